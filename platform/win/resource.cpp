@@ -1,19 +1,13 @@
 #include "win/resource.h"
 
-#include <algorithm>
-#include <cctype>
 #include <map>
 #include <mutex>
 #include <tuple>
 
+#include "win/nocase.h"
+
 namespace win {
 namespace {
-
-std::string Lower(std::string s) {
-  std::transform(s.begin(), s.end(), s.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return s;
-}
 
 std::string NormalName(const std::string& name) {
   if (name.size() > 1 && name[0] == '#') return name.substr(1);
@@ -39,13 +33,13 @@ void RegisterResource(const char* module, const char* type, const char* name, co
                       std::size_t size) {
   auto& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
-  r.items[Key{Lower(module), type, NormalName(name)}] = ResourceData{data, size};
+  r.items[Key{LowerAscii(module), type, NormalName(name)}] = ResourceData{data, size};
 }
 
 void UnregisterModuleResources(const char* module) {
   auto& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
-  const std::string m = Lower(module);
+  const std::string m = LowerAscii(module);
   for (auto it = r.items.begin(); it != r.items.end();) {
     if (std::get<0>(it->first) == m)
       it = r.items.erase(it);
@@ -58,7 +52,7 @@ ResourceData FindResourceData(const std::string& module, const std::string& type
                               const std::string& name) {
   auto& r = TheRegistry();
   std::lock_guard<std::mutex> hold(r.lock);
-  auto it = r.items.find(Key{Lower(module), type, NormalName(name)});
+  auto it = r.items.find(Key{LowerAscii(module), type, NormalName(name)});
   return it == r.items.end() ? ResourceData{} : it->second;
 }
 
