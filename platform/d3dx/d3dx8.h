@@ -1,0 +1,11 @@
+// Everything of D3DX 8 the system uses: math, matrix stack, mesh container and texture files.
+#pragma once
+
+#include "d3dx/d3dx8math.h"
+#include "d3dx/matrix_stack.h"
+#if __has_include("d3dx/mesh.h")
+#include "d3dx/mesh.h"
+#endif
+#if __has_include("d3dx/texture.h")
+#include "d3dx/texture.h"
+#endif
