@@ -6,7 +6,8 @@
 
 #include "win/types.h"
 
-using FARPROC = std::intptr_t (*)();
+// void (*)() converts to any function type without a cast warning, which callers rely on.
+using FARPROC = void (*)();
 
 // A path with a '/' is opened as given; a bare file name is looked for in the program folder
 // first (as Windows does), then where the dynamic loader looks. Each load counts; the library
