@@ -1,0 +1,280 @@
+#include <gtest/gtest.h>
+
+#include "d3dx/image_core.h"
+#include "image_fixtures.h"
+
+namespace {
+
+using d3dx::ImageFile;
+using fixtures::Bytes;
+
+ImageFile Decode(const Bytes& b) {
+  ImageFile f;
+  EXPECT_EQ(d3dx::DecodeImage(b.data(), b.size(), f), S_OK);
+  return f;
+}
+
+void ExpectPicture(const ImageFile& f, const std::vector<std::uint32_t>& want, const std::string& what) {
+  ASSERT_EQ(f.faces.size(), 1u) << what;
+  const d3dx::Image& img = f.faces[0][0];
+  ASSERT_EQ(img.width, fixtures::kPicW) << what;
+  ASSERT_EQ(img.height, fixtures::kPicH) << what;
+  for (std::size_t i = 0; i < want.size(); ++i)
+    EXPECT_EQ(img.argb[i], want[i]) << what << " texel " << i << std::hex << " got " << img.argb[i];
+}
+
+TEST(ImageBmp, EveryDepthAndRowOrderGivesTheSameTexels) {
+  using fixtures::BmpSpec;
+  const auto& pic = fixtures::Picture();
+  const std::vector<std::uint32_t> oneBit = {fixtures::kBlack, fixtures::kWhite, fixtures::kBlack,
+                                             fixtures::kWhite, fixtures::kBlack, fixtures::kWhite};
+  struct Case {
+    const char* name;
+    BmpSpec spec;
+    D3DFORMAT format;
+    const std::vector<std::uint32_t>* want;
+  };
+  const Case cases[] = {
+      {"1 bit", {1}, D3DFMT_P8, &oneBit},
+      {"4 bits", {4}, D3DFMT_P8, &pic},
+      {"8 bits", {8}, D3DFMT_P8, &pic},
+      {"8 bits top-down", {8, true}, D3DFMT_P8, &pic},
+      {"16 bits 5-5-5", {16}, D3DFMT_X1R5G5B5, &pic},
+      {"16 bits 5-6-5 bitfields", {16, false, true, {0xF800, 0x7E0, 0x1F, 0}}, D3DFMT_R5G6B5, &pic},
+      {"24 bits", {24}, D3DFMT_R8G8B8, &pic},
+      {"24 bits top-down", {24, true}, D3DFMT_R8G8B8, &pic},
+      {"32 bits", {32}, D3DFMT_X8R8G8B8, &pic},
+      {"32 bits bitfields, V4 header with alpha",
+       {32, true, true, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 108}, D3DFMT_A8R8G8B8, &pic},
+  };
+  for (const Case& c : cases) {
+    const ImageFile f = Decode(fixtures::MakeBmp(c.spec));
+    EXPECT_EQ(f.format, c.format) << c.name;
+    EXPECT_EQ(f.kind, d3dx::FileKind::Bmp) << c.name;
+    ExpectPicture(f, *c.want, c.name);
+  }
+}
+
+TEST(ImageBmp, LyingOrTruncatedFilesAreRefused) {
+  Bytes huge = fixtures::MakeBmp({24});
+  fixtures::Put32(huge, 18, 100000);
+  fixtures::Put32(huge, 22, 100000);
+  Bytes tall = fixtures::MakeBmp({8});
+  fixtures::Put32(tall, 22, 4000);  // within the size limits, but the rows are not in the file
+  Bytes cut = fixtures::MakeBmp({24});
+  cut.resize(cut.size() - 5);
+  Bytes badOffset = fixtures::MakeBmp({32});
+  fixtures::Put32(badOffset, 10, 0xFFFFFFF0u);
+  Bytes rle = fixtures::MakeBmp({8});
+  fixtures::Put32(rle, 30, 1);  // BI_RLE8
+  Bytes headerOnly = fixtures::MakeBmp({24});
+  headerOnly.resize(20);
+  for (const Bytes* b : {&huge, &tall, &cut, &badOffset, &rle, &headerOnly}) {
+    ImageFile f;
+    EXPECT_EQ(d3dx::DecodeImage(b->data(), b->size(), f), D3DXERR_INVALIDDATA);
+  }
+}
+
+TEST(ImageTga, UncompressedAndRunLengthFilesGiveTheSameTexels) {
+  const auto& pic = fixtures::Picture();
+  struct Case {
+    int bits;
+    bool rle, topDown;
+    D3DFORMAT format;
+  };
+  for (const Case& c : {Case{24, false, false, D3DFMT_R8G8B8}, Case{32, false, true, D3DFMT_A8R8G8B8},
+                        Case{16, false, false, D3DFMT_A1R5G5B5}, Case{8, false, false, D3DFMT_P8},
+                        Case{24, true, true, D3DFMT_R8G8B8}, Case{32, true, false, D3DFMT_A8R8G8B8},
+                        Case{8, true, true, D3DFMT_P8}}) {
+    const std::string name = std::to_string(c.bits) + (c.rle ? " rle" : "") + (c.topDown ? " top-down" : "");
+    const ImageFile f = Decode(fixtures::MakeTga(c.bits, c.rle, c.topDown));
+    EXPECT_EQ(f.format, c.format) << name;
+    ExpectPicture(f, pic, name);
+  }
+}
+
+TEST(ImageTga, RepeatPacketsAndGreyAndBrokenRuns) {
+  // 4 x 1 grey, run-length: one repeat packet of four texels of 0x40.
+  Bytes grey(18, 0);
+  grey[2] = 11;
+  fixtures::Put16(grey, 12, 4);
+  fixtures::Put16(grey, 14, 1);
+  grey[16] = 8;
+  grey.insert(grey.end(), {0x83, 0x40});
+  const ImageFile f = Decode(grey);
+  EXPECT_EQ(f.format, D3DFMT_L8);
+  ASSERT_EQ(f.faces[0][0].argb.size(), 4u);
+  for (std::uint32_t t : f.faces[0][0].argb) EXPECT_EQ(t, 0xFF404040u);
+
+  Bytes overrun = grey;
+  overrun[18] = 0x84;  // a run of five into a picture of four
+  Bytes cut = fixtures::MakeTga(24, false, false);
+  cut.resize(cut.size() - 1);
+  Bytes cutRle = fixtures::MakeTga(32, true, false);
+  cutRle.resize(cutRle.size() - 2);
+  Bytes badType = fixtures::MakeTga(24, false, false);
+  badType[2] = 5;
+  for (const Bytes* b : {&overrun, &cut, &cutRle, &badType}) {
+    ImageFile g;
+    EXPECT_EQ(d3dx::DecodeImage(b->data(), b->size(), g), D3DXERR_INVALIDDATA);
+  }
+}
+
+// A 4 x 4 DXT1 block: red and blue end points, indices 0, 1, 2, 3 along every row.
+Bytes Dxt1Block(std::uint16_t c0, std::uint16_t c1) {
+  Bytes b(8, 0);
+  fixtures::Put16(b, 0, c0);
+  fixtures::Put16(b, 2, c1);
+  fixtures::Put32(b, 4, 0xE4E4E4E4u);  // 0b11100100 per row: texels 0..3 use indices 0..3
+  return b;
+}
+
+TEST(ImageDxt, BlocksDecodeToTheirKnownColours) {
+  std::uint32_t out[16];
+  const Bytes four = Dxt1Block(0xF800, 0x001F);  // c0 > c1: four colours
+  d3dx::DecodeDxtBlock(D3DFMT_DXT1, four.data(), out);
+  EXPECT_EQ(out[0], 0xFFFF0000u);
+  EXPECT_EQ(out[1], 0xFF0000FFu);
+  EXPECT_EQ(out[2], 0xFFAA0055u);  // 2/3 red + 1/3 blue
+  EXPECT_EQ(out[3], 0xFF5500AAu);
+  EXPECT_EQ(out[15], 0xFF5500AAu);
+
+  const Bytes three = Dxt1Block(0x001F, 0xF800);  // c0 <= c1: three colours and transparent black
+  d3dx::DecodeDxtBlock(D3DFMT_DXT1, three.data(), out);
+  EXPECT_EQ(out[2], 0xFF7F007Fu);
+  EXPECT_EQ(out[3], 0x00000000u);
+
+  // DXT3: explicit 4-bit alpha 0..15 across the block, colour block white/black.
+  Bytes dxt3(8, 0);
+  for (int i = 0; i < 8; ++i) dxt3[i] = std::uint8_t((2 * i) | ((2 * i + 1) << 4));
+  Bytes color = Dxt1Block(0xFFFF, 0x0000);
+  dxt3.insert(dxt3.end(), color.begin(), color.end());
+  d3dx::DecodeDxtBlock(D3DFMT_DXT3, dxt3.data(), out);
+  EXPECT_EQ(out[0], 0x00FFFFFFu);
+  EXPECT_EQ(out[1] >> 24, 17u);
+  EXPECT_EQ(out[15] >> 24, 255u);
+  EXPECT_EQ(out[1] & 0xFFFFFF, 0u);
+
+  // DXT5: alpha end points 255 and 0 in eight-step mode; index 2 = (6*255 + 0)/7.
+  Bytes dxt5 = {255, 0, 0, 0, 0, 0, 0, 0};
+  dxt5[2] = 0x02 | (0x01 << 3);  // texel 0 index 2, texel 1 index 1 (the second end point)
+  dxt5.insert(dxt5.end(), color.begin(), color.end());
+  d3dx::DecodeDxtBlock(D3DFMT_DXT5, dxt5.data(), out);
+  EXPECT_EQ(out[0] >> 24, 6u * 255 / 7);
+  EXPECT_EQ(out[1] >> 24, 0u);
+  EXPECT_EQ(out[2] >> 24, 255u);
+}
+
+TEST(ImageDxt, EncodedBlocksDecodeBackToTwoColourPictures) {
+  std::uint32_t in[16], out[16];
+  std::uint8_t block[16];
+  for (int i = 0; i < 16; ++i) in[i] = (i % 3) ? 0xFFFF0000u : 0xFF00FF00u;
+  for (D3DFORMAT f : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5}) {
+    d3dx::EncodeDxtBlock(f, in, block);
+    d3dx::DecodeDxtBlock(f, block, out);
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(out[i], in[i]) << f << " texel " << i;
+  }
+  in[5] = 0;  // DXT1 keeps a transparent texel through its three-colour mode
+  d3dx::EncodeDxtBlock(D3DFMT_DXT1, in, block);
+  d3dx::DecodeDxtBlock(D3DFMT_DXT1, block, out);
+  EXPECT_EQ(out[5], 0u);
+  EXPECT_EQ(out[0], 0xFF00FF00u);
+}
+
+TEST(ImageDds, CompressedFileWithMipChainKeepsBlocksAndLevels) {
+  Bytes b = fixtures::MakeDdsHeader(8, 4, 4, "DXT1");
+  // Level 0: two blocks (8 x 4); levels 1 (4 x 2), 2 (2 x 1), 3 (1 x 1): one block each.
+  for (int i = 0; i < 5; ++i) {
+    const Bytes blk = Dxt1Block(i == 1 ? 0x07E0 : 0xF800, 0x001F);
+    b.insert(b.end(), blk.begin(), blk.end());
+  }
+  const ImageFile f = Decode(b);
+  EXPECT_EQ(f.format, D3DFMT_DXT1);
+  EXPECT_EQ(f.mipLevels, 4u);
+  ASSERT_EQ(f.faces[0].size(), 4u);
+  EXPECT_EQ(f.faces[0][0].at(0, 0), 0xFFFF0000u);
+  EXPECT_EQ(f.faces[0][0].at(4, 0), 0xFF00FF00u);  // second block
+  EXPECT_EQ(f.faces[0][2].width, 2u);
+  EXPECT_EQ(f.faces[0][2].height, 1u);
+  EXPECT_EQ(f.faces[0][3].at(0, 0), 0xFFFF0000u);
+  ASSERT_EQ(f.blocks[0].size(), 4u);
+  EXPECT_EQ(f.blocks[0][0].size(), 16u);
+
+  Bytes cut = b;
+  cut.resize(cut.size() - 1);
+  ImageFile g;
+  EXPECT_EQ(d3dx::DecodeImage(cut.data(), cut.size(), g), D3DXERR_INVALIDDATA);
+  Bytes huge = b;
+  fixtures::Put32(huge, 16, 0x7FFFFFFF);
+  EXPECT_EQ(d3dx::DecodeImage(huge.data(), huge.size(), g), D3DXERR_INVALIDDATA);
+}
+
+TEST(ImageDds, UncompressedCubeMapHasSixFaces) {
+  Bytes b = fixtures::MakeDdsHeader(2, 2, 1, nullptr, true);
+  for (std::uint32_t face = 0; face < 6; ++face)
+    for (int t = 0; t < 4; ++t) {
+      const std::size_t at = b.size();
+      fixtures::Put32(b, at, 0x80000000u | (face * 40));
+    }
+  const ImageFile f = Decode(b);
+  EXPECT_TRUE(f.cube);
+  EXPECT_EQ(f.format, D3DFMT_A8R8G8B8);
+  ASSERT_EQ(f.faces.size(), 6u);
+  for (std::uint32_t face = 0; face < 6; ++face) EXPECT_EQ(f.faces[face][0].at(1, 1), 0x80000000u | (face * 40));
+  Bytes cut = b;
+  cut.resize(cut.size() - 4);  // the -Z face is one texel short
+  ImageFile g;
+  EXPECT_EQ(d3dx::DecodeImage(cut.data(), cut.size(), g), D3DXERR_INVALIDDATA);
+}
+
+TEST(ImagePng, ColourAndAlphaPicturesDecode) {
+  std::vector<std::uint32_t> pic = fixtures::Picture();
+  pic[1] = 0x8000FF00u;
+  const ImageFile withAlpha = Decode(fixtures::MakePng(pic, 3, 2, true));
+  EXPECT_EQ(withAlpha.kind, d3dx::FileKind::Png);
+  EXPECT_EQ(withAlpha.format, D3DFMT_A8R8G8B8);
+  ExpectPicture(withAlpha, pic, "png rgba");
+  const ImageFile opaque = Decode(fixtures::MakePng(fixtures::Picture(), 3, 2, false));
+  EXPECT_EQ(opaque.format, D3DFMT_X8R8G8B8);
+  ExpectPicture(opaque, fixtures::Picture(), "png rgb");
+
+  Bytes cut = fixtures::MakePng(fixtures::Picture(), 3, 2, false);
+  cut.resize(cut.size() / 2);
+  ImageFile g;
+  EXPECT_EQ(d3dx::DecodeImage(cut.data(), cut.size(), g), D3DXERR_INVALIDDATA);
+}
+
+TEST(ImageJpeg, FlatColourDecodesCloseToItsColour) {
+  const Bytes jpg = fixtures::MakeJpeg(0x3060C0, 16, 8);
+  const ImageFile f = Decode(jpg);
+  EXPECT_EQ(f.kind, d3dx::FileKind::Jpg);
+  EXPECT_EQ(f.format, D3DFMT_X8R8G8B8);
+  ASSERT_EQ(f.faces[0][0].width, 16u);
+  ASSERT_EQ(f.faces[0][0].height, 8u);
+  for (std::uint32_t t : f.faces[0][0].argb) {
+    EXPECT_EQ(t >> 24, 0xFFu);
+    EXPECT_NEAR(int((t >> 16) & 0xFF), 0x30, 3);
+    EXPECT_NEAR(int((t >> 8) & 0xFF), 0x60, 3);
+    EXPECT_NEAR(int(t & 0xFF), 0xC0, 3);
+  }
+  Bytes cut = jpg;
+  cut.resize(cut.size() * 2 / 3);
+  ImageFile g;
+  EXPECT_EQ(d3dx::DecodeImage(cut.data(), cut.size(), g), D3DXERR_INVALIDDATA);
+  Bytes header = jpg;
+  header.resize(40);
+  EXPECT_EQ(d3dx::DecodeImage(header.data(), header.size(), g), D3DXERR_INVALIDDATA);
+}
+
+TEST(ImageDecode, InfoOnlyReadsTheHeaderWithoutTexels) {
+  const Bytes b = fixtures::MakeBmp({24});
+  ImageFile f;
+  ASSERT_EQ(d3dx::DecodeImage(b.data(), b.size(), f, true), S_OK);
+  EXPECT_EQ(f.width, 3u);
+  EXPECT_EQ(f.height, 2u);
+  EXPECT_TRUE(f.faces.empty());
+  const Bytes junk = {1, 2, 3};
+  EXPECT_EQ(d3dx::DecodeImage(junk.data(), junk.size(), f), D3DXERR_INVALIDDATA);
+}
+
+}  // namespace
