@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
-#include "win/nocase.h"
+#include "win/text.h"
 
 namespace win {
 namespace {
@@ -13,18 +13,6 @@ std::size_t CharLength(std::string_view s, std::size_t i) {
   std::size_t n = 1;
   while (i + n < s.size() && (static_cast<unsigned char>(s[i + n]) & 0xC0) == 0x80) ++n;
   return n;
-}
-
-std::vector<std::string_view> SplitPatterns(std::string_view patterns) {
-  std::vector<std::string_view> out;
-  while (true) {
-    const std::size_t bar = patterns.find('|');
-    const std::string_view one = patterns.substr(0, bar);
-    if (!one.empty()) out.push_back(one);
-    if (bar == std::string_view::npos) break;
-    patterns.remove_prefix(bar + 1);
-  }
-  return out;
 }
 
 }  // namespace
@@ -58,7 +46,7 @@ bool MatchWildcard(std::string_view pattern, std::string_view name) {
 
 std::vector<FoundFile> FindFiles(const std::string& folder, std::string_view patterns) {
   std::vector<FoundFile> found;
-  const auto wanted = SplitPatterns(patterns);
+  const auto wanted = SplitNonEmpty(patterns, '|');
   if (wanted.empty()) return found;
   namespace fs = std::filesystem;
   std::error_code ec;

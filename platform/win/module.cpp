@@ -9,7 +9,7 @@
 #include <mutex>
 #include <vector>
 
-#include "win/nocase.h"
+#include "win/text.h"
 
 namespace {
 

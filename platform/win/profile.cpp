@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "win/cp932.h"
-#include "win/nocase.h"
+#include "win/text.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "win/nocase.h"
+#include "win/text.h"
 
 namespace win {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "win/nocase.h"
+#include "win/text.h"
 
 namespace win {
 namespace {
@@ -13,18 +13,6 @@ namespace {
 bool Exists(const std::string& path) {
   struct stat st{};
   return ::stat(path.c_str(), &st) == 0;
-}
-
-std::vector<std::string> Split(std::string_view path) {
-  std::vector<std::string> parts;
-  while (!path.empty()) {
-    const std::size_t slash = path.find('/');
-    const std::string_view part = path.substr(0, slash);
-    if (!part.empty()) parts.emplace_back(part);
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return parts;
 }
 
 bool EndsWithNoCase(std::string_view s, std::string_view end) {
@@ -73,7 +61,8 @@ std::optional<std::string> FindPathNoCase(const std::string& path) {
   if (Exists(path)) return path;
   const bool absolute = path.front() == '/';
   std::string found = absolute ? "/" : "";
-  for (const auto& part : Split(path)) {
+  for (std::string_view piece : SplitNonEmpty(path, '/')) {
+    const std::string part(piece);
     std::string next = found;
     if (!next.empty() && next.back() != '/') next += '/';
     if (part == "." || part == ".." || Exists(next + part)) {
@@ -94,10 +83,13 @@ std::optional<std::string> LocateStoredFile(std::string_view stored, const std::
   if (mapped.front() != '/') return FindPathNoCase(base + mapped);
   if (auto found = FindPathNoCase(mapped)) return found;
   if (!HasDriveLetter(stored) || baseFolder.empty()) return std::nullopt;
-  const auto parts = Split(mapped);
+  const auto parts = SplitNonEmpty(mapped, '/');
   for (std::size_t first = 0; first + 2 <= parts.size(); ++first) {
     std::string tail = base;
-    for (std::size_t i = first; i < parts.size(); ++i) tail += (i == first ? "" : "/") + parts[i];
+    for (std::size_t i = first; i < parts.size(); ++i) {
+      if (i > first) tail += '/';
+      tail += parts[i];
+    }
     if (auto found = FindPathNoCase(tail)) return found;
   }
   return std::nullopt;

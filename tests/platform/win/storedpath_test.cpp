@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "temp_folder.h"
-#include "win/nocase.h"
+#include "win/text.h"
 
 namespace {
 

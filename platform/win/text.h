@@ -1,9 +1,10 @@
-// Name comparison as Windows does it for file, section, key and module names: ASCII letters
-// fold, every other byte (UTF-8 included) compares as it is.
+// Small text helpers of the Win32 layer. Names compare as Windows does it for file, section,
+// key and module names: ASCII letters fold, every other byte (UTF-8 included) compares as it is.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace win {
 
@@ -28,6 +29,19 @@ inline std::string UpperAscii(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = AsciiUpper(c);
   return out;
+}
+
+// The non-empty pieces between separators ("a||b|" gives "a", "b").
+inline std::vector<std::string_view> SplitNonEmpty(std::string_view text, char separator) {
+  std::vector<std::string_view> parts;
+  while (true) {
+    const std::size_t at = text.find(separator);
+    const std::string_view part = text.substr(0, at);
+    if (!part.empty()) parts.push_back(part);
+    if (at == std::string_view::npos) break;
+    text.remove_prefix(at + 1);
+  }
+  return parts;
 }
 
 }  // namespace win
