@@ -1,0 +1,97 @@
+#include "swf/SWFFile.h"
+
+#include <zlib.h>
+
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+namespace swf {
+
+bool InflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expected) {
+  if (size > UINT_MAX || expected > UINT_MAX) return false;
+  z_stream zs{};
+  if (inflateInit(&zs) != Z_OK) return false;
+  zs.next_in = const_cast<Bytef*>(data);
+  zs.avail_in = static_cast<uInt>(size);
+  zs.next_out = out;
+  zs.avail_out = static_cast<uInt>(expected);
+  int rc = Z_OK;
+  while (zs.avail_out > 0) {
+    rc = inflate(&zs, Z_NO_FLUSH);
+    if (rc != Z_OK) break;
+  }
+  size_t produced = expected - zs.avail_out;
+  inflateEnd(&zs);
+  // Z_OK with a full buffer: the stream has more, which we do not want; what we asked for is there.
+  return produced == expected && (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR);
+}
+
+bool ReadSWFBytes(const uint8_t* data, size_t size, SWFFileData& out, std::string& error) {
+  if (size < 8) {
+    error = "file too short for a movie header";
+    return false;
+  }
+  bool compressed = data[0] == 'C';
+  if ((data[0] != 'F' && data[0] != 'C') || data[1] != 'W' || data[2] != 'S') {
+    error = "not an SWF movie";
+    return false;
+  }
+  uint32_t length = static_cast<uint32_t>(data[4]) | (static_cast<uint32_t>(data[5]) << 8) |
+                    (static_cast<uint32_t>(data[6]) << 16) | (static_cast<uint32_t>(data[7]) << 24);
+  if (length < 8 + 5) {
+    error = "movie header states an impossible length";
+    return false;
+  }
+  if (length > kMaxMovieBytes) {
+    error = "movie too large";
+    return false;
+  }
+  out.version = data[3];
+  out.fileLength = length;
+  out.bytes.assign(length, 0);
+  std::copy(data, data + 8, out.bytes.begin());
+  out.bytes[0] = 'F';
+  if (compressed) {
+    if (!InflateExactly(data + 8, size - 8, out.bytes.data() + 8, length - 8)) {
+      error = "compressed movie is broken or shorter than its header says";
+      out.bytes.clear();
+      return false;
+    }
+  } else {
+    if (size < length) {
+      error = "movie is shorter than its header says (truncated file)";
+      out.bytes.clear();
+      return false;
+    }
+    std::copy(data + 8, data + length, out.bytes.begin() + 8);
+  }
+  return true;
+}
+
+bool ReadSWFFile(const std::string& path, SWFFileData& out, std::string& error) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!f) {
+    error = "cannot open " + path;
+    return false;
+  }
+  // Read no more than the largest movie we accept can occupy on disk; compressed data is never
+  // larger than that in any file worth playing.
+  std::vector<uint8_t> data;
+  uint8_t buf[65536];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
+    if (data.size() + n > kMaxMovieBytes + 8) {
+      error = "movie file too large";
+      return false;
+    }
+    data.insert(data.end(), buf, buf + n);
+  }
+  if (std::ferror(f.get())) {
+    error = "cannot read " + path;
+    return false;
+  }
+  return ReadSWFBytes(data.data(), data.size(), out, error);
+}
+
+}  // namespace swf
