@@ -85,9 +85,10 @@ class CArray {
  private:
   void Reserve(std::size_t wanted) {
     if (wanted <= m_data.capacity()) return;
+    if (wanted > m_data.max_size()) throw std::length_error("CArray size");
     std::size_t grow = static_cast<std::size_t>(m_nGrowBy);
     if (grow == 0) grow = std::clamp<std::size_t>(m_data.size() / 8, 4, 1024);
-    m_data.reserve(std::max(wanted, m_data.capacity() + grow));
+    m_data.reserve(std::min(std::max(wanted, m_data.capacity() + grow), m_data.max_size()));
   }
 
   std::size_t Index(int nIndex) const {
