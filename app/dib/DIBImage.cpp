@@ -162,7 +162,13 @@ bool CDIBImage::CreateFromBitmap(const DIBSurface& bitmap, const PALETTEENTRY* p
     return false;
   }
   DIBSurface target = Surface();
-  if (!DIBBitBlt(target, 0, 0, bitmap.width, bitmap.AbsHeight(), bitmap, 0, 0, SRCCOPY)) {
+  DIBSurface from = bitmap;
+  if (palette && paletteEntries > 0 && bitmap.bitCount <= 8) {
+    // The palette tells what the bitmap's indices mean: they are copied as they are.
+    from.colors = target.colors;
+    from.colorCount = target.colorCount;
+  }
+  if (!DIBBitBlt(target, 0, 0, bitmap.width, bitmap.AbsHeight(), from, 0, 0, SRCCOPY)) {
     Reset();
     return false;
   }
