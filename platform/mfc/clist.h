@@ -20,7 +20,7 @@ class CList {
 
  public:
   // The node block size is accepted for the original's signature; nodes are allocated singly.
-  explicit CList(int nBlockSize = 10) {}
+  explicit CList(int /*nBlockSize*/ = 10) {}
   ~CList() { RemoveAll(); }
   CList(const CList&) = delete;
   CList& operator=(const CList&) = delete;

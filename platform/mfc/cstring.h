@@ -62,6 +62,7 @@ class CString {
   int Replace(const char* oldText, const char* newText);
   int Remove(char ch);
 
+  // printf-style; pass a CString to %s as (LPCTSTR)text.
   void Format(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void FormatV(const char* format, va_list args);
 
