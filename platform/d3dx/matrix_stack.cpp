@@ -1,35 +1,17 @@
 #include "d3dx/matrix_stack.h"
 
-#include <atomic>
+#include "d3dx/com_object.h"
+
 #include <new>
 #include <vector>
 
 namespace {
 
-const GUID kIIDUnknown = {0x00000000, 0x0000, 0x0000, {0xC0, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x46}};
-
-class MatrixStack final : public ID3DXMatrixStack {
+class MatrixStack final : public d3dx::ComObject<ID3DXMatrixStack> {
  public:
   MatrixStack() {
     stack_.emplace_back();
     D3DXMatrixIdentity(&stack_.back());
-  }
-
-  HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (!(riid == kIIDUnknown)) {
-      *object = nullptr;
-      return E_NOINTERFACE;
-    }
-    AddRef();
-    *object = static_cast<IUnknown*>(this);
-    return S_OK;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
   }
 
   HRESULT Pop() override {
@@ -104,7 +86,6 @@ class MatrixStack final : public ID3DXMatrixStack {
  private:
   ~MatrixStack() override = default;
 
-  std::atomic<ULONG> refs_{1};
   std::vector<D3DXMATRIXA16> stack_;
 };
 
