@@ -8,6 +8,7 @@
 #include <fstream>
 #include <new>
 
+#include "win/module.h"
 #include "win/resource.h"
 
 namespace {
@@ -236,7 +237,16 @@ bool CDIBImage::LoadFromFile(const char* path) {
 
 bool CDIBImage::LoadResource(const char* module, const std::string& name) {
   Reset();
-  const win::ResourceData res = win::FindResourceData(module ? module : kProgramModule, "RT_BITMAP", name);
+  win::ResourceData res;
+  if (module) {
+    res = win::FindResourceData(module, "RT_BITMAP", name);
+  } else {
+    std::string file = win::GetModuleFileNameString(nullptr);
+    file = file.substr(file.find_last_of('/') + 1);
+    const std::string stem = file.substr(0, file.find_last_of('.'));
+    for (const std::string& m : {file, stem + ".exe"})
+      if ((res = win::FindResourceData(m, "RT_BITMAP", name))) break;
+  }
   if (!res) return false;
   const BYTE* data = static_cast<const BYTE*>(res.data);
   const std::size_t total = res.size;

@@ -25,8 +25,6 @@ class CDIBImage {
   // The largest pixel block a bitmap may have; larger headers are refused.
   static constexpr std::uint64_t kMaxImageBytes = 256u * 1024u * 1024u;
   static constexpr LONG kMaxDimension = 32767;
-  // Module whose "RT_BITMAP" resources LoadFromResource reads when no module is named.
-  static constexpr const char* kProgramModule = "Velmora.exe";
 
   CDIBImage();
   ~CDIBImage();
@@ -44,7 +42,8 @@ class CDIBImage {
   bool CreateFromHeader(const BITMAPINFOHEADER* header, const void* bits);
   bool CreateFromBitmap(const DIBSurface& bitmap, const PALETTEENTRY* palette = nullptr,
                         int paletteEntries = 0);
-  // A bitmap resource: a .bmp file or a packed DIB registered as "RT_BITMAP".
+  // A bitmap resource: a .bmp file or a packed DIB registered as "RT_BITMAP" under the module's
+  // file name; without a module, the running program's ("Velmora" or "Velmora.exe").
   bool LoadFromResource(UINT id, const char* module = nullptr);
   bool LoadFromResource(const char* name, const char* module = nullptr);
   bool LoadFromFile(const char* path);

@@ -235,11 +235,19 @@ BOOL DIBBitBlt(DIBSurface& dst, int x, int y, int width, int height, const DIBSu
 
   const PixelCodec dc(dst), sc(src);
   const BYTE op = static_cast<BYTE>(rop >> 16);
+  // Within one bitmap, walk away from the area being written so no source pixel is overwritten
+  // before it is read.
+  const bool same = dst.bits == src.bits;
+  const bool upward = same && y0 > sy0;
+  const bool leftward = same && x0 > sx0;
+  auto rowAt = [&](std::int64_t i) { return upward ? h - 1 - i : i; };
   if (op == 0xCC && dst.bitCount >= 8 && SameFormat(dst, src, dc, sc)) {
     const std::size_t bpp = dst.bitCount / 8;
-    for (std::int64_t r = 0; r < h; ++r)
+    for (std::int64_t i = 0; i < h; ++i) {
+      const std::int64_t r = rowAt(i);
       std::memmove(dst.Row(static_cast<LONG>(y0 + r)) + x0 * bpp,
                    src.Row(static_cast<LONG>(sy0 + r)) + sx0 * bpp, static_cast<std::size_t>(w) * bpp);
+    }
     return TRUE;
   }
   const bool plain32 = op == 0xCC && (dst.redMask | dst.greenMask | dst.blueMask) == 0 &&
@@ -257,10 +265,12 @@ BOOL DIBBitBlt(DIBSurface& dst, int x, int y, int width, int height, const DIBSu
     }
     return TRUE;
   }
-  for (std::int64_t r = 0; r < h; ++r) {
+  for (std::int64_t j = 0; j < h; ++j) {
+    const std::int64_t r = rowAt(j);
     const BYTE* s = src.Row(static_cast<LONG>(sy0 + r));
     BYTE* d = dst.Row(static_cast<LONG>(y0 + r));
-    for (std::int64_t i = 0; i < w; ++i) {
+    for (std::int64_t k = 0; k < w; ++k) {
+      const std::int64_t i = leftward ? w - 1 - k : k;
       const LONG dx = static_cast<LONG>(x0 + i);
       DWORD v = dc.FromColor(sc.ToColor(sc.Read(s, static_cast<LONG>(sx0 + i))));
       if (op != 0xCC) v = ApplyRop(op, v, dc.Read(d, dx));

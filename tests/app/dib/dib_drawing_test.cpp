@@ -239,3 +239,29 @@ TEST(BitmapCopy, CopiesOnceAndReleases) {
   copy.Release();
   EXPECT_FALSE(copy.Create(source, nullptr, 0, 0, 0, 2));
 }
+
+TEST(DIBSurfaceBlit, OverlappingCopiesWithinOneBitmap) {
+  for (int bits : {24, 4}) {  // the row copy and the pixel-by-pixel path
+    SCOPED_TRACE(bits);
+    CDIBImage image;
+    PackedHeader p = MakeHeader(4, 4, static_cast<WORD>(bits));
+    for (int i = 0; i < 16; ++i) p.colors[i] = RGBQUAD{BYTE(i), BYTE(i), BYTE(i), 0};
+    ASSERT_TRUE(image.CreateFromHeader(&p.header, nullptr));
+    DIBSurface* dc = image.SelectIntoDC();
+    for (LONG y = 0; y < 4; ++y)
+      for (LONG x = 0; x < 4; ++x) dc->SetColor(x, y, Rgb(int(y * 4 + x), int(y * 4 + x), int(y * 4 + x)));
+    // Move the top-left 3 x 3 block one pixel right and down, then back.
+    ASSERT_EQ(DIBBitBlt(*dc, 1, 1, 3, 3, *dc, 0, 0, SRCCOPY), TRUE);
+    for (LONG y = 1; y < 4; ++y)
+      for (LONG x = 1; x < 4; ++x) {
+        const int v = int((y - 1) * 4 + (x - 1));
+        EXPECT_EQ(dc->GetColor(x, y), Rgb(v, v, v)) << x << "," << y;
+      }
+    ASSERT_EQ(DIBBitBlt(*dc, 0, 0, 3, 3, *dc, 1, 1, SRCCOPY), TRUE);
+    for (LONG y = 0; y < 3; ++y)
+      for (LONG x = 0; x < 3; ++x) {
+        const int v = int(y * 4 + x);
+        EXPECT_EQ(dc->GetColor(x, y), Rgb(v, v, v)) << x << "," << y;
+      }
+  }
+}

@@ -253,6 +253,12 @@ TEST(DIBImageLoad, BitmapResourcesAsFileOrPackedDIB) {
     ASSERT_TRUE(image.LoadFromResource(id, "DibTest.dll")) << id;
     EXPECT_EQ(image.SelectIntoDC()->GetColor(0, 0), 0x302010u);
   }
+  // Without a module the running program's own resources are read.
+  win::RegisterResource("test_app_dib.exe", "RT_BITMAP", "132", packed.data(), packed.size());
+  CDIBImage own;
+  EXPECT_TRUE(own.LoadFromResource(132));
+  EXPECT_FALSE(own.LoadFromResource(7));
+
   CDIBImage image;
   EXPECT_TRUE(image.LoadFromResource("SPLASH", "DibTest.dll"));
   EXPECT_FALSE(image.LoadFromResource(9, "DibTest.dll"));
