@@ -1,0 +1,53 @@
+// One named setting of a layer, a mixer or the engine, kept once per pos (0 output, 1 preview).
+// The fields are public data: plug-ins, the property editor and the public controller read and
+// write them directly every frame.
+#pragma once
+
+#include "QelALTShortCutBaseManager.h"
+#include "mfc/carchive.h"
+
+class CQelParameter;
+
+class CQelValueBase : public CQelALTShortCutBaseManager {
+  friend class CQelParameter;
+
+ public:
+  ~CQelValueBase() override;
+  virtual void PropertyLerp(int pos, float factor);
+  virtual bool Serialize(int pos, CArchive& ar);
+
+  CQelParameter* GetOwnerParameter() const { return m_pOwnerParameter; }
+  BYTE GetVariableType() const { return m_byType; }
+  BYTE GetVariableSubType() const { return m_bySubType; }
+
+  bool IsChange(int pos) const { return m_byChange[pos & 1] != 0; }
+  void ClearChangeFlag(int pos) { m_byChange[pos & 1] = 0; }
+  void MarkChange(int pos) { m_byChange[pos & 1] = 1; }
+
+  void SetNotifyWhenSamevalue(bool notify) { m_bNotifyWhenSameValue = notify; }
+  bool IsAvailable() const { return m_bAvailable; }
+  void SetAvailable(bool available) { m_bAvailable = available; }
+  BYTE GetPublicIndex() const { return m_byPublicIndex; }
+  void SetPublicIndex(BYTE index) { m_byPublicIndex = index; }
+  bool IsPublic() const { return m_byPublicIndex != 255; }
+
+  const char* GetPropertyName() const { return m_strPropertyName; }
+  void SetPropertyName(const char* name) { m_strPropertyName = name; }
+
+  CQelParameter* m_pOwnerParameter = nullptr;
+  BYTE m_byType;
+  BYTE m_bySubType;
+  BYTE m_byChange[2] = {0, 0};
+  bool m_bNotifyWhenSameValue = false;
+  bool m_bAvailable = true;
+  BYTE m_byPublicIndex = 255;
+  CString m_strPropertyName;
+
+ protected:
+  CQelValueBase(BYTE type, BYTE subType);
+  // The byte every record except the communication value's starts with.
+  void SerializePublicIndex(CArchive& ar);
+
+ private:
+  void SetOwnerParameter(CQelParameter* owner) { m_pOwnerParameter = owner; }
+};
