@@ -1,0 +1,26 @@
+// A one-shot timer whose value rises linearly from 0 to 1 over its life; advanced once per
+// output frame by the event manager.
+#pragma once
+
+class CQelEvent {
+ public:
+  CQelEvent() = default;
+  virtual ~CQelEvent();
+
+  void SetLife(float life);
+  void Start(float time);
+  float GetValue() const { return m_fValue; }
+  bool IsAlive() const { return m_fStartTime >= 0.0f; }
+  // True once per run, after the run has ended.
+  bool IsDead();
+
+ private:
+  friend class CQelEventManager;
+  void Advance(float elapsed);
+
+  float m_fStartTime = -1.0f;
+  float m_fRate = 0.0f;
+  float m_fElapsed = 0.0f;
+  float m_fValue = 0.0f;
+  bool m_bEnded = false;
+};
