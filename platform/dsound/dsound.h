@@ -92,6 +92,7 @@ struct IDirectSoundCaptureBuffer : IUnknown {
   // A region running past the end continues at the start: the second pointer and length.
   virtual HRESULT Lock(DWORD offset, DWORD bytes, LPVOID* audioPtr1, LPDWORD audioBytes1,
                        LPVOID* audioPtr2, LPDWORD audioBytes2, DWORD flags) = 0;
+  // Starting a stopped buffer begins again at offset 0.
   virtual HRESULT Start(DWORD flags) = 0;
   virtual HRESULT Stop() = 0;
   virtual HRESULT Unlock(LPVOID audioPtr1, DWORD audioBytes1, LPVOID audioPtr2,

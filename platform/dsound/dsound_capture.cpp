@@ -186,6 +186,8 @@ class CCaptureBuffer : public IDirectSoundCaptureBuffer, public IDirectSoundNoti
       std::lock_guard<std::mutex> lock(m_dataMutex);
       m_looping = (flags & DSCBSTART_LOOPING) != 0;
       if (m_capturing) return DS_OK;
+      // A new capture fills the buffer from its start, as readers reset their offset to 0.
+      m_writePos = 0;
       m_capturing = true;
     }
     HRESULT hr = m_stream->Start();

@@ -207,6 +207,11 @@ TEST_F(FakeCapture, CapturedBytesWrapAroundTheRingAndLockGivesTwoParts) {
   EXPECT_EQ(buffer->Lock(0, 17, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
   EXPECT_EQ(buffer->Stop(), DS_OK);
   EXPECT_EQ(fake->GetStartedStreamCount(), 0);
+  // a new capture begins at the start of the buffer
+  ASSERT_EQ(buffer->Start(DSCBSTART_LOOPING), DS_OK);
+  buffer->GetCurrentPosition(&cap, &read);
+  EXPECT_EQ(cap, 0u);
+  buffer->Stop();
 }
 
 TEST_F(FakeCapture, NotificationsFireWhenTheCursorPassesTheirOffsets) {
