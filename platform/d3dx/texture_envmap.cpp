@@ -1,35 +1,22 @@
 // The environment-map renderer: six faces rendered into a cube texture, or into a cube of its
 // own that End projects into a sphere map.
-#include <atomic>
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "d3dx/com_object.h"
 #include "d3dx/texture.h"
 
 namespace {
 
-class RenderToEnvMap final : public ID3DXRenderToEnvMap {
+class RenderToEnvMap final : public d3dx::ComObject<ID3DXRenderToEnvMap> {
  public:
-  RenderToEnvMap(IDirect3DDevice8* device, const D3DXRTE_DESC& desc) : device_(device), desc_(desc) {
-    device_->AddRef();
-  }
-
-  HRESULT QueryInterface(REFIID, void** object) override {
-    if (!object) return E_POINTER;
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG AddRef() override { return ++refs_; }
-  ULONG Release() override {
-    const ULONG left = --refs_;
-    if (left == 0) delete this;
-    return left;
-  }
+  RenderToEnvMap(IDirect3DDevice8* device, const D3DXRTE_DESC& desc)
+      : device_(d3dx::Ref<IDirect3DDevice8>::Share(device)), desc_(desc) {}
 
   HRESULT GetDevice(IDirect3DDevice8** ppDevice) override {
     if (!ppDevice) return D3DERR_INVALIDCALL;
-    device_->AddRef();
-    *ppDevice = device_;
+    device_.CopyTo(ppDevice);
     return D3D_OK;
   }
   HRESULT GetDesc(D3DXRTE_DESC* pDesc) override {
@@ -42,8 +29,7 @@ class RenderToEnvMap final : public ID3DXRenderToEnvMap {
     if (!cube || active_) return D3DERR_INVALIDCALL;
     HRESULT hr = Begin();
     if (FAILED(hr)) return hr;
-    cube->AddRef();
-    target_ = cube;
+    target_ = d3dx::Ref<IDirect3DCubeTexture8>::Share(cube);
     return D3D_OK;
   }
 
@@ -51,15 +37,13 @@ class RenderToEnvMap final : public ID3DXRenderToEnvMap {
     if (!texture || active_) return D3DERR_INVALIDCALL;
     if (!ownCube_) {
       HRESULT hr = device_->CreateCubeTexture(desc_.Size, 1, D3DUSAGE_RENDERTARGET, desc_.Format, D3DPOOL_DEFAULT,
-                                              &ownCube_);
+                                              ownCube_.Out());
       if (FAILED(hr)) return hr;
     }
     HRESULT hr = Begin();
     if (FAILED(hr)) return hr;
-    ownCube_->AddRef();
-    target_ = ownCube_;
-    texture->AddRef();
-    sphere_ = texture;
+    target_ = d3dx::Ref<IDirect3DCubeTexture8>::Share(ownCube_.get());
+    sphere_ = d3dx::Ref<IDirect3DTexture8>::Share(texture);
     return D3D_OK;
   }
 
@@ -69,11 +53,10 @@ class RenderToEnvMap final : public ID3DXRenderToEnvMap {
 
   HRESULT Face(D3DCUBEMAP_FACES face) override {
     if (!active_ || face > D3DCUBEMAP_FACE_NEGATIVE_Z) return D3DERR_INVALIDCALL;
-    IDirect3DSurface8* surface = nullptr;
-    HRESULT hr = target_->GetCubeMapSurface(face, 0, &surface);
+    d3dx::Ref<IDirect3DSurface8> surface;
+    HRESULT hr = target_->GetCubeMapSurface(face, 0, surface.Out());
     if (FAILED(hr)) return hr;
-    hr = device_->SetRenderTarget(surface, depth_);
-    surface->Release();
+    hr = device_->SetRenderTarget(surface.get(), depth_.get());
     if (FAILED(hr)) return hr;
     D3DSURFACE_DESC d{};
     target_->GetLevelDesc(0, &d);
@@ -85,7 +68,7 @@ class RenderToEnvMap final : public ID3DXRenderToEnvMap {
     if (!active_) return D3DERR_INVALIDCALL;
     HRESULT hr = D3D_OK;
     if (sphere_) hr = ProjectSphere();
-    device_->SetRenderTarget(savedTarget_, savedDepth_);
+    device_->SetRenderTarget(savedTarget_.get(), savedDepth_.get());
     device_->SetViewport(&savedViewport_);
     ReleaseBegin();
     return hr;
@@ -93,37 +76,34 @@ class RenderToEnvMap final : public ID3DXRenderToEnvMap {
 
   HRESULT OnLostDevice() override {
     if (active_) End();
-    if (depth_) depth_->Release(), depth_ = nullptr;
-    if (ownCube_) ownCube_->Release(), ownCube_ = nullptr;
+    depth_.Reset();
+    ownCube_.Reset();
     return D3D_OK;
   }
   HRESULT OnResetDevice() override { return D3D_OK; }  // everything is made again on demand
 
  private:
-  ~RenderToEnvMap() override {
-    OnLostDevice();
-    device_->Release();
-  }
+  ~RenderToEnvMap() override { OnLostDevice(); }
 
   HRESULT Begin() {
     if (desc_.DepthStencil && !depth_) {
       const HRESULT hr = device_->CreateDepthStencilSurface(desc_.Size, desc_.Size, desc_.DepthStencilFormat,
-                                                            D3DMULTISAMPLE_NONE, &depth_);
+                                                            D3DMULTISAMPLE_NONE, depth_.Out());
       if (FAILED(hr)) return hr;
     }
-    HRESULT hr = device_->GetRenderTarget(&savedTarget_);
+    HRESULT hr = device_->GetRenderTarget(savedTarget_.Out());
     if (FAILED(hr)) return hr;
-    if (FAILED(device_->GetDepthStencilSurface(&savedDepth_))) savedDepth_ = nullptr;  // none set
+    if (FAILED(device_->GetDepthStencilSurface(savedDepth_.Out()))) savedDepth_.Reset();  // none set
     device_->GetViewport(&savedViewport_);
     active_ = true;
     return D3D_OK;
   }
 
   void ReleaseBegin() {
-    if (savedTarget_) savedTarget_->Release(), savedTarget_ = nullptr;
-    if (savedDepth_) savedDepth_->Release(), savedDepth_ = nullptr;
-    if (target_) target_->Release(), target_ = nullptr;
-    if (sphere_) sphere_->Release(), sphere_ = nullptr;
+    savedTarget_.Reset();
+    savedDepth_.Reset();
+    target_.Reset();
+    sphere_.Reset();
     active_ = false;
   }
 
@@ -131,15 +111,14 @@ class RenderToEnvMap final : public ID3DXRenderToEnvMap {
   // point stands for, sampled from the cube just rendered. The viewer looks along +z; the
   // middle of the map reflects straight back, its rim looks straight ahead.
   HRESULT ProjectSphere() {
-    IDirect3DSurface8* surface = nullptr;
-    HRESULT hr = sphere_->GetSurfaceLevel(0, &surface);
+    d3dx::Ref<IDirect3DSurface8> surface;
+    HRESULT hr = sphere_->GetSurfaceLevel(0, surface.Out());
     if (FAILED(hr)) return hr;
     D3DSURFACE_DESC d{};
     surface->GetDesc(&d);
     DWORD block = 0;
     device_->CreateStateBlock(D3DSBT_ALL, &block);
-    hr = device_->SetRenderTarget(surface, nullptr);
-    surface->Release();
+    hr = device_->SetRenderTarget(surface.get(), nullptr);
     if (SUCCEEDED(hr)) {
       const D3DVIEWPORT8 vp{0, 0, d.Width, d.Height, 0.0f, 1.0f};
       device_->SetViewport(&vp);
@@ -152,7 +131,7 @@ class RenderToEnvMap final : public ID3DXRenderToEnvMap {
       device_->SetRenderState(D3DRS_LIGHTING, FALSE);
       device_->SetRenderState(D3DRS_STENCILENABLE, FALSE);
       device_->SetPixelShader(0);
-      device_->SetTexture(0, ownCube_);
+      device_->SetTexture(0, ownCube_.get());
       device_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
       device_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
       device_->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
@@ -207,15 +186,14 @@ class RenderToEnvMap final : public ID3DXRenderToEnvMap {
     return out;
   }
 
-  std::atomic<ULONG> refs_{1};
-  IDirect3DDevice8* device_;
+  d3dx::Ref<IDirect3DDevice8> device_;
   D3DXRTE_DESC desc_;
-  IDirect3DSurface8* depth_ = nullptr;
-  IDirect3DCubeTexture8* ownCube_ = nullptr;
-  IDirect3DCubeTexture8* target_ = nullptr;
-  IDirect3DTexture8* sphere_ = nullptr;
-  IDirect3DSurface8* savedTarget_ = nullptr;
-  IDirect3DSurface8* savedDepth_ = nullptr;
+  d3dx::Ref<IDirect3DSurface8> depth_;
+  d3dx::Ref<IDirect3DCubeTexture8> ownCube_;
+  d3dx::Ref<IDirect3DCubeTexture8> target_;
+  d3dx::Ref<IDirect3DTexture8> sphere_;
+  d3dx::Ref<IDirect3DSurface8> savedTarget_;
+  d3dx::Ref<IDirect3DSurface8> savedDepth_;
   D3DVIEWPORT8 savedViewport_{};
   bool active_ = false;
 };
