@@ -37,6 +37,11 @@ using LPD3DXMESH = ID3DXMesh*;
 #define D3DXMESH_DYNAMIC 0x880
 #define D3DXMESH_SOFTWAREPROCESSING 0x18000
 
+#ifndef D3DXERR_INVALIDDATA
+#define D3DXERR_INVALIDDATA MakeHResult(0x88760B59u)
+#endif
+#define D3DXERR_LOADEDMESHHASNODATA MakeHResult(0x88760B5Au)
+
 // Optimisation flags.
 #define D3DXMESHOPT_COMPACT 0x01000000
 #define D3DXMESHOPT_ATTRSORT 0x02000000
@@ -120,3 +125,12 @@ HRESULT D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWOR
 // Per-vertex normals: the average of the unit normals of the faces around each vertex
 // (clockwise faces, left-handed). The mesh's format must hold a normal.
 HRESULT D3DXComputeNormals(LPD3DXBASEMESH pMesh, const DWORD* pAdjacency);
+
+// Reads every mesh of an X file (text or binary, 32- or 64-bit floats; not the compressed
+// forms) into one mesh: frame transforms applied, polygons split into fans, one vertex per
+// position and normal pair, XYZ plus NORMAL and TEX1 where the file has them. Each face's
+// attribute is its material number. Materials come as D3DXMATERIAL records (ambient left 0),
+// texture names inside the same buffer; the adjacency as GenerateAdjacency(0) gives it.
+// ppAdjacency, ppMaterials and pNumMaterials may be null.
+HRESULT D3DXLoadMeshFromX(LPCSTR pFilename, DWORD Options, IDirect3DDevice8* pDevice, LPD3DXBUFFER* ppAdjacency,
+                          LPD3DXBUFFER* ppMaterials, DWORD* pNumMaterials, LPD3DXMESH* ppMesh);

@@ -1,0 +1,250 @@
+#include "d3dx/mesh.h"
+
+#include "mesh_fake_device.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr DWORD kFvf112 = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1;
+
+// A quad split into two triangles under a frame moved 10 along x, and a triangle beside it;
+// one material by name, one inline. Faces: (0,1,2), (0,2,3) of material 1, (3,2,4) of 0.
+const char kTextModel[] = R"(xof 0303txt 0032
+template Vector {
+ <3D82AB5E-62DA-11cf-AB39-0020AF71E433>
+ FLOAT x;
+ FLOAT y;
+ FLOAT z;
+}
+# a comment
+Material Red {
+ 1.0;0.0;0.0;1.0;;
+ 5.0;
+ 0.5;0.5;0.5;;
+ 0.0;0.0;0.0;;
+ TextureFilename { "red.bmp"; }
+}
+Frame Root {
+ FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }
+ Mesh Quad {
+  5;
+  0;0;0;, 0;1;0;, 1;1;0;, 1;0;0;, 2;0;0;;
+  2;
+  4;0,1,2,3;,
+  3;3,2,4;;
+  MeshNormals { 1; 0;0;-1;; 2; 4;0,0,0,0;, 3;0,0,0;; }
+  MeshTextureCoords { 5; 0;1;, 0;0;, 1;0;, 1;1;, 2;1;; }
+  MeshMaterialList { 2; 2; 1, 0;; { Red } Material { 0;1;0;1;; 1; 0;0;0;; 0;0;0;; } }
+  VertexDuplicationIndices { 5; 5; 0, 1, 2, 3, 4;; }
+ }
+}
+)";
+
+class XFileTest : public ::testing::Test {
+ protected:
+  ~XFileTest() override {
+    device->Release();
+    fs::remove_all(dir);
+  }
+
+  std::string Write(const std::string& name, const std::string& bytes) {
+    const fs::path path = dir / name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path.string();
+  }
+
+  fs::path dir = [] {
+    fs::path d = fs::temp_directory_path() / ("velmora_xfile_" + std::to_string(::getpid()));
+    fs::create_directories(d);
+    return d;
+  }();
+  meshtest::FakeDevice* device = new meshtest::FakeDevice();
+};
+
+struct Vertex32 {
+  float x, y, z, nx, ny, nz, u, v;
+};
+
+// Binary tokens as the format numbers them.
+struct BinaryWriter {
+  std::string bytes = "xof 0303bin 0032";
+  void Word(WORD w) { bytes.append(reinterpret_cast<const char*>(&w), 2); }
+  void Dword(DWORD d) { bytes.append(reinterpret_cast<const char*>(&d), 4); }
+  void Name(const std::string& s) {
+    Word(1);
+    Dword(DWORD(s.size()));
+    bytes += s;
+  }
+  void Ints(std::vector<DWORD> v) {
+    Word(6);
+    Dword(DWORD(v.size()));
+    for (DWORD d : v) Dword(d);
+  }
+  void Floats(std::vector<float> v) {
+    Word(7);
+    Dword(DWORD(v.size()));
+    for (float f : v) bytes.append(reinterpret_cast<const char*>(&f), 4);
+  }
+};
+
+}  // namespace
+
+TEST_F(XFileTest, TextModelLoadsWithFramesNormalsUvsAndMaterials) {
+  const std::string path = Write("quad.x", kTextModel);
+  ID3DXMesh* mesh = nullptr;
+  ID3DXBuffer* adjacency = nullptr;
+  ID3DXBuffer* materials = nullptr;
+  DWORD numMaterials = 0;
+  ASSERT_EQ(D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency, &materials, &numMaterials, &mesh),
+            S_OK);
+  EXPECT_EQ(mesh->GetFVF(), kFvf112);
+  EXPECT_EQ(mesh->GetNumFaces(), 3u);
+  EXPECT_EQ(mesh->GetNumVertices(), 5u);
+
+  BYTE* vb = nullptr;
+  ASSERT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vb), S_OK);
+  std::vector<Vertex32> v(5);
+  std::memcpy(v.data(), vb, 5 * sizeof(Vertex32));
+  mesh->UnlockVertexBuffer();
+  EXPECT_EQ(v[0].x, 10.0f);  // moved by the frame
+  EXPECT_EQ(v[4].x, 12.0f);
+  EXPECT_EQ(v[2].nz, -1.0f);
+  EXPECT_EQ(v[4].u, 2.0f);
+  EXPECT_EQ(v[0].v, 1.0f);
+
+  BYTE* ib = nullptr;
+  ASSERT_EQ(mesh->LockIndexBuffer(D3DLOCK_READONLY, &ib), S_OK);
+  std::vector<WORD> idx(9);
+  std::memcpy(idx.data(), ib, 18);
+  mesh->UnlockIndexBuffer();
+  EXPECT_EQ(idx, (std::vector<WORD>{0, 1, 2, 0, 2, 3, 3, 2, 4}));
+  DWORD* attr = nullptr;
+  mesh->LockAttributeBuffer(0, &attr);
+  EXPECT_EQ(std::vector<DWORD>(attr, attr + 3), (std::vector<DWORD>{1, 1, 0}));
+  mesh->UnlockAttributeBuffer();
+
+  ASSERT_EQ(numMaterials, 2u);
+  const auto* mats = static_cast<const D3DXMATERIAL*>(materials->GetBufferPointer());
+  EXPECT_EQ(mats[0].MatD3D.Diffuse.r, 1.0f);
+  EXPECT_EQ(mats[0].MatD3D.Power, 5.0f);
+  EXPECT_EQ(mats[0].MatD3D.Specular.g, 0.5f);
+  EXPECT_EQ(mats[0].MatD3D.Ambient.r, 0.0f);
+  ASSERT_NE(mats[0].pTextureFilename, nullptr);
+  EXPECT_STREQ(mats[0].pTextureFilename, "red.bmp");
+  EXPECT_EQ(mats[1].MatD3D.Diffuse.g, 1.0f);
+  EXPECT_EQ(mats[1].pTextureFilename, nullptr);
+
+  const DWORD* adj = static_cast<const DWORD*>(adjacency->GetBufferPointer());
+  const DWORD none = D3DX_UNUSED_FACE;
+  EXPECT_EQ(std::vector<DWORD>(adj, adj + 9), (std::vector<DWORD>{none, none, 1, 0, 2, none, 1, none, none}));
+
+  // The import path of the converter: sort and compact with the adjacency, then the
+  // 32-byte format with fresh normals.
+  ASSERT_EQ(mesh->OptimizeInplace(D3DXMESHOPT_COMPACT | D3DXMESHOPT_ATTRSORT | D3DXMESHOPT_VERTEXCACHE,
+                                  adj, nullptr, nullptr, nullptr),
+            S_OK);
+  DWORD n = 0;
+  mesh->GetAttributeTable(nullptr, &n);
+  EXPECT_EQ(n, 2u);
+  ID3DXMesh* clone = nullptr;
+  ASSERT_EQ(mesh->CloneMeshFVF(D3DXMESH_SYSTEMMEM, kFvf112, device, &clone), S_OK);
+  EXPECT_EQ(D3DXComputeNormals(clone, nullptr), S_OK);
+  clone->Release();
+  adjacency->Release();
+  materials->Release();
+  mesh->Release();
+}
+
+TEST_F(XFileTest, BinaryModelLoads) {
+  BinaryWriter w;
+  w.Word(31);  // a template, skipped
+  w.Name("Header");
+  w.Word(10);
+  w.Word(5);
+  w.bytes.append(16, '\x11');
+  w.Word(40);
+  w.Name("major");
+  w.Word(20);
+  w.Word(11);
+  w.Name("Mesh");
+  w.Name("tri");
+  w.Word(10);
+  w.Ints({3});
+  w.Floats({0, 0, 0, 0, 1, 0, 1, 0, 0});
+  w.Ints({1, 3, 0, 1, 2});
+  w.Word(11);
+  const std::string path = Write("tri.x", w.bytes);
+
+  ID3DXMesh* mesh = nullptr;
+  DWORD numMaterials = 7;
+  ASSERT_EQ(D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, device, nullptr, nullptr, &numMaterials, &mesh),
+            S_OK);
+  EXPECT_EQ(mesh->GetFVF(), DWORD(D3DFVF_XYZ));
+  EXPECT_EQ(mesh->GetNumFaces(), 1u);
+  EXPECT_EQ(mesh->GetNumVertices(), 3u);
+  EXPECT_EQ(numMaterials, 0u);
+  BYTE* vb = nullptr;
+  ASSERT_EQ(mesh->LockVertexBuffer(D3DLOCK_READONLY, &vb), S_OK);
+  float p[9];
+  std::memcpy(p, vb, sizeof p);
+  mesh->UnlockVertexBuffer();
+  EXPECT_EQ(p[4], 1.0f);
+  EXPECT_EQ(p[6], 1.0f);
+  mesh->Release();
+
+  // A list whose count runs past the end of the file is refused.
+  BinaryWriter bad;
+  bad.Name("Mesh");
+  bad.Word(10);
+  bad.Word(7);
+  bad.Dword(0x40000000);
+  bad.Dword(0);
+  const std::string badPath = Write("bad.x", bad.bytes);
+  EXPECT_EQ(D3DXLoadMeshFromX(badPath.c_str(), 0, device, nullptr, nullptr, nullptr, &mesh), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(mesh, nullptr);
+}
+
+TEST_F(XFileTest, BrokenFilesAreRefused) {
+  struct Case {
+    const char* what;
+    std::string text;
+    HRESULT expected;
+  } cases[] = {
+      {"not an X file", "hello world, this is text", D3DXERR_INVALIDDATA},
+      {"compressed", "xof 0303tzip0032\x10\x00\x00\x00", E_NOTIMPL},
+      {"face index past the vertices", "xof 0303txt 0032 Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,3;; }",
+       D3DXERR_INVALIDDATA},
+      {"vertex count past the data", "xof 0303txt 0032 Mesh { 4000000000; 0;0;0;; }", D3DXERR_INVALIDDATA},
+      {"unclosed object", "xof 0303txt 0032 Frame { Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,2;; ",
+       D3DXERR_INVALIDDATA},
+      {"no mesh", "xof 0303txt 0032 Frame Root { }", D3DXERR_LOADEDMESHHASNODATA},
+      {"deep nesting", "xof 0303txt 0032 " + [] {
+         std::string s;
+         for (int i = 0; i < 200; ++i) s += "Frame { ";
+         for (int i = 0; i < 200; ++i) s += "} ";
+         return s;
+       }(),
+       D3DXERR_INVALIDDATA},
+  };
+  for (const auto& c : cases) {
+    const std::string path = Write("case.x", c.text);
+    ID3DXMesh* mesh = nullptr;
+    EXPECT_EQ(D3DXLoadMeshFromX(path.c_str(), 0, device, nullptr, nullptr, nullptr, &mesh), c.expected) << c.what;
+    EXPECT_EQ(mesh, nullptr) << c.what;
+  }
+  ID3DXMesh* mesh = nullptr;
+  EXPECT_EQ(D3DXLoadMeshFromX((dir / "missing.x").c_str(), 0, device, nullptr, nullptr, nullptr, &mesh), E_FAIL);
+  EXPECT_EQ(device->refs, 1u);
+}
