@@ -76,19 +76,24 @@ std::vector<DepthCase> DepthCases() {
   };
 }
 
+BmpSpec SpecFor(const DepthCase& c) {
+  BmpSpec s;
+  s.width = 3;
+  s.height = c.topDown ? -2 : 2;
+  s.bits = c.bits;
+  s.compression = c.compression;
+  s.clrUsed = c.clrUsed;
+  s.colors = c.colors;
+  s.pixels = EncodeRows(3, c.raw, c.bits, c.topDown);
+  return s;
+}
+
 }  // namespace
 
 TEST(DIBImageLoad, EveryDepthReadsItsPixels) {
   for (const DepthCase& c : DepthCases()) {
     SCOPED_TRACE(c.name);
-    BmpSpec s;
-    s.width = 3;
-    s.height = c.topDown ? -2 : 2;
-    s.bits = c.bits;
-    s.compression = c.compression;
-    s.clrUsed = c.clrUsed;
-    s.colors = c.colors;
-    s.pixels = EncodeRows(3, c.raw, c.bits, c.topDown);
+    const BmpSpec s = SpecFor(c);
     const std::string path = WriteFile("depth.bmp", BmpBytes(s, c.extra));
 
     CDIBImage image;
@@ -414,14 +419,7 @@ TEST(DIBImageCopy, CopyFromTakesHeaderPixelsPaletteAndDrawDib) {
 TEST(DIBImageSave, SavedFilesLoadBackTheSame) {
   for (const DepthCase& c : DepthCases()) {
     SCOPED_TRACE(c.name);
-    BmpSpec s;
-    s.width = 3;
-    s.height = c.topDown ? -2 : 2;
-    s.bits = c.bits;
-    s.compression = c.compression;
-    s.clrUsed = c.clrUsed;
-    s.colors = c.colors;
-    s.pixels = EncodeRows(3, c.raw, c.bits, c.topDown);
+    const BmpSpec s = SpecFor(c);
     CDIBImage image;
     ASSERT_TRUE(image.LoadFromFile(WriteFile("save_in.bmp", BmpBytes(s, c.extra)).c_str()));
     const std::string out = WriteFile("save_out.bmp", {});
