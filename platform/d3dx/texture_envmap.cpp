@@ -2,9 +2,11 @@
 // own that End projects into a sphere map.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "d3dx/com_object.h"
+#include "d3dx/image_core.h"
 #include "d3dx/texture.h"
 
 namespace {
@@ -116,9 +118,36 @@ class RenderToEnvMap final : public d3dx::ComObject<ID3DXRenderToEnvMap> {
     if (FAILED(hr)) return hr;
     D3DSURFACE_DESC d{};
     surface->GetDesc(&d);
+    if (d.Usage & D3DUSAGE_RENDERTARGET) return DrawSphere(surface.get(), d);
+    // A sphere texture made without render-target use (the caller's fallback): draw into a
+    // target of our own, then copy the picture over through a lockable image surface.
+    d3dx::Ref<IDirect3DTexture8> rt;
+    d3dx::Ref<IDirect3DSurface8> rtSurface, image;
+    hr = device_->CreateTexture(d.Width, d.Height, 1, D3DUSAGE_RENDERTARGET, d.Format, D3DPOOL_DEFAULT, rt.Out());
+    if (SUCCEEDED(hr)) hr = rt->GetSurfaceLevel(0, rtSurface.Out());
+    if (SUCCEEDED(hr)) hr = DrawSphere(rtSurface.get(), d);
+    if (SUCCEEDED(hr)) hr = device_->CreateImageSurface(d.Width, d.Height, d.Format, image.Out());
+    if (SUCCEEDED(hr)) hr = device_->CopyRects(rtSurface.get(), nullptr, 0, image.get(), nullptr);
+    D3DLOCKED_RECT from{}, to{};
+    if (SUCCEEDED(hr)) hr = image->LockRect(&from, nullptr, D3DLOCK_READONLY);
+    if (FAILED(hr)) return hr;
+    hr = surface->LockRect(&to, nullptr, 0);
+    if (SUCCEEDED(hr)) {
+      const std::size_t rowBytes = std::size_t(d.Width) * (d3dx::BitsPerTexel(d.Format) / 8);
+      for (UINT y = 0; y < d.Height; ++y)
+        std::memcpy(static_cast<BYTE*>(to.pBits) + std::size_t(y) * to.Pitch,
+                    static_cast<const BYTE*>(from.pBits) + std::size_t(y) * from.Pitch, rowBytes);
+      surface->UnlockRect();
+    }
+    image->UnlockRect();
+    return hr;
+  }
+
+  HRESULT DrawSphere(IDirect3DSurface8* surface, const D3DSURFACE_DESC& d) {
+    HRESULT hr;
     DWORD block = 0;
     device_->CreateStateBlock(D3DSBT_ALL, &block);
-    hr = device_->SetRenderTarget(surface.get(), nullptr);
+    hr = device_->SetRenderTarget(surface, nullptr);
     if (SUCCEEDED(hr)) {
       const D3DVIEWPORT8 vp{0, 0, d.Width, d.Height, 0.0f, 1.0f};
       device_->SetViewport(&vp);

@@ -330,4 +330,33 @@ TEST_F(TextureDevice, EnvironmentMapRendersSixFacesIntoACube) {
   env->Release();
 }
 
+TEST_F(TextureDevice, EnvironmentMapProjectsIntoASphereMap) {
+  if (!(caps_.TextureCaps & D3DPTEXTURECAPS_CUBEMAP)) GTEST_SKIP() << "no cube maps";
+  ID3DXRenderToEnvMap* env = nullptr;
+  ASSERT_EQ(D3DXCreateRenderToEnvMap(device_, 32, D3DFMT_X8R8G8B8, TRUE, D3DFMT_D16, &env), D3D_OK);
+  // The render-target sphere texture, and the managed fallback a caller makes when that fails.
+  for (DWORD usage : {DWORD(D3DUSAGE_RENDERTARGET), DWORD(0)}) {
+    IDirect3DTexture8* sphere = nullptr;
+    ASSERT_EQ(D3DXCreateTexture(device_, 32, 32, 1, usage, D3DFMT_X8R8G8B8,
+                                usage ? D3DPOOL_DEFAULT : D3DPOOL_MANAGED, &sphere),
+              D3D_OK);
+    ASSERT_EQ(env->BeginSphere(sphere), D3D_OK);
+    for (UINT face = 0; face < 6; ++face) {
+      ASSERT_EQ(env->Face(D3DCUBEMAP_FACES(face)), D3D_OK);
+      // Only the face behind the viewer (-Z) is green: the middle of the sphere map shows it.
+      device_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER,
+                     face == D3DCUBEMAP_FACE_NEGATIVE_Z ? D3DCOLOR_XRGB(0, 255, 0) : D3DCOLOR_XRGB(255, 0, 0), 1.0f,
+                     0);
+    }
+    ASSERT_EQ(env->End(), D3D_OK) << usage;
+    if (!usage) {
+      const Image img = Level(sphere, 0);
+      EXPECT_EQ(img.at(16, 16) & 0xFFFFFF, 0x00FF00u);
+      EXPECT_EQ(img.at(16, 1) & 0xFFFFFF, 0xFF0000u);  // near the rim: a side face
+    }
+    sphere->Release();
+  }
+  env->Release();
+}
+
 }  // namespace
