@@ -28,7 +28,7 @@ void OnJpegError(j_common_ptr cinfo) {
 void OnJpegMessage(j_common_ptr) {}  // warnings about damaged data are not shown mid-show
 
 // Kept free of C++ objects with destructors between setjmp and longjmp.
-bool DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* message) {
+bool DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* message, size_t maxPixels) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -50,7 +50,7 @@ bool DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* me
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_RGB;
   size_t w = cinfo.image_width, h = cinfo.image_height;
-  if (w == 0 || h == 0 || w * h > kMaxBitmapPixels) {
+  if (w == 0 || h == 0 || w * h > maxPixels) {
     std::snprintf(message, JMSG_LENGTH_MAX, "JPEG image size %zux%zu is out of range", w, h);
     jpeg_destroy_decompress(&cinfo);
     return false;
@@ -106,7 +106,7 @@ uint32_t Premultiplied(uint8_t a, uint8_t r, uint8_t g, uint8_t b) {
 }  // namespace
 
 bool DecodeJPEG(const uint8_t* tables, size_t tablesSize, const uint8_t* data, size_t size,
-                SWFBitmap& out, std::string& error) {
+                SWFBitmap& out, std::string& error, size_t maxPixels) {
   std::vector<uint8_t> stream;
   stream.reserve(tablesSize + size);
   if (tables && tablesSize > 0) {
@@ -123,7 +123,7 @@ bool DecodeJPEG(const uint8_t* tables, size_t tablesSize, const uint8_t* data, s
     return false;
   }
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!DecodeJpegStream(stream.data(), stream.size(), out, message)) {
+  if (!DecodeJpegStream(stream.data(), stream.size(), out, message, std::min(maxPixels, kMaxBitmapPixels))) {
     error = std::string("broken JPEG image: ") + message;
     return false;
   }
@@ -139,7 +139,8 @@ void ApplyAlpha(SWFBitmap& bmp, const uint8_t* alpha) {
   }
 }
 
-bool DecodeLossless(const uint8_t* body, size_t size, bool alpha, SWFBitmap& out, std::string& error) {
+bool DecodeLossless(const uint8_t* body, size_t size, bool alpha, SWFBitmap& out, std::string& error,
+                    size_t maxPixels) {
   if (size < 5) {
     error = "lossless bitmap header is cut short";
     return false;
@@ -160,7 +161,7 @@ bool DecodeLossless(const uint8_t* body, size_t size, bool alpha, SWFBitmap& out
     error = "unknown lossless bitmap format";
     return false;
   }
-  if (w == 0 || h == 0 || w * h > kMaxBitmapPixels) {
+  if (w == 0 || h == 0 || w * h > std::min(maxPixels, kMaxBitmapPixels)) {
     error = "lossless bitmap size is out of range";
     return false;
   }

@@ -96,6 +96,13 @@ class Parser {
   }
 
  private:
+  // Bitmaps are refused before decoding once the movie's pixel budget would be exceeded.
+  size_t PixelsLeft() const { return kMaxMoviePixels - m_pixels; }
+  void DefineBitmap(uint16_t id, SWFBitmap&& bmp) {
+    m_pixels += bmp.argb.size();
+    Define(id, std::move(bmp));
+  }
+
   void Define(uint16_t id, SWFCharacter&& c) {
     // The first definition of an id stands, as later ones would break what already refers to it.
     m_movie.dictionary.emplace(id, std::move(c));
@@ -146,7 +153,8 @@ class Parser {
         SWFBitmap bmp;
         std::string error;
         bool tables = code == kDefineBits && m_haveTables;
-        if (!DecodeJPEG(tables ? m_tables.data() : nullptr, tables ? m_tables.size() : 0, image, imageSize, bmp, error))
+        if (!DecodeJPEG(tables ? m_tables.data() : nullptr, tables ? m_tables.size() : 0, image, imageSize, bmp, error,
+                        PixelsLeft()))
           throw SWFFormatError(error);
         if (code == kDefineBitsJPEG3 && t.Remaining() > 0) {
           std::vector<uint8_t> alpha(bmp.argb.size());
@@ -154,7 +162,7 @@ class Parser {
             throw SWFFormatError("JPEG alpha plane is broken or too short");
           ApplyAlpha(bmp, alpha.data());
         }
-        Define(id, std::move(bmp));
+        DefineBitmap(id, std::move(bmp));
         break;
       }
       case kDefineBitsLossless:
@@ -162,9 +170,9 @@ class Parser {
         uint16_t id = t.U16();
         SWFBitmap bmp;
         std::string error;
-        if (!DecodeLossless(t.Data() + t.Pos(), t.Remaining(), code == kDefineBitsLossless2, bmp, error))
+        if (!DecodeLossless(t.Data() + t.Pos(), t.Remaining(), code == kDefineBitsLossless2, bmp, error, PixelsLeft()))
           throw SWFFormatError(error);
-        Define(id, std::move(bmp));
+        DefineBitmap(id, std::move(bmp));
         break;
       }
       case kDefineFont:
@@ -388,6 +396,7 @@ class Parser {
   SWFMovie& m_movie;
   std::vector<uint8_t> m_tables;
   bool m_haveTables = false;
+  size_t m_pixels = 0;  // decoded bitmap pixels so far
 };
 
 }  // namespace

@@ -161,3 +161,27 @@ TEST(BrokenMovies, ImagesOfLaterPlayersAreSkippedNotFatal) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(BrokenMovies, BitmapsTooLargeTogetherAreRefused) {
+  // each bitmap is allowed on its own; three of the largest are not
+  const Bytes pixels(4096u * 4096u * 4u, 0);
+  const Bytes packed = Compress(pixels);
+  Bytes tags;
+  for (uint16_t id = 1; id <= 3; ++id) {
+    BitWriter b;
+    b.U16(id);
+    b.U8(5);
+    b.U16(4096);
+    b.U16(4096);
+    b.Put(packed);
+    tags = Join({tags, Tag(36, b.out)});
+  }
+  CShockwaveFlash f;
+  f.SetMovie(Save("many_large_bitmaps.swf", Movie(tags)).c_str());
+  EXPECT_LT(f.GetTotalFrames(), 0);
+  EXPECT_NE(f.GetLoadError().find("out of range"), std::string::npos) << f.GetLoadError();
+}
+
+}  // namespace
