@@ -1,5 +1,17 @@
 #include "DX8w52PrimObj_Plane.h"
 
+namespace {
+
+// Vertex order: lower left, upper left, lower right, upper right; v max at the bottom.
+void CornerUV(const CDX8w52PrimObj_Plane& plane, D3DXVECTOR2 (&uv)[4]) {
+  uv[0] = {plane.m_fUMin, plane.m_fVMax};
+  uv[1] = {plane.m_fUMin, plane.m_fVMin};
+  uv[2] = {plane.m_fUMax, plane.m_fVMax};
+  uv[3] = {plane.m_fUMax, plane.m_fVMin};
+}
+
+}  // namespace
+
 CDX8w52PrimObj_Plane::CDX8w52PrimObj_Plane() = default;
 CDX8w52PrimObj_Plane::~CDX8w52PrimObj_Plane() = default;
 
@@ -17,7 +29,8 @@ void CDX8w52PrimObj_Plane::Generate(void* pVertex, WORD* pIndex, int stride, int
   const float h = m_fHeight / 2.0f;
   const float sx[4] = {-w, -w, +w, +w};
   const float sy[4] = {-h, +h, -h, +h};
-  const D3DXVECTOR2 uv[4] = {{m_fUMin, m_fVMax}, {m_fUMin, m_fVMin}, {m_fUMax, m_fVMax}, {m_fUMax, m_fVMin}};
+  D3DXVECTOR2 uv[4];
+  CornerUV(*this, uv);
   const D3DXVECTOR3 normal = m_bHorizontal ? D3DXVECTOR3(0, 1, 0) : D3DXVECTOR3(0, 0, -1);
   void* out = pVertex;
   for (int i = 0; i < 4; ++i) {
@@ -31,7 +44,8 @@ void CDX8w52PrimObj_Plane::Generate(void* pVertex, WORD* pIndex, int stride, int
 }
 
 void CDX8w52PrimObj_Plane::SetUV(void* pVertex, int stride, int kind) {
-  const D3DXVECTOR2 uv[4] = {{m_fUMin, m_fVMax}, {m_fUMin, m_fVMin}, {m_fUMax, m_fVMax}, {m_fUMax, m_fVMin}};
+  D3DXVECTOR2 uv[4];
+  CornerUV(*this, uv);
   void* out = pVertex;
   for (int i = 0; i < 4; ++i) out = SetUVVertex(kind, stride, out, uv[i]);
 }
