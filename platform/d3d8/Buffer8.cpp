@@ -1,0 +1,43 @@
+#include "d3d8/Buffer8.h"
+
+#include "d3d8/Device8.h"
+
+namespace velmora::d3d8 {
+
+BufferStorage::BufferStorage(Device8* device, UINT size) : buffer_(device->glCounter()), cpu_(size, 0) {
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_.get());
+  glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+HRESULT BufferStorage::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
+  if (!data) return D3DERR_INVALIDCALL;
+  *data = nullptr;
+  if (locked_) return D3DERR_INVALIDCALL;
+  const UINT total = static_cast<UINT>(cpu_.size());
+  if (size == 0 && offset == 0) size = total;  // 0, 0 locks the whole buffer
+  // The range must lie inside the buffer: a lock past the end would hand out foreign memory.
+  if (offset > total || size > total - offset) return D3DERR_INVALIDCALL;
+  locked_ = true;
+  lockOffset_ = offset;
+  lockSize_ = size;
+  lockFlags_ = flags;
+  *data = cpu_.data() + offset;
+  return D3D_OK;
+}
+
+HRESULT BufferStorage::Unlock(Device8*) {
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  if (lockFlags_ & D3DLOCK_READONLY) return D3D_OK;
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_.get());
+  if (lockFlags_ & D3DLOCK_DISCARD) {
+    // Fresh storage: the GL keeps the old one for the draws already made from it.
+    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(cpu_.size()), nullptr, GL_DYNAMIC_DRAW);
+  }
+  if (lockSize_) glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, cpu_.data() + lockOffset_);
+  glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+  return D3D_OK;
+}
+
+}  // namespace velmora::d3d8

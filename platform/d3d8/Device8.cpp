@@ -1,0 +1,1019 @@
+#include "d3d8/Device8.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "d3d8/Buffer8.h"
+#include "d3d8/Direct3D8.h"
+#include "d3d8/Formats.h"
+#include "d3d8/Surface8.h"
+#include "d3d8/SwapChain8.h"
+#include "d3d8/Texture8.h"
+
+namespace velmora::d3d8 {
+
+// ---- hooks children call
+
+void DeviceAddChild(Device8* d, D3DPOOL pool, bool counted) { d->AddChild(pool, counted); }
+void DeviceRemoveChild(Device8* d, D3DPOOL pool, bool counted) { d->RemoveChild(pool, counted); }
+void DeviceReleaseHold(Device8* d) { d->ReleaseHold(); }
+IDirect3DDevice8* DeviceInterface(Device8* d) { return d; }
+
+DeviceGlLock::DeviceGlLock(Device8* device) : device_(device), ok_(device->LockGl()) {}
+DeviceGlLock::~DeviceGlLock() { device_->UnlockGl(); }
+
+namespace {
+
+DWORD FloatBits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+
+D3DMATRIX Identity() {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1.0f;
+  return m;
+}
+
+template <class T>
+void Rebind(T*& slot, T* value) {
+  if (slot == value) return;
+  if (value) value->AddRef();
+  T* old = slot;
+  slot = value;
+  if (old) old->Release();
+}
+
+}  // namespace
+
+Device8::Device8(Direct3D8* parent, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior)
+    : parent_(parent), adapter_(adapter), type_(type), focus_(focus), behavior_(behavior) {
+  parent_->AddRef();
+}
+
+Device8::~Device8() {
+  {
+    DeviceGlLock lock(this);
+    programs_.clear();
+    vertexShaders_.clear();
+    pixelShaders_.clear();
+    for (auto& s : samplers_) s.reset();
+    drawFbo_.reset();
+    readFbo_.reset();
+    vao_.reset();
+    upVertexBuffer_.reset();
+    upIndexBuffer_.reset();
+  }
+  context_.Release();
+  parent_->Release();
+}
+
+HRESULT Device8::Initialize(D3DPRESENT_PARAMETERS* pp, std::string* error) {
+  if (!context_.Create()) {
+    *error = context_.error();
+    return D3DERR_NOTAVAILABLE;
+  }
+  contextOwner_ = std::this_thread::get_id();
+  {
+    DeviceGlLock lock(this);
+    FillCapsFromContext(&caps_);
+    hasAnisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
+    hasMirrorOnce_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
+    drawFbo_ = GlFramebuffer(&glCounter_);
+    readFbo_ = GlFramebuffer(&glCounter_);
+    vao_ = GlVertexArray(&glCounter_);
+    upVertexBuffer_ = GlBuffer(&glCounter_);
+    upIndexBuffer_ = GlBuffer(&glCounter_);
+    for (auto& s : samplers_) s = GlSampler(&glCounter_);
+    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_.get());
+    glBindVertexArray(vao_.get());
+    glEnable(GL_PROGRAM_POINT_SIZE);
+    // Sprite coordinates start at the top of the point, as rows do.
+    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    const HRESULT hr = CreateImplicitSurfaces(*pp);
+    if (FAILED(hr)) {
+      *error = "the presentation parameters ask for a back buffer this device cannot make";
+      return hr;
+    }
+    *pp = params_;
+    SetDefaultState();
+  }
+  return D3D_OK;
+}
+
+// ---- lifetime
+
+HRESULT Device8::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  if (riid == IID_IDirect3DDevice8) {
+    *object = static_cast<IDirect3DDevice8*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+ULONG Device8::AddRef() { return ++refs_; }
+
+ULONG Device8::Release() {
+  const ULONG left = --refs_;
+  if (left != 0) return left;
+  ++holds_;  // keeps the device while its own objects go
+  {
+    DeviceGlLock lock(this);
+    ReleaseBindings();
+    SafeRelease(implicitChain_);
+    SafeRelease(autoDepth_);
+  }
+  ReleaseHold();
+  return 0;
+}
+
+void Device8::AddChild(D3DPOOL pool, bool counted) {
+  ++holds_;
+  if (counted && pool == D3DPOOL_DEFAULT) ++defaultPoolObjects_;
+}
+
+void Device8::RemoveChild(D3DPOOL pool, bool counted) {
+  if (counted && pool == D3DPOOL_DEFAULT) --defaultPoolObjects_;
+}
+
+void Device8::ReleaseHold() {
+  if (--holds_ == 0 && refs_ == 0) delete this;
+}
+
+// ---- lock and context
+
+bool Device8::LockGl() {
+  mutex_.lock();
+  const auto me = std::this_thread::get_id();
+  if (contextOwner_ != me && contextOwner_ != std::thread::id()) {
+    // Another thread keeps the context inside its scene: ask for it and wait, boundedly.
+    releaseWanted_ = true;
+    const bool freed = contextFree_.wait_for(mutex_, std::chrono::seconds(5),
+                                             [&] { return contextOwner_ == std::thread::id(); });
+    if (!freed) {
+      std::fprintf(stderr, "velmora_d3d8: another thread kept the device's context for 5 s\n");
+      ++lockDepth_;
+      return false;
+    }
+  }
+  ++lockDepth_;
+  if (contextOwner_ == me) return true;
+  if (!context_.MakeCurrent()) return false;
+  contextOwner_ = me;
+  return true;
+}
+
+void Device8::UnlockGl() {
+  const auto me = std::this_thread::get_id();
+  if (--lockDepth_ == 0 && contextOwner_ == me) {
+    // The thread inside a scene keeps the context between calls; any other call gives it back,
+    // so that the next thread can make it current.
+    if (sceneThread_ != me || releaseWanted_) {
+      context_.Release();
+      contextOwner_ = std::thread::id();
+      releaseWanted_ = false;
+      contextFree_.notify_all();
+    }
+  }
+  mutex_.unlock();
+}
+
+void Device8::BindScratchTexture(GLenum target, GLuint texture) {
+  glActiveTexture(GL_TEXTURE0 + 31);
+  glBindTexture(target, texture);
+}
+
+void Device8::ReadColour(GLuint texture, GLenum imageTarget, GLint level, const RECT& r, BYTE* bgra) {
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_.get());
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, imageTarget, texture, level);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+  // Detached again, so that a deleted texture is not kept alive by the read framebuffer.
+  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_.get());
+}
+
+void Device8::ForgetGlObject(GLuint texture, GLuint renderbuffer) {
+  if (!drawFbo_) return;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_.get());
+  if (texture && texture == attachedColour_) {
+    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+    attachedColour_ = 0;
+  }
+  if (renderbuffer && renderbuffer == attachedDepth_) {
+    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    attachedDepth_ = 0;
+  }
+}
+
+// ---- swap chains, present, loss and reset
+
+HRESULT Device8::CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& in) {
+  D3DPRESENT_PARAMETERS pp = in;
+  if (pp.BackBufferWidth == 0) pp.BackBufferWidth = 640;
+  if (pp.BackBufferHeight == 0) pp.BackBufferHeight = 480;
+  if (pp.BackBufferFormat == D3DFMT_UNKNOWN) pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+  if (pp.BackBufferCount == 0) pp.BackBufferCount = 1;
+  const FormatInfo* info = FindFormat(pp.BackBufferFormat);
+  if (!info || !info->renderTarget) return D3DERR_INVALIDCALL;
+  if (pp.BackBufferWidth > caps_.MaxTextureWidth || pp.BackBufferHeight > caps_.MaxTextureHeight)
+    return D3DERR_INVALIDCALL;
+  const FormatInfo* depthInfo = nullptr;
+  if (pp.EnableAutoDepthStencil) {
+    depthInfo = FindFormat(pp.AutoDepthStencilFormat);
+    if (!depthInfo || !depthInfo->depth) return D3DERR_INVALIDCALL;
+  }
+  params_ = pp;
+  implicitChain_ = new SwapChain8(this, pp, D3DPOOL_DEFAULT, false);
+  if (depthInfo) {
+    Surface8::Params p;
+    p.kind = Surface8::Kind::DepthStencil;
+    p.info = depthInfo;
+    p.width = pp.BackBufferWidth;
+    p.height = pp.BackBufferHeight;
+    p.pool = D3DPOOL_DEFAULT;
+    autoDepth_ = new Surface8(this, p);
+    // The device's own depth surface is not one the application must release before Reset.
+    RemoveChild(D3DPOOL_DEFAULT, true);
+  }
+  Rebind(renderTarget_, implicitChain_->backBuffer());
+  Rebind(depthStencil_, autoDepth_);
+  return D3D_OK;
+}
+
+HRESULT Device8::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* pp, IDirect3DSwapChain8** out) {
+  if (!pp || !out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  D3DPRESENT_PARAMETERS p = *pp;
+  if (p.BackBufferWidth == 0) p.BackBufferWidth = params_.BackBufferWidth;
+  if (p.BackBufferHeight == 0) p.BackBufferHeight = params_.BackBufferHeight;
+  if (p.BackBufferFormat == D3DFMT_UNKNOWN) p.BackBufferFormat = params_.BackBufferFormat;
+  const FormatInfo* info = FindFormat(p.BackBufferFormat);
+  if (!info || !info->renderTarget || p.BackBufferWidth > caps_.MaxTextureWidth ||
+      p.BackBufferHeight > caps_.MaxTextureHeight)
+    return D3DERR_INVALIDCALL;
+  *pp = p;
+  *out = new SwapChain8(this, p, D3DPOOL_DEFAULT, true);
+  return D3D_OK;
+}
+
+HRESULT Device8::Present(const RECT* src, const RECT*, HWND window, const RGNDATA*) {
+  DeviceGlLock lock(this);
+  if (!implicitChain_) return D3DERR_INVALIDCALL;
+  return PresentChain(implicitChain_, src, window ? window : params_.hDeviceWindow);
+}
+
+HRESULT Device8::PresentChain(SwapChain8* chain, const RECT* src, HWND window) {
+  DeviceGlLock lock(this);
+  if (lost_) return D3DERR_DEVICELOST;
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  Surface8* bb = chain->backBuffer();
+  RECT r{0, 0, static_cast<LONG>(bb->width()), static_cast<LONG>(bb->height())};
+  if (src) {
+    r.left = std::max(r.left, src->left);
+    r.top = std::max(r.top, src->top);
+    r.right = std::min(r.right, src->right);
+    r.bottom = std::min(r.bottom, src->bottom);
+    if (r.right <= r.left || r.bottom <= r.top) return D3DERR_INVALIDCALL;
+  }
+  const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
+  presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
+  ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, presentPixels_.data());
+  if (sink_) sink_->OnPresent(chain, window, presentPixels_.data(), w, h, static_cast<INT>(w * 4));
+  return D3D_OK;
+}
+
+void Device8::SetPresentSink(ID3D8PresentSink* sink) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  sink_ = sink;
+}
+
+void Device8::SimulateLost() {
+  focusBack_ = false;
+  lost_ = true;
+}
+
+void Device8::SimulateFocus() {
+  if (lost_) focusBack_ = true;
+}
+
+HRESULT Device8::TestCooperativeLevel() {
+  // Flags only: this must answer even while another thread renders.
+  if (!lost_) return D3D_OK;
+  return focusBack_ ? D3DERR_DEVICENOTRESET : D3DERR_DEVICELOST;
+}
+
+HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* pp) {
+  if (!pp) return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  if (lost_ && !focusBack_) return D3DERR_DEVICELOST;
+  if (inScene_) return D3DERR_INVALIDCALL;
+  ReleaseBindings();
+  const bool heldBackBuffer = implicitChain_ && implicitChain_->refCount() > 1;
+  const bool heldDepth = autoDepth_ && autoDepth_->ownRefs() > 1;
+  if (defaultPoolObjects_ > 0 || heldBackBuffer || heldDepth) {
+    // As on Direct3D 8: the device stays unusable until every default-pool object is gone.
+    lost_ = true;
+    focusBack_ = true;
+    Rebind(renderTarget_, implicitChain_ ? implicitChain_->backBuffer() : nullptr);
+    Rebind(depthStencil_, autoDepth_);
+    return D3DERR_INVALIDCALL;
+  }
+  SafeRelease(implicitChain_);
+  SafeRelease(autoDepth_);
+  const HRESULT hr = CreateImplicitSurfaces(*pp);
+  if (FAILED(hr)) {
+    lost_ = true;
+    focusBack_ = true;
+    return hr;
+  }
+  *pp = params_;
+  SetDefaultState();
+  lost_ = false;
+  focusBack_ = false;
+  return D3D_OK;
+}
+
+void Device8::ReleaseBindings() {
+  for (auto& t : textures_) SafeRelease(t);
+  for (auto& s : streams_) {
+    if (s.buffer) s.buffer->Release();
+    s = Stream{};
+  }
+  if (indices_) indices_->Release();
+  indices_ = nullptr;
+  baseVertexIndex_ = 0;
+  Surface8* rt = renderTarget_;
+  Surface8* ds = depthStencil_;
+  renderTarget_ = depthStencil_ = nullptr;
+  if (rt) rt->Release();
+  if (ds) ds->Release();
+}
+
+void Device8::SetDefaultState() {
+  std::memset(rs_, 0, sizeof(rs_));
+  rs_[D3DRS_ZENABLE] = params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
+  rs_[D3DRS_FILLMODE] = D3DFILL_SOLID;
+  rs_[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
+  rs_[D3DRS_ZWRITEENABLE] = TRUE;
+  rs_[D3DRS_LASTPIXEL] = TRUE;
+  rs_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
+  rs_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
+  rs_[D3DRS_CULLMODE] = D3DCULL_CCW;
+  rs_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
+  rs_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
+  rs_[D3DRS_FOGEND] = FloatBits(1.0f);
+  rs_[D3DRS_FOGDENSITY] = FloatBits(1.0f);
+  rs_[D3DRS_STENCILFAIL] = rs_[D3DRS_STENCILZFAIL] = rs_[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
+  rs_[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
+  rs_[D3DRS_STENCILMASK] = rs_[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
+  rs_[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
+  rs_[D3DRS_CLIPPING] = TRUE;
+  rs_[D3DRS_LIGHTING] = TRUE;
+  rs_[D3DRS_COLORVERTEX] = TRUE;
+  rs_[D3DRS_LOCALVIEWER] = TRUE;
+  rs_[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
+  rs_[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
+  rs_[D3DRS_POINTSIZE] = FloatBits(1.0f);
+  rs_[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
+  rs_[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
+  rs_[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
+  rs_[D3DRS_PATCHSEGMENTS] = FloatBits(1.0f);
+  rs_[D3DRS_POINTSIZE_MAX] = FloatBits(caps_.MaxPointSize > 0 ? caps_.MaxPointSize : 64.0f);
+  rs_[D3DRS_COLORWRITEENABLE] = 0xF;
+  rs_[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
+  rs_[D3DRS_POSITIONORDER] = D3DORDER_CUBIC;
+  rs_[D3DRS_NORMALORDER] = D3DORDER_LINEAR;
+  for (DWORD s = 0; s < kMaxStages; ++s) {
+    DWORD* t = tss_[s];
+    std::memset(t, 0, sizeof(tss_[s]));
+    t[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
+    t[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
+    t[D3DTSS_COLORARG2] = D3DTA_CURRENT;
+    t[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
+    t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
+    t[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
+    t[D3DTSS_TEXCOORDINDEX] = s;
+    t[D3DTSS_ADDRESSU] = t[D3DTSS_ADDRESSV] = t[D3DTSS_ADDRESSW] = D3DTADDRESS_WRAP;
+    t[D3DTSS_MAGFILTER] = t[D3DTSS_MINFILTER] = D3DTEXF_POINT;
+    t[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
+    t[D3DTSS_MAXANISOTROPY] = 1;
+    t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
+  }
+  transforms_.clear();
+  material_ = D3DMATERIAL8{};
+  lights_.clear();
+  std::memset(clipPlanes_, 0, sizeof(clipPlanes_));
+  vertexShader_ = 0;
+  pixelShader_ = 0;
+  ResetViewportToTarget();
+}
+
+void Device8::ResetViewportToTarget() {
+  viewport_.X = viewport_.Y = 0;
+  viewport_.Width = renderTarget_ ? renderTarget_->width() : params_.BackBufferWidth;
+  viewport_.Height = renderTarget_ ? renderTarget_->height() : params_.BackBufferHeight;
+  viewport_.MinZ = 0.0f;
+  viewport_.MaxZ = 1.0f;
+}
+
+HRESULT Device8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (!implicitChain_) return D3DERR_INVALIDCALL;
+  return implicitChain_->GetBackBuffer(index, type, out);
+}
+
+HRESULT Device8::GetFrontBuffer(IDirect3DSurface8* dest) {
+  auto* d = dynamic_cast<Surface8*>(dest);
+  if (!d || d->info().format != D3DFMT_A8R8G8B8) return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  if (!lock.ok() || !implicitChain_) return D3DERR_INVALIDCALL;
+  // Headless, the front buffer is the back buffer as last drawn.
+  Surface8* bb = implicitChain_->backBuffer();
+  const UINT w = std::min(bb->width(), d->width()), h = std::min(bb->height(), d->height());
+  const RECT r{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
+  std::vector<BYTE> bgra(static_cast<std::size_t>(w) * h * 4);
+  ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, bgra.data());
+  for (UINT i = 0; i < w * h; ++i) bgra[i * 4 + 3] = 255;
+  return d->WriteRect(r, bgra.data(), static_cast<INT>(w * 4));
+}
+
+// ---- simple queries
+
+UINT Device8::GetAvailableTextureMem() {
+  ULONGLONG total = 0, freeBytes = 0;
+  if (SUCCEEDED(QueryVideoMemory(&total, &freeBytes)) && freeBytes > 0)
+    return static_cast<UINT>(std::min<ULONGLONG>(freeBytes, 0xFFF00000ull));
+  return 256u << 20;  // the driver does not say; a figure that lets the program go on
+}
+
+HRESULT Device8::QueryVideoMemory(ULONGLONG* total, ULONGLONG* freeBytes) {
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return E_FAIL;
+  GLint kb[4] = {};
+  if (epoxy_has_gl_extension("GL_NVX_gpu_memory_info")) {
+    glGetIntegerv(0x9048 /* GPU_MEMORY_INFO_TOTAL_AVAILABLE_MEMORY_NVX */, &kb[0]);
+    glGetIntegerv(0x9049 /* GPU_MEMORY_INFO_CURRENT_AVAILABLE_VIDMEM_NVX */, &kb[1]);
+    if (total) *total = static_cast<ULONGLONG>(kb[0]) * 1024;
+    if (freeBytes) *freeBytes = static_cast<ULONGLONG>(kb[1]) * 1024;
+    return S_OK;
+  }
+  if (epoxy_has_gl_extension("GL_ATI_meminfo")) {
+    glGetIntegerv(0x87FC /* TEXTURE_FREE_MEMORY_ATI */, kb);
+    if (total) *total = 0;
+    if (freeBytes) *freeBytes = static_cast<ULONGLONG>(kb[0]) * 1024;
+    return S_OK;
+  }
+  return E_FAIL;
+}
+
+HRESULT Device8::ResourceManagerDiscardBytes(DWORD) { return D3D_OK; }
+
+HRESULT Device8::GetDirect3D(IDirect3D8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  parent_->AddRef();
+  *out = parent_;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetDeviceCaps(D3DCAPS8* caps) {
+  if (!caps) return D3DERR_INVALIDCALL;
+  *caps = caps_;
+  caps->DeviceType = type_;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetDisplayMode(D3DDISPLAYMODE* mode) { return parent_->GetAdapterDisplayMode(adapter_, mode); }
+
+HRESULT Device8::GetCreationParameters(D3DDEVICE_CREATION_PARAMETERS* p) {
+  if (!p) return D3DERR_INVALIDCALL;
+  p->AdapterOrdinal = adapter_;
+  p->DeviceType = type_;
+  p->hFocusWindow = focus_;
+  p->BehaviorFlags = behavior_;
+  return D3D_OK;
+}
+
+HRESULT Device8::SetCursorProperties(UINT, UINT, IDirect3DSurface8*) { return D3D_OK; }
+void Device8::SetCursorPosition(int, int, DWORD) {}
+BOOL Device8::ShowCursor(BOOL) { return FALSE; }
+
+HRESULT Device8::GetRasterStatus(D3DRASTER_STATUS* status) {
+  if (!status) return D3DERR_INVALIDCALL;
+  status->InVBlank = FALSE;
+  status->ScanLine = 0;
+  return D3D_OK;
+}
+
+void Device8::SetGammaRamp(DWORD, const D3DGAMMARAMP*) {}
+void Device8::GetGammaRamp(D3DGAMMARAMP* ramp) {
+  if (!ramp) return;
+  for (int i = 0; i < 256; ++i) ramp->red[i] = ramp->green[i] = ramp->blue[i] = static_cast<WORD>(i * 257);
+}
+
+// ---- resources
+
+HRESULT Device8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                               IDirect3DTexture8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  const FormatInfo* info = FindFormat(format);
+  if (!info || info->depth || width == 0 || height == 0) return D3DERR_INVALIDCALL;
+  if (width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) return D3DERR_INVALIDCALL;
+  const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
+  if (target && (pool != D3DPOOL_DEFAULT || !info->renderTarget)) return D3DERR_INVALIDCALL;
+  const UINT full = TextureStorage::FullChain(width, height);
+  if (levels == 0 || levels > full) levels = full;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  *out = new Texture8(this, width, height, levels, usage, info, pool);
+  return D3D_OK;
+}
+
+HRESULT Device8::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DVolumeTexture8** out) {
+  if (out) *out = nullptr;
+  return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device8::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                   IDirect3DCubeTexture8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  const FormatInfo* info = FindFormat(format);
+  if (!info || info->depth || edge == 0 || edge > caps_.MaxTextureWidth) return D3DERR_INVALIDCALL;
+  const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
+  if (target && (pool != D3DPOOL_DEFAULT || !info->renderTarget)) return D3DERR_INVALIDCALL;
+  const UINT full = TextureStorage::FullChain(edge, edge);
+  if (levels == 0 || levels > full) levels = full;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  *out = new CubeTexture8(this, edge, levels, usage, info, pool);
+  return D3D_OK;
+}
+
+HRESULT Device8::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0) return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  D3DVERTEXBUFFER_DESC d{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
+  *out = new VertexBuffer8(this, d);
+  return D3D_OK;
+}
+
+HRESULT Device8::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
+                                   IDirect3DIndexBuffer8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  if (length == 0 || (format != D3DFMT_INDEX16 && format != D3DFMT_INDEX32)) return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  D3DINDEXBUFFER_DESC d{format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
+  *out = new IndexBuffer8(this, d);
+  return D3D_OK;
+}
+
+HRESULT Device8::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, BOOL,
+                                    IDirect3DSurface8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  const FormatInfo* info = FindFormat(format);
+  if (!info || !info->renderTarget || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
+      height > caps_.MaxTextureHeight)
+    return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  Surface8::Params p;
+  p.kind = Surface8::Kind::RenderTarget;
+  p.info = info;
+  p.width = width;
+  p.height = height;
+  p.pool = D3DPOOL_DEFAULT;
+  *out = new Surface8(this, p);
+  return D3D_OK;
+}
+
+HRESULT Device8::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE,
+                                           IDirect3DSurface8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  const FormatInfo* info = FindFormat(format);
+  if (!info || !info->depth || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
+      height > caps_.MaxTextureHeight)
+    return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  Surface8::Params p;
+  p.kind = Surface8::Kind::DepthStencil;
+  p.info = info;
+  p.width = width;
+  p.height = height;
+  p.pool = D3DPOOL_DEFAULT;
+  *out = new Surface8(this, p);
+  return D3D_OK;
+}
+
+HRESULT Device8::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = nullptr;
+  const FormatInfo* info = FindFormat(format);
+  if (!info || info->depth || width == 0 || height == 0) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  Surface8::Params p;
+  p.kind = Surface8::Kind::Image;
+  p.info = info;
+  p.width = width;
+  p.height = height;
+  p.pool = D3DPOOL_SYSTEMMEM;
+  *out = new Surface8(this, p);
+  return D3D_OK;
+}
+
+HRESULT Device8::CopyRects(IDirect3DSurface8* srcI, const RECT* rects, UINT count, IDirect3DSurface8* dstI,
+                           const POINT* points) {
+  auto* src = dynamic_cast<Surface8*>(srcI);
+  auto* dst = dynamic_cast<Surface8*>(dstI);
+  if (!src || !dst || src == dst) return D3DERR_INVALIDCALL;
+  if (src->info().format != dst->info().format) return D3DERR_INVALIDCALL;
+  if (src->kind() == Surface8::Kind::DepthStencil || dst->kind() == Surface8::Kind::DepthStencil)
+    return D3DERR_INVALIDCALL;
+  if (src->locked() || dst->locked()) return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  const RECT whole{0, 0, static_cast<LONG>(src->width()), static_cast<LONG>(src->height())};
+  const UINT n = (rects && count) ? count : 1;
+  const FormatInfo& info = src->info();
+  std::vector<BYTE> tmp;
+  for (UINT i = 0; i < n; ++i) {
+    const RECT sr = (rects && count) ? rects[i] : whole;
+    const POINT at = points ? points[i] : POINT{sr.left, sr.top};
+    const RECT dr{at.x, at.y, at.x + (sr.right - sr.left), at.y + (sr.bottom - sr.top)};
+    if (!src->ValidRect(sr) || !dst->ValidRect(dr)) return D3DERR_INVALIDCALL;
+    const UINT pitch = RowPitch(info, static_cast<UINT>(sr.right - sr.left));
+    tmp.resize(static_cast<std::size_t>(pitch) * RowCount(info, static_cast<UINT>(sr.bottom - sr.top)));
+    HRESULT hr = src->ReadRect(sr, tmp.data(), static_cast<INT>(pitch));
+    if (SUCCEEDED(hr)) hr = dst->WriteRect(dr, tmp.data(), static_cast<INT>(pitch));
+    if (FAILED(hr)) return hr;
+  }
+  return D3D_OK;
+}
+
+HRESULT Device8::UpdateTexture(IDirect3DBaseTexture8* srcI, IDirect3DBaseTexture8* dstI) {
+  auto* src = dynamic_cast<Texture8*>(srcI);
+  auto* dst = dynamic_cast<Texture8*>(dstI);
+  if (!src || !dst) return D3DERR_INVALIDCALL;
+  const UINT levels = std::min(src->GetLevelCount(), dst->GetLevelCount());
+  for (UINT l = 0; l < levels; ++l) {
+    IDirect3DSurface8 *s = nullptr, *d = nullptr;
+    src->GetSurfaceLevel(l, &s);
+    dst->GetSurfaceLevel(l, &d);
+    const HRESULT hr = CopyRects(s, nullptr, 0, d, nullptr);
+    s->Release();
+    d->Release();
+    if (FAILED(hr)) return hr;
+  }
+  return D3D_OK;
+}
+
+// ---- targets and scenes
+
+HRESULT Device8::SetRenderTarget(IDirect3DSurface8* rtI, IDirect3DSurface8* dsI) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  Surface8* rt = rtI ? dynamic_cast<Surface8*>(rtI) : renderTarget_;
+  Surface8* ds = dsI ? dynamic_cast<Surface8*>(dsI) : nullptr;
+  if (!rt || !rt->isColourTarget()) return D3DERR_INVALIDCALL;
+  if (dsI && (!ds || ds->kind() != Surface8::Kind::DepthStencil)) return D3DERR_INVALIDCALL;
+  // A depth surface may be larger than the target, never smaller.
+  if (ds && (ds->width() < rt->width() || ds->height() < rt->height())) return D3DERR_INVALIDCALL;
+  Rebind(renderTarget_, rt);
+  Rebind(depthStencil_, ds);
+  ResetViewportToTarget();
+  return D3D_OK;
+}
+
+HRESULT Device8::GetRenderTarget(IDirect3DSurface8** out) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (!out || !renderTarget_) return D3DERR_INVALIDCALL;
+  renderTarget_->AddRef();
+  *out = renderTarget_;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetDepthStencilSurface(IDirect3DSurface8** out) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (!out) return D3DERR_INVALIDCALL;
+  *out = depthStencil_;
+  if (!depthStencil_) return D3DERR_NOTFOUND;
+  depthStencil_->AddRef();
+  return D3D_OK;
+}
+
+HRESULT Device8::BeginScene() {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = true;
+  sceneThread_ = std::this_thread::get_id();
+  return D3D_OK;
+}
+
+HRESULT Device8::EndScene() {
+  DeviceGlLock lock(this);  // the context goes back when this call ends
+  if (!inScene_) return D3DERR_INVALIDCALL;
+  inScene_ = false;
+  sceneThread_ = std::thread::id();
+  return D3D_OK;
+}
+
+// ---- plain state
+
+HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
+  if (!m || static_cast<DWORD>(state) > 511) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  transforms_[state] = *m;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) {
+  if (!m || static_cast<DWORD>(state) > 511) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = transforms_.find(state);
+  *m = it == transforms_.end() ? Identity() : it->second;
+  return D3D_OK;
+}
+
+HRESULT Device8::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
+  if (!m) return D3DERR_INVALIDCALL;
+  D3DMATRIX a;
+  HRESULT hr = GetTransform(state, &a);
+  if (FAILED(hr)) return hr;
+  D3DMATRIX r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) r.m[i][j] += m->m[i][k] * a.m[k][j];
+  return SetTransform(state, &r);
+}
+
+HRESULT Device8::SetViewport(const D3DVIEWPORT8* vp) {
+  if (!vp) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (renderTarget_ && (vp->Width == 0 || vp->Height == 0 || vp->X + vp->Width > renderTarget_->width() ||
+                        vp->Y + vp->Height > renderTarget_->height()))
+    return D3DERR_INVALIDCALL;
+  viewport_ = *vp;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetViewport(D3DVIEWPORT8* vp) {
+  if (!vp) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *vp = viewport_;
+  return D3D_OK;
+}
+
+HRESULT Device8::SetMaterial(const D3DMATERIAL8* m) {
+  if (!m) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  material_ = *m;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetMaterial(D3DMATERIAL8* m) {
+  if (!m) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *m = material_;
+  return D3D_OK;
+}
+
+HRESULT Device8::SetLight(DWORD index, const D3DLIGHT8* light) {
+  if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  lights_[index].light = *light;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetLight(DWORD index, D3DLIGHT8* light) {
+  if (!light) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = lights_.find(index);
+  if (it == lights_.end()) return D3DERR_INVALIDCALL;
+  *light = it->second.light;
+  return D3D_OK;
+}
+
+HRESULT Device8::LightEnable(DWORD index, BOOL enable) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = lights_.find(index);
+  if (it == lights_.end()) {
+    // As on Direct3D: enabling a light never set makes a default white directional light.
+    Light l;
+    l.light.Type = D3DLIGHT_DIRECTIONAL;
+    l.light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
+    l.light.Direction = {0.0f, 0.0f, 1.0f};
+    it = lights_.emplace(index, l).first;
+  }
+  it->second.enabled = enable != FALSE;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetLightEnable(DWORD index, BOOL* enable) {
+  if (!enable) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = lights_.find(index);
+  if (it == lights_.end()) return D3DERR_INVALIDCALL;
+  *enable = it->second.enabled ? TRUE : FALSE;
+  return D3D_OK;
+}
+
+HRESULT Device8::SetClipPlane(DWORD index, const float* plane) {
+  if (!plane || index >= 32) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::memcpy(clipPlanes_[index], plane, sizeof(clipPlanes_[index]));
+  return D3D_OK;
+}
+
+HRESULT Device8::GetClipPlane(DWORD index, float* plane) {
+  if (!plane || index >= 32) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::memcpy(plane, clipPlanes_[index], sizeof(clipPlanes_[index]));
+  return D3D_OK;
+}
+
+HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
+  if (static_cast<DWORD>(state) >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  rs_[state] = value;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
+  if (!value || static_cast<DWORD>(state) >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *value = rs_[state];
+  return D3D_OK;
+}
+
+HRESULT Device8::BeginStateBlock() { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::EndStateBlock(DWORD* token) {
+  if (token) *token = 0;
+  return D3DERR_NOTAVAILABLE;
+}
+HRESULT Device8::ApplyStateBlock(DWORD) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::CaptureStateBlock(DWORD) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::DeleteStateBlock(DWORD) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::CreateStateBlock(D3DSTATEBLOCKTYPE, DWORD* token) {
+  if (token) *token = 0;
+  return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device8::SetClipStatus(const D3DCLIPSTATUS8* status) {
+  if (!status) return D3DERR_INVALIDCALL;
+  clipStatus_ = *status;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetClipStatus(D3DCLIPSTATUS8* status) {
+  if (!status) return D3DERR_INVALIDCALL;
+  *status = clipStatus_;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetTexture(DWORD stage, IDirect3DBaseTexture8** out) {
+  if (!out || stage >= kMaxStages) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *out = textures_[stage];
+  if (*out) (*out)->AddRef();
+  return D3D_OK;
+}
+
+HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
+  if (stage >= kMaxStages) return D3DERR_INVALIDCALL;
+  if (texture && !dynamic_cast<TextureBase*>(texture)) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  Rebind(textures_[stage], texture);
+  return D3D_OK;
+}
+
+HRESULT Device8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
+  if (!value || stage >= kMaxStages || static_cast<DWORD>(type) >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *value = tss_[stage][type];
+  return D3D_OK;
+}
+
+HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
+  if (stage >= kMaxStages || static_cast<DWORD>(type) >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  tss_[stage][type] = value;
+  return D3D_OK;
+}
+
+HRESULT Device8::ValidateDevice(DWORD* passes) {
+  if (passes) *passes = 1;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetInfo(DWORD, void*, DWORD) { return S_FALSE; }
+HRESULT Device8::SetPaletteEntries(UINT, const PALETTEENTRY*) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::GetPaletteEntries(UINT, PALETTEENTRY*) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::SetCurrentTexturePalette(UINT) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::GetCurrentTexturePalette(UINT* n) {
+  if (n) *n = 0;
+  return D3DERR_NOTAVAILABLE;
+}
+
+HRESULT Device8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT stride) {
+  if (stream >= 16) return D3DERR_INVALIDCALL;
+  auto* buffer = vb ? dynamic_cast<VertexBuffer8*>(vb) : nullptr;
+  if (vb && !buffer) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  Rebind(streams_[stream].buffer, buffer);
+  streams_[stream].stride = stride;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** out, UINT* stride) {
+  if (stream >= 16 || !out || !stride) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *out = streams_[stream].buffer;
+  if (*out) (*out)->AddRef();
+  *stride = streams_[stream].stride;
+  return D3D_OK;
+}
+
+HRESULT Device8::SetIndices(IDirect3DIndexBuffer8* ib, UINT base) {
+  auto* buffer = ib ? dynamic_cast<IndexBuffer8*>(ib) : nullptr;
+  if (ib && !buffer) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  Rebind(indices_, buffer);
+  baseVertexIndex_ = base;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetIndices(IDirect3DIndexBuffer8** out, UINT* base) {
+  if (!out || !base) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *out = indices_;
+  if (*out) (*out)->AddRef();
+  *base = baseVertexIndex_;
+  return D3D_OK;
+}
+
+HRESULT Device8::ProcessVertices(UINT, UINT, UINT, IDirect3DVertexBuffer8*, DWORD) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::DrawRectPatch(UINT, const float*, const D3DRECTPATCH_INFO*) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::DrawTriPatch(UINT, const float*, const D3DTRIPATCH_INFO*) { return D3DERR_NOTAVAILABLE; }
+HRESULT Device8::DeletePatch(UINT) { return D3DERR_NOTAVAILABLE; }
+
+}  // namespace velmora::d3d8
+
+// ---- our additions
+
+using velmora::d3d8::Device8;
+
+HRESULT D3D8SetPresentSink(IDirect3DDevice8* device, ID3D8PresentSink* sink) {
+  auto* d = dynamic_cast<Device8*>(device);
+  if (!d) return E_INVALIDARG;
+  d->SetPresentSink(sink);
+  return S_OK;
+}
+
+HRESULT D3D8SimulateDeviceLost(IDirect3DDevice8* device) {
+  auto* d = dynamic_cast<Device8*>(device);
+  if (!d) return E_INVALIDARG;
+  d->SimulateLost();
+  return S_OK;
+}
+
+HRESULT D3D8SimulateFocusRegained(IDirect3DDevice8* device) {
+  auto* d = dynamic_cast<Device8*>(device);
+  if (!d) return E_INVALIDARG;
+  d->SimulateFocus();
+  return S_OK;
+}
+
+UINT D3D8LiveGLObjectCount(IDirect3DDevice8* device) {
+  auto* d = dynamic_cast<Device8*>(device);
+  return d ? static_cast<UINT>(d->glCounter()->live.load()) : 0;
+}
+
+HRESULT D3D8QueryVideoMemory(IDirect3DDevice8* device, ULONGLONG* total, ULONGLONG* freeBytes) {
+  auto* d = dynamic_cast<Device8*>(device);
+  if (!d) return E_INVALIDARG;
+  return d->QueryVideoMemory(total, freeBytes);
+}

@@ -1,0 +1,1010 @@
+// The draw path of the device: shaders, vertex inputs, program generation and GL state.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "d3d8/Buffer8.h"
+#include "d3d8/Device8.h"
+#include "d3d8/Surface8.h"
+#include "d3d8/Texture8.h"
+
+namespace velmora::d3d8 {
+namespace {
+
+constexpr std::size_t kMaxShaderBlobBytes = 1u << 20;
+constexpr DWORD kMaxDeclarationTokens = 4096;
+
+float AsFloat(DWORD d) {
+  float f;
+  std::memcpy(&f, &d, 4);
+  return f;
+}
+
+void ColourToFloats(D3DCOLOR c, float out[4]) {
+  out[0] = ((c >> 16) & 0xFF) / 255.0f;
+  out[1] = ((c >> 8) & 0xFF) / 255.0f;
+  out[2] = (c & 0xFF) / 255.0f;
+  out[3] = ((c >> 24) & 0xFF) / 255.0f;
+}
+
+UINT ElementBytes(DWORD type) {
+  switch (type) {
+    case D3DVSDT_FLOAT1: return 4;
+    case D3DVSDT_FLOAT2: return 8;
+    case D3DVSDT_FLOAT3: return 12;
+    case D3DVSDT_FLOAT4: return 16;
+    case D3DVSDT_SHORT4: return 8;
+    default: return 4;
+  }
+}
+
+UINT VertexCount(D3DPRIMITIVETYPE type, UINT prims) {
+  switch (type) {
+    case D3DPT_POINTLIST: return prims;
+    case D3DPT_LINELIST: return prims * 2;
+    case D3DPT_LINESTRIP: return prims + 1;
+    case D3DPT_TRIANGLELIST: return prims * 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return prims + 2;
+    default: return 0;
+  }
+}
+
+GLenum GlMode(D3DPRIMITIVETYPE type) {
+  switch (type) {
+    case D3DPT_POINTLIST: return GL_POINTS;
+    case D3DPT_LINELIST: return GL_LINES;
+    case D3DPT_LINESTRIP: return GL_LINE_STRIP;
+    case D3DPT_TRIANGLELIST: return GL_TRIANGLES;
+    case D3DPT_TRIANGLESTRIP: return GL_TRIANGLE_STRIP;
+    default: return GL_TRIANGLE_FAN;
+  }
+}
+
+GLenum GlBlend(DWORD b) {
+  switch (b) {
+    case D3DBLEND_ZERO: return GL_ZERO;
+    case D3DBLEND_ONE: return GL_ONE;
+    case D3DBLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case D3DBLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case D3DBLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case D3DBLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case D3DBLEND_DESTALPHA: return GL_DST_ALPHA;
+    case D3DBLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case D3DBLEND_DESTCOLOR: return GL_DST_COLOR;
+    case D3DBLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    case D3DBLEND_SRCALPHASAT: return GL_SRC_ALPHA_SATURATE;
+    default: return GL_ONE;
+  }
+}
+
+GLenum GlBlendOp(DWORD op) {
+  switch (op) {
+    case D3DBLENDOP_SUBTRACT: return GL_FUNC_SUBTRACT;
+    case D3DBLENDOP_REVSUBTRACT: return GL_FUNC_REVERSE_SUBTRACT;
+    case D3DBLENDOP_MIN: return GL_MIN;
+    case D3DBLENDOP_MAX: return GL_MAX;
+    default: return GL_FUNC_ADD;
+  }
+}
+
+GLenum GlCompare(DWORD f) { return (f >= D3DCMP_NEVER && f <= D3DCMP_ALWAYS) ? GL_NEVER + (f - 1) : GL_ALWAYS; }
+
+GLenum GlStencilOp(DWORD op) {
+  switch (op) {
+    case D3DSTENCILOP_ZERO: return GL_ZERO;
+    case D3DSTENCILOP_REPLACE: return GL_REPLACE;
+    case D3DSTENCILOP_INCRSAT: return GL_INCR;
+    case D3DSTENCILOP_DECRSAT: return GL_DECR;
+    case D3DSTENCILOP_INVERT: return GL_INVERT;
+    case D3DSTENCILOP_INCR: return GL_INCR_WRAP;
+    case D3DSTENCILOP_DECR: return GL_DECR_WRAP;
+    default: return GL_KEEP;
+  }
+}
+
+GLint GlAddress(DWORD a, bool mirrorOnce) {
+  switch (a) {
+    case D3DTADDRESS_MIRROR: return GL_MIRRORED_REPEAT;
+    case D3DTADDRESS_CLAMP: return GL_CLAMP_TO_EDGE;
+    case D3DTADDRESS_BORDER: return GL_CLAMP_TO_BORDER;
+    case D3DTADDRESS_MIRRORONCE: return mirrorOnce ? GL_MIRROR_CLAMP_TO_EDGE : GL_MIRRORED_REPEAT;
+    default: return GL_REPEAT;
+  }
+}
+
+bool Compile(GlShader& shader, const std::string& source, std::string* log) {
+  const char* text = source.c_str();
+  glShaderSource(shader.get(), 1, &text, nullptr);
+  glCompileShader(shader.get());
+  GLint ok = 0;
+  glGetShaderiv(shader.get(), GL_COMPILE_STATUS, &ok);
+  if (!ok && log) {
+    char buffer[4096] = {};
+    glGetShaderInfoLog(shader.get(), sizeof(buffer) - 1, nullptr, buffer);
+    *log = buffer;
+  }
+  return ok != 0;
+}
+
+// The elements a flexible vertex format stands for, on the fixed-function input registers.
+std::vector<VertexElement> FvfElements(DWORD fvf) {
+  std::vector<VertexElement> e;
+  DWORD offset = 0;
+  const DWORD pos = fvf & D3DFVF_POSITION_MASK;
+  if (pos == D3DFVF_XYZRHW) {
+    e.push_back({D3DVSDE_POSITION, 0, D3DVSDT_FLOAT4, offset});
+    offset += 16;
+  } else if (pos != 0) {
+    e.push_back({D3DVSDE_POSITION, 0, D3DVSDT_FLOAT3, offset});
+    offset += 12;
+    if (pos >= D3DFVF_XYZB1) offset += 4 * ((pos - D3DFVF_XYZ) / 2);  // blend weights are skipped
+  }
+  if (fvf & D3DFVF_NORMAL) {
+    e.push_back({D3DVSDE_NORMAL, 0, D3DVSDT_FLOAT3, offset});
+    offset += 12;
+  }
+  if (fvf & D3DFVF_PSIZE) {
+    e.push_back({D3DVSDE_PSIZE, 0, D3DVSDT_FLOAT1, offset});
+    offset += 4;
+  }
+  if (fvf & D3DFVF_DIFFUSE) {
+    e.push_back({D3DVSDE_DIFFUSE, 0, D3DVSDT_D3DCOLOR, offset});
+    offset += 4;
+  }
+  if (fvf & D3DFVF_SPECULAR) {
+    e.push_back({D3DVSDE_SPECULAR, 0, D3DVSDT_D3DCOLOR, offset});
+    offset += 4;
+  }
+  const DWORD count = std::min<DWORD>((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT, 8);
+  for (DWORD i = 0; i < count; ++i) {
+    const DWORD f = (fvf >> (16 + 2 * i)) & 3;
+    const DWORD size = f == 0 ? 2 : f == 1 ? 3 : f == 2 ? 4 : 1;
+    e.push_back({D3DVSDE_TEXCOORD0 + i, 0, D3DVSDT_FLOAT1 + (size - 1), offset});
+    offset += 4 * size;
+  }
+  return e;
+}
+
+// Inverse of a 3x3 (row-major) matrix; zero when singular.
+void Inverse3(const float m[9], float out[9]) {
+  const float a = m[0], b = m[1], c = m[2], d = m[3], e = m[4], f = m[5], g = m[6], h = m[7], i = m[8];
+  const float A = e * i - f * h, B = -(d * i - f * g), C = d * h - e * g;
+  const float det = a * A + b * B + c * C;
+  if (std::fabs(det) < 1e-20f) {
+    std::memset(out, 0, 9 * sizeof(float));
+    return;
+  }
+  const float k = 1.0f / det;
+  out[0] = A * k;
+  out[1] = -(b * i - c * h) * k;
+  out[2] = (b * f - c * e) * k;
+  out[3] = B * k;
+  out[4] = (a * i - c * g) * k;
+  out[5] = -(a * f - c * d) * k;
+  out[6] = C * k;
+  out[7] = -(a * h - b * g) * k;
+  out[8] = (a * e - b * d) * k;
+}
+
+D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
+  D3DMATRIX r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+  return r;
+}
+
+}  // namespace
+
+// ---- shaders
+
+HRESULT Device8::CreateVertexShader(const DWORD* decl, const DWORD* function, DWORD* handle, DWORD) {
+  if (!decl || !handle) return D3DERR_INVALIDCALL;
+  *handle = 0;
+  auto shader = std::make_unique<VertexShader8>();
+  DWORD stream = 0, offset = 0;
+  bool ended = false;
+  for (DWORD i = 0; i < kMaxDeclarationTokens; ++i) {
+    const DWORD t = decl[i];
+    shader->declaration.push_back(t);
+    if (t == D3DVSD_END()) {
+      ended = true;
+      break;
+    }
+    const DWORD kind = (t & D3DVSD_TOKENTYPEMASK) >> D3DVSD_TOKENTYPESHIFT;
+    if (kind == D3DVSD_TOKEN_STREAM) {
+      if (!(t & D3DVSD_STREAMTESSMASK)) {
+        stream = t & D3DVSD_STREAMNUMBERMASK;
+        offset = 0;
+      }
+    } else if (kind == D3DVSD_TOKEN_STREAMDATA) {
+      if (t & D3DVSD_DATALOADTYPEMASK) {
+        offset += 4 * ((t & D3DVSD_SKIPCOUNTMASK) >> D3DVSD_SKIPCOUNTSHIFT);
+      } else {
+        const DWORD reg = t & D3DVSD_VERTEXREGMASK;
+        const DWORD type = (t & D3DVSD_DATATYPEMASK) >> D3DVSD_DATATYPESHIFT;
+        if (reg >= 16 || type > D3DVSDT_SHORT4) return D3DERR_INVALIDCALL;
+        shader->elements.push_back({reg, stream, type, offset});
+        offset += ElementBytes(type);
+      }
+    } else if (kind == D3DVSD_TOKEN_CONSTMEM) {
+      const DWORD count = (t & D3DVSD_CONSTCOUNTMASK) >> D3DVSD_CONSTCOUNTSHIFT;
+      const DWORD address = t & D3DVSD_CONSTADDRESSMASK;
+      for (DWORD c = 0; c < count; ++c) {
+        std::array<float, 4> v;
+        for (int k = 0; k < 4; ++k) {
+          const DWORD bits = decl[i + 1 + 4 * c + k];
+          shader->declaration.push_back(bits);
+          v[k] = AsFloat(bits);
+        }
+        if (address + c < kVertexConstants) shader->constants.push_back({address + c, v});
+      }
+      i += 4 * count;
+    } else if (kind == D3DVSD_TOKEN_EXT) {
+      const DWORD count = (t & D3DVSD_EXTCOUNTMASK) >> D3DVSD_EXTCOUNTSHIFT;
+      for (DWORD c = 0; c < count; ++c) shader->declaration.push_back(decl[i + 1 + c]);
+      i += count;
+    }
+  }
+  if (!ended) return D3DERR_INVALIDCALL;
+  if (function) {
+    DWORD version = 0;
+    std::size_t bytes = 0;
+    if (!ParseShaderBlob(function, kMaxShaderBlobBytes, false, &version, &shader->body, &bytes))
+      return D3DERR_INVALIDCALL;
+    shader->function.assign(function, function + bytes / 4);
+    if (shader->body.empty()) return D3DERR_INVALIDCALL;
+    DeviceGlLock lock(this);
+    if (!lock.ok()) return D3DERR_INVALIDCALL;
+    GlShader check(&glCounter_, GL_VERTEX_SHADER);
+    std::string log;
+    if (!Compile(check, BuildProgrammableVertexShader(shader->body), &log)) {
+      std::fprintf(stderr, "velmora_d3d8: vertex shader does not compile:\n%s\n", log.c_str());
+      return D3DERR_INVALIDCALL;
+    }
+  }
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  shader->id = nextShaderId_++;
+  *handle = (shader->id << 1) | 1;  // bit 0 tells a handle from an FVF code
+  vertexShaders_[shader->id] = std::move(shader);
+  return D3D_OK;
+}
+
+HRESULT Device8::SetVertexShader(DWORD handle) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (handle & 1) {
+    auto it = vertexShaders_.find(handle >> 1);
+    if (it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
+    for (const auto& [reg, v] : it->second->constants) std::memcpy(vsConst_[reg], v.data(), sizeof(vsConst_[reg]));
+    if (!it->second->constants.empty()) ++vsConstVersion_;
+  }
+  vertexShader_ = handle;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetVertexShader(DWORD* handle) {
+  if (!handle) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *handle = vertexShader_;
+  return D3D_OK;
+}
+
+HRESULT Device8::DeleteVertexShader(DWORD handle) {
+  if (!(handle & 1)) return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  auto it = vertexShaders_.find(handle >> 1);
+  if (it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
+  const std::uint32_t id = it->first;
+  vertexShaders_.erase(it);
+  // Programs made with it go too; their GL objects are not needed again.
+  for (auto p = programs_.begin(); p != programs_.end();)
+    p = (p->first.size() > 1 && p->first[0] == 1 && p->first[1] == id) ? programs_.erase(p) : std::next(p);
+  if (vertexShader_ == handle) vertexShader_ = 0;
+  return D3D_OK;
+}
+
+HRESULT Device8::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) {
+  if (!data || reg >= kVertexConstants || count > kVertexConstants - reg) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::memcpy(vsConst_[reg], data, count * 16);
+  ++vsConstVersion_;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetVertexShaderConstant(DWORD reg, void* data, DWORD count) {
+  if (!data || reg >= kVertexConstants || count > kVertexConstants - reg) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::memcpy(data, vsConst_[reg], count * 16);
+  return D3D_OK;
+}
+
+namespace {
+HRESULT CopyOut(const std::vector<DWORD>& v, void* data, DWORD* size) {
+  if (!size) return D3DERR_INVALIDCALL;
+  const DWORD need = static_cast<DWORD>(v.size() * 4);
+  if (!data) {
+    *size = need;
+    return D3D_OK;
+  }
+  if (*size < need) {
+    *size = need;
+    return D3DERR_MOREDATA;
+  }
+  std::memcpy(data, v.data(), need);
+  *size = need;
+  return D3D_OK;
+}
+}  // namespace
+
+HRESULT Device8::GetVertexShaderDeclaration(DWORD handle, void* data, DWORD* size) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = vertexShaders_.find(handle >> 1);
+  if (!(handle & 1) || it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
+  return CopyOut(it->second->declaration, data, size);
+}
+
+HRESULT Device8::GetVertexShaderFunction(DWORD handle, void* data, DWORD* size) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = vertexShaders_.find(handle >> 1);
+  if (!(handle & 1) || it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
+  return CopyOut(it->second->function, data, size);
+}
+
+HRESULT Device8::CreatePixelShader(const DWORD* function, DWORD* handle) {
+  if (!function || !handle) return D3DERR_INVALIDCALL;
+  *handle = 0;
+  auto shader = std::make_unique<PixelShader8>();
+  DWORD version = 0;
+  std::size_t bytes = 0;
+  if (!ParseShaderBlob(function, kMaxShaderBlobBytes, true, &version, &shader->body, &bytes) || shader->body.empty())
+    return D3DERR_INVALIDCALL;
+  shader->function.assign(function, function + bytes / 4);
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  FragmentKey key;
+  for (auto& s : key.stages) s.texType = 1;
+  GlShader check(&glCounter_, GL_FRAGMENT_SHADER);
+  std::string log;
+  if (!Compile(check, BuildFragmentShader(key, &shader->body), &log)) {
+    std::fprintf(stderr, "velmora_d3d8: pixel shader does not compile:\n%s\n", log.c_str());
+    return D3DERR_INVALIDCALL;
+  }
+  shader->id = nextShaderId_++;
+  *handle = shader->id;
+  pixelShaders_[shader->id] = std::move(shader);
+  return D3D_OK;
+}
+
+HRESULT Device8::SetPixelShader(DWORD handle) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (handle && !pixelShaders_.count(handle)) return D3DERR_INVALIDCALL;
+  pixelShader_ = handle;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetPixelShader(DWORD* handle) {
+  if (!handle) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  *handle = pixelShader_;
+  return D3D_OK;
+}
+
+HRESULT Device8::DeletePixelShader(DWORD handle) {
+  DeviceGlLock lock(this);
+  auto it = pixelShaders_.find(handle);
+  if (it == pixelShaders_.end()) return D3DERR_INVALIDCALL;
+  pixelShaders_.erase(it);
+  for (auto p = programs_.begin(); p != programs_.end();)
+    p = (!p->first.empty() && p->first.back() == handle) ? programs_.erase(p) : std::next(p);
+  if (pixelShader_ == handle) pixelShader_ = 0;
+  return D3D_OK;
+}
+
+HRESULT Device8::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) {
+  if (!data || reg >= kPixelConstants || count > kPixelConstants - reg) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::memcpy(psConst_[reg], data, count * 16);
+  ++psConstVersion_;
+  return D3D_OK;
+}
+
+HRESULT Device8::GetPixelShaderConstant(DWORD reg, void* data, DWORD count) {
+  if (!data || reg >= kPixelConstants || count > kPixelConstants - reg) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::memcpy(data, psConst_[reg], count * 16);
+  return D3D_OK;
+}
+
+HRESULT Device8::GetPixelShaderFunction(DWORD handle, void* data, DWORD* size) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = pixelShaders_.find(handle);
+  if (it == pixelShaders_.end()) return D3DERR_INVALIDCALL;
+  return CopyOut(it->second->function, data, size);
+}
+
+// ---- program generation
+
+FixedVertexKey Device8::MakeFixedVertexKey(const std::vector<VertexElement>& elements) const {
+  FixedVertexKey k;
+  k.rhw = !(vertexShader_ & 1) && (vertexShader_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+  for (const auto& e : elements) {
+    if (e.reg == D3DVSDE_NORMAL) k.normal = true;
+    if (e.reg == D3DVSDE_PSIZE) k.psize = true;
+    if (e.reg == D3DVSDE_DIFFUSE) k.diffuse = true;
+    if (e.reg == D3DVSDE_SPECULAR) k.specular = true;
+    if (e.reg >= D3DVSDE_TEXCOORD0 && e.reg <= D3DVSDE_TEXCOORD7) {
+      const DWORD i = e.reg - D3DVSDE_TEXCOORD0;
+      k.texCount = std::max(k.texCount, i + 1);
+      k.texSize[i] = e.type <= D3DVSDT_FLOAT4 ? e.type + 1 : 4;
+    }
+  }
+  k.lighting = rs_[D3DRS_LIGHTING] && !k.rhw;
+  if (k.lighting) {
+    k.normalize = rs_[D3DRS_NORMALIZENORMALS] != 0;
+    k.localViewer = rs_[D3DRS_LOCALVIEWER] != 0;
+    k.specularEnable = rs_[D3DRS_SPECULARENABLE] != 0;
+    k.colorVertex = rs_[D3DRS_COLORVERTEX] != 0;
+    k.diffuseSource = rs_[D3DRS_DIFFUSEMATERIALSOURCE];
+    k.ambientSource = rs_[D3DRS_AMBIENTMATERIALSOURCE];
+    k.specularSource = rs_[D3DRS_SPECULARMATERIALSOURCE];
+    k.emissiveSource = rs_[D3DRS_EMISSIVEMATERIALSOURCE];
+    int slot = 0;
+    for (const auto& [index, l] : lights_) {
+      if (!l.enabled) continue;
+      if (slot >= kMaxLights) break;
+      k.lightType[slot++] = l.light.Type;
+    }
+  }
+  for (int s = 0; s < kMaxStages; ++s) {
+    k.texCoordIndex[s] = tss_[s][D3DTSS_TEXCOORDINDEX];
+    k.texTransform[s] = tss_[s][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
+  }
+  k.pointScale = rs_[D3DRS_POINTSCALEENABLE] != 0;
+  return k;
+}
+
+FragmentKey Device8::MakeFragmentKey(bool programmableVertex) const {
+  FragmentKey k;
+  k.pixelShader = pixelShader_;
+  const DWORD stages = pixelShader_ ? 4 : kMaxStages;
+  for (DWORD s = 0; s < stages; ++s) {
+    const DWORD* t = tss_[s];
+    if (!pixelShader_ && t[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+    StageKey& st = k.stages[s];
+    if (!pixelShader_) {
+      st.colorOp = t[D3DTSS_COLOROP];
+      st.colorArg0 = t[D3DTSS_COLORARG0];
+      st.colorArg1 = t[D3DTSS_COLORARG1];
+      st.colorArg2 = t[D3DTSS_COLORARG2];
+      st.alphaOp = t[D3DTSS_ALPHAOP];
+      st.alphaArg0 = t[D3DTSS_ALPHAARG0];
+      st.alphaArg1 = t[D3DTSS_ALPHAARG1];
+      st.alphaArg2 = t[D3DTSS_ALPHAARG2];
+      st.resultArg = t[D3DTSS_RESULTARG] == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
+      k.stageCount = s + 1;
+    }
+    if (textures_[s]) {
+      auto* tex = dynamic_cast<TextureBase*>(textures_[s]);
+      st.texType = tex && tex->glBindTarget() == GL_TEXTURE_CUBE_MAP ? 2 : 1;
+    }
+    // A programmable vertex stage writes oTn; a stage samples the set its index names. The
+    // fixed-function stage already wrote each stage's own coordinates.
+    st.coordSet = programmableVertex || pixelShader_ ? (pixelShader_ ? s : (t[D3DTSS_TEXCOORDINDEX] & 7)) : s;
+    const DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
+    st.projectCount = (ttff & D3DTTFF_PROJECTED) ? (ttff & 0xFF) : 0;
+  }
+  k.specularAdd = rs_[D3DRS_SPECULARENABLE] != 0 && !pixelShader_;
+  k.alphaFunc = rs_[D3DRS_ALPHATESTENABLE] ? rs_[D3DRS_ALPHAFUNC] : 0;
+  k.pointSprite = rs_[D3DRS_POINTSPRITEENABLE] != 0;
+  return k;
+}
+
+Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elements, bool* fixedVertex) {
+  const VertexShader8* vs = nullptr;
+  if (vertexShader_ & 1) {
+    auto it = vertexShaders_.find(vertexShader_ >> 1);
+    if (it == vertexShaders_.end()) return nullptr;
+    vs = it->second.get();
+    if (vs->body.empty()) vs = nullptr;  // a declaration with fixed-function processing
+  }
+  *fixedVertex = vs == nullptr;
+  const FragmentKey fk = MakeFragmentKey(vs != nullptr);
+  std::vector<std::uint32_t> key;
+  key.reserve(96);
+  FixedVertexKey vk;
+  if (vs) {
+    key.push_back(1);
+    key.push_back(vs->id);
+  } else {
+    key.push_back(0);
+    vk = MakeFixedVertexKey(elements);
+    AppendKey(key, vk);
+  }
+  AppendKey(key, fk);
+  auto found = programs_.find(key);
+  if (found != programs_.end()) {
+    ApplyTextures(fk);
+    return found->second.get();
+  }
+
+  const PixelShader8* ps = nullptr;
+  if (pixelShader_) {
+    auto it = pixelShaders_.find(pixelShader_);
+    if (it == pixelShaders_.end()) return nullptr;
+    ps = it->second.get();
+  }
+  auto p = std::make_unique<Program>();
+  p->vs = GlShader(&glCounter_, GL_VERTEX_SHADER);
+  p->fs = GlShader(&glCounter_, GL_FRAGMENT_SHADER);
+  std::string log;
+  const std::string vsText = vs ? BuildProgrammableVertexShader(vs->body) : BuildFixedVertexShader(vk);
+  if (!Compile(p->vs, vsText, &log)) {
+    std::fprintf(stderr, "velmora_d3d8: vertex program does not compile:\n%s\n", log.c_str());
+    return nullptr;
+  }
+  if (!Compile(p->fs, BuildFragmentShader(fk, ps ? &ps->body : nullptr), &log)) {
+    std::fprintf(stderr, "velmora_d3d8: pixel program does not compile:\n%s\n", log.c_str());
+    return nullptr;
+  }
+  p->program = GlProgram(&glCounter_);
+  const GLuint prog = p->program.get();
+  glAttachShader(prog, p->vs.get());
+  glAttachShader(prog, p->fs.get());
+  glLinkProgram(prog);
+  GLint linked = 0;
+  glGetProgramiv(prog, GL_LINK_STATUS, &linked);
+  if (!linked) {
+    char buffer[4096] = {};
+    glGetProgramInfoLog(prog, sizeof(buffer) - 1, nullptr, buffer);
+    std::fprintf(stderr, "velmora_d3d8: program does not link:\n%s\n", buffer);
+    return nullptr;
+  }
+  auto loc = [prog](const char* name) { return glGetUniformLocation(prog, name); };
+  p->c = loc("c");
+  p->psc = loc("psConst");
+  p->pixelAdjust = loc("uPixelAdjust");
+  p->pointSize = loc("uPointSize");
+  p->pointRange = loc("uPointRange");
+  p->world = loc("uWorld");
+  p->view = loc("uView");
+  p->proj = loc("uProj");
+  p->normalMat = loc("uNormalMat");
+  p->viewport = loc("uViewport");
+  p->texMat = loc("uTexMat");
+  p->pointScale = loc("uPointScale");
+  p->tfactor = loc("uTFactor");
+  p->alphaRef = loc("uAlphaRef");
+  p->fogColor = loc("uFogColor");
+  p->matDiffuse = loc("uMatDiffuse");
+  p->matAmbient = loc("uMatAmbient");
+  p->matSpecular = loc("uMatSpecular");
+  p->matEmissive = loc("uMatEmissive");
+  p->matPower = loc("uMatPower");
+  p->ambient = loc("uAmbient");
+  p->lightDiffuse = loc("uLightDiffuse");
+  p->lightSpecular = loc("uLightSpecular");
+  p->lightAmbient = loc("uLightAmbient");
+  p->lightPos = loc("uLightPos");
+  p->lightDir = loc("uLightDir");
+  p->lightAtt = loc("uLightAtt");
+  p->lightSpot = loc("uLightSpot");
+  glUseProgram(prog);
+  for (int s = 0; s < kMaxStages; ++s) {
+    const std::string n = std::to_string(s);
+    GLint l = loc(("s" + n).c_str());
+    if (l >= 0) glUniform1i(l, s);
+    l = loc(("sc" + n).c_str());
+    if (l >= 0) glUniform1i(l, kMaxStages + s);
+  }
+  Program* raw = p.get();
+  programs_.emplace(std::move(key), std::move(p));
+  ApplyTextures(fk);
+  return raw;
+}
+
+void Device8::UploadUniforms(Program& p, bool fixedVertex) {
+  glUniform2f(p.pixelAdjust, 1.0f / static_cast<float>(viewport_.Width), 1.0f / static_cast<float>(viewport_.Height));
+  const float maxPoint = std::min(AsFloat(rs_[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
+  const float minPoint = std::min(std::max(AsFloat(rs_[D3DRS_POINTSIZE_MIN]), 1.0f), maxPoint);
+  glUniform1f(p.pointSize, AsFloat(rs_[D3DRS_POINTSIZE]));
+  glUniform2f(p.pointRange, minPoint, maxPoint);
+  if (p.c >= 0 && p.vsConstVersion != vsConstVersion_) {
+    glUniform4fv(p.c, kVertexConstants, &vsConst_[0][0]);
+    p.vsConstVersion = vsConstVersion_;
+  }
+  if (p.psc >= 0 && p.psConstVersion != psConstVersion_) {
+    glUniform4fv(p.psc, kPixelConstants, &psConst_[0][0]);
+    p.psConstVersion = psConstVersion_;
+  }
+  float colour[4];
+  ColourToFloats(rs_[D3DRS_TEXTUREFACTOR], colour);
+  glUniform4fv(p.tfactor, 1, colour);
+  glUniform1f(p.alphaRef, static_cast<float>(rs_[D3DRS_ALPHAREF] & 0xFF));
+  ColourToFloats(rs_[D3DRS_FOGCOLOR], colour);
+  glUniform4fv(p.fogColor, 1, colour);
+  if (!fixedVertex) return;
+
+  auto matrix = [this](DWORD state) {
+    auto it = transforms_.find(state);
+    if (it != transforms_.end()) return it->second;
+    D3DMATRIX m{};
+    m._11 = m._22 = m._33 = m._44 = 1.0f;
+    return m;
+  };
+  const D3DMATRIX world = matrix(D3DTS_WORLD), view = matrix(D3DTS_VIEW), proj = matrix(D3DTS_PROJECTION);
+  // Direct3D's row-major matrices on row vectors are GL's column-major matrices on columns.
+  glUniformMatrix4fv(p.world, 1, GL_FALSE, &world.m[0][0]);
+  glUniformMatrix4fv(p.view, 1, GL_FALSE, &view.m[0][0]);
+  glUniformMatrix4fv(p.proj, 1, GL_FALSE, &proj.m[0][0]);
+  glUniform4f(p.viewport, static_cast<float>(viewport_.X), static_cast<float>(viewport_.Y),
+              static_cast<float>(viewport_.Width), static_cast<float>(viewport_.Height));
+  if (p.normalMat >= 0) {
+    const D3DMATRIX wv = Multiply(world, view);
+    const float m3[9] = {wv._11, wv._12, wv._13, wv._21, wv._22, wv._23, wv._31, wv._32, wv._33};
+    float inv[9];
+    Inverse3(m3, inv);
+    glUniformMatrix3fv(p.normalMat, 1, GL_TRUE, inv);
+  }
+  if (p.texMat >= 0) {
+    float mats[kMaxStages][16];
+    for (int s = 0; s < kMaxStages; ++s) {
+      const D3DMATRIX t = matrix(D3DTS_TEXTURE0 + s);
+      std::memcpy(mats[s], &t.m[0][0], sizeof(mats[s]));
+    }
+    glUniformMatrix4fv(p.texMat, kMaxStages, GL_FALSE, &mats[0][0]);
+  }
+  if (p.pointScale >= 0)
+    glUniform4f(p.pointScale, AsFloat(rs_[D3DRS_POINTSCALE_A]), AsFloat(rs_[D3DRS_POINTSCALE_B]),
+                AsFloat(rs_[D3DRS_POINTSCALE_C]), static_cast<float>(viewport_.Height));
+  if (p.matDiffuse < 0 && p.ambient < 0) return;
+  glUniform4fv(p.matDiffuse, 1, &material_.Diffuse.r);
+  glUniform4fv(p.matAmbient, 1, &material_.Ambient.r);
+  glUniform4fv(p.matSpecular, 1, &material_.Specular.r);
+  glUniform4fv(p.matEmissive, 1, &material_.Emissive.r);
+  glUniform1f(p.matPower, material_.Power);
+  ColourToFloats(rs_[D3DRS_AMBIENT], colour);
+  glUniform4fv(p.ambient, 1, colour);
+  float dif[kMaxLights][4] = {}, spe[kMaxLights][4] = {}, amb[kMaxLights][4] = {}, att[kMaxLights][4] = {};
+  float pos[kMaxLights][3] = {}, dir[kMaxLights][3] = {}, spot[kMaxLights][3] = {};
+  int slot = 0;
+  for (const auto& [index, l] : lights_) {
+    if (!l.enabled) continue;
+    if (slot >= kMaxLights) break;
+    const D3DLIGHT8& L = l.light;
+    std::memcpy(dif[slot], &L.Diffuse.r, 16);
+    std::memcpy(spe[slot], &L.Specular.r, 16);
+    std::memcpy(amb[slot], &L.Ambient.r, 16);
+    // Lights are given in world space; lighting runs in camera space.
+    const float px = L.Position.x, py = L.Position.y, pz = L.Position.z;
+    for (int c = 0; c < 3; ++c) pos[slot][c] = px * view.m[0][c] + py * view.m[1][c] + pz * view.m[2][c] + view.m[3][c];
+    float d[3];
+    for (int c = 0; c < 3; ++c)
+      d[c] = L.Direction.x * view.m[0][c] + L.Direction.y * view.m[1][c] + L.Direction.z * view.m[2][c];
+    const float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    for (int c = 0; c < 3; ++c) dir[slot][c] = len > 0 ? d[c] / len : 0.0f;
+    att[slot][0] = L.Attenuation0;
+    att[slot][1] = L.Attenuation1;
+    att[slot][2] = L.Attenuation2;
+    att[slot][3] = L.Range > 0 ? L.Range : 1e30f;
+    spot[slot][0] = std::cos(L.Theta * 0.5f);
+    spot[slot][1] = std::cos(L.Phi * 0.5f);
+    spot[slot][2] = L.Falloff;
+    ++slot;
+  }
+  glUniform4fv(p.lightDiffuse, kMaxLights, &dif[0][0]);
+  glUniform4fv(p.lightSpecular, kMaxLights, &spe[0][0]);
+  glUniform4fv(p.lightAmbient, kMaxLights, &amb[0][0]);
+  glUniform4fv(p.lightAtt, kMaxLights, &att[0][0]);
+  glUniform3fv(p.lightPos, kMaxLights, &pos[0][0]);
+  glUniform3fv(p.lightDir, kMaxLights, &dir[0][0]);
+  glUniform3fv(p.lightSpot, kMaxLights, &spot[0][0]);
+}
+
+void Device8::ApplyTextures(const FragmentKey& key) {
+  const DWORD stages = key.pixelShader ? 4 : key.stageCount;
+  for (DWORD s = 0; s < stages; ++s) {
+    auto* tex = textures_[s] ? dynamic_cast<TextureBase*>(textures_[s]) : nullptr;
+    if (!tex) continue;
+    const bool cube = tex->glBindTarget() == GL_TEXTURE_CUBE_MAP;
+    const GLuint unit = cube ? kMaxStages + s : s;
+    glActiveTexture(GL_TEXTURE0 + unit);
+    glBindTexture(tex->glBindTarget(), tex->glName());
+    const GLuint sampler = samplers_[s].get();
+    glBindSampler(unit, sampler);
+    const DWORD* t = tss_[s];
+    const DWORD mag = t[D3DTSS_MAGFILTER], min = t[D3DTSS_MINFILTER], mip = t[D3DTSS_MIPFILTER];
+    const bool minLinear = min == D3DTEXF_LINEAR || min == D3DTEXF_ANISOTROPIC;
+    GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
+    if (mip == D3DTEXF_POINT) minFilter = minLinear ? GL_LINEAR_MIPMAP_NEAREST : GL_NEAREST_MIPMAP_NEAREST;
+    if (mip == D3DTEXF_LINEAR) minFilter = minLinear ? GL_LINEAR_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_LINEAR;
+    glSamplerParameteri(sampler, GL_TEXTURE_MIN_FILTER, minFilter);
+    glSamplerParameteri(sampler, GL_TEXTURE_MAG_FILTER,
+                        (mag == D3DTEXF_LINEAR || mag == D3DTEXF_ANISOTROPIC) ? GL_LINEAR : GL_NEAREST);
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_S, GlAddress(t[D3DTSS_ADDRESSU], hasMirrorOnce_));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_T, GlAddress(t[D3DTSS_ADDRESSV], hasMirrorOnce_));
+    glSamplerParameteri(sampler, GL_TEXTURE_WRAP_R, GlAddress(t[D3DTSS_ADDRESSW], hasMirrorOnce_));
+    float border[4];
+    ColourToFloats(t[D3DTSS_BORDERCOLOR], border);
+    glSamplerParameterfv(sampler, GL_TEXTURE_BORDER_COLOR, border);
+    glSamplerParameterf(sampler, GL_TEXTURE_LOD_BIAS, AsFloat(t[D3DTSS_MIPMAPLODBIAS]));
+    glSamplerParameterf(sampler, GL_TEXTURE_MIN_LOD, static_cast<float>(t[D3DTSS_MAXMIPLEVEL]));
+    if (hasAnisotropy_)
+      glSamplerParameterf(sampler, GL_TEXTURE_MAX_ANISOTROPY_EXT,
+                          (min == D3DTEXF_ANISOTROPIC || mag == D3DTEXF_ANISOTROPIC)
+                              ? static_cast<float>(std::max<DWORD>(1, t[D3DTSS_MAXANISOTROPY]))
+                              : 1.0f);
+  }
+}
+
+// ---- GL state
+
+bool Device8::ApplyFramebuffer() {
+  if (!renderTarget_) return false;
+  glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_.get());
+  if (attachedColour_ != renderTarget_->glTexture() || attachedColourTarget_ != renderTarget_->glImageTarget() ||
+      attachedColourLevel_ != renderTarget_->glLevel()) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, renderTarget_->glImageTarget(),
+                           renderTarget_->glTexture(), renderTarget_->glLevel());
+    attachedColour_ = renderTarget_->glTexture();
+    attachedColourTarget_ = renderTarget_->glImageTarget();
+    attachedColourLevel_ = renderTarget_->glLevel();
+  }
+  const GLuint depth = depthStencil_ ? depthStencil_->glRenderbuffer() : 0;
+  if (attachedDepth_ != depth) {
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
+    if (depth) {
+      const GLenum point = depthStencil_->info().stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+      glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, depth);
+    }
+    attachedDepth_ = depth;
+  }
+  glDrawBuffer(GL_COLOR_ATTACHMENT0);
+  glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y), static_cast<GLsizei>(viewport_.Width),
+             static_cast<GLsizei>(viewport_.Height));
+  glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+  return true;
+}
+
+void Device8::ApplyRasterState() {
+  const DWORD cull = rs_[D3DRS_CULLMODE];
+  if (cull == D3DCULL_NONE) {
+    glDisable(GL_CULL_FACE);
+  } else {
+    // Rows go top first, so a triangle clockwise on the screen is counter-clockwise to GL.
+    glEnable(GL_CULL_FACE);
+    glFrontFace(GL_CCW);
+    glCullFace(cull == D3DCULL_CW ? GL_FRONT : GL_BACK);
+  }
+  const DWORD fill = rs_[D3DRS_FILLMODE];
+  glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
+  const bool depth = depthStencil_ != nullptr && rs_[D3DRS_ZENABLE] != D3DZB_FALSE;
+  if (depth) {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GlCompare(rs_[D3DRS_ZFUNC]));
+    glDepthMask(rs_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+  } else {
+    glDisable(GL_DEPTH_TEST);
+  }
+  if (depth && rs_[D3DRS_ZBIAS]) {
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.0f, -static_cast<float>(rs_[D3DRS_ZBIAS]));
+  } else {
+    glDisable(GL_POLYGON_OFFSET_FILL);
+  }
+  if (rs_[D3DRS_ALPHABLENDENABLE]) {
+    glEnable(GL_BLEND);
+    GLenum src = GlBlend(rs_[D3DRS_SRCBLEND]), dst = GlBlend(rs_[D3DRS_DESTBLEND]);
+    if (rs_[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
+    if (rs_[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA) src = GL_ONE_MINUS_SRC_ALPHA, dst = GL_SRC_ALPHA;
+    glBlendFunc(src, dst);
+    glBlendEquation(GlBlendOp(rs_[D3DRS_BLENDOP]));
+  } else {
+    glDisable(GL_BLEND);
+  }
+  const DWORD mask = rs_[D3DRS_COLORWRITEENABLE];
+  glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
+  if (rs_[D3DRS_STENCILENABLE] && depthStencil_ && depthStencil_->info().stencil) {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GlCompare(rs_[D3DRS_STENCILFUNC]), static_cast<GLint>(rs_[D3DRS_STENCILREF]),
+                  rs_[D3DRS_STENCILMASK]);
+    glStencilOp(GlStencilOp(rs_[D3DRS_STENCILFAIL]), GlStencilOp(rs_[D3DRS_STENCILZFAIL]),
+                GlStencilOp(rs_[D3DRS_STENCILPASS]));
+    glStencilMask(rs_[D3DRS_STENCILWRITEMASK]);
+  } else {
+    glDisable(GL_STENCIL_TEST);
+  }
+  glDisable(GL_SCISSOR_TEST);
+}
+
+HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) {
+  DeviceGlLock lock(this);
+  if (!lock.ok() || !ApplyFramebuffer()) return D3DERR_INVALIDCALL;
+  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
+  GLbitfield bits = 0;
+  if (flags & D3DCLEAR_TARGET) {
+    float c[4];
+    ColourToFloats(colour, c);
+    glClearColor(c[0], c[1], c[2], c[3]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    bits |= GL_COLOR_BUFFER_BIT;
+  }
+  if (flags & D3DCLEAR_ZBUFFER) {
+    glClearDepth(z);
+    glDepthMask(GL_TRUE);
+    bits |= GL_DEPTH_BUFFER_BIT;
+  }
+  if ((flags & D3DCLEAR_STENCIL) && depthStencil_->info().stencil) {
+    glClearStencil(static_cast<GLint>(stencil));
+    glStencilMask(0xFFFFFFFF);
+    bits |= GL_STENCIL_BUFFER_BIT;
+  }
+  if (!bits) return D3D_OK;
+  // Clear covers the viewport (or the given rectangles within it), as on Direct3D.
+  glEnable(GL_SCISSOR_TEST);
+  const LONG vx0 = static_cast<LONG>(viewport_.X), vy0 = static_cast<LONG>(viewport_.Y);
+  const LONG vx1 = vx0 + static_cast<LONG>(viewport_.Width), vy1 = vy0 + static_cast<LONG>(viewport_.Height);
+  const DWORD n = (rects && count) ? count : 1;
+  for (DWORD i = 0; i < n; ++i) {
+    LONG x0 = vx0, y0 = vy0, x1 = vx1, y1 = vy1;
+    if (rects && count) {
+      x0 = std::max(x0, rects[i].x1);
+      y0 = std::max(y0, rects[i].y1);
+      x1 = std::min(x1, rects[i].x2);
+      y1 = std::min(y1, rects[i].y2);
+    }
+    if (x1 <= x0 || y1 <= y0) continue;
+    glScissor(x0, y0, x1 - x0, y1 - y0);
+    glClear(bits);
+  }
+  glDisable(GL_SCISSOR_TEST);
+  return D3D_OK;
+}
+
+// ---- vertex input and draws
+
+bool Device8::BuildVertexInputs(std::vector<VertexElement>* elements) {
+  if (vertexShader_ & 1) {
+    auto it = vertexShaders_.find(vertexShader_ >> 1);
+    if (it == vertexShaders_.end()) return false;
+    *elements = it->second->elements;
+  } else {
+    *elements = FvfElements(vertexShader_);
+  }
+  return !elements->empty();
+}
+
+bool Device8::ApplyVertexInputs(const std::vector<VertexElement>& elements, const Stream* streams, GLuint upBuffer,
+                                UINT upStride) {
+  DWORD used = 0;
+  for (const auto& e : elements) {
+    GLuint buffer = 0;
+    UINT stride = 0;
+    if (upBuffer) {
+      if (e.stream != 0) return false;
+      buffer = upBuffer;
+      stride = upStride;
+    } else {
+      const Stream& s = streams[e.stream & 15];
+      if (!s.buffer) return false;
+      buffer = s.buffer->storage().name();
+      stride = s.stride;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    const void* offset = reinterpret_cast<const void*>(static_cast<std::uintptr_t>(e.offset));
+    const GLuint reg = e.reg;
+    switch (e.type) {
+      case D3DVSDT_D3DCOLOR:
+        glVertexAttribPointer(reg, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, static_cast<GLsizei>(stride), offset);
+        break;
+      case D3DVSDT_UBYTE4:
+        glVertexAttribPointer(reg, 4, GL_UNSIGNED_BYTE, GL_FALSE, static_cast<GLsizei>(stride), offset);
+        break;
+      case D3DVSDT_SHORT2:
+        glVertexAttribPointer(reg, 2, GL_SHORT, GL_FALSE, static_cast<GLsizei>(stride), offset);
+        break;
+      case D3DVSDT_SHORT4:
+        glVertexAttribPointer(reg, 4, GL_SHORT, GL_FALSE, static_cast<GLsizei>(stride), offset);
+        break;
+      default:
+        glVertexAttribPointer(reg, static_cast<GLint>(e.type + 1), GL_FLOAT, GL_FALSE, static_cast<GLsizei>(stride),
+                              offset);
+        break;
+    }
+    used |= 1u << reg;
+  }
+  for (GLuint r = 0; r < 16; ++r) {
+    const bool want = (used >> r) & 1, have = (enabledAttribs_ >> r) & 1;
+    if (want && !have) glEnableVertexAttribArray(r);
+    if (!want && have) glDisableVertexAttribArray(r);
+    if (!want) glVertexAttrib4f(r, 0.0f, 0.0f, 0.0f, 1.0f);  // registers not fed read 0, 0, 0, 1
+  }
+  enabledAttribs_ = used;
+  return true;
+}
+
+HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT start, const void* upVertices,
+                            UINT upStride, UINT upVertexCount, const void* upIndices, D3DFORMAT upIndexFormat,
+                            UINT upIndexCount) {
+  if (type < D3DPT_POINTLIST || type > D3DPT_TRIANGLEFAN) return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(this);
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  if (primitives == 0) return D3D_OK;
+  const UINT count = VertexCount(type, primitives);
+  if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
+  std::vector<VertexElement> elements;
+  if (!BuildVertexInputs(&elements)) return D3DERR_INVALIDCALL;
+  bool fixedVertex = true;
+  Program* program = CurrentProgram(elements, &fixedVertex);
+  if (!program) return D3DERR_INVALIDCALL;
+  glUseProgram(program->program.get());
+  UploadUniforms(*program, fixedVertex);
+  ApplyRasterState();
+
+  GLuint upBuffer = 0;
+  if (upVertices) {
+    upBuffer = upVertexBuffer_.get();
+    glBindBuffer(GL_ARRAY_BUFFER, upBuffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upVertexCount) * upStride, upVertices, GL_STREAM_DRAW);
+  }
+  if (!ApplyVertexInputs(elements, streams_, upBuffer, upStride)) return D3DERR_INVALIDCALL;
+
+  const GLenum mode = GlMode(type);
+  if (!indexed) {
+    glDrawArrays(mode, static_cast<GLint>(start), static_cast<GLsizei>(count));
+    return D3D_OK;
+  }
+  GLenum indexType = GL_UNSIGNED_SHORT;
+  UINT indexSize = 2;
+  GLint baseVertex = 0;
+  if (upIndices) {
+    indexType = upIndexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    indexSize = upIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIndexBuffer_.get());
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(upIndexCount) * indexSize, upIndices, GL_STREAM_DRAW);
+  } else {
+    if (!indices_) return D3DERR_INVALIDCALL;
+    indexSize = indices_->desc().Format == D3DFMT_INDEX32 ? 4 : 2;
+    indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
+    // Indices past the end of the buffer would read foreign memory in the driver.
+    if (static_cast<std::uint64_t>(start + count) * indexSize > indices_->desc().Size) return D3DERR_INVALIDCALL;
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->storage().name());
+    baseVertex = static_cast<GLint>(baseVertexIndex_);
+  }
+  glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), indexType,
+                           reinterpret_cast<const void*>(static_cast<std::uintptr_t>(start) * indexSize), baseVertex);
+  return D3D_OK;
+}
+
+HRESULT Device8::DrawPrimitive(D3DPRIMITIVETYPE type, UINT startVertex, UINT primitives) {
+  return DrawCommon(type, primitives, false, startVertex, nullptr, 0, 0, nullptr, D3DFMT_UNKNOWN, 0);
+}
+
+HRESULT Device8::DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT, UINT, UINT startIndex, UINT primitives) {
+  return DrawCommon(type, primitives, true, startIndex, nullptr, 0, 0, nullptr, D3DFMT_UNKNOWN, 0);
+}
+
+HRESULT Device8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const void* data, UINT stride) {
+  if (!data || stride == 0) return D3DERR_INVALIDCALL;
+  const HRESULT hr =
+      DrawCommon(type, primitives, false, 0, data, stride, VertexCount(type, primitives), nullptr, D3DFMT_UNKNOWN, 0);
+  // As on Direct3D, a draw from user memory leaves stream 0 unset.
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  SetStreamSource(0, nullptr, 0);
+  return hr;
+}
+
+HRESULT Device8::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UINT vertexCount, UINT primitives,
+                                        const void* indices, D3DFORMAT indexFormat, const void* data, UINT stride) {
+  if (!data || !indices || stride == 0) return D3DERR_INVALIDCALL;
+  if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
+  const HRESULT hr = DrawCommon(type, primitives, true, 0, data, stride, minIndex + vertexCount, indices, indexFormat,
+                                VertexCount(type, primitives));
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  SetStreamSource(0, nullptr, 0);
+  SetIndices(nullptr, 0);
+  return hr;
+}
+
+}  // namespace velmora::d3d8

@@ -1,0 +1,98 @@
+// What every object made by a device shares: its reference count, its link to the device, its
+// pool (the device counts live default-pool objects, which Reset must not find) and private data.
+#pragma once
+
+#include <atomic>
+#include <cstring>
+#include <vector>
+
+#include "d3d8/d3d8.h"
+
+namespace velmora::d3d8 {
+
+class Device8;
+
+// Holds SetPrivateData blobs keyed by GUID; IUnknown blobs keep a reference.
+class PrivateDataStore {
+ public:
+  ~PrivateDataStore();
+  HRESULT Set(REFGUID guid, const void* data, DWORD size, DWORD flags);
+  HRESULT Get(REFGUID guid, void* data, DWORD* size) const;
+  HRESULT Free(REFGUID guid);
+
+ private:
+  struct Entry {
+    GUID guid;
+    std::vector<BYTE> bytes;
+    IUnknown* object = nullptr;
+  };
+  std::vector<Entry> entries_;
+};
+
+// Hooks of the device that children call, defined in Device8.cpp. A child holds the device
+// alive (a private hold, apart from the application's references).
+void DeviceAddChild(Device8* device, D3DPOOL pool, bool counted);
+void DeviceRemoveChild(Device8* device, D3DPOOL pool, bool counted);
+void DeviceReleaseHold(Device8* device);
+IDirect3DDevice8* DeviceInterface(Device8* device);
+
+// Holds the device's lock with its context current on this thread, for the scope.
+class DeviceGlLock {
+ public:
+  explicit DeviceGlLock(Device8* device);
+  ~DeviceGlLock();
+  DeviceGlLock(const DeviceGlLock&) = delete;
+  DeviceGlLock& operator=(const DeviceGlLock&) = delete;
+  // False when the context could not be had (another thread kept it too long).
+  bool ok() const { return ok_; }
+
+ private:
+  Device8* device_;
+  bool ok_;
+};
+
+template <class Interface>
+class DeviceChild : public Interface {
+ public:
+  DeviceChild(Device8* device, D3DPOOL pool, bool counted = true)
+      : device_(device), pool_(pool), counted_(counted) {
+    DeviceAddChild(device_, pool_, counted_);
+  }
+  ~DeviceChild() override { DeviceRemoveChild(device_, pool_, counted_); }
+
+  ULONG AddRef() override { return ++refs_; }
+  ULONG Release() override {
+    const ULONG left = --refs_;
+    if (left == 0) {
+      Device8* device = device_;
+      {
+        DeviceGlLock lock(device);
+        delete this;
+      }
+      DeviceReleaseHold(device);
+    }
+    return left;
+  }
+
+  Device8* device() const { return device_; }
+  D3DPOOL pool() const { return pool_; }
+  ULONG refCount() const { return refs_; }
+
+ protected:
+  HRESULT GetDeviceImpl(IDirect3DDevice8** out) {
+    if (!out) return D3DERR_INVALIDCALL;
+    *out = DeviceInterface(device_);
+    (*out)->AddRef();
+    return D3D_OK;
+  }
+
+  Device8* device_;
+  D3DPOOL pool_;
+  bool counted_;
+  std::atomic<ULONG> refs_{1};
+  PrivateDataStore privateData_;
+};
+
+inline bool GuidIs(REFGUID a, const GUID& b) { return a == b; }
+
+}  // namespace velmora::d3d8

@@ -1,0 +1,74 @@
+// GLSL programs generated from the device state that matters: the fixed-function vertex path,
+// the programmable vertex path around a shader body, and the pixel path (texture-stage combiner
+// or a pixel shader body). The keys say everything a program depends on, so programs are cached
+// by them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "d3d8/d3d8types.h"
+
+namespace velmora::d3d8 {
+
+constexpr int kMaxStages = 8;
+constexpr int kMaxLights = 8;
+constexpr int kVertexConstants = 96;
+constexpr int kPixelConstants = 8;
+
+// Fixed-function vertex processing, described by the inputs present and the states used.
+struct FixedVertexKey {
+  bool rhw = false;
+  bool normal = false;
+  bool psize = false;
+  bool diffuse = false;
+  bool specular = false;
+  DWORD texCount = 0;
+  DWORD texSize[kMaxStages] = {};  // components of each input coordinate set (1 to 4)
+  bool lighting = false;
+  bool normalize = false;
+  bool localViewer = false;
+  bool specularEnable = false;
+  bool colorVertex = false;
+  DWORD diffuseSource = 0, ambientSource = 0, specularSource = 0, emissiveSource = 0;
+  DWORD lightType[kMaxLights] = {};  // 0 when the slot is off
+  // Per output stage: the coordinate set or generation (TEXCOORDINDEX) and the transform flags.
+  DWORD texCoordIndex[kMaxStages] = {};
+  DWORD texTransform[kMaxStages] = {};
+  bool pointScale = false;
+};
+
+struct StageKey {
+  DWORD colorOp = D3DTOP_DISABLE, colorArg0 = 0, colorArg1 = 0, colorArg2 = 0;
+  DWORD alphaOp = D3DTOP_DISABLE, alphaArg0 = 0, alphaArg1 = 0, alphaArg2 = 0;
+  DWORD resultArg = D3DTA_CURRENT;
+  DWORD texType = 0;       // 0 none (reads white), 1 2D, 2 cube
+  DWORD coordSet = 0;      // which interpolated coordinate set the stage samples
+  DWORD projectCount = 0;  // divide by this component (1-based) when projected, else 0
+};
+
+struct FragmentKey {
+  DWORD stageCount = 0;
+  StageKey stages[kMaxStages];
+  bool specularAdd = false;
+  DWORD alphaFunc = 0;  // 0 when alpha test is off
+  bool pointSprite = false;
+  bool fog = false;
+  DWORD fogMode = 0;
+  DWORD pixelShader = 0;  // id of the pixel shader, 0 for the combiner
+};
+
+std::string BuildFixedVertexShader(const FixedVertexKey& key);
+std::string BuildProgrammableVertexShader(const std::string& body);
+std::string BuildFragmentShader(const FragmentKey& key, const std::string* pixelShaderBody);
+
+// Splits a shader blob (version token, then NUL-ended GLSL text) read from at most maxBytes.
+// False when the version is not of the wanted kind or no NUL ends the text in time.
+bool ParseShaderBlob(const DWORD* blob, std::size_t maxBytes, bool wantPixel, DWORD* version, std::string* body,
+                     std::size_t* blobBytes);
+
+void AppendKey(std::vector<std::uint32_t>& out, const FixedVertexKey& key);
+void AppendKey(std::vector<std::uint32_t>& out, const FragmentKey& key);
+
+}  // namespace velmora::d3d8

@@ -1,0 +1,247 @@
+#include "d3d8/Surface8.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "d3d8/Device8.h"
+
+namespace velmora::d3d8 {
+
+Surface8::Surface8(Device8* device, const Params& p)
+    : DeviceChild(device, p.pool, p.container == nullptr),
+      kind_(p.kind),
+      info_(p.info),
+      width_(p.width),
+      height_(p.height),
+      usage_(p.usage),
+      container_(p.container),
+      containerIid_(p.containerIid),
+      texture_(p.texture),
+      bindTarget_(p.bindTarget),
+      imageTarget_(p.imageTarget),
+      level_(p.level) {
+  if (kind_ == Kind::RenderTarget || kind_ == Kind::BackBuffer) {
+    ownTexture_ = GlTexture(device->glCounter());
+    texture_ = ownTexture_.get();
+    bindTarget_ = imageTarget_ = GL_TEXTURE_2D;
+    level_ = 0;
+    usage_ |= D3DUSAGE_RENDERTARGET;
+    device->BindScratchTexture(GL_TEXTURE_2D, texture_);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+    if (!info_->hasAlpha) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0, GL_BGRA,
+                 GL_UNSIGNED_BYTE, nullptr);
+  } else if (kind_ == Kind::DepthStencil) {
+    renderbuffer_ = GlRenderbuffer(device->glCounter());
+    usage_ |= D3DUSAGE_DEPTHSTENCIL;
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer_.get());
+    glRenderbufferStorage(GL_RENDERBUFFER, DepthInternalFormat(info_->format), static_cast<GLsizei>(width_),
+                          static_cast<GLsizei>(height_));
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+  }
+  if (kind_ == Kind::Image || (kind_ == Kind::TextureLevel && p.cpuCopy))
+    cpu_.assign(LevelBytes(*info_, width_, height_), 0);
+}
+
+Surface8::~Surface8() {
+  if (ownTexture_ || renderbuffer_) device_->ForgetGlObject(ownTexture_.get(), renderbuffer_.get());
+}
+
+HRESULT Surface8::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  if (riid == IID_IDirect3DSurface8) {
+    *object = static_cast<IDirect3DSurface8*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+// A level or back buffer lives as long as its container: its count is the container's.
+ULONG Surface8::AddRef() { return container_ ? container_->AddRef() : DeviceChild::AddRef(); }
+ULONG Surface8::Release() { return container_ ? container_->Release() : DeviceChild::Release(); }
+
+HRESULT Surface8::GetContainer(REFIID riid, void** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  if (container_ && containerIid_ && riid == *containerIid_) {
+    container_->AddRef();
+    *out = container_;
+    return D3D_OK;
+  }
+  if (riid == IID_IDirect3DDevice8 || !container_) {
+    // Standalone surfaces are contained by the device.
+    if (riid != IID_IDirect3DDevice8) return E_NOINTERFACE;
+    IDirect3DDevice8* d = DeviceInterface(device_);
+    d->AddRef();
+    *out = d;
+    return D3D_OK;
+  }
+  return container_->QueryInterface(riid, out);
+}
+
+HRESULT Surface8::GetDesc(D3DSURFACE_DESC* desc) {
+  if (!desc) return D3DERR_INVALIDCALL;
+  desc->Format = info_->format;
+  desc->Type = D3DRTYPE_SURFACE;
+  desc->Usage = usage_;
+  desc->Pool = pool_;
+  desc->Size = LevelBytes(*info_, width_, height_);
+  desc->MultiSampleType = D3DMULTISAMPLE_NONE;
+  desc->Width = width_;
+  desc->Height = height_;
+  return D3D_OK;
+}
+
+bool Surface8::ValidRect(const RECT& r) const {
+  if (r.left < 0 || r.top < 0 || r.right <= r.left || r.bottom <= r.top) return false;
+  if (static_cast<UINT>(r.right) > width_ || static_cast<UINT>(r.bottom) > height_) return false;
+  const LONG b = static_cast<LONG>(info_->blockSize);
+  if (b > 1) {
+    // Compressed rectangles go by whole blocks (a level edge may end a partial block).
+    if (r.left % b || r.top % b) return false;
+    if (r.right % b && static_cast<UINT>(r.right) != width_) return false;
+    if (r.bottom % b && static_cast<UINT>(r.bottom) != height_) return false;
+  }
+  return true;
+}
+
+HRESULT Surface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  if (!locked) return D3DERR_INVALIDCALL;
+  locked->pBits = nullptr;
+  locked->Pitch = 0;
+  if (kind_ == Kind::DepthStencil) return D3DERR_INVALIDCALL;
+  DeviceGlLock lock(device_);
+  if (locked_) return D3DERR_INVALIDCALL;
+  const RECT whole{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)};
+  const RECT r = rect ? *rect : whole;
+  if (!ValidRect(r)) return D3DERR_INVALIDCALL;
+  BYTE* base = nullptr;
+  if (HasCpu()) {
+    base = cpu_.data();
+  } else {
+    if (!lock.ok()) return D3DERR_INVALIDCALL;
+    // A GL-only surface (a render target) is read back whole while it is locked.
+    lockBuffer_.resize(LevelBytes(*info_, width_, height_));
+    const HRESULT hr = ReadRect(whole, lockBuffer_.data(), static_cast<INT>(Pitch()));
+    if (FAILED(hr)) return hr;
+    base = lockBuffer_.data();
+  }
+  const UINT b = info_->blockSize;
+  locked->Pitch = static_cast<INT>(Pitch());
+  locked->pBits = base + static_cast<std::size_t>(r.top / b) * Pitch() + static_cast<std::size_t>(r.left / b) * info_->blockBytes;
+  locked_ = true;
+  lockRect_ = r;
+  lockFlags_ = flags;
+  return D3D_OK;
+}
+
+HRESULT Surface8::UnlockRect() {
+  DeviceGlLock lock(device_);
+  if (!locked_) return D3DERR_INVALIDCALL;
+  locked_ = false;
+  if (lockFlags_ & D3DLOCK_READONLY) {
+    lockBuffer_.clear();
+    return D3D_OK;
+  }
+  if (!lock.ok()) return D3DERR_INVALIDCALL;
+  if (HasCpu()) {
+    if (texture_) UploadRect(lockRect_);
+  } else {
+    const UINT b = info_->blockSize;
+    const BYTE* src = lockBuffer_.data() + static_cast<std::size_t>(lockRect_.top / b) * Pitch() +
+                      static_cast<std::size_t>(lockRect_.left / b) * info_->blockBytes;
+    WriteRect(lockRect_, src, static_cast<INT>(Pitch()));
+    lockBuffer_.clear();
+  }
+  return D3D_OK;
+}
+
+HRESULT Surface8::ReadRect(const RECT& r, BYTE* dst, INT dstPitch) {
+  if (!ValidRect(r)) return D3DERR_INVALIDCALL;
+  const UINT b = info_->blockSize;
+  const UINT rows = RowCount(*info_, static_cast<UINT>(r.bottom - r.top));
+  const UINT bytes = RowPitch(*info_, static_cast<UINT>(r.right - r.left));
+  if (HasCpu()) {
+    for (UINT y = 0; y < rows; ++y)
+      std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * dstPitch,
+                  cpu_.data() + (r.top / b + y) * Pitch() + (r.left / b) * info_->blockBytes, bytes);
+    return D3D_OK;
+  }
+  if (!texture_ || info_->upload != GlUpload::Bgra8 || b != 1) return D3DERR_INVALIDCALL;
+  const UINT w = static_cast<UINT>(r.right - r.left);
+  std::vector<BYTE> bgra(static_cast<std::size_t>(w) * rows * 4);
+  device_->ReadColour(texture_, imageTarget_, level_, r, bgra.data());
+  for (UINT y = 0; y < rows; ++y)
+    RowFromBgra(*info_, bgra.data() + static_cast<std::size_t>(y) * w * 4, dst + static_cast<std::ptrdiff_t>(y) * dstPitch, w);
+  return D3D_OK;
+}
+
+HRESULT Surface8::WriteRect(const RECT& r, const BYTE* src, INT srcPitch) {
+  if (!ValidRect(r)) return D3DERR_INVALIDCALL;
+  const UINT b = info_->blockSize;
+  const UINT rows = RowCount(*info_, static_cast<UINT>(r.bottom - r.top));
+  const UINT bytes = RowPitch(*info_, static_cast<UINT>(r.right - r.left));
+  if (HasCpu()) {
+    for (UINT y = 0; y < rows; ++y)
+      std::memcpy(cpu_.data() + (r.top / b + y) * Pitch() + (r.left / b) * info_->blockBytes,
+                  src + static_cast<std::ptrdiff_t>(y) * srcPitch, bytes);
+    if (texture_) UploadRect(r);
+    return D3D_OK;
+  }
+  if (!texture_ || info_->upload != GlUpload::Bgra8 || b != 1) return D3DERR_INVALIDCALL;
+  const UINT w = static_cast<UINT>(r.right - r.left);
+  std::vector<BYTE> bgra(static_cast<std::size_t>(w) * rows * 4);
+  for (UINT y = 0; y < rows; ++y)
+    RowToBgra(*info_, src + static_cast<std::ptrdiff_t>(y) * srcPitch, bgra.data() + static_cast<std::size_t>(y) * w * 4, w);
+  device_->BindScratchTexture(bindTarget_, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glTexSubImage2D(imageTarget_, level_, r.left, r.top, static_cast<GLsizei>(w), static_cast<GLsizei>(rows), GL_BGRA,
+                  GL_UNSIGNED_BYTE, bgra.data());
+  return D3D_OK;
+}
+
+void Surface8::UploadRect(const RECT& r) {
+  device_->BindScratchTexture(bindTarget_, texture_);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  const UINT b = info_->blockSize;
+  if (info_->upload != GlUpload::Bgra8) {
+    // Signed formats go up as they are.
+    GLenum format = GL_RGBA, type = GL_BYTE;
+    if (info_->upload == GlUpload::Snorm16x2) format = GL_RG, type = GL_SHORT;
+    if (info_->upload == GlUpload::Snorm8x2) format = GL_RG, type = GL_BYTE;
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width_));
+    glTexSubImage2D(imageTarget_, level_, r.left, r.top, r.right - r.left, r.bottom - r.top, format, type,
+                    cpu_.data() + static_cast<std::size_t>(r.top) * Pitch() + static_cast<std::size_t>(r.left) * info_->blockBytes);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    return;
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  if (b == 1) {
+    const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
+    std::vector<BYTE> bgra(static_cast<std::size_t>(w) * h * 4);
+    for (UINT y = 0; y < h; ++y)
+      RowToBgra(*info_, cpu_.data() + (r.top + y) * Pitch() + r.left * info_->blockBytes,
+                bgra.data() + static_cast<std::size_t>(y) * w * 4, w);
+    glTexSubImage2D(imageTarget_, level_, r.left, r.top, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
+                    GL_UNSIGNED_BYTE, bgra.data());
+    return;
+  }
+  // DXT: decoded by whole blocks, then cut to the level's edge.
+  const UINT bx0 = static_cast<UINT>(r.left) / 4, by0 = static_cast<UINT>(r.top) / 4;
+  const UINT bx1 = (static_cast<UINT>(r.right) + 3) / 4, by1 = (static_cast<UINT>(r.bottom) + 3) / 4;
+  const UINT across = bx1 - bx0;
+  const INT pitch = static_cast<INT>(across * 16);
+  std::vector<BYTE> bgra(static_cast<std::size_t>(pitch) * (by1 - by0) * 4);
+  for (UINT by = by0; by < by1; ++by)
+    DecodeDxtBlockRow(info_->format, cpu_.data() + by * Pitch() + bx0 * info_->blockBytes, across,
+                      bgra.data() + static_cast<std::size_t>(by - by0) * 4 * pitch, pitch);
+  const UINT w = std::min(across * 4, width_ - bx0 * 4), h = std::min((by1 - by0) * 4, height_ - by0 * 4);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(across * 4));
+  glTexSubImage2D(imageTarget_, level_, static_cast<GLint>(bx0 * 4), static_cast<GLint>(by0 * 4),
+                  static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+}  // namespace velmora::d3d8

@@ -1,0 +1,99 @@
+// A surface: a level (or cube face level) of a texture, a render target, a depth-stencil
+// surface, an image surface in system memory, or a swap chain's back buffer.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "d3d8/DeviceChild.h"
+#include "d3d8/Formats.h"
+#include "d3d8/GlObjects.h"
+
+namespace velmora::d3d8 {
+
+class Surface8 final : public DeviceChild<IDirect3DSurface8> {
+ public:
+  enum class Kind { TextureLevel, RenderTarget, DepthStencil, Image, BackBuffer };
+
+  struct Params {
+    Kind kind = Kind::Image;
+    const FormatInfo* info = nullptr;
+    UINT width = 0;
+    UINT height = 0;
+    DWORD usage = 0;
+    D3DPOOL pool = D3DPOOL_DEFAULT;
+    // Texture levels and back buffers: the object whose reference count the surface shares.
+    IUnknown* container = nullptr;
+    const GUID* containerIid = nullptr;
+    // Texture levels: the container's GL texture.
+    GLuint texture = 0;
+    GLenum bindTarget = GL_TEXTURE_2D;
+    GLenum imageTarget = GL_TEXTURE_2D;
+    GLint level = 0;
+    bool cpuCopy = false;
+  };
+
+  // Makes the GL storage a standalone surface needs; the context must be current.
+  explicit Surface8(Device8* device, const Params& params);
+  ~Surface8() override;
+
+  // IUnknown
+  HRESULT QueryInterface(REFIID riid, void** object) override;
+  ULONG AddRef() override;
+  ULONG Release() override;
+  // IDirect3DSurface8
+  HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return GetDeviceImpl(ppDevice); }
+  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD n, DWORD f) override { return privateData_.Set(g, d, n, f); }
+  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* n) override { return privateData_.Get(g, d, n); }
+  HRESULT FreePrivateData(REFGUID g) override { return privateData_.Free(g); }
+  HRESULT GetContainer(REFIID riid, void** ppContainer) override;
+  HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
+  HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
+  HRESULT UnlockRect() override;
+
+  // For the device.
+  Kind kind() const { return kind_; }
+  const FormatInfo& info() const { return *info_; }
+  UINT width() const { return width_; }
+  UINT height() const { return height_; }
+  GLuint glTexture() const { return texture_; }
+  GLenum glImageTarget() const { return imageTarget_; }
+  GLint glLevel() const { return level_; }
+  GLuint glRenderbuffer() const { return renderbuffer_.get(); }
+  bool isColourTarget() const { return texture_ != 0 && (usage_ & D3DUSAGE_RENDERTARGET); }
+  bool locked() const { return locked_; }
+  // Own reference count of a standalone surface (Reset checks that only the device holds it).
+  ULONG ownRefs() const { return refs_; }
+
+  // Copies a block-aligned rectangle out of / into the surface, in the surface's own format.
+  HRESULT ReadRect(const RECT& r, BYTE* dst, INT dstPitch);
+  HRESULT WriteRect(const RECT& r, const BYTE* src, INT srcPitch);
+  // Fills a rectangle of a colour surface with one BGRA colour (ColorFill-like helpers).
+  bool ValidRect(const RECT& r) const;
+
+ private:
+  void UploadRect(const RECT& r);
+  bool HasCpu() const { return !cpu_.empty(); }
+  UINT Pitch() const { return RowPitch(*info_, width_); }
+
+  Kind kind_;
+  const FormatInfo* info_;
+  UINT width_;
+  UINT height_;
+  DWORD usage_;
+  IUnknown* container_;
+  const GUID* containerIid_;
+  GLuint texture_ = 0;
+  GLenum bindTarget_ = GL_TEXTURE_2D;
+  GLenum imageTarget_ = GL_TEXTURE_2D;
+  GLint level_ = 0;
+  GlTexture ownTexture_;
+  GlRenderbuffer renderbuffer_;
+  std::vector<BYTE> cpu_;         // the CPU copy (what a lock returns) where one is kept
+  std::vector<BYTE> lockBuffer_;  // a read-back of a GL-only surface while it is locked
+  bool locked_ = false;
+  RECT lockRect_{};
+  DWORD lockFlags_ = 0;
+};
+
+}  // namespace velmora::d3d8

@@ -1,0 +1,190 @@
+#include "d3d8/Texture8.h"
+
+#include <utility>
+
+#include "d3d8/Device8.h"
+
+namespace velmora::d3d8 {
+namespace {
+
+void InternalFormat(const FormatInfo& info, GLenum* internal, GLenum* format, GLenum* type) {
+  switch (info.upload) {
+    case GlUpload::Snorm8x4:
+      *internal = GL_RGBA8_SNORM, *format = GL_RGBA, *type = GL_BYTE;
+      break;
+    case GlUpload::Snorm16x2:
+      *internal = GL_RG16_SNORM, *format = GL_RG, *type = GL_SHORT;
+      break;
+    case GlUpload::Snorm8x2:
+      *internal = GL_RG8_SNORM, *format = GL_RG, *type = GL_BYTE;
+      break;
+    default:
+      *internal = GL_RGBA8, *format = GL_BGRA, *type = GL_UNSIGNED_BYTE;
+      break;
+  }
+}
+
+}  // namespace
+
+UINT TextureStorage::FullChain(UINT width, UINT height) {
+  UINT n = 1;
+  while (width > 1 || height > 1) {
+    width = width > 1 ? width / 2 : 1;
+    height = height > 1 ? height / 2 : 1;
+    ++n;
+  }
+  return n;
+}
+
+TextureStorage::TextureStorage(Device8* device, IUnknown* owner, const GUID* ownerIid, UINT width, UINT height,
+                               UINT levels, UINT faces, DWORD usage, const FormatInfo* info, D3DPOOL pool)
+    : device_(device),
+      texture_(device->glCounter()),
+      bindTarget_(faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D),
+      levels_(levels),
+      faces_(faces) {
+  GLenum internal, format, type;
+  InternalFormat(*info, &internal, &format, &type);
+  device->BindScratchTexture(bindTarget_, texture_.get());
+  glTexParameteri(bindTarget_, GL_TEXTURE_BASE_LEVEL, 0);
+  glTexParameteri(bindTarget_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+  // Channels a format lacks read as 1, as Direct3D samples them.
+  if (!info->hasAlpha) glTexParameteri(bindTarget_, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  if (info->upload == GlUpload::Snorm16x2 || info->upload == GlUpload::Snorm8x2)
+    glTexParameteri(bindTarget_, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+  const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
+  for (UINT face = 0; face < faces; ++face) {
+    UINT w = width, h = height;
+    for (UINT level = 0; level < levels; ++level) {
+      const GLenum imageTarget = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
+      glTexImage2D(imageTarget, static_cast<GLint>(level), static_cast<GLint>(internal), static_cast<GLsizei>(w),
+                   static_cast<GLsizei>(h), 0, format, type, nullptr);
+      Surface8::Params p;
+      p.kind = Surface8::Kind::TextureLevel;
+      p.info = info;
+      p.width = w;
+      p.height = h;
+      p.usage = usage;
+      p.pool = pool;
+      p.container = owner;
+      p.containerIid = ownerIid;
+      p.texture = texture_.get();
+      p.bindTarget = bindTarget_;
+      p.imageTarget = imageTarget;
+      p.level = static_cast<GLint>(level);
+      p.cpuCopy = !target;
+      surfaces_.push_back(std::make_unique<Surface8>(device, p));
+      w = w > 1 ? w / 2 : 1;
+      h = h > 1 ? h / 2 : 1;
+    }
+  }
+}
+
+TextureStorage::~TextureStorage() {
+  surfaces_.clear();
+  device_->ForgetGlObject(texture_.get(), 0);
+}
+
+Surface8* TextureStorage::surface(UINT face, UINT level) const {
+  if (face >= faces_ || level >= levels_) return nullptr;
+  return surfaces_[face * levels_ + level].get();
+}
+
+// ---- Texture8
+
+Texture8::Texture8(Device8* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo* info,
+                   D3DPOOL pool)
+    : DeviceChild(device, pool),
+      storage_(std::make_unique<TextureStorage>(device, this, &IID_IDirect3DTexture8, width, height, levels, 1,
+                                                usage, info, pool)) {}
+
+HRESULT Texture8::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  if (riid == IID_IDirect3DTexture8 || riid == IID_IDirect3DBaseTexture8 || riid == IID_IDirect3DResource8) {
+    *object = static_cast<IDirect3DTexture8*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+DWORD Texture8::SetLOD(DWORD lod) {
+  if (pool_ != D3DPOOL_MANAGED) return 0;
+  return std::exchange(storage_->lod, lod < storage_->levels() ? lod : storage_->levels() - 1);
+}
+
+HRESULT Texture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+  Surface8* s = storage_->surface(0, level);
+  return s ? s->GetDesc(desc) : D3DERR_INVALIDCALL;
+}
+
+HRESULT Texture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  Surface8* s = storage_->surface(0, level);
+  if (!s) return D3DERR_INVALIDCALL;
+  s->AddRef();
+  *out = s;
+  return D3D_OK;
+}
+
+HRESULT Texture8::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
+  Surface8* s = storage_->surface(0, level);
+  return s ? s->LockRect(locked, rect, flags) : D3DERR_INVALIDCALL;
+}
+
+HRESULT Texture8::UnlockRect(UINT level) {
+  Surface8* s = storage_->surface(0, level);
+  return s ? s->UnlockRect() : D3DERR_INVALIDCALL;
+}
+
+// ---- CubeTexture8
+
+CubeTexture8::CubeTexture8(Device8* device, UINT edge, UINT levels, DWORD usage, const FormatInfo* info,
+                           D3DPOOL pool)
+    : DeviceChild(device, pool),
+      storage_(std::make_unique<TextureStorage>(device, this, &IID_IDirect3DCubeTexture8, edge, edge, levels, 6,
+                                                usage, info, pool)) {}
+
+HRESULT CubeTexture8::QueryInterface(REFIID riid, void** object) {
+  if (!object) return E_POINTER;
+  if (riid == IID_IDirect3DCubeTexture8 || riid == IID_IDirect3DBaseTexture8 || riid == IID_IDirect3DResource8) {
+    *object = static_cast<IDirect3DCubeTexture8*>(this);
+    AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+DWORD CubeTexture8::SetLOD(DWORD lod) {
+  if (pool_ != D3DPOOL_MANAGED) return 0;
+  return std::exchange(storage_->lod, lod < storage_->levels() ? lod : storage_->levels() - 1);
+}
+
+HRESULT CubeTexture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
+  Surface8* s = storage_->surface(0, level);
+  return s ? s->GetDesc(desc) : D3DERR_INVALIDCALL;
+}
+
+HRESULT CubeTexture8::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** out) {
+  if (!out) return D3DERR_INVALIDCALL;
+  Surface8* s = storage_->surface(face, level);
+  if (!s) return D3DERR_INVALIDCALL;
+  s->AddRef();
+  *out = s;
+  return D3D_OK;
+}
+
+HRESULT CubeTexture8::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,
+                               DWORD flags) {
+  Surface8* s = storage_->surface(face, level);
+  return s ? s->LockRect(locked, rect, flags) : D3DERR_INVALIDCALL;
+}
+
+HRESULT CubeTexture8::UnlockRect(D3DCUBEMAP_FACES face, UINT level) {
+  Surface8* s = storage_->surface(face, level);
+  return s ? s->UnlockRect() : D3DERR_INVALIDCALL;
+}
+
+}  // namespace velmora::d3d8
