@@ -9,12 +9,7 @@ namespace {
 // Paints a movie that shows bitmap tag `bitmap` (id 1) in a rectangle of 80 x 80 pixels at
 // pixelSize screen pixels a bitmap pixel.
 Canvas PaintBitmap(const std::string& name, const Bytes& bitmap, double pixelSize = 40) {
-  CShockwaveFlash f;
-  Canvas c(320, 240);
-  f.SetMovie(Save(name, Movie(Join({bitmap, BitmapRect(2, 1, 0, 0, 80, 80, pixelSize), PlaceNew(2, 1), ShowFrame()}))).c_str());
-  EXPECT_GE(f.GetTotalFrames(), 1) << f.GetLoadError();
-  EXPECT_TRUE(c.PaintFrom(f));
-  return c;
+  return Painted(name, Movie(Join({bitmap, BitmapRect(2, 1, 0, 0, 80, 80, pixelSize), PlaceNew(2, 1), ShowFrame()})));
 }
 
 TEST(Bitmaps, LosslessFormatsDecodeToTheirColours) {
@@ -50,10 +45,7 @@ TEST(Bitmaps, LosslessFormatsDecodeToTheirColours) {
 
 TEST(Bitmaps, RepeatingFillTilesTheBitmap) {
   Bytes tag = DefineBitsLossless(1, false, 5, 2, 1, {0, 255, 0, 0, 0, 0, 0, 255});
-  CShockwaveFlash f;
-  Load(f, "tiles.swf", Movie(Join({tag, BitmapRect(2, 1, 0, 0, 80, 80, 10, 0x42), PlaceNew(2, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("tiles.swf", Movie(Join({tag, BitmapRect(2, 1, 0, 0, 80, 80, 10, 0x42), PlaceNew(2, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(5, 5), 0xFF0000));
   EXPECT_TRUE(Near(c.At(15, 5), 0x0000FF));
   EXPECT_TRUE(Near(c.At(25, 45), 0xFF0000));  // the next tile, across and down
@@ -96,10 +88,7 @@ TEST(Bitmaps, ColourTransformAppliesToBitmapFills) {
   p.hasCx = true;
   p.mult = {0, 256, 256, 256};  // red away
   p.add = {0, 0, 255, 0};       // blue in
-  CShockwaveFlash f;
-  Load(f, "bitmap_cx.swf", Movie(Join({tag, BitmapRect(2, 1, 0, 0, 80, 80, 80), PlaceObject2(p), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("bitmap_cx.swf", Movie(Join({tag, BitmapRect(2, 1, 0, 0, 80, 80, 80), PlaceObject2(p), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(40, 40), 0x0000FF, 2));
 }
 

@@ -143,20 +143,13 @@ TEST(BrokenMovies, MissingFileIsRefusedAndABadLoadDropsTheOldMovie) {
 
 TEST(BrokenMovies, BytesAfterTheStatedLengthAreIgnored) {
   Bytes movie = Join({Good(), Bytes(50, 0xEE)});
-  CShockwaveFlash f;
-  Load(f, "trailing.swf", movie);
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("trailing.swf", movie);
   EXPECT_TRUE(Near(c.At(20, 20), 0xFF0000));
 }
 
 TEST(BrokenMovies, ImagesOfLaterPlayersAreSkippedNotFatal) {
   Bytes png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 0};
-  CShockwaveFlash f;
-  Load(f, "png_in_jpeg_tag.swf",
-       Movie(Join({JpegTag(21, 1, png), BitmapRect(2, 1, 0, 0, 80, 80, 40), PlaceNew(2, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("png_in_jpeg_tag.swf", Movie(Join({JpegTag(21, 1, png), BitmapRect(2, 1, 0, 0, 80, 80, 40), PlaceNew(2, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(20, 20), kWhite));
 }
 

@@ -63,10 +63,7 @@ TEST(Shapes, InnerOutlineOfTheSameFillCutsAHole) {
   s.Solid(kRed);
   s.Rectangle(20 * 20, 20 * 20, 220 * 20, 220 * 20, 1);
   s.Rectangle(80 * 20, 80 * 20, 160 * 20, 160 * 20, 1);  // same direction: even-odd still holes it
-  CShockwaveFlash f;
-  Load(f, "hole.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("hole.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(40, 40), 0xFF0000));
   EXPECT_TRUE(Near(c.At(120, 120), kWhite));
   EXPECT_TRUE(Near(c.At(200, 200), 0xFF0000));
@@ -86,10 +83,7 @@ TEST(Shapes, EdgeSharedByTwoFillsBoundsBoth) {
   s.LineTo(280 * 20, 40 * 20);
   s.LineTo(280 * 20, 200 * 20);
   s.LineTo(160 * 20, 200 * 20);
-  CShockwaveFlash f;
-  Load(f, "shared_edge.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("shared_edge.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(100, 120), 0xFF0000));
   EXPECT_TRUE(Near(c.At(220, 120), 0x0000FF));
   EXPECT_TRUE(Near(c.At(300, 120), kWhite));
@@ -106,10 +100,7 @@ TEST(Shapes, CurvedEdgesBendTheOutline) {
   s.CurveTo(cx - r, cy + r, cx - r, cy);
   s.CurveTo(cx - r, cy - r, cx, cy - r);
   s.CurveTo(cx + r, cy - r, cx + r, cy);
-  CShockwaveFlash f;
-  Load(f, "curves.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("curves.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(160, 120), 0x0000FF));
   EXPECT_TRUE(Near(c.At(230, 120), 0x0000FF));
   // the corner of the bounding square lies outside the curve (a straight outline would fill it)
@@ -125,10 +116,7 @@ TEST(Shapes, LineStylesStrokeTheirEdges) {
   s.LineTo(300 * 20, 200 * 20);
   s.Move(20 * 20, 100 * 20, -1, -1, 2);
   s.LineTo(300 * 20, 100 * 20);
-  CShockwaveFlash f;
-  Load(f, "lines.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("lines.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(160, 200), 0x00FF00));
   EXPECT_TRUE(Near(c.At(160, 198), 0x00FF00));
   EXPECT_TRUE(Near(c.At(160, 190), kWhite));
@@ -141,10 +129,7 @@ TEST(Shapes, LinearGradientRunsAcrossItsSquare) {
   // the gradient square (-16384..16384) mapped onto the stage width
   s.Gradient(false, ScaleTranslate(6400.0 / 32768, 6400.0 / 32768, 3200, 2400), {{0, kRed}, {255, kBlue}});
   s.Rectangle(0, 0, 6400, 4800, 1);
-  CShockwaveFlash f;
-  Load(f, "linear.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("linear.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(1, 120), 0xFF0000, 6));
   EXPECT_TRUE(Near(c.At(318, 120), 0x0000FF, 6));
   EXPECT_TRUE(Near(c.At(160, 10), 0x800080, 6));
@@ -156,10 +141,7 @@ TEST(Shapes, RadialGradientSpreadsFromItsCentre) {
   s.Gradient(true, ScaleTranslate(2000.0 / 16384, 2000.0 / 16384, 160 * 20, 120 * 20),
              {{0, {255, 255, 255}}, {255, {0, 0, 0}}});
   s.Rectangle(0, 0, 6400, 4800, 1);
-  CShockwaveFlash f;
-  Load(f, "radial.swf", Movie(Join({DefineShape(1, s, 3), PlaceNew(1, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("radial.swf", Movie(Join({DefineShape(1, s, 3), PlaceNew(1, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(160, 120), 0xFFFFFF, 6));
   EXPECT_TRUE(Near(c.At(210, 120), 0x808080, 8));
   EXPECT_TRUE(Near(c.At(160, 20), 0x000000, 3));   // 100 px out: the last stop
@@ -167,11 +149,7 @@ TEST(Shapes, RadialGradientSpreadsFromItsCentre) {
 }
 
 TEST(Shapes, TranslucentFillsOfShape3BlendOverWhatIsBelow) {
-  CShockwaveFlash f;
-  Load(f, "alpha.swf",
-       Movie(Join({Background({255, 255, 255}), RectShape(1, 0, 0, 320, 240, {0, 0, 255, 128}, 3), PlaceNew(1, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("alpha.swf", Movie(Join({Background({255, 255, 255}), RectShape(1, 0, 0, 320, 240, {0, 0, 255, 128}, 3), PlaceNew(1, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(100, 100), 0x7F7FFF, 2));
 }
 
@@ -190,12 +168,8 @@ TEST(Shapes, StageKeepsItsProportionsInTheCanvas) {
 }
 
 TEST(Shapes, ObjectSquashedToNothingLeavesTheRestDrawn) {
-  CShockwaveFlash f;
-  Load(f, "flat.swf",
-       Movie(Join({RectShape(1, 0, 0, 320, 240, kBlue), RectShape(2, 100, 100, 200, 200, kRed),
+  Canvas c = Painted("flat.swf", Movie(Join({RectShape(1, 0, 0, 320, 240, kBlue), RectShape(2, 100, 100, 200, 200, kRed),
                    PlaceNew(1, 1, ScaleTranslate(0, 0, 0, 0)), PlaceNew(2, 2), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
   EXPECT_TRUE(Near(c.At(150, 150), 0xFF0000));
   EXPECT_TRUE(Near(c.At(20, 20), kWhite));
 }

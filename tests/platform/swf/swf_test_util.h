@@ -80,6 +80,16 @@ inline void Load(CShockwaveFlash& f, const std::string& name, const Bytes& movie
   ASSERT_GE(f.GetTotalFrames(), 1) << f.GetLoadError();
 }
 
+// Loads a movie and paints its first frame into a 320 x 240, 32-bit canvas.
+inline Canvas Painted(const std::string& name, const Bytes& movie) {
+  CShockwaveFlash f;
+  Canvas c(320, 240);
+  f.SetMovie(Save(name, movie).c_str());
+  EXPECT_GE(f.GetTotalFrames(), 1) << f.GetLoadError();
+  EXPECT_TRUE(c.PaintFrom(f));
+  return c;
+}
+
 constexpr uint32_t kWhite = 0xFFFFFF;
 
 }  // namespace swftest

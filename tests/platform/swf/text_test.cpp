@@ -16,10 +16,7 @@ Bytes BoxFont(uint16_t id) {
 TEST(StaticText, GlyphsOfDefineFont2AreFilledInTheTextColour) {
   // height 1024 twips: one em unit is one twip; baseline at y = 100 px
   Bytes text = DefineText(2, {{1, 1024, kRed, 20 * 20, 100 * 20, {{0, 1000}, {1, 1000}, {7, 1000}, {0, 1000}}}});
-  CShockwaveFlash f;
-  Load(f, "static_text.swf", Movie(Join({BoxFont(1), text, PlaceNew(2, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("static_text.swf", Movie(Join({BoxFont(1), text, PlaceNew(2, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(40, 80), 0xFF0000));   // A: 20..60 x 60..100
   EXPECT_TRUE(Near(c.At(65, 80), kWhite));     // between the glyphs
   EXPECT_TRUE(Near(c.At(90, 70), kWhite));     // B is only the lower half
@@ -37,11 +34,7 @@ TEST(StaticText, DefineFontWithFontInfoAndTranslucentText2) {
   info.U8(0x01);  // wide codes
   info.U16('A');
   Bytes text = DefineText(2, {{1, 512, {0, 0, 255, 128}, 0, 50 * 20, {{0, 0}}}}, true);
-  CShockwaveFlash f;
-  Load(f, "font1_text2.swf",
-       Movie(Join({DefineFont1(1, {BoxGlyph(0, -800, 800, 0)}), Tag(13, info.out), text, PlaceNew(2, 1), ShowFrame()})));
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("font1_text2.swf", Movie(Join({DefineFont1(1, {BoxGlyph(0, -800, 800, 0)}), Tag(13, info.out), text, PlaceNew(2, 1), ShowFrame()})));
   EXPECT_TRUE(Near(c.At(10, 40), 0x7F7FFF, 2));  // half height: 0..20 x 30..50
   EXPECT_TRUE(Near(c.At(30, 40), kWhite));
 }

@@ -151,10 +151,7 @@ TEST(Sprites, ColourTransformReachesThroughTheSprite) {
   p.add = {0, 255, 0, 0};
   Bytes movie = Movie(Join({RectShape(1, 0, 0, 40, 40, kBlue), DefineSprite(10, 1, Join({PlaceNew(1, 1), ShowFrame()})),
                             PlaceObject2(p), ShowFrame()}));
-  CShockwaveFlash f;
-  Load(f, "sprite_cx.swf", movie);
-  Canvas c(320, 240);
-  ASSERT_TRUE(c.PaintFrom(f));
+  Canvas c = Painted("sprite_cx.swf", movie);
   EXPECT_TRUE(Near(c.At(20, 20), 0x00FF00));
 }
 
