@@ -94,30 +94,23 @@ struct Matrix {
 inline Matrix Translate(int32_t tx, int32_t ty) { return {1, 1, 0, 0, tx, ty}; }
 inline Matrix ScaleTranslate(double sx, double sy, int32_t tx, int32_t ty) { return {sx, sy, 0, 0, tx, ty}; }
 
+// A field count and two signed fields of the smallest size that holds both.
+inline void WritePair(BitWriter& w, int32_t x, int32_t y) {
+  int n = (x || y) ? std::max(BitsFor(x), BitsFor(y)) : 0;
+  w.UB(n, 5);
+  w.SB(x, n);
+  w.SB(y, n);
+}
+
 inline void WriteMatrix(BitWriter& w, const Matrix& m) {
   w.Align();
   bool scale = m.sx != 1 || m.sy != 1;
   w.UB(scale, 1);
-  if (scale) {
-    int32_t a = static_cast<int32_t>(m.sx * 65536), d = static_cast<int32_t>(m.sy * 65536);
-    int n = std::max(BitsFor(a), BitsFor(d));
-    w.UB(n, 5);
-    w.SB(a, n);
-    w.SB(d, n);
-  }
+  if (scale) WritePair(w, static_cast<int32_t>(m.sx * 65536), static_cast<int32_t>(m.sy * 65536));
   bool rot = m.r0 != 0 || m.r1 != 0;
   w.UB(rot, 1);
-  if (rot) {
-    int32_t b = static_cast<int32_t>(m.r0 * 65536), c = static_cast<int32_t>(m.r1 * 65536);
-    int n = std::max(BitsFor(b), BitsFor(c));
-    w.UB(n, 5);
-    w.SB(b, n);
-    w.SB(c, n);
-  }
-  int n = (m.tx || m.ty) ? std::max(BitsFor(m.tx), BitsFor(m.ty)) : 0;
-  w.UB(n, 5);
-  w.SB(m.tx, n);
-  w.SB(m.ty, n);
+  if (rot) WritePair(w, static_cast<int32_t>(m.r0 * 65536), static_cast<int32_t>(m.r1 * 65536));
+  WritePair(w, m.tx, m.ty);
   w.Align();
 }
 
