@@ -9,6 +9,7 @@
 #include <map>
 #include <new>
 #include <numeric>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -367,18 +368,31 @@ HRESULT Mesh::GenerateAdjacency(FLOAT epsilon, DWORD* pAdjacency) {
       std::memcpy(&p, lock.data() + size_t(v) * stride_, sizeof p);
       return p;
     };
-    std::vector<DWORD> byX(numVertices_);
-    std::iota(byX.begin(), byX.end(), 0u);
-    std::stable_sort(byX.begin(), byX.end(), [&](DWORD a, DWORD b) { return pos(a).x < pos(b).x; });
+    std::vector<DWORD> sorted(numVertices_);
+    std::iota(sorted.begin(), sorted.end(), 0u);
     std::iota(rep.begin(), rep.end(), 0u);
-    for (size_t i = 0; i < byX.size(); ++i) {
-      const DWORD a = byX[i];
-      const D3DXVECTOR3 pa = pos(a);
-      for (size_t j = i; j-- > 0;) {
-        const DWORD b = byX[j];
-        const D3DXVECTOR3 pb = pos(b);
-        if (pa.x - pb.x > epsilon) break;
-        if (std::abs(pa.y - pb.y) <= epsilon && std::abs(pa.z - pb.z) <= epsilon && rep[b] < rep[a]) rep[a] = rep[b];
+    if (!(epsilon > 0.0f)) {
+      // Exact matches: equal positions sort next to each other.
+      auto key = [&](DWORD v) {
+        const D3DXVECTOR3 p = pos(v);
+        return std::make_tuple(p.x, p.y, p.z);
+      };
+      std::stable_sort(sorted.begin(), sorted.end(), [&](DWORD a, DWORD b) { return key(a) < key(b); });
+      for (size_t i = 1; i < sorted.size(); ++i)
+        if (key(sorted[i]) == key(sorted[i - 1])) rep[sorted[i]] = rep[sorted[i - 1]];
+    } else {
+      // Within epsilon: look back along x only as far as epsilon reaches.
+      std::stable_sort(sorted.begin(), sorted.end(), [&](DWORD a, DWORD b) { return pos(a).x < pos(b).x; });
+      for (size_t i = 0; i < sorted.size(); ++i) {
+        const DWORD a = sorted[i];
+        const D3DXVECTOR3 pa = pos(a);
+        for (size_t j = i; j-- > 0;) {
+          const DWORD b = sorted[j];
+          const D3DXVECTOR3 pb = pos(b);
+          if (pa.x - pb.x > epsilon) break;
+          if (std::abs(pa.y - pb.y) <= epsilon && std::abs(pa.z - pb.z) <= epsilon && rep[b] < rep[a])
+            rep[a] = rep[b];
+        }
       }
     }
   }

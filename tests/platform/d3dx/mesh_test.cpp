@@ -333,3 +333,32 @@ TEST_F(MeshTest, ComputeNormalsAveragesTheClockwiseFaceNormals) {
   auto plain = Make(1, 3, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ);
   EXPECT_EQ(D3DXComputeNormals(plain.get(), nullptr), D3DERR_INVALIDCALL);
 }
+
+TEST_F(MeshTest, AdjacencyJoinsCornersAtTheSamePlace) {
+  // Two triangles on the edge (0,0,0)-(0,1,0), each with its own copies of the edge's corners;
+  // the second copy of (0,1,0) is off by 1e-4.
+  auto mesh = Make(2, 6, D3DXMESH_SYSTEMMEM, D3DFVF_XYZ);
+  BYTE* vb = nullptr;
+  ASSERT_EQ(mesh->LockVertexBuffer(0, &vb), S_OK);
+  const float p[18] = {0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, -1, 0, 0, 0, 1.0001f, 0};
+  std::memcpy(vb, p, sizeof p);
+  mesh->UnlockVertexBuffer();
+  BYTE* ib = nullptr;
+  ASSERT_EQ(mesh->LockIndexBuffer(0, &ib), S_OK);
+  const WORD idx[6] = {0, 1, 2, 3, 4, 5};  // edge (0,1) here meets edge (5,3) there
+  std::memcpy(ib, idx, sizeof idx);
+  mesh->UnlockIndexBuffer();
+  const DWORD none = D3DX_UNUSED_FACE;
+  std::vector<DWORD> adj(6);
+  ASSERT_EQ(mesh->GenerateAdjacency(0.0f, adj.data()), S_OK);
+  EXPECT_EQ(adj, (std::vector<DWORD>(6, none)));
+  ASSERT_EQ(mesh->GenerateAdjacency(0.001f, adj.data()), S_OK);
+  EXPECT_EQ(adj, (std::vector<DWORD>{1, none, none, none, none, 0}));
+  // Exact copies join without any epsilon.
+  ASSERT_EQ(mesh->LockVertexBuffer(0, &vb), S_OK);
+  const float exact = 1.0f;
+  std::memcpy(vb + 16 * 4, &exact, 4);
+  mesh->UnlockVertexBuffer();
+  ASSERT_EQ(mesh->GenerateAdjacency(0.0f, adj.data()), S_OK);
+  EXPECT_EQ(adj, (std::vector<DWORD>{1, none, none, none, none, 0}));
+}
