@@ -33,6 +33,9 @@ class CDX8ArcBall {
 
   // Returns TRUE when the message was handled.
   virtual LRESULT HandleMouseMessages(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
+  // After the handler, so the handler keeps the first slot; the engine deletes the program's
+  // own arcball through this class.
+  virtual ~CDX8ArcBall() = default;
 
   // radius: the ball's radius relative to half the window size.
   void SetWindow(int iWidth, int iHeight, float fRadius);
@@ -40,10 +43,10 @@ class CDX8ArcBall {
   void SetRadius(float fRadius) { m_fRadiusTranslation = fRadius; }
   void SetRightHanded(int bRightHanded) { m_bRightHanded = bRightHanded; }
 
-  const D3DXMATRIX* GetRotationMatrix() { return &m_matRotation; }
-  const D3DXMATRIX* GetRotationDeltaMatrix() { return &m_matRotationDelta; }
-  const D3DXMATRIX* GetTranslationMatrix() { return &m_matTranslation; }
-  const D3DXMATRIX* GetTranslationDeltaMatrix() { return &m_matTranslationDelta; }
+  D3DXMATRIX* GetRotationMatrix() { return &m_matRotation; }
+  D3DXMATRIX* GetRotationDeltaMatrix() { return &m_matRotationDelta; }
+  D3DXMATRIX* GetTranslationMatrix() { return &m_matTranslation; }
+  D3DXMATRIX* GetTranslationDeltaMatrix() { return &m_matTranslationDelta; }
   int IsBeingDragged() { return m_bDrag; }
 
   // Read directly by the engine, the layers and the program's own arcball.

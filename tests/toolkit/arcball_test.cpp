@@ -216,4 +216,18 @@ TEST(DX8ArcBall, WindowWithoutSizeKeepsTheViewFinite) {
   ExpectQuat(ball.m_qNow, D3DXQUATERNION(0, 0, 0, 1));
 }
 
+TEST(DX8ArcBall, AProgramArcBallIsDeletedWholeThroughTheBase) {
+  struct ProgramArcBall : CDX8ArcBall {
+    explicit ProgramArcBall(bool* gone) : gone(gone) {}
+    ~ProgramArcBall() override { *gone = true; }
+    LRESULT HandleMouseMessages(HWND, UINT, WPARAM, LPARAM) override { return 7; }
+    bool* gone;
+  };
+  bool gone = false;
+  CDX8ArcBall* ball = new ProgramArcBall(&gone);
+  EXPECT_EQ(ball->HandleMouseMessages(nullptr, WM_LBUTTONDOWN, 0, 0), 7);
+  delete ball;
+  EXPECT_TRUE(gone);
+}
+
 }  // namespace
