@@ -1,0 +1,144 @@
+// A device on a small back buffer, and helpers that read pixels back through the device's own API.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "d3d8/d3d8.h"
+
+namespace d3d8test {
+
+// Our shader blob: the version token, then the GLSL body ended by a NUL and padded to 4 bytes.
+inline std::vector<DWORD> ShaderBlob(DWORD version, const std::string& body) {
+  std::vector<DWORD> blob(1 + (body.size() + 1 + 3) / 4, 0);
+  blob[0] = version;
+  std::memcpy(blob.data() + 1, body.data(), body.size());
+  return blob;
+}
+
+struct Rgba {
+  int r, g, b, a;
+};
+
+inline Rgba Unpack(DWORD argb) {
+  return {static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF), static_cast<int>(argb & 0xFF),
+          static_cast<int>(argb >> 24)};
+}
+
+inline ::testing::AssertionResult Near(DWORD got, float r, float g, float b, float a, int tolerance = 3,
+                                       bool checkAlpha = true) {
+  const Rgba p = Unpack(got);
+  const int want[4] = {static_cast<int>(std::lround(r * 255)), static_cast<int>(std::lround(g * 255)),
+                       static_cast<int>(std::lround(b * 255)), static_cast<int>(std::lround(a * 255))};
+  const int have[4] = {p.r, p.g, p.b, p.a};
+  for (int i = 0; i < (checkAlpha ? 4 : 3); ++i)
+    if (std::abs(want[i] - have[i]) > tolerance)
+      return ::testing::AssertionFailure() << "got (" << p.r << "," << p.g << "," << p.b << "," << p.a << ") want ("
+                                           << want[0] << "," << want[1] << "," << want[2] << "," << want[3] << ")";
+  return ::testing::AssertionSuccess();
+}
+
+class DeviceTest : public ::testing::Test {
+ protected:
+  static constexpr UINT kSize = 64;
+
+  void SetUp() override {
+    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
+    // No skip: CI has Mesa, so a missing context is a failure to see.
+    ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context through EGL (run with LIBGL_ALWAYS_SOFTWARE=1 on Mesa)";
+    pp_ = {};
+    pp_.BackBufferWidth = kSize;
+    pp_.BackBufferHeight = kSize;
+    pp_.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp_.BackBufferCount = 1;
+    pp_.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp_.Windowed = TRUE;
+    pp_.EnableAutoDepthStencil = TRUE;
+    pp_.AutoDepthStencilFormat = D3DFMT_D16;
+    ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
+                                 D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp_, &dev_),
+              D3D_OK);
+  }
+
+  void TearDown() override {
+    SafeRelease(dev_);
+    SafeRelease(d3d_);
+  }
+
+  // All pixels of a colour surface as A8R8G8B8 values (X8 formats read alpha 255).
+  std::vector<DWORD> Read(IDirect3DSurface8* surface) {
+    D3DSURFACE_DESC desc{};
+    surface->GetDesc(&desc);
+    IDirect3DSurface8* image = nullptr;
+    EXPECT_EQ(dev_->CreateImageSurface(desc.Width, desc.Height, desc.Format, &image), D3D_OK);
+    EXPECT_EQ(dev_->CopyRects(surface, nullptr, 0, image, nullptr), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+    std::vector<DWORD> out(static_cast<std::size_t>(desc.Width) * desc.Height);
+    for (UINT y = 0; y < desc.Height; ++y) {
+      const BYTE* row = static_cast<const BYTE*>(lr.pBits) + static_cast<std::ptrdiff_t>(y) * lr.Pitch;
+      for (UINT x = 0; x < desc.Width; ++x) {
+        DWORD v;
+        std::memcpy(&v, row + 4 * x, 4);
+        if (desc.Format == D3DFMT_X8R8G8B8) v |= 0xFF000000u;
+        out[y * desc.Width + x] = v;
+      }
+    }
+    image->UnlockRect();
+    image->Release();
+    return out;
+  }
+
+  std::vector<DWORD> ReadBackBuffer() {
+    IDirect3DSurface8* bb = nullptr;
+    EXPECT_EQ(dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+    auto pixels = Read(bb);
+    bb->Release();
+    return pixels;
+  }
+
+  // A vertex shader over one stream; the body is GLSL as our blobs carry it.
+  DWORD MakeVertexShader(const std::vector<DWORD>& declaration, const std::string& body) {
+    const auto blob = ShaderBlob(D3DVS_VERSION(1, 1), body);
+    DWORD handle = 0;
+    EXPECT_EQ(dev_->CreateVertexShader(declaration.data(), blob.data(), &handle, 0), D3D_OK);
+    return handle;
+  }
+
+  // Loads c3-c6 with the transposed matrix taking back-buffer pixel coordinates (x right,
+  // y down, z as given) to clip space, and c25 with a colour.
+  void LoadScreenTransform(UINT width = kSize, UINT height = kSize) {
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    const float rows[4][4] = {{2.0f / w, 0, 0, -1}, {0, -2.0f / h, 0, 1}, {0, 0, 1, 0}, {0, 0, 0, 1}};
+    dev_->SetVertexShaderConstant(3, rows, 4);
+  }
+  void LoadColour(float r, float g, float b, float a) {
+    const float c[4] = {r, g, b, a};
+    dev_->SetVertexShaderConstant(25, c, 1);
+  }
+
+  IDirect3D8* d3d_ = nullptr;
+  IDirect3DDevice8* dev_ = nullptr;
+  D3DPRESENT_PARAMETERS pp_{};
+};
+
+// The vertex shader the tests use: position transformed by c3-c6, colour from c25.
+inline const char* kTransformColourShader = R"(
+void main() {
+  oPos = vec4(dot(v0, c[3]), dot(v0, c[4]), dot(v0, c[5]), dot(v0, c[6]));
+  oD0 = c[25];
+})";
+
+inline std::vector<DWORD> PositionDeclaration() {
+  return {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
+}
+
+struct XyzVertex {
+  float x, y, z;
+};
+
+}  // namespace d3d8test
