@@ -58,6 +58,11 @@ class Parser {
       if (length > s.Remaining()) throw SWFFormatError("tag " + std::to_string(code) + " runs past the end of the movie");
       CSWFStream t = s.Sub(length);
       if (code == kEnd) break;
+      if (code == kShowFrame || code == kPlaceObject || code == kPlaceObject2 || code == kRemoveObject ||
+          code == kRemoveObject2) {
+        if (m_commandsLeft == 0) throw SWFFormatError("the movie holds too many frames and display commands");
+        --m_commandsLeft;
+      }
       switch (code) {
         case kShowFrame:
           timeline.frames.push_back(std::move(frame));
@@ -125,7 +130,7 @@ class Parser {
       case kDefineShape3: {
         uint16_t id = t.U16();
         SWFRect bounds = t.Rect();
-        SWFShape shape = ParseShape(t, code == kDefineShape ? 1 : code == kDefineShape2 ? 2 : 3);
+        SWFShape shape = ParseShape(t, code == kDefineShape ? 1 : code == kDefineShape2 ? 2 : 3, m_elementsLeft);
         shape.bounds = bounds;
         Define(id, std::move(shape));
         break;
@@ -257,7 +262,7 @@ class Parser {
       uint32_t from = offsets[i], to = i + 1 < offsets.size() ? offsets[i + 1] : end;
       if (from > to || to > table.Size()) throw SWFFormatError("font glyph offsets are out of order or range");
       CSWFStream g(table.Data() + from, to - from);
-      glyphs.push_back(ParseShape(g, 0));
+      glyphs.push_back(ParseShape(g, 0, m_elementsLeft));
     }
     return glyphs;
   }
@@ -347,6 +352,7 @@ class Parser {
       if (flags & 0x08) state.height = t.U16();
       SWFTextRecord record = state;
       uint8_t count = t.U8();
+      SpendElements(m_elementsLeft, 1 + count);
       for (uint8_t i = 0; i < count; ++i) {
         SWFTextGlyph g;
         g.index = t.UB(glyphBits);
@@ -397,6 +403,8 @@ class Parser {
   std::vector<uint8_t> m_tables;
   bool m_haveTables = false;
   size_t m_pixels = 0;  // decoded bitmap pixels so far
+  size_t m_elementsLeft = kMaxMovieElements;
+  size_t m_commandsLeft = kMaxMovieCommands;
 };
 
 }  // namespace

@@ -103,6 +103,10 @@ struct SWFMovie {
   }
 };
 
+// Frames and display-list commands of all timelines together; each takes far more memory than
+// the few bytes of its tag.
+constexpr size_t kMaxMovieCommands = 1'000'000;
+
 // Parses uncompressed movie bytes (header included). False with a message for a broken movie.
 bool ParseSWFMovie(const SWFFileData& file, SWFMovie& movie, std::string& error);
 

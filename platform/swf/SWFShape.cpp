@@ -13,9 +13,10 @@ struct Edge {
 
 SWFColor ReadColor(CSWFStream& s, int version) { return version >= 3 ? s.Rgba() : s.Rgb(); }
 
-std::vector<SWFFillStyle> ReadFillStyles(CSWFStream& s, int version) {
+std::vector<SWFFillStyle> ReadFillStyles(CSWFStream& s, int version, size_t& elementsLeft) {
   size_t count = s.U8();
   if (count == 0xFF && version >= 2) count = s.U16();
+  SpendElements(elementsLeft, count);
   std::vector<SWFFillStyle> fills;
   for (size_t i = 0; i < count; ++i) {
     SWFFillStyle f;
@@ -49,9 +50,10 @@ std::vector<SWFFillStyle> ReadFillStyles(CSWFStream& s, int version) {
   return fills;
 }
 
-std::vector<SWFLineStyle> ReadLineStyles(CSWFStream& s, int version) {
+std::vector<SWFLineStyle> ReadLineStyles(CSWFStream& s, int version, size_t& elementsLeft) {
   size_t count = s.U8();
   if (count == 0xFF) count = s.U16();
+  SpendElements(elementsLeft, count);
   std::vector<SWFLineStyle> lines;
   for (size_t i = 0; i < count; ++i) {
     SWFLineStyle l;
@@ -173,15 +175,21 @@ class ShapeBuilder {
 
 }  // namespace
 
-SWFShape ParseShape(CSWFStream& s, int version) {
+void SpendElements(size_t& elementsLeft, size_t n) {
+  if (elementsLeft < n) throw SWFFormatError("the movie holds too many shapes, edges and glyphs");
+  elementsLeft -= n;
+}
+
+SWFShape ParseShape(CSWFStream& s, int version, size_t& elementsLeft) {
+  SpendElements(elementsLeft, kShapeElements);
   SWFShape shape;
   ShapeBuilder b(shape);
   // Glyphs carry no style arrays; their outlines use fill style 1 of an implied array.
   if (version == 0) {
     b.BeginGroup({}, {}, 1);
   } else {
-    auto fills = ReadFillStyles(s, version);
-    auto lines = ReadLineStyles(s, version);
+    auto fills = ReadFillStyles(s, version, elementsLeft);
+    auto lines = ReadLineStyles(s, version, elementsLeft);
     b.BeginGroup(std::move(fills), std::move(lines), 0);
   }
   s.Align();
@@ -204,8 +212,8 @@ SWFShape ParseShape(CSWFStream& s, int version) {
       uint32_t f1 = fill1 ? s.UB(fillBits) : 0;
       uint32_t l = lineStyle ? s.UB(lineBits) : 0;
       if (newStyles && version >= 1) {
-        auto fills = ReadFillStyles(s, version);
-        auto lines = ReadLineStyles(s, version);
+        auto fills = ReadFillStyles(s, version, elementsLeft);
+        auto lines = ReadLineStyles(s, version, elementsLeft);
         SWFPoint pen = b.Pen();
         b.BeginGroup(std::move(fills), std::move(lines), 0);
         b.MoveTo(pen);
@@ -215,6 +223,7 @@ SWFShape ParseShape(CSWFStream& s, int version) {
       }
       b.SetStyles(fill0, f0, fill1, f1, lineStyle, l);
     } else {
+      SpendElements(elementsLeft, 1);
       SWFPoint pen = b.Pen();
       SWFSegment seg;
       if (s.UB(1)) {  // straight

@@ -58,7 +58,15 @@ struct SWFShape {
   std::vector<SWFStyleGroup> groups;
 };
 
+// Outline elements one movie may hold: every edge and text glyph counts one, every shape four.
+// A few bits of file make an element of many bytes in memory.
+constexpr size_t kMaxMovieElements = 2'000'000;
+constexpr size_t kShapeElements = 4;
+
+// Takes n elements from the movie's budget, refusing the movie when it runs out.
+void SpendElements(size_t& elementsLeft, size_t n);
+
 // version 1-3 for DefineShape, 0 for a font glyph (no style arrays, one implicit fill).
-SWFShape ParseShape(CSWFStream& s, int version);
+SWFShape ParseShape(CSWFStream& s, int version, size_t& elementsLeft);
 
 }  // namespace swf

@@ -178,3 +178,48 @@ TEST(BrokenMovies, BitmapsTooLargeTogetherAreRefused) {
 }
 
 }  // namespace
+
+namespace {
+
+// Few bytes of file that would make far more bytes of memory are bounded per movie.
+TEST(BrokenMovies, MoviesMadeOfCountlessTinyRecordsAreRefused) {
+  // two bytes a frame
+  Bytes frames;
+  frames.reserve(2'000'010);
+  for (int i = 0; i < 1'000'001; ++i) {
+    frames.push_back(0x40);
+    frames.push_back(0x00);
+  }
+  // ten bits an edge: four vertical edges in five bytes
+  BitWriter edges;
+  for (int i = 0; i < 4; ++i) {
+    edges.UB(0b11, 2);
+    edges.UB(0, 4);
+    edges.UB(0b01, 2);
+    edges.SB(1, 2);
+  }
+  ASSERT_EQ(edges.out.size(), 5u);
+  BitWriter shape;
+  shape.U16(1);
+  Rect(shape, 0, 100, 0, 100);
+  shape.U8(0);  // no fill styles
+  shape.U8(0);  // no line styles
+  shape.UB(0, 4);
+  shape.UB(0, 4);
+  for (int i = 0; i < 500'001; ++i) shape.out.insert(shape.out.end(), edges.out.begin(), edges.out.end());
+  shape.U8(0);  // end of shape
+
+  const BrokenCase cases[] = {
+      {"frames", Movie(frames)},
+      {"edges", Movie(Tag(2, shape.out))},
+  };
+  for (const BrokenCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    CShockwaveFlash f;
+    f.SetMovie(Save(std::string("countless_") + c.name + ".swf", c.bytes).c_str());
+    EXPECT_LT(f.GetTotalFrames(), 0);
+    EXPECT_NE(f.GetLoadError().find("too many"), std::string::npos) << f.GetLoadError();
+  }
+}
+
+}  // namespace
