@@ -205,7 +205,8 @@ void CQelSoundCaptureManager::ThreadProc(CQelSoundCaptureManager* manager) {
 }
 
 bool CQelSoundCaptureManager::IsOkCapture() const {
-  return !(m_pEngine && m_pEngine->GetOutputType() == 1);
+  const CQelRenderEngine* engine = m_pEngine;
+  return !(engine && engine->GetOutputType() == 1);
 }
 
 HRESULT CQelSoundCaptureManager::GetCaptureData() {
@@ -346,7 +347,8 @@ HRESULT CQelSoundCaptureManager::ReadTrack(float time, short* samples) {
 HRESULT CQelSoundCaptureManager::GetSoundInformation(float time, WORD& level, float* spectrum, short* samples) {
   if (!spectrum || !samples) return E_POINTER;
   bool fromTrack = false;
-  if (m_pEngine && m_pEngine->GetOutputType() == 1) {
+  const CQelRenderEngine* engine = m_pEngine;
+  if (engine && engine->GetOutputType() == 1) {
     std::lock_guard<std::mutex> lock(m_csTrack);
     if (m_pWaveFile) {
       fromTrack = true;

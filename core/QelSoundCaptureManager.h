@@ -63,7 +63,7 @@ class CQelSoundCaptureManager {
   void ReleaseCapture();
   HRESULT ReadTrack(float time, short* samples);
 
-  CQelRenderEngine* m_pEngine = nullptr;
+  std::atomic<CQelRenderEngine*> m_pEngine{nullptr};
   IDirectSoundCapture* m_pDSCapture = nullptr;
   IDirectSoundCaptureBuffer* m_pDSCBuffer = nullptr;
   IDirectSoundNotify* m_pDSNotify = nullptr;

@@ -127,10 +127,9 @@ TEST_F(SoundCapture, WorkerCopiesEachNotifiedBlockRoundTheRing) {
 
 TEST_F(SoundCapture, ReadingTakesTheOldestBlockSinceTheLastRead) {
   ASSERT_EQ(manager->Initialization(engine.get(), engine->GetLogger(), nullptr), S_OK);
-  ASSERT_EQ(manager->CaptureStart(), S_OK);
-  // stop the worker's reads so that blocks pile up, then read by hand
+  // during export the worker leaves the device alone: blocks pile up and are read by hand
   engine->SetOutputType(1, nullptr);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_EQ(manager->CaptureStart(), S_OK);
   FeedBlock(500);
   FeedBlock(600);
   FeedBlock(700);
