@@ -3,9 +3,7 @@
 
 #include "d3dx/d3dx8math.h"
 #include "d3dx/matrix_stack.h"
-#if __has_include("d3dx/mesh.h")
 #include "d3dx/mesh.h"
-#endif
 #if __has_include("d3dx/texture.h")
 #include "d3dx/texture.h"
 #endif

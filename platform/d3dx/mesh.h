@@ -126,8 +126,8 @@ HRESULT D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWOR
 // (clockwise faces, left-handed). The mesh's format must hold a normal.
 HRESULT D3DXComputeNormals(LPD3DXBASEMESH pMesh, const DWORD* pAdjacency);
 
-// Reads every mesh of an X file (text or binary, 32- or 64-bit floats; not the compressed
-// forms) into one mesh: frame transforms applied, polygons split into fans, one vertex per
+// Reads every mesh of an X file (text or binary, plain or compressed, 32- or 64-bit floats)
+// into one mesh: frame transforms applied, polygons split into fans, one vertex per
 // position and normal pair, XYZ plus NORMAL and TEX1 where the file has them. Each face's
 // attribute is its material number. Materials come as D3DXMATERIAL records (ambient left 0),
 // texture names inside the same buffer; the adjacency as GenerateAdjacency(0) gives it.

@@ -16,6 +16,8 @@
 #include <utility>
 #include <vector>
 
+#include <zlib.h>
+
 namespace {
 
 using d3dx::Ref;
@@ -518,17 +520,60 @@ bool ReadFile(const char* path, std::string* bytes) {
   return !in.bad();
 }
 
+// The compressed forms: after the header a DWORD with the size of the whole file once
+// expanded, then blocks of [WORD expanded size, WORD stored size, "CK", raw deflate data];
+// each block may refer back into the one before it (MSZIP).
+bool Inflate(const std::string& file, std::string* out) {
+  ByteReader r(file, 16);
+  DWORD total = 0;
+  if (!r.Read(&total) || total < 16) return false;
+  const size_t expected = total - 16;
+  out->clear();
+  out->reserve(std::min<size_t>(expected, file.size() * 64));
+  z_stream z{};
+  if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
+  std::string block;
+  bool ok = true;
+  while (ok && !r.AtEnd() && out->size() < expected) {
+    WORD size = 0, stored = 0;
+    std::string packed;
+    ok = r.Read(&size) && r.Read(&stored) && stored >= 2 && r.ReadText(stored, &packed) && packed.compare(0, 2, "CK") == 0;
+    if (!ok) break;
+    const size_t previous = std::min<size_t>(out->size(), 32768);
+    ok = inflateReset(&z) == Z_OK &&
+         (previous == 0 || inflateSetDictionary(&z, reinterpret_cast<const Bytef*>(out->data() + out->size() - previous),
+                                                static_cast<uInt>(previous)) == Z_OK);
+    if (!ok) break;
+    block.assign(size, '\0');
+    z.next_in = reinterpret_cast<Bytef*>(packed.data() + 2);
+    z.avail_in = static_cast<uInt>(packed.size() - 2);
+    z.next_out = reinterpret_cast<Bytef*>(block.data());
+    z.avail_out = size;
+    const int rc = inflate(&z, Z_FINISH);
+    ok = (rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_out == 0;
+    out->append(block);
+  }
+  inflateEnd(&z);
+  return ok && out->size() == expected;
+}
+
 HRESULT Tokenize(const std::string& file, std::vector<Token>* tokens) {
   if (file.size() < 16 || file.compare(0, 4, "xof ") != 0) return D3DXERR_INVALIDDATA;
   const std::string format = file.substr(8, 4), floats = file.substr(12, 4);
   if (floats != "0032" && floats != "0064") return D3DXERR_INVALIDDATA;
+  const bool doubles = floats == "0064";
   bool ok = false;
-  if (format == "txt ")
+  if (format == "txt ") {
     ok = LexText(file, 16, tokens);
-  else if (format == "bin ")
-    ok = LexBinary(file, 16, floats == "0064", tokens);
-  else
-    return E_NOTIMPL;  // compressed files
+  } else if (format == "bin ") {
+    ok = LexBinary(file, 16, doubles, tokens);
+  } else if (format == "tzip" || format == "bzip") {
+    std::string body;
+    if (!Inflate(file, &body)) return D3DXERR_INVALIDDATA;
+    ok = format == "tzip" ? LexText(body, 0, tokens) : LexBinary(body, 0, doubles, tokens);
+  } else {
+    return D3DXERR_INVALIDDATA;
+  }
   return ok ? S_OK : D3DXERR_INVALIDDATA;
 }
 

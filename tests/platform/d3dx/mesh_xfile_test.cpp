@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include <unistd.h>
+#include <zlib.h>
 
 namespace {
 
@@ -216,6 +218,54 @@ TEST_F(XFileTest, BinaryModelLoads) {
   EXPECT_EQ(mesh, nullptr);
 }
 
+// Packs a body the way compressed X files hold it: blocks of raw deflate data, each
+// allowed to refer back into the block before it.
+std::string Compress(const std::string& header, const std::string& body, size_t blockSize) {
+  std::string out = header;
+  const DWORD total = DWORD(body.size() + 16);
+  out.append(reinterpret_cast<const char*>(&total), 4);
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY);
+  for (size_t at = 0; at < body.size(); at += blockSize) {
+    const size_t n = std::min(blockSize, body.size() - at);
+    deflateReset(&z);
+    if (at > 0) {
+      const size_t dict = std::min<size_t>(at, 32768);
+      deflateSetDictionary(&z, reinterpret_cast<const Bytef*>(body.data() + at - dict), uInt(dict));
+    }
+    std::string packed(deflateBound(&z, uLong(n)), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(body.data() + at));
+    z.avail_in = uInt(n);
+    z.next_out = reinterpret_cast<Bytef*>(packed.data());
+    z.avail_out = uInt(packed.size());
+    EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
+    packed.resize(packed.size() - z.avail_out);
+    const WORD size = WORD(n), stored = WORD(packed.size() + 2);
+    out.append(reinterpret_cast<const char*>(&size), 2);
+    out.append(reinterpret_cast<const char*>(&stored), 2);
+    out += "CK" + packed;
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+TEST_F(XFileTest, CompressedTextModelLoadsAsThePlainOne) {
+  const std::string body = std::string(kTextModel).substr(16);
+  const std::string path = Write("packed.x", Compress("xof 0303tzip0032", body, 200));
+  ID3DXMesh* mesh = nullptr;
+  DWORD numMaterials = 0;
+  ASSERT_EQ(D3DXLoadMeshFromX(path.c_str(), D3DXMESH_SYSTEMMEM, device, nullptr, nullptr, &numMaterials, &mesh), S_OK);
+  EXPECT_EQ(mesh->GetNumFaces(), 3u);
+  EXPECT_EQ(mesh->GetNumVertices(), 5u);
+  EXPECT_EQ(numMaterials, 2u);
+  mesh->Release();
+  // A block that does not expand to its stated size spoils the file.
+  std::string broken = Compress("xof 0303tzip0032", body, 200);
+  broken[16 + 4] = char(201);
+  const std::string brokenPath = Write("broken.x", broken);
+  EXPECT_EQ(D3DXLoadMeshFromX(brokenPath.c_str(), 0, device, nullptr, nullptr, nullptr, &mesh), D3DXERR_INVALIDDATA);
+}
+
 TEST_F(XFileTest, BrokenFilesAreRefused) {
   struct Case {
     const char* what;
@@ -223,7 +273,8 @@ TEST_F(XFileTest, BrokenFilesAreRefused) {
     HRESULT expected;
   } cases[] = {
       {"not an X file", "hello world, this is text", D3DXERR_INVALIDDATA},
-      {"compressed", "xof 0303tzip0032\x10\x00\x00\x00", E_NOTIMPL},
+      {"compressed but cut short", std::string("xof 0303tzip0032\x40\x00\x00\x00\x30\x00", 22), D3DXERR_INVALIDDATA},
+      {"unknown form", "xof 0303abcd0032 Mesh { }", D3DXERR_INVALIDDATA},
       {"face index past the vertices", "xof 0303txt 0032 Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,3;; }",
        D3DXERR_INVALIDDATA},
       {"vertex count past the data", "xof 0303txt 0032 Mesh { 4000000000; 0;0;0;; }", D3DXERR_INVALIDDATA},
