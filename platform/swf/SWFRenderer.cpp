@@ -265,9 +265,11 @@ cairo_surface_t* CSWFRenderer::BitmapSurface(uint16_t id, const SWFColorTransfor
       auto* data = reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(bmp->argb.data()));
       cached.reset(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, bmp->width, bmp->height, bmp->width * 4));
     }
-    return cached.get();
+    // Cairo refuses sides above 32767 pixels; such a bitmap is not drawn.
+    return cairo_surface_status(cached.get()) == CAIRO_STATUS_SUCCESS ? cached.get() : nullptr;
   }
   m_tinted.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, bmp->width, bmp->height));
+  if (cairo_surface_status(m_tinted.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
   cairo_surface_flush(m_tinted.get());
   unsigned char* dst = cairo_image_surface_get_data(m_tinted.get());
   int stride = cairo_image_surface_get_stride(m_tinted.get());

@@ -167,11 +167,25 @@ TEST(Shapes, StageKeepsItsProportionsInTheCanvas) {
   EXPECT_EQ(f.GetBackgroundColor(), static_cast<COLORREF>(RGB(0, 0, 128)));
 }
 
-TEST(Shapes, ObjectSquashedToNothingLeavesTheRestDrawn) {
-  Canvas c = Painted("flat.swf", Movie(Join({RectShape(1, 0, 0, 320, 240, kBlue), RectShape(2, 100, 100, 200, 200, kRed),
-                   PlaceNew(1, 1, ScaleTranslate(0, 0, 0, 0)), PlaceNew(2, 2), ShowFrame()})));
-  EXPECT_TRUE(Near(c.At(150, 150), 0xFF0000));
-  EXPECT_TRUE(Near(c.At(20, 20), kWhite));
+// Objects Cairo cannot draw are left out without spoiling what is drawn after them.
+TEST(Shapes, UndrawableObjectsLeaveTheRestDrawn) {
+  EditText noSize;
+  noSize.font = 1;
+  noSize.height = 0;
+  noSize.text = "A";
+  const std::pair<const char*, Bytes> cases[] = {
+      {"squashed_to_nothing", Join({RectShape(1, 0, 0, 320, 240, kBlue), PlaceNew(1, 1, ScaleTranslate(0, 0, 0, 0))})},
+      {"text_of_no_size", Join({DefineFont2(1, "F", {{'A', BoxGlyph(0, -800, 800, 0), 1000}}), DefineEditText(3, noSize), PlaceNew(3, 1)})},
+      {"bitmap_too_wide", Join({DefineBitsLossless(4, false, 5, 40000, 1, Bytes(40000 * 4, 0)),
+                                BitmapRect(1, 4, 0, 0, 320, 240, 1), PlaceNew(1, 1)})},
+  };
+  for (const auto& [name, below] : cases) {
+    SCOPED_TRACE(name);
+    Canvas c = Painted(std::string(name) + ".swf",
+                       Movie(Join({below, RectShape(2, 100, 100, 200, 200, kRed), PlaceNew(2, 2), ShowFrame()})));
+    EXPECT_TRUE(Near(c.At(150, 150), 0xFF0000));
+    EXPECT_TRUE(Near(c.At(20, 20), kWhite));
+  }
 }
 
 TEST(Paint, RefusesUnusableCanvasesAndLeavesThemUntouched) {
