@@ -1,0 +1,215 @@
+// Presenting into a sink, device loss and reset, and the device used from two threads in turn.
+#include <atomic>
+#include <thread>
+
+#include "D3D8Fixture.h"
+
+namespace d3d8test {
+namespace {
+
+struct CapturingSink : ID3D8PresentSink {
+  void OnPresent(IDirect3DSwapChain8* chain, HWND window, const BYTE* bgra, UINT width, UINT height,
+                 INT pitch) override {
+    lastChain = chain;
+    lastWindow = window;
+    w = width;
+    h = height;
+    pixels.resize(static_cast<std::size_t>(width) * height);
+    for (UINT y = 0; y < height; ++y) std::memcpy(&pixels[y * width], bgra + y * pitch, width * 4);
+    ++count;
+  }
+  IDirect3DSwapChain8* lastChain = nullptr;
+  HWND lastWindow = nullptr;
+  UINT w = 0, h = 0;
+  std::vector<DWORD> pixels;
+  int count = 0;
+};
+
+using LifecycleTest = DeviceTest;
+
+TEST_F(LifecycleTest, PresentHandsTheBackBufferToTheSinkTopRowFirst) {
+  CapturingSink sink;
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &sink), S_OK);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
+  const D3DRECT top{0, 0, 64, 4};
+  dev_->Clear(1, &top, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(sink.count, 1);
+  EXPECT_EQ(sink.w, 64u);
+  EXPECT_EQ(sink.h, 64u);
+  EXPECT_EQ(sink.pixels[0] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(sink.pixels[63 * 64] & 0xFFFFFF, 0x0000FFu);
+
+  // An additional swap chain presents its own back buffer for its own window.
+  D3DPRESENT_PARAMETERS pp = pp_;
+  pp.BackBufferWidth = 16;
+  pp.BackBufferHeight = 8;
+  pp.hDeviceWindow = reinterpret_cast<HWND>(0x1234);
+  IDirect3DSwapChain8* chain = nullptr;
+  ASSERT_EQ(dev_->CreateAdditionalSwapChain(&pp, &chain), D3D_OK);
+  IDirect3DSurface8* depth = nullptr;
+  ASSERT_EQ(dev_->GetDepthStencilSurface(&depth), D3D_OK);
+  IDirect3DSurface8* bb = nullptr;
+  ASSERT_EQ(chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb), D3D_OK);
+  ASSERT_EQ(dev_->SetRenderTarget(bb, nullptr), D3D_OK);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 255, 0), 1.0f, 0);
+  ASSERT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(sink.lastChain, chain);
+  EXPECT_EQ(sink.lastWindow, pp.hDeviceWindow);
+  EXPECT_EQ(sink.w, 16u);
+  EXPECT_EQ(sink.pixels[5] & 0xFFFFFF, 0x00FF00u);
+  IDirect3DSurface8* main = nullptr;
+  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &main);
+  dev_->SetRenderTarget(main, depth);
+  depth->Release();
+  main->Release();
+  bb->Release();
+  chain->Release();
+  D3D8SetPresentSink(dev_, nullptr);
+}
+
+TEST_F(LifecycleTest, LossResetAndRestoreCycleWithoutLeakingGlObjects) {
+  CapturingSink sink;
+  D3D8SetPresentSink(dev_, &sink);
+  auto frame = [&] {
+    // What a program does when its device objects are restored: default-pool resources.
+    IDirect3DTexture8* rt = nullptr;
+    IDirect3DVertexBuffer8* vb = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(32, 32, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
+    ASSERT_EQ(dev_->CreateVertexBuffer(256, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0, D3DPOOL_DEFAULT, &vb), D3D_OK);
+    struct V {
+      float x, y, z, rhw;
+      DWORD c;
+    };
+    BYTE* p = nullptr;
+    vb->Lock(0, 0, &p, D3DLOCK_DISCARD);
+    const V q[3] = {{0, 0, 0.5f, 1, 0xFFFFFFFF}, {64, 0, 0.5f, 1, 0xFFFFFFFF}, {0, 64, 0.5f, 1, 0xFFFFFFFF}};
+    std::memcpy(p, q, sizeof(q));
+    vb->Unlock();
+    dev_->SetTexture(0, rt);
+    dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+    dev_->SetStreamSource(0, vb, sizeof(V));
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    dev_->BeginScene();
+    dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 1);
+    dev_->EndScene();
+    dev_->Present(nullptr, nullptr, nullptr, nullptr);
+    dev_->SetTexture(0, nullptr);
+    dev_->SetStreamSource(0, nullptr, 0);
+    rt->Release();
+    vb->Release();
+  };
+  UINT objectsAfterFirst = 0;
+  for (int i = 0; i < 100; ++i) {
+    frame();
+    ASSERT_EQ(D3D8SimulateDeviceLost(dev_), S_OK);
+    ASSERT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+    ASSERT_EQ(dev_->Reset(&pp_), D3DERR_DEVICELOST);  // too early: the focus has not come back
+    ASSERT_EQ(D3D8SimulateFocusRegained(dev_), S_OK);
+    ASSERT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    ASSERT_EQ(dev_->Reset(&pp_), D3D_OK);
+    ASSERT_EQ(dev_->TestCooperativeLevel(), D3D_OK);
+    if (i == 0) objectsAfterFirst = D3D8LiveGLObjectCount(dev_);
+  }
+  EXPECT_GT(objectsAfterFirst, 0u);
+  EXPECT_EQ(D3D8LiveGLObjectCount(dev_), objectsAfterFirst);
+  EXPECT_EQ(sink.count, 100);
+  D3D8SetPresentSink(dev_, nullptr);
+}
+
+TEST_F(LifecycleTest, ResetFailsWhileADefaultPoolTextureLives) {
+  IDirect3DTexture8* live = nullptr;
+  IDirect3DTexture8* managed = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &live), D3D_OK);
+  ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed), D3D_OK);
+  EXPECT_EQ(dev_->Reset(&pp_), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);  // unusable until a reset succeeds
+  live->Release();
+  EXPECT_EQ(dev_->Reset(&pp_), D3D_OK);  // managed resources may live on
+  EXPECT_EQ(dev_->TestCooperativeLevel(), D3D_OK);
+  // A back buffer still held by the program also blocks the reset.
+  IDirect3DSurface8* bb = nullptr;
+  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  EXPECT_EQ(dev_->Reset(&pp_), D3DERR_INVALIDCALL);
+  bb->Release();
+  EXPECT_EQ(dev_->Reset(&pp_), D3D_OK);
+  managed->Release();
+}
+
+TEST_F(LifecycleTest, ResetRestoresDefaultStatesAndTheNewSize) {
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+  D3DPRESENT_PARAMETERS pp = pp_;
+  pp.BackBufferWidth = 40;
+  pp.BackBufferHeight = 30;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  DWORD v = 0;
+  dev_->GetRenderState(D3DRS_CULLMODE, &v);
+  EXPECT_EQ(v, static_cast<DWORD>(D3DCULL_CCW));
+  dev_->GetTextureStageState(1, D3DTSS_COLOROP, &v);
+  EXPECT_EQ(v, static_cast<DWORD>(D3DTOP_DISABLE));
+  dev_->GetTextureStageState(0, D3DTSS_COLOROP, &v);
+  EXPECT_EQ(v, static_cast<DWORD>(D3DTOP_MODULATE));
+  dev_->GetRenderState(D3DRS_ZENABLE, &v);
+  EXPECT_EQ(v, static_cast<DWORD>(D3DZB_TRUE));
+  D3DVIEWPORT8 vp{};
+  dev_->GetViewport(&vp);
+  EXPECT_EQ(vp.Width, 40u);
+  EXPECT_EQ(vp.Height, 30u);
+  IDirect3DSurface8* bb = nullptr;
+  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  D3DSURFACE_DESC d{};
+  bb->GetDesc(&d);
+  EXPECT_EQ(d.Width, 40u);
+  bb->Release();
+}
+
+TEST_F(LifecycleTest, ScenesDoNotNest) {
+  EXPECT_EQ(dev_->EndScene(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->BeginScene(), D3D_OK);
+  EXPECT_EQ(dev_->BeginScene(), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->EndScene(), D3D_OK);
+}
+
+TEST_F(LifecycleTest, TwoThreadsUseTheDeviceInTurn) {
+  // A render thread draws frames (keeping the context inside its scenes) while this thread
+  // makes and fills textures, as the program's UI thread does.
+  std::atomic<bool> stop{false};
+  std::atomic<int> frames{0};
+  std::atomic<int> failures{0};
+  std::thread render([&] {
+    struct V {
+      float x, y, z, rhw;
+      DWORD c;
+    };
+    const V tri[3] = {{0, 0, 0.5f, 1, 0xFFFF0000}, {64, 0, 0.5f, 1, 0xFFFF0000}, {0, 64, 0.5f, 1, 0xFFFF0000}};
+    while (!stop) {
+      if (dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0) != D3D_OK) ++failures;
+      dev_->BeginScene();
+      dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+      if (dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V)) != D3D_OK) ++failures;
+      dev_->EndScene();
+      if (dev_->Present(nullptr, nullptr, nullptr, nullptr) != D3D_OK) ++failures;
+      ++frames;
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    IDirect3DTexture8* t = nullptr;
+    ASSERT_EQ(dev_->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    ASSERT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    std::memset(lr.pBits, 0x7F, 16 * 16 * 4);
+    ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+    t->Release();
+  }
+  while (frames < 5) std::this_thread::yield();
+  stop = true;
+  render.join();
+  EXPECT_EQ(failures.load(), 0);
+  const auto px = ReadBackBuffer();
+  EXPECT_EQ(px[2 * 64 + 2] & 0xFFFFFF, 0xFF0000u);
+}
+
+}  // namespace
+}  // namespace d3d8test
