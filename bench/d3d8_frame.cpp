@@ -1,0 +1,122 @@
+// links: velmora_d3d8
+// Cost of a frame of 1000 small textured quads through a ring-locked dynamic vertex buffer, and
+// of presenting a 640x480 back buffer into a sink. Run headless with LIBGL_ALWAYS_SOFTWARE=1.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "d3d8/d3d8.h"
+
+namespace {
+
+struct Quad {
+  float x, y, z, rhw;
+  DWORD colour;
+  float u, v;
+};
+constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct NullSink : ID3D8PresentSink {
+  void OnPresent(IDirect3DSwapChain8*, HWND, const BYTE* bgra, UINT, UINT, INT) override {
+    benchmark::DoNotOptimize(bgra[0]);
+  }
+};
+
+struct Device {
+  IDirect3D8* d3d = nullptr;
+  IDirect3DDevice8* dev = nullptr;
+  explicit Device(benchmark::State& state) {
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    if (!d3d) {
+      state.SkipWithError("no OpenGL 3.3 context");
+      return;
+    }
+    D3DPRESENT_PARAMETERS pp{};
+    pp.BackBufferWidth = 640;
+    pp.BackBufferHeight = 480;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.Windowed = TRUE;
+    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
+                                 &pp, &dev)))
+      state.SkipWithError("CreateDevice failed");
+  }
+  ~Device() {
+    SafeRelease(dev);
+    SafeRelease(d3d);
+  }
+};
+
+void BM_ThousandTexturedQuads(benchmark::State& state) {
+  Device d(state);
+  if (!d.dev) return;
+  IDirect3DDevice8* dev = d.dev;
+  IDirect3DTexture8* tex = nullptr;
+  dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex);
+  D3DLOCKED_RECT lr{};
+  tex->LockRect(0, &lr, nullptr, 0);
+  std::memset(lr.pBits, 0xA0, 64 * 64 * 4);
+  tex->UnlockRect(0);
+  constexpr UINT kCapacity = 256 * 4 * sizeof(Quad);
+  IDirect3DVertexBuffer8* vb = nullptr;
+  dev->CreateVertexBuffer(kCapacity, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, kFvf, D3DPOOL_DEFAULT, &vb);
+  dev->SetVertexShader(kFvf);
+  dev->SetTexture(0, tex);
+  dev->SetStreamSource(0, vb, sizeof(Quad));
+  dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  for (auto _ : state) {
+    dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    dev->BeginScene();
+    UINT offset = 0;
+    for (int i = 0; i < 1000; ++i) {
+      const float x = static_cast<float>((i * 37) % 620), y = static_cast<float>((i * 53) % 460);
+      DWORD flags = D3DLOCK_NOOVERWRITE;
+      if (i == 0 || offset + 4 * sizeof(Quad) > kCapacity) {
+        offset = 0;
+        flags = D3DLOCK_DISCARD;
+      }
+      BYTE* p = nullptr;
+      vb->Lock(offset, 4 * sizeof(Quad), &p, flags);
+      const Quad q[4] = {{x, y, 0.5f, 1, 0x80FFFFFF, 0, 0}, {x + 16, y, 0.5f, 1, 0x80FFFFFF, 1, 0},
+                         {x, y + 16, 0.5f, 1, 0x80FFFFFF, 0, 1}, {x + 16, y + 16, 0.5f, 1, 0x80FFFFFF, 1, 1}};
+      std::memcpy(p, q, sizeof(q));
+      vb->Unlock();
+      dev->DrawPrimitive(D3DPT_TRIANGLESTRIP, offset / sizeof(Quad), 2);
+      offset += 4 * sizeof(Quad);
+    }
+    dev->EndScene();
+    // Finishing the frame: a read of one pixel waits for the GL to draw it all.
+    IDirect3DSurface8* bb = nullptr;
+    IDirect3DSurface8* one = nullptr;
+    dev->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+    dev->CreateImageSurface(1, 1, D3DFMT_X8R8G8B8, &one);
+    const RECT r{0, 0, 1, 1};
+    const POINT at{0, 0};
+    dev->CopyRects(bb, &r, 1, one, &at);
+    one->Release();
+    bb->Release();
+  }
+  dev->SetTexture(0, nullptr);
+  dev->SetStreamSource(0, nullptr, 0);
+  vb->Release();
+  tex->Release();
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_ThousandTexturedQuads)->Unit(benchmark::kMillisecond);
+
+void BM_Present640x480(benchmark::State& state) {
+  Device d(state);
+  if (!d.dev) return;
+  NullSink sink;
+  D3D8SetPresentSink(d.dev, &sink);
+  d.dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
+  for (auto _ : state) d.dev->Present(nullptr, nullptr, nullptr, nullptr);
+  D3D8SetPresentSink(d.dev, nullptr);
+  state.SetBytesProcessed(state.iterations() * 640 * 480 * 4);
+}
+BENCHMARK(BM_Present640x480)->Unit(benchmark::kMillisecond);
+
+}  // namespace
