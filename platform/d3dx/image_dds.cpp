@@ -95,6 +95,15 @@ HRESULT DecodeDds(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
   if (cube && width != height) return D3DXERR_INVALIDDATA;
   const std::uint32_t levels = std::max<std::uint32_t>(1, std::min(mipCount, FullMipCount(width, height)));
 
+  out = ImageFile{};
+  out.kind = FileKind::Dds;
+  out.format = format;
+  out.width = width;
+  out.height = height;
+  out.mipLevels = levels;
+  out.cube = cube;
+  if (infoOnly) return S_OK;  // the header alone describes the file
+
   // Walk the layout first: every stored face and level must lie inside the file.
   struct Span { std::size_t offset, pitch; std::uint32_t w, h; };
   std::vector<std::vector<Span>> spans(cube ? 6 : 1);
@@ -116,15 +125,6 @@ HRESULT DecodeDds(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
       pos += pitch * rows;
     }
   }
-
-  out = ImageFile{};
-  out.kind = FileKind::Dds;
-  out.format = format;
-  out.width = width;
-  out.height = height;
-  out.mipLevels = levels;
-  out.cube = cube;
-  if (infoOnly) return S_OK;
 
   out.faces.resize(spans.size());
   if (texelBytes == 0) out.blocks.resize(spans.size());

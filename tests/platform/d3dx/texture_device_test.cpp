@@ -359,4 +359,52 @@ TEST_F(TextureDevice, EnvironmentMapProjectsIntoASphereMap) {
   env->Release();
 }
 
+TEST_F(TextureDevice, DefaultPoolLoadsAndCubeFiltering) {
+  // Texture slots load into the default pool, which Direct3D 8 does not let a caller lock.
+  const std::string path = fixtures::WriteTemp("velmora_default.tga", fixtures::MakeTga(32, false, true));
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(D3DXCreateTextureFromFileExA(device_, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                         D3DFMT_UNKNOWN, D3DPOOL_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT, 0, nullptr,
+                                         nullptr, &t),
+            D3D_OK);
+  D3DSURFACE_DESC d{};
+  t->GetLevelDesc(0, &d);
+  EXPECT_EQ(d.Pool, D3DPOOL_DEFAULT);
+  EXPECT_EQ(t->GetLevelCount(), d3dx::FullMipCount(d.Width, d.Height));
+  t->Release();
+  std::remove(path.c_str());
+
+  if (!(caps_.TextureCaps & D3DPTEXTURECAPS_CUBEMAP)) return;
+  IDirect3DCubeTexture8* cube = nullptr;
+  ASSERT_EQ(D3DXCreateCubeTexture(device_, 4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
+  ASSERT_EQ(cube->GetLevelCount(), 3u);
+  for (UINT face = 0; face < 6; ++face)
+    ASSERT_EQ(d3dx::WriteCubeLevels(cube, D3DCUBEMAP_FACES(face), 0, {Image(4, 4, 0xFF000010u * (face + 1))}), D3D_OK);
+  ASSERT_EQ(D3DXFilterCubeTexture(cube, nullptr, 0, D3DX_DEFAULT), D3D_OK);
+  for (UINT face = 0; face < 6; ++face) {
+    Image smallest;
+    ASSERT_EQ(d3dx::ReadCubeLevel(cube, D3DCUBEMAP_FACES(face), 2, smallest), D3D_OK);
+    EXPECT_EQ(smallest.at(0, 0), 0xFF000010u * (face + 1)) << face;
+  }
+  cube->Release();
+}
+
+TEST(TextureInfo, ImageInfoComesFromTheHeaderAlone) {
+  Bytes dds = fixtures::MakeDdsHeader(64, 32, 7, "DXT5");  // header only: no texels needed
+  D3DXIMAGE_INFO info{};
+  ASSERT_EQ(D3DXGetImageInfoFromFileInMemory(dds.data(), UINT(dds.size()), &info), D3D_OK);
+  EXPECT_EQ(info.Width, 64u);
+  EXPECT_EQ(info.Height, 32u);
+  EXPECT_EQ(info.MipLevels, 7u);
+  EXPECT_EQ(info.Format, D3DFMT_DXT5);
+  EXPECT_EQ(info.ResourceType, D3DRTYPE_TEXTURE);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_DDS);
+  const std::string path = fixtures::WriteTemp("velmora_info.bmp", fixtures::MakeBmp({4}));
+  ASSERT_EQ(D3DXGetImageInfoFromFileA(path.c_str(), &info), D3D_OK);
+  EXPECT_EQ(info.Format, D3DFMT_P8);
+  EXPECT_EQ(info.ImageFileFormat, D3DXIFF_BMP);
+  std::remove(path.c_str());
+  EXPECT_EQ(D3DXGetImageInfoFromFileA("/nonexistent/velmora.bmp", &info), D3DERR_NOTFOUND);
+}
+
 }  // namespace
