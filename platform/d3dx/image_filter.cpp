@@ -113,7 +113,26 @@ Image Resample(const Image& src, std::uint32_t width, std::uint32_t height, std:
 
 Image NextMipLevel(const Image& src, std::uint32_t filter) {
   if ((filter & 0xFF) == kFilterNone) filter = kFilterBox;  // a mip level is always a reduction
-  return Resample(src, std::max(1u, src.width / 2), std::max(1u, src.height / 2), filter);
+  const std::uint32_t w = std::max(1u, src.width / 2), h = std::max(1u, src.height / 2);
+  const std::uint32_t sx = src.width / w, sy = src.height / h;  // 1 or 2 when the sides are even
+  if ((filter & 0xFF) == kFilterPoint || sx * w != src.width || sy * h != src.height)
+    return Resample(src, w, h, filter);
+  // Exact halving: the average of each 2 x 2 (or 2 x 1) block, in integers, which every smooth
+  // filter gives here and is what a full chain of a large picture spends its time on.
+  Image out(w, h);
+  const std::uint32_t n = sx * sy;
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      std::uint32_t sum[4] = {n / 2, n / 2, n / 2, n / 2};
+      for (std::uint32_t j = 0; j < sy; ++j)
+        for (std::uint32_t i = 0; i < sx; ++i) {
+          const std::uint32_t p = src.at(x * sx + i, y * sy + j);
+          for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+        }
+      out.at(x, y) = (sum[3] / n) << 24 | (sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n);
+    }
+  }
+  return out;
 }
 
 void ApplyColorKey(Image& image, std::uint32_t colorKey) {

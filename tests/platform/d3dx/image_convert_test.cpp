@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "d3dx/image_core.h"
 
@@ -92,6 +94,14 @@ TEST(ImageFilter, MipChainsHalveDownToOneTexel) {
   EXPECT_EQ(next.width, 2u);
   EXPECT_EQ(next.height, 1u);
   EXPECT_EQ(next.argb[0], 0xFF808080u);
+  // Exact halvings take an integer path: it must agree with the general box filter.
+  for (auto [w, h] : {std::pair{4u, 2u}, std::pair{1u, 4u}, std::pair{6u, 1u}}) {
+    Image img(w, h);
+    for (std::uint32_t i = 0; i < img.argb.size(); ++i) img.argb[i] = 0x01030507u * (i * 37 % 61) ^ 0x80402010u;
+    const Image fast = d3dx::NextMipLevel(img, d3dx::kFilterBox);
+    const Image general = d3dx::Resample(img, std::max(1u, w / 2), std::max(1u, h / 2), d3dx::kFilterBox);
+    EXPECT_EQ(fast.argb, general.argb) << w << " x " << h;
+  }
   EXPECT_TRUE(d3dx::FilterValid(d3dx::kFilterTriangle | 0x80000 | 0x70000));
   EXPECT_FALSE(d3dx::FilterValid(0));
   EXPECT_FALSE(d3dx::FilterValid(6));
