@@ -141,7 +141,7 @@ std::vector<Image> BuildMipChain(Image top, UINT levelCount, DWORD filter) {
 }
 
 HRESULT ResolveFilter(DWORD filter, DWORD fallback, DWORD* out) {
-  if (filter == D3DX_DEFAULT) filter = fallback;
+  if (filter == D3DX_DEFAULT || filter == 0) filter = fallback;  // 0 names no filter: take the default
   if (!FilterValid(filter)) return D3DERR_INVALIDCALL;
   *out = filter;
   return D3D_OK;

@@ -25,7 +25,7 @@ HRESULT WriteCubeLevels(IDirect3DCubeTexture8* cube, D3DCUBEMAP_FACES face, UINT
 // The images of levels 1.. of a chain below `top`, by `filter`.
 std::vector<Image> BuildMipChain(Image top, UINT levelCount, DWORD filter);
 
-// D3DX_DEFAULT stands for `fallback`; an unknown filter is D3DERR_INVALIDCALL.
+// D3DX_DEFAULT (and 0) stand for `fallback`; an unknown filter is D3DERR_INVALIDCALL.
 HRESULT ResolveFilter(DWORD filter, DWORD fallback, DWORD* out);
 
 }  // namespace d3dx
