@@ -1,11 +1,11 @@
-// D3DX texture functions through a real device (software GL under CI). Skipped where no
-// device can be made.
+// D3DX texture functions through a real device (software GL under CI).
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdio>
 #include <string>
 
+#include "../d3d8/D3D8Fixture.h"
 #include "d3dx/image_core.h"
 #include "d3dx/texture.h"
 #include "d3dx/texture_access.h"
@@ -18,28 +18,13 @@ namespace {
 using d3dx::Image;
 using fixtures::Bytes;
 
-class TextureDevice : public ::testing::Test {
+class TextureDevice : public d3d8test::DeviceTest {
  protected:
   void SetUp() override {
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d_) GTEST_SKIP() << "no Direct3D device on this machine";
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    if (FAILED(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                  D3DCREATE_SOFTWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device_)))
-      GTEST_SKIP() << "device creation failed";
+    DeviceTest::SetUp();
+    if (HasFatalFailure()) return;
+    device_ = dev_;
     device_->GetDeviceCaps(&caps_);
-  }
-  void TearDown() override {
-    SafeRelease(device_);
-    SafeRelease(d3d_);
   }
 
   Image Level(IDirect3DTexture8* t, UINT level) {
@@ -65,8 +50,7 @@ class TextureDevice : public ::testing::Test {
     return p;
   }
 
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
+  IDirect3DDevice8* device_ = nullptr;  // the fixture's device
   D3DCAPS8 caps_{};
 };
 
@@ -313,19 +297,14 @@ TEST_F(TextureDevice, EnvironmentMapRendersSixFacesIntoACube) {
   EXPECT_EQ(before, after);  // the caller's target is back
   SafeRelease(before);
   SafeRelease(after);
-  // Read one face back through an image surface.
-  IDirect3DSurface8* face3 = nullptr;
-  IDirect3DSurface8* image = nullptr;
-  ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, &face3), D3D_OK);
-  ASSERT_EQ(device_->CreateImageSurface(16, 16, D3DFMT_X8R8G8B8, &image), D3D_OK);
-  if (SUCCEEDED(device_->CopyRects(face3, nullptr, 0, image, nullptr))) {
-    D3DLOCKED_RECT lr{};
-    ASSERT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(static_cast<const std::uint32_t*>(lr.pBits)[0] & 0xFFFFFF, 0x780000u);
-    image->UnlockRect();
+  for (UINT face = 0; face < 6; ++face) {
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(cube->GetCubeMapSurface(D3DCUBEMAP_FACES(face), 0, &surface), D3D_OK);
+    const std::vector<DWORD> pixels = Read(surface);
+    EXPECT_EQ(pixels[0], 0xFF000000u | (40 * face) << 16) << face;
+    EXPECT_EQ(pixels[255], pixels[0]) << face;
+    surface->Release();
   }
-  image->Release();
-  face3->Release();
   cube->Release();
   env->Release();
 }
@@ -349,11 +328,18 @@ TEST_F(TextureDevice, EnvironmentMapProjectsIntoASphereMap) {
                      0);
     }
     ASSERT_EQ(env->End(), D3D_OK) << usage;
-    if (!usage) {
-      const Image img = Level(sphere, 0);
-      EXPECT_EQ(img.at(16, 16) & 0xFFFFFF, 0x00FF00u);
-      EXPECT_EQ(img.at(16, 1) & 0xFFFFFF, 0xFF0000u);  // near the rim: a side face
+    Image img(32, 32);
+    if (usage) {
+      IDirect3DSurface8* surface = nullptr;
+      ASSERT_EQ(sphere->GetSurfaceLevel(0, &surface), D3D_OK);
+      const std::vector<DWORD> pixels = Read(surface);
+      img.argb.assign(pixels.begin(), pixels.end());
+      surface->Release();
+    } else {
+      img = Level(sphere, 0);
     }
+    EXPECT_EQ(img.at(16, 16) & 0xFFFFFF, 0x00FF00u) << usage;
+    EXPECT_EQ(img.at(16, 1) & 0xFFFFFF, 0xFF0000u) << usage;  // near the rim: a side face
     sphere->Release();
   }
   env->Release();
