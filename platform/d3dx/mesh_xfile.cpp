@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -58,12 +58,21 @@ bool LexText(const std::string& s, size_t at, std::vector<Token>* out) {
       out->push_back({Token::String, s.substr(at + 1, end - at - 1), 0});
       at = end + 1;
     } else if (std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == '+' || c == '.') {
-      const char* begin = s.c_str() + at;
-      char* end = nullptr;
-      const double v = std::strtod(begin, &end);
-      if (end == begin) return false;
-      out->push_back({Token::Number, {}, v});
-      at += static_cast<size_t>(end - begin);
+      // from_chars reads "1.5" the same under every locale the program may run in.
+      const char* begin = s.data() + at + (c == '+' ? 1 : 0);
+      double v = 0;
+      const auto [end, ec] = std::from_chars(begin, s.data() + n, v);
+      if (ec != std::errc() || end == begin) return false;
+      const size_t stop = static_cast<size_t>(end - s.data());
+      if (stop < n && IsNameStart(s[stop])) {  // a name that begins with digits
+        size_t nameEnd = at;
+        while (nameEnd < n && IsNameChar(s[nameEnd])) ++nameEnd;
+        out->push_back({Token::Name, s.substr(at, nameEnd - at), 0});
+        at = nameEnd;
+      } else {
+        out->push_back({Token::Number, {}, v});
+        at = stop;
+      }
     } else if (IsNameStart(c)) {
       size_t end = at;
       while (end < n && IsNameChar(s[end])) ++end;

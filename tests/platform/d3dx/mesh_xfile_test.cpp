@@ -38,7 +38,7 @@ Material Red {
  0.0;0.0;0.0;;
  TextureFilename { "red.bmp"; }
 }
-Frame Root {
+Frame 01_Root {
  FrameTransformMatrix { 1,0,0,0, 0,1,0,0, 0,0,1,0, 10,0,0,1;; }
  Mesh Quad {
   5;
@@ -47,7 +47,7 @@ Frame Root {
   4;0,1,2,3;,
   3;3,2,4;;
   MeshNormals { 1; 0;0;-1;; 2; 4;0,0,0,0;, 3;0,0,0;; }
-  MeshTextureCoords { 5; 0;1;, 0;0;, 1;0;, 1;1;, 2;1;; }
+  MeshTextureCoords { 5; 0;1;, 0;0;, 1;0;, 1;1;, +2.0e0;1;; }
   MeshMaterialList { 2; 2; 1, 0;; { Red } Material { 0;1;0;1;; 1; 0;0;0;; 0;0;0;; } }
   VertexDuplicationIndices { 5; 5; 0, 1, 2, 3, 4;; }
  }
