@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "win/cp932.h"
 #include "win/gdi/gdi.h"
 
 namespace {
@@ -59,6 +60,12 @@ TEST(GdiText, WindowsFaceNamesMatchInstalledFonts) {
     EXPECT_NE(path.find(c.fileContains), std::string::npos) << c.face << " -> " << path;
     EXPECT_TRUE(DeleteObject(font));
   }
+  // A face name in CP932 bytes, as stored files and old code hand it over, matches the same font.
+  const std::string cp932 = win::Utf8ToCp932("ＭＳ Ｐゴシック").value();
+  HFONT font = BoldFont(-16, cp932.c_str());
+  ASSERT_NE(font, nullptr);
+  EXPECT_NE(std::string(win::GetFontFilePath(font)).find("ipagp"), std::string::npos);
+  DeleteObject(font);
 }
 
 TEST(GdiText, StringRendersWithExtentAndInkInsideIt) {
