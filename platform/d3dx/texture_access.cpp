@@ -110,11 +110,14 @@ HRESULT WriteTextureLevels(IDirect3DTexture8* texture, UINT first, const std::ve
   if (FAILED(hr)) return hr;
   if (d.Pool != D3DPOOL_DEFAULT) return WriteLevels(access, first, levels, raw);
   D3DLOCKED_RECT probe{};
-  if (SUCCEEDED(texture->LockRect(first, &probe, nullptr, 0))) {
+  const HRESULT locked = texture->LockRect(first, &probe, nullptr, 0);
+  if (SUCCEEDED(locked)) {
     texture->UnlockRect(first);
     return WriteLevels(access, first, levels, raw);
   }
+  // The device copies whole textures: staging only works when every level is written.
   const UINT count = texture->GetLevelCount();
+  if (first != 0 || levels.size() != count) return locked;
   return ThroughStaging(
       texture,
       [&](IDirect3DDevice8* dev, IDirect3DTexture8** out) {
