@@ -1,5 +1,7 @@
 #include "d3d8/Buffer8.h"
 
+#include <cstring>
+
 #include "d3d8/Device8.h"
 
 namespace velmora::d3d8 {
@@ -31,11 +33,25 @@ HRESULT BufferStorage::Unlock(Device8*) {
   locked_ = false;
   if (lockFlags_ & D3DLOCK_READONLY) return D3D_OK;
   glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_.get());
-  if (lockFlags_ & D3DLOCK_DISCARD) {
-    // Fresh storage: the GL keeps the old one for the draws already made from it.
-    glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(cpu_.size()), nullptr, GL_DYNAMIC_DRAW);
+  if (lockFlags_ & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) {
+    // DISCARD: fresh storage, the GL keeps the old one for the draws already made from it.
+    // NOOVERWRITE: the caller promises not to touch what those draws use, so no wait and no
+    // copy of the whole buffer.
+    if (lockFlags_ & D3DLOCK_DISCARD)
+      glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(cpu_.size()), nullptr, GL_DYNAMIC_DRAW);
+    if (lockSize_) {
+      void* dst = glMapBufferRange(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_,
+                                   GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
+      if (dst) {
+        std::memcpy(dst, cpu_.data() + lockOffset_, lockSize_);
+        glUnmapBuffer(GL_COPY_WRITE_BUFFER);
+      } else {
+        glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, cpu_.data() + lockOffset_);
+      }
+    }
+  } else if (lockSize_) {
+    glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, cpu_.data() + lockOffset_);
   }
-  if (lockSize_) glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, cpu_.data() + lockOffset_);
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
   return D3D_OK;
 }

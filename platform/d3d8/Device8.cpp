@@ -90,6 +90,7 @@ HRESULT Device8::Initialize(D3DPRESENT_PARAMETERS* pp, std::string* error) {
     upIndexBuffer_ = GlBuffer(&glCounter_);
     for (auto& s : samplers_) s = GlSampler(&glCounter_);
     glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_.get());
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glBindVertexArray(vao_.get());
     glEnable(GL_PROGRAM_POINT_SIZE);
     // Sprite coordinates start at the top of the point, as rows do.
@@ -206,6 +207,8 @@ void Device8::ReadColour(GLuint texture, GLenum imageTarget, GLint level, const 
 
 void Device8::ForgetGlObject(GLuint texture, GLuint renderbuffer) {
   if (!drawFbo_) return;
+  for (auto& t : boundTexture_)
+    if (t == texture) t = 0;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_.get());
   if (texture && texture == attachedColour_) {
     glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
@@ -421,6 +424,7 @@ void Device8::SetDefaultState() {
   vertexShader_ = 0;
   pixelShader_ = 0;
   ResetViewportToTarget();
+  ++stateVersion_;
 }
 
 void Device8::ResetViewportToTarget() {
@@ -705,6 +709,7 @@ HRESULT Device8::SetRenderTarget(IDirect3DSurface8* rtI, IDirect3DSurface8* dsI)
   Rebind(renderTarget_, rt);
   Rebind(depthStencil_, ds);
   ResetViewportToTarget();
+  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -747,6 +752,7 @@ HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
   if (!m || static_cast<DWORD>(state) > 511) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   transforms_[state] = *m;
+  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -777,6 +783,7 @@ HRESULT Device8::SetViewport(const D3DVIEWPORT8* vp) {
                         vp->Y + vp->Height > renderTarget_->height()))
     return D3DERR_INVALIDCALL;
   viewport_ = *vp;
+  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -791,6 +798,7 @@ HRESULT Device8::SetMaterial(const D3DMATERIAL8* m) {
   if (!m) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   material_ = *m;
+  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -805,6 +813,7 @@ HRESULT Device8::SetLight(DWORD index, const D3DLIGHT8* light) {
   if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   lights_[index].light = *light;
+  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -829,6 +838,7 @@ HRESULT Device8::LightEnable(DWORD index, BOOL enable) {
     it = lights_.emplace(index, l).first;
   }
   it->second.enabled = enable != FALSE;
+  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -859,6 +869,7 @@ HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (static_cast<DWORD>(state) >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   rs_[state] = value;
+  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -921,6 +932,7 @@ HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
   if (stage >= kMaxStages || static_cast<DWORD>(type) >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   tss_[stage][type] = value;
+  ++stateVersion_;
   return D3D_OK;
 }
 

@@ -203,6 +203,7 @@ class Device8 final : public IDirect3DDevice8 {
           lightSpot = -1;
     std::uint64_t vsConstVersion = ~0ull;
     std::uint64_t psConstVersion = ~0ull;
+    std::uint64_t stateVersion = 0;
   };
   struct Stream {
     VertexBuffer8* buffer = nullptr;
@@ -299,6 +300,17 @@ class Device8 final : public IDirect3DDevice8 {
   GLint attachedColourLevel_ = 0;
   GLuint attachedDepth_ = 0;
   DWORD enabledAttribs_ = 0;
+  // What GL already holds, so that a draw sends only what changed: the software rasterizer
+  // copies every state change into its frame, which is costly per draw.
+  std::uint64_t stateVersion_ = 1;  // moves on with any state the uniforms or GL state follow
+  std::uint64_t appliedRasterVersion_ = 0;
+  GLuint currentProgram_ = 0;
+  GLuint boundTexture_[2 * kMaxStages] = {};
+  DWORD boundSamplers_ = 0;
+  DWORD appliedSampler_[kMaxStages][10] = {};
+  bool samplerApplied_[kMaxStages] = {};
+  D3DVIEWPORT8 appliedViewport_{};
+  bool viewportApplied_ = false;
   std::vector<BYTE> presentPixels_;
   bool hasAnisotropy_ = false;
   bool hasMirrorOnce_ = false;

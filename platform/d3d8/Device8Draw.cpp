@@ -301,6 +301,7 @@ HRESULT Device8::DeleteVertexShader(DWORD handle) {
   // Programs made with it go too; their GL objects are not needed again.
   for (auto p = programs_.begin(); p != programs_.end();)
     p = (p->first.size() > 1 && p->first[0] == 1 && p->first[1] == id) ? programs_.erase(p) : std::next(p);
+  currentProgram_ = 0;
   if (vertexShader_ == handle) vertexShader_ = 0;
   return D3D_OK;
 }
@@ -398,6 +399,7 @@ HRESULT Device8::DeletePixelShader(DWORD handle) {
   pixelShaders_.erase(it);
   for (auto p = programs_.begin(); p != programs_.end();)
     p = (!p->first.empty() && p->first.back() == handle) ? programs_.erase(p) : std::next(p);
+  currentProgram_ = 0;
   if (pixelShader_ == handle) pixelShader_ = 0;
   return D3D_OK;
 }
@@ -591,6 +593,7 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   p->lightAtt = loc("uLightAtt");
   p->lightSpot = loc("uLightSpot");
   glUseProgram(prog);
+  currentProgram_ = prog;
   for (int s = 0; s < kMaxStages; ++s) {
     const std::string n = std::to_string(s);
     GLint l = loc(("s" + n).c_str());
@@ -605,11 +608,6 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
 }
 
 void Device8::UploadUniforms(Program& p, bool fixedVertex) {
-  glUniform2f(p.pixelAdjust, 1.0f / static_cast<float>(viewport_.Width), 1.0f / static_cast<float>(viewport_.Height));
-  const float maxPoint = std::min(AsFloat(rs_[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
-  const float minPoint = std::min(std::max(AsFloat(rs_[D3DRS_POINTSIZE_MIN]), 1.0f), maxPoint);
-  glUniform1f(p.pointSize, AsFloat(rs_[D3DRS_POINTSIZE]));
-  glUniform2f(p.pointRange, minPoint, maxPoint);
   if (p.c >= 0 && p.vsConstVersion != vsConstVersion_) {
     glUniform4fv(p.c, kVertexConstants, &vsConst_[0][0]);
     p.vsConstVersion = vsConstVersion_;
@@ -618,6 +616,13 @@ void Device8::UploadUniforms(Program& p, bool fixedVertex) {
     glUniform4fv(p.psc, kPixelConstants, &psConst_[0][0]);
     p.psConstVersion = psConstVersion_;
   }
+  if (p.stateVersion == stateVersion_) return;
+  p.stateVersion = stateVersion_;
+  glUniform2f(p.pixelAdjust, 1.0f / static_cast<float>(viewport_.Width), 1.0f / static_cast<float>(viewport_.Height));
+  const float maxPoint = std::min(AsFloat(rs_[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
+  const float minPoint = std::min(std::max(AsFloat(rs_[D3DRS_POINTSIZE_MIN]), 1.0f), maxPoint);
+  glUniform1f(p.pointSize, AsFloat(rs_[D3DRS_POINTSIZE]));
+  glUniform2f(p.pointRange, minPoint, maxPoint);
   float colour[4];
   ColourToFloats(rs_[D3DRS_TEXTUREFACTOR], colour);
   glUniform4fv(p.tfactor, 1, colour);
@@ -709,11 +714,24 @@ void Device8::ApplyTextures(const FragmentKey& key) {
     if (!tex) continue;
     const bool cube = tex->glBindTarget() == GL_TEXTURE_CUBE_MAP;
     const GLuint unit = cube ? kMaxStages + s : s;
-    glActiveTexture(GL_TEXTURE0 + unit);
-    glBindTexture(tex->glBindTarget(), tex->glName());
+    if (boundTexture_[unit] != tex->glName()) {
+      glActiveTexture(GL_TEXTURE0 + unit);
+      glBindTexture(tex->glBindTarget(), tex->glName());
+      boundTexture_[unit] = tex->glName();
+    }
     const GLuint sampler = samplers_[s].get();
-    glBindSampler(unit, sampler);
+    if (!((boundSamplers_ >> unit) & 1)) {
+      glBindSampler(unit, sampler);
+      boundSamplers_ |= 1u << unit;
+    }
     const DWORD* t = tss_[s];
+    const DWORD wanted[10] = {t[D3DTSS_MAGFILTER],    t[D3DTSS_MINFILTER],     t[D3DTSS_MIPFILTER],
+                              t[D3DTSS_ADDRESSU],     t[D3DTSS_ADDRESSV],      t[D3DTSS_ADDRESSW],
+                              t[D3DTSS_BORDERCOLOR],  t[D3DTSS_MIPMAPLODBIAS], t[D3DTSS_MAXMIPLEVEL],
+                              t[D3DTSS_MAXANISOTROPY]};
+    if (samplerApplied_[s] && std::memcmp(wanted, appliedSampler_[s], sizeof(wanted)) == 0) continue;
+    std::memcpy(appliedSampler_[s], wanted, sizeof(wanted));
+    samplerApplied_[s] = true;
     const DWORD mag = t[D3DTSS_MAGFILTER], min = t[D3DTSS_MINFILTER], mip = t[D3DTSS_MIPFILTER];
     const bool minLinear = min == D3DTEXF_LINEAR || min == D3DTEXF_ANISOTROPIC;
     GLint minFilter = minLinear ? GL_LINEAR : GL_NEAREST;
@@ -760,14 +778,19 @@ bool Device8::ApplyFramebuffer() {
     }
     attachedDepth_ = depth;
   }
-  glDrawBuffer(GL_COLOR_ATTACHMENT0);
-  glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y), static_cast<GLsizei>(viewport_.Width),
-             static_cast<GLsizei>(viewport_.Height));
-  glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+  if (!viewportApplied_ || std::memcmp(&appliedViewport_, &viewport_, sizeof(viewport_)) != 0) {
+    glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
+               static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
+    glDepthRange(viewport_.MinZ, viewport_.MaxZ);
+    appliedViewport_ = viewport_;
+    viewportApplied_ = true;
+  }
   return true;
 }
 
 void Device8::ApplyRasterState() {
+  if (appliedRasterVersion_ == stateVersion_) return;
+  appliedRasterVersion_ = stateVersion_;
   const DWORD cull = rs_[D3DRS_CULLMODE];
   if (cull == D3DCULL_NONE) {
     glDisable(GL_CULL_FACE);
@@ -859,6 +882,7 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
     glClear(bits);
   }
   glDisable(GL_SCISSOR_TEST);
+  ++stateVersion_;  // the masks were opened for the clear
   return D3D_OK;
 }
 
@@ -918,7 +942,7 @@ bool Device8::ApplyVertexInputs(const std::vector<VertexElement>& elements, cons
     const bool want = (used >> r) & 1, have = (enabledAttribs_ >> r) & 1;
     if (want && !have) glEnableVertexAttribArray(r);
     if (!want && have) glDisableVertexAttribArray(r);
-    if (!want) glVertexAttrib4f(r, 0.0f, 0.0f, 0.0f, 1.0f);  // registers not fed read 0, 0, 0, 1
+    // Registers not fed read GL's current value, which stays at its initial 0, 0, 0, 1.
   }
   enabledAttribs_ = used;
   return true;
@@ -938,7 +962,10 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   bool fixedVertex = true;
   Program* program = CurrentProgram(elements, &fixedVertex);
   if (!program) return D3DERR_INVALIDCALL;
-  glUseProgram(program->program.get());
+  if (currentProgram_ != program->program.get()) {
+    glUseProgram(program->program.get());
+    currentProgram_ = program->program.get();
+  }
   UploadUniforms(*program, fixedVertex);
   ApplyRasterState();
 
