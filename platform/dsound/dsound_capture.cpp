@@ -55,6 +55,21 @@ GUID* InternGuid(const GUID& g) {
   return &store->back();
 }
 
+// The reference count of a COM object that deletes itself when the last reference goes.
+class RefCount {
+ public:
+  ULONG Add() { return ++m_count; }
+  template <typename T>
+  ULONG Release(T* self) {
+    const ULONG n = --m_count;
+    if (n == 0) delete self;
+    return n;
+  }
+
+ private:
+  std::atomic<ULONG> m_count{1};
+};
+
 struct DeviceEntry {
   GUID guid;
   std::string name;
@@ -107,12 +122,8 @@ class CCaptureBuffer : public IDirectSoundCaptureBuffer, public IDirectSoundNoti
     AddRef();
     return S_OK;
   }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-  }
+  ULONG AddRef() override { return m_refs.Add(); }
+  ULONG Release() override { return m_refs.Release(this); }
 
   HRESULT GetCaps(LPDSCBCAPS caps) override {
     if (!caps || caps->dwSize != sizeof(DSCBCAPS)) return DSERR_INVALIDPARAM;
@@ -246,7 +257,7 @@ class CCaptureBuffer : public IDirectSoundCaptureBuffer, public IDirectSoundNoti
       if (p.dwOffset == DSBPN_OFFSETSTOP) SetEvent(p.hEventNotify);
   }
 
-  std::atomic<ULONG> m_refs{1};
+  RefCount m_refs;
   std::shared_ptr<CDSoundCaptureBackend> m_backend;
   std::unique_ptr<CDSoundCaptureStream> m_stream;
   std::mutex m_controlMutex;  // Start and Stop, taken before the back end's own locks
@@ -274,12 +285,8 @@ class CCapture : public IDirectSoundCapture {
     AddRef();
     return S_OK;
   }
-  ULONG AddRef() override { return ++m_refs; }
-  ULONG Release() override {
-    ULONG n = --m_refs;
-    if (n == 0) delete this;
-    return n;
-  }
+  ULONG AddRef() override { return m_refs.Add(); }
+  ULONG Release() override { return m_refs.Release(this); }
 
   HRESULT CreateCaptureBuffer(LPCDSCBUFFERDESC desc, IDirectSoundCaptureBuffer** buffer,
                               IUnknown* outer) override {
@@ -311,7 +318,7 @@ class CCapture : public IDirectSoundCapture {
   HRESULT Initialize(LPCGUID) override { return DSERR_ALREADYINITIALIZED; }
 
  private:
-  std::atomic<ULONG> m_refs{1};
+  RefCount m_refs;
   std::shared_ptr<CDSoundCaptureBackend> m_backend;
   bool m_default;
   std::string m_name;

@@ -69,26 +69,25 @@ HANDLE CreateEventA(SECURITY_ATTRIBUTES*, BOOL manualReset, BOOL initialState, L
   return e;
 }
 
-BOOL SetEvent(HANDLE event) {
+namespace {
+
+BOOL SetSignal(HANDLE event, bool signalled) {
   EventTable& t = Table();
   {
     std::lock_guard<std::mutex> lock(t.mutex);
     EventObject* e = Find(t, event);
     if (!e) return FALSE;
-    e->signalled = true;
+    e->signalled = signalled;
   }
-  t.changed.notify_all();
+  if (signalled) t.changed.notify_all();
   return TRUE;
 }
 
-BOOL ResetEvent(HANDLE event) {
-  EventTable& t = Table();
-  std::lock_guard<std::mutex> lock(t.mutex);
-  EventObject* e = Find(t, event);
-  if (!e) return FALSE;
-  e->signalled = false;
-  return TRUE;
-}
+}  // namespace
+
+BOOL SetEvent(HANDLE event) { return SetSignal(event, true); }
+
+BOOL ResetEvent(HANDLE event) { return SetSignal(event, false); }
 
 DWORD WaitForSingleObject(HANDLE handle, DWORD milliseconds) {
   return WaitForMultipleObjects(1, &handle, FALSE, milliseconds);

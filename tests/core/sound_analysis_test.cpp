@@ -52,20 +52,8 @@ TEST(SoundFFT, MatchesAPlainDftAtEverySize) {
 }
 
 // Sound analysis fed by an exported WAVE track, so that every block is exactly known.
-class SoundAnalysis : public ::testing::Test {
+class SoundAnalysis : public SilentEngine {
  protected:
-  void SetUp() override {
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>(std::vector<std::string>{}));
-    engine = std::make_unique<CQelRenderEngine>(dir.path().c_str(), "MSG");
-    engine->Initilization(nullptr);
-    manager = engine->GetSoundCaptureManager();
-    manager->Initialization(engine.get(), nullptr, nullptr);
-  }
-  void TearDown() override {
-    engine.reset();
-    DSoundSetCaptureBackend(nullptr);
-  }
-
   HRESULT Analyse(const std::function<int(int)>& sample) {
     WaveSpec s;
     s.data = Samples(16, 1, 1024, [&](int f, int) { return sample(f); });
@@ -73,9 +61,6 @@ class SoundAnalysis : public ::testing::Test {
     return manager->GetSoundInformation(0.0f, level, spectrum.data(), samples.data());
   }
 
-  TempDir dir;
-  std::unique_ptr<CQelRenderEngine> engine;
-  CQelSoundCaptureManager* manager = nullptr;
   WORD level = 0;
   std::array<float, 512> spectrum{};
   std::array<short, 1024> samples{};

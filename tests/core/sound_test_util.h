@@ -9,6 +9,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "QelRenderEngine.h"
+#include "QelSoundCaptureManager.h"
+#include "dsound/capture_backend.h"
+
 namespace soundtest {
 
 inline void Put16(std::vector<uint8_t>& v, uint32_t x) {
@@ -98,6 +104,27 @@ class TempDir {
 
  private:
   std::string path_;
+};
+
+// An initialised engine whose sound manager has no capture device: live samples are silence.
+class SilentEngine : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>(std::vector<std::string>{}));
+    engine = std::make_unique<CQelRenderEngine>(dir.path().c_str(), "MSG");
+    engine->Initilization(nullptr);
+    manager = engine->GetSoundCaptureManager();
+    // as the program's device restore does; without a device only the engine is kept
+    ASSERT_EQ(manager->Initialization(engine.get(), engine->GetLogger(), nullptr), DSERR_NODRIVER);
+  }
+  void TearDown() override {
+    engine.reset();
+    DSoundSetCaptureBackend(nullptr);
+  }
+
+  TempDir dir;
+  std::unique_ptr<CQelRenderEngine> engine;
+  CQelSoundCaptureManager* manager = nullptr;
 };
 
 }  // namespace soundtest

@@ -12,22 +12,8 @@ using namespace soundtest;
 
 namespace {
 
-class SoundTrack : public ::testing::Test {
+class SoundTrack : public SilentEngine {
  protected:
-  void SetUp() override {
-    // no capture device: live samples are silence
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>(std::vector<std::string>{}));
-    engine = std::make_unique<CQelRenderEngine>(dir.path().c_str(), "MSG");
-    engine->Initilization(nullptr);
-    manager = engine->GetSoundCaptureManager();
-    // as the program's device restore does; without a device only the engine is kept
-    ASSERT_EQ(manager->Initialization(engine.get(), engine->GetLogger(), nullptr), DSERR_NODRIVER);
-  }
-  void TearDown() override {
-    engine.reset();
-    DSoundSetCaptureBackend(nullptr);
-  }
-
   std::string Track(uint16_t channels, uint16_t bits, int frames, const std::function<int(int, int)>& value,
                     const char* name = "track.wav") {
     WaveSpec s;
@@ -37,9 +23,6 @@ class SoundTrack : public ::testing::Test {
     return dir.Write(name, MakeWave(s));
   }
 
-  TempDir dir;
-  std::unique_ptr<CQelRenderEngine> engine;
-  CQelSoundCaptureManager* manager = nullptr;
   std::array<short, 1024> samples{};
 };
 
