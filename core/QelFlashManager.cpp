@@ -1,0 +1,4 @@
+#include "QelFlashManager.h"
+
+CQelFlashManager::CQelFlashManager() = default;
+CQelFlashManager::~CQelFlashManager() = default;

@@ -1,0 +1,4 @@
+#include "QelMovieManager.h"
+
+CQelMovieManager::CQelMovieManager() = default;
+CQelMovieManager::~CQelMovieManager() = default;

@@ -1,0 +1,250 @@
+// The engine's frame steps: the clocks of pos 0 and the composition of each pos.
+#include <cmath>
+
+#include "DX8DynamicVertexIndexManager.h"
+#include "DX8Shader.h"
+#include "QelCaptureMovieManager.h"
+#include "QelEvent.h"
+#include "QelEventManager.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+#include "QelSoundCaptureManager.h"
+#include "QelTransition.h"
+#include "QelWorkFlow.h"
+#include "Qel_EnumValue.h"
+#include "Qel_PlugInCommValue.h"
+
+namespace {
+constexpr float kPi = 3.14159265358979f;
+}
+
+HRESULT CQelRenderEngine::FrameMoveSound(float time, float elapsed) {
+  m_fSoundTime += elapsed;
+  if (m_fSoundTime > 1.0f / 24.0f) {
+    m_fSoundTime = 0.0f;
+    if (m_pSoundCaptureManager)
+      m_pSoundCaptureManager->GetSoundInformation(time, m_wSoundLevel, m_fSoundFFT, m_sSoundBuffer);
+  }
+  return S_OK;
+}
+
+HRESULT CQelRenderEngine::FrameMove(int pos, IDirect3DDevice8* device, float time, float elapsed) {
+  if (m_pDynamicVIManager) m_pDynamicVIManager->FrameMove();
+  if (pos != 0) return 0;
+  if (m_pEventManager) m_pEventManager->Update(elapsed);
+
+  // live input: at most one sample per frame, the remainder carried over
+  m_fLiveInputTime += elapsed;
+  if (m_fLiveInputTime >= m_fLiveInputStep) {
+    m_fLiveInputTime -= m_fLiveInputStep;
+    if (m_pCaptureMovieManager && m_pCaptureMovieManager->IsExistsTextureBuffer()) {
+      m_pCommValue[1]->SetData(TextureToCommData(m_pCaptureMovieManager->GetCurrentTexture(0)));
+      m_pCaptureMovieManager->DoRenderSample(device);
+      m_pCommValue[0]->SetData(TextureToCommData(m_pCaptureMovieManager->GetCurrentTexture(0)));
+    }
+  }
+
+  // beat clock: missed beats are dropped, not caught up
+  const int bpm = m_iBPM > 0 ? m_iBPM.load() : 120;
+  if (time > m_fAccentTime) {
+    m_fAccentTime += 60.0f / static_cast<float>(bpm);
+    if (m_fAccentTime < time) m_fAccentTime = time;
+    m_bAccent = true;
+  } else {
+    m_bAccent = false;
+  }
+
+  if (m_bTransitionPending.exchange(false) && m_pTransitionEvent) {
+    m_pTransitionEvent->SetLife(240.0f / static_cast<float>(bpm) * m_fTransitionTime);
+    m_pTransitionEvent->Start(time);
+    if (m_pTransition) m_pTransition->Start(m_iTransitionType);
+    m_pCommValue[2]->SetData(0, TextureToCommData(m_pOffscreenTexture[0][m_iCurrentOffscreen]));
+  }
+  if (m_pTransitionEvent) {
+    if (m_pTransitionEvent->IsAlive()) {
+      if (m_pTransition) m_pTransition->SetProgress(m_pTransitionEvent->GetValue());
+      PropertyLerp(0, m_pTransitionEvent->GetValue());
+    } else if (m_pTransitionEvent->IsDead()) {
+      PropertyLerp(0, 1.0f);
+    }
+  }
+
+  FrameMoveRootEffect(time);
+  FrameMoveSound(time, elapsed);
+  return 0;
+}
+
+void CQelRenderEngine::FrameMoveRootEffect(float time) {
+  if (!m_pRootEffect || !m_pEffectEvent || !m_pRootEffect->IsChange(0)) return;
+  m_pRootEffect->ClearChangeFlag(0);
+  const float beat = 60.0f / static_cast<float>(m_iBPM > 0 ? m_iBPM.load() : 120);
+  switch (m_pRootEffect->GetSelectedIndex(0)) {
+    case 1:
+      m_pEffectEvent->SetLife(0.2f);
+      m_pEffectEvent->Start(time);
+      break;
+    case 2:
+      m_pEffectEvent->SetLife(beat / 2.0f);
+      break;
+    case 3:
+    case 4:
+      m_pEffectEvent->SetLife(m_fTransitionTime * beat);
+      m_pEffectEvent->Start(time);
+      break;
+    case 5:
+    case 6:
+      m_pEffectEvent->SetLife(4.0f * beat);
+      m_pEffectEvent->Start(time);
+      break;
+    default:
+      break;
+  }
+}
+
+void CQelRenderEngine::SetOutputTarget(IDirect3DDevice8* device, int pos) {
+  device->SetRenderTarget(m_pScreenBackBuffer[pos], GetZBuffer(pos));
+  device->SetViewport(&m_ScreenViewport[pos]);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+}
+
+HRESULT CQelRenderEngine::Render(int pos, IDirect3DDevice8* device, float time, float elapsed) {
+  pos &= 1;
+  for (void* item : m_listRenderBase) static_cast<CQelRenderBase*>(item)->PreRenderHide(pos);
+  if (m_pRootWorkFlow) {
+    const HRESULT hr = m_pRootWorkFlow->Render(pos, device, time, elapsed);
+    if (FAILED(hr)) return hr;
+  }
+  IDirect3DTexture8* offscreen = m_pOffscreenTexture[pos][m_iCurrentOffscreen];
+  if (!offscreen) return E_FAIL;  // device objects not restored
+  IDirect3DSurface8* surface = nullptr;
+  if (SUCCEEDED(offscreen->GetSurfaceLevel(0, &surface))) {
+    device->SetRenderTarget(surface, m_pScreenZBuffer[0]);
+    surface->Release();
+  }
+  device->SetViewport(&m_OffscreenViewport[pos]);
+  PrimRender(pos, device, time, elapsed);
+
+  const BYTE output = m_byOutputType;
+  if (output == 1) {
+    device->SetRenderTarget(m_ppBlurSurface[0] ? m_ppBlurSurface[0][0] : nullptr, m_pScreenZBuffer[0]);
+    device->SetViewport(&m_OffscreenViewport[0]);
+    device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+  } else {
+    if (output == 2 && pos == 1) {
+      CopyTexture(device, offscreen, m_pWorkTexture);
+      m_byOutputType = 0;
+    }
+    SetOutputTarget(device, pos);
+  }
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+
+  if (pos == 0 && m_iTransitionType > 0 && IsTransitioning() && m_pTransition) {
+    m_pTransition->Render(device);
+  } else {
+    const HRESULT hr = FinalPass(device, offscreen);
+    if (FAILED(hr)) return hr;
+  }
+
+  if (output == 1 && m_ppBlurTexture[0]) {
+    CopyTexture(device, m_ppBlurTexture[0][0], m_pWorkTexture);
+    SetOutputTarget(device, 0);
+    const HRESULT hr = FinalPass(device, m_ppBlurTexture[0][0]);
+    if (FAILED(hr)) return hr;
+  }
+  return 0;
+}
+
+HRESULT CQelRenderEngine::FinalPass(IDirect3DDevice8* device, IDirect3DTexture8* texture) {
+  CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);
+  if (FAILED(device->BeginScene())) return E_FAIL;
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  device->SetTexture(0, texture);
+  device->SetVertexShader(m_dwEngineVS[0]);
+  device->SetPixelShader(0);
+  RenderBillboard(device);
+  device->SetTexture(0, nullptr);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->EndScene();
+  return 0;
+}
+
+HRESULT CQelRenderEngine::PrimRender(int pos, IDirect3DDevice8* device, float time, float elapsed) {
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+  if (FAILED(device->BeginScene())) return E_FAIL;
+  CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);
+  if (m_pRootWorkFlow) m_pRootWorkFlow->RenderChildMixerTexture(pos, device, time, elapsed);
+
+  switch (m_pRootEffect ? m_pRootEffect->GetSelectedIndex(pos) : 0) {
+    case 2:
+      if (m_bAccent && m_pEffectEvent) {
+        m_pEffectEvent->SetLife(30.0f / static_cast<float>(m_iBPM > 0 ? m_iBPM.load() : 120));
+        m_pEffectEvent->Start(time);
+      }
+      MixerEffect_Flash(device);
+      break;
+    case 1: MixerEffect_Flash(device); break;
+    case 3: MixerEffect_WhiteOut(device, false); break;
+    case 4: MixerEffect_WhiteOut(device, true); break;
+    case 5: MixerEffect_BlackOut(device, false); break;
+    case 6: MixerEffect_BlackOut(device, true); break;
+    default: break;
+  }
+
+  for (void* item : m_listRenderBase) {
+    auto* layer = static_cast<CQelRenderBase*>(item);
+    layer->PreRenderShow(pos);
+    if (!layer->IsVisible(pos)) continue;
+    if (FAILED(layer->Render(pos, device, nullptr, time, elapsed))) break;
+  }
+  device->EndScene();
+  return 0;
+}
+
+void CQelRenderEngine::DrawEffectQuad(IDirect3DDevice8* device, const float color[4], D3DBLEND source,
+                                      D3DBLEND destination) {
+  CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);
+  device->SetTexture(0, nullptr);
+  device->SetVertexShader(m_dwEngineVS[0]);
+  device->SetPixelShader(0);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, source);
+  device->SetRenderState(D3DRS_DESTBLEND, destination);
+  device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  // the strength of the black-out is its alpha: the diffuse alpha is selected for every effect
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  device->SetVertexShaderConstant(SHADER_CV_COLOR, color, 1);
+  RenderBillboard(device);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+}
+
+void CQelRenderEngine::MixerEffect_Flash(IDirect3DDevice8* device) {
+  if (!m_pEffectEvent || !m_pEffectEvent->IsAlive()) return;
+  const float s = std::sin(kPi * m_pEffectEvent->GetValue());
+  const float color[4] = {s, s, s, 0.0f};
+  DrawEffectQuad(device, color, D3DBLEND_ONE, D3DBLEND_ONE);
+}
+
+void CQelRenderEngine::MixerEffect_WhiteOut(IDirect3DDevice8* device, bool undo) {
+  if (!m_pEffectEvent || !m_pEffectEvent->IsAlive()) return;
+  const float v = m_pEffectEvent->GetValue();
+  const float w = undo ? 1.0f - v : v;
+  const float color[4] = {w, w, w, w};
+  DrawEffectQuad(device, color, D3DBLEND_ONE, D3DBLEND_ONE);
+}
+
+void CQelRenderEngine::MixerEffect_BlackOut(IDirect3DDevice8* device, bool undo) {
+  const float v = m_pEffectEvent ? m_pEffectEvent->GetValue() : 0.0f;
+  const float w = undo ? 1.0f - v : v;
+  const float color[4] = {0.0f, 0.0f, 0.0f, w};
+  DrawEffectQuad(device, color, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+}

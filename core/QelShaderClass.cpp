@@ -1,0 +1,3 @@
+#include "QelShaderClass.h"
+
+CQelShaderClass::~CQelShaderClass() = default;

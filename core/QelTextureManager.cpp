@@ -1,0 +1,4 @@
+#include "QelTextureManager.h"
+
+CQelTextureManager::CQelTextureManager() = default;
+CQelTextureManager::~CQelTextureManager() = default;
