@@ -158,10 +158,10 @@ bool Device8::LockGl() {
   if (contextOwner_ != me && contextOwner_ != std::thread::id()) {
     // Another thread keeps the context inside its scene: ask for it and wait, boundedly.
     releaseWanted_ = true;
-    const bool freed = contextFree_.wait_for(mutex_, std::chrono::seconds(5),
+    const bool freed = contextFree_.wait_for(mutex_, std::chrono::seconds(2),
                                              [&] { return contextOwner_ == std::thread::id(); });
     if (!freed) {
-      std::fprintf(stderr, "velmora_d3d8: another thread kept the device's context for 5 s\n");
+      std::fprintf(stderr, "velmora_d3d8: another thread kept the device's context for 2 s\n");
       ++lockDepth_;
       return false;
     }
@@ -540,8 +540,11 @@ HRESULT Device8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage
   const FormatInfo* info = FindFormat(format);
   if (!info || info->depth || width == 0 || height == 0) return D3DERR_INVALIDCALL;
   if (width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight) return D3DERR_INVALIDCALL;
+  // Render targets live in the default pool; the managed pool is accepted too (the texture
+  // then survives a reset), as the toolkit's lockable render-target texture asks for it.
   const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
-  if (target && (pool != D3DPOOL_DEFAULT || !info->renderTarget)) return D3DERR_INVALIDCALL;
+  if (target && ((pool != D3DPOOL_DEFAULT && pool != D3DPOOL_MANAGED) || !info->renderTarget))
+    return D3DERR_INVALIDCALL;
   const UINT full = TextureStorage::FullChain(width, height);
   if (levels == 0 || levels > full) levels = full;
   DeviceGlLock lock(this);

@@ -1,0 +1,193 @@
+// Fixed-function vertex processing from FVF codes, pixel shaders from our blob, point sprites.
+#include "D3D8Fixture.h"
+
+namespace d3d8test {
+namespace {
+
+D3DMATRIX Identity() {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1;
+  return m;
+}
+
+class FixedFunctionTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ASSERT_NE(dev_, nullptr);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    dev_->BeginScene();
+  }
+  void TearDown() override {
+    if (dev_) {
+      dev_->EndScene();
+      dev_->SetTexture(0, nullptr);
+    }
+    DeviceTest::TearDown();
+  }
+  // Two-row texture: the top half one colour, the bottom half another.
+  IDirect3DTexture8* TwoRowTexture(DWORD top, DWORD bottom) {
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(dev_->CreateTexture(2, 2, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    D3DLOCKED_RECT lr{};
+    t->LockRect(0, &lr, nullptr, 0);
+    for (int x = 0; x < 2; ++x) {
+      static_cast<DWORD*>(lr.pBits)[x] = top;
+      reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + lr.Pitch)[x] = bottom;
+    }
+    t->UnlockRect(0);
+    return t;
+  }
+};
+
+TEST_F(FixedFunctionTest, WorldViewProjectionPlaceTheTriangle) {
+  struct V {
+    float x, y, z;
+    DWORD c;
+  };
+  // Projection: x and y in [-1, 1] straight through, z kept. World: moves right by 1 (half the screen).
+  D3DMATRIX world = Identity();
+  world._41 = 1.0f;
+  const D3DMATRIX id = Identity();
+  dev_->SetTransform(D3DTS_WORLD, &world);
+  dev_->SetTransform(D3DTS_VIEW, &id);
+  dev_->SetTransform(D3DTS_PROJECTION, &id);
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  const V tri[3] = {{-1, 1, 0.5f, 0xFF00FF00}, {0, 1, 0.5f, 0xFF00FF00}, {-1, 0, 0.5f, 0xFF00FF00}};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V)), D3D_OK);
+  const auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(px[2 * kSize + 34], 0, 1, 0, 1));  // moved into the right half, top
+  EXPECT_TRUE(Near(px[2 * kSize + 2], 0, 0, 0, 1));
+  EXPECT_TRUE(Near(px[40 * kSize + 34], 0, 0, 0, 1));
+  D3DMATRIX back{};
+  dev_->GetTransform(D3DTS_WORLD, &back);
+  EXPECT_EQ(back._41, 1.0f);
+}
+
+TEST_F(FixedFunctionTest, DirectionalLightAndMaterial) {
+  struct V {
+    float x, y, z;
+    float nx, ny, nz;
+  };
+  const D3DMATRIX id = Identity();
+  dev_->SetTransform(D3DTS_WORLD, &id);
+  dev_->SetTransform(D3DTS_VIEW, &id);
+  dev_->SetTransform(D3DTS_PROJECTION, &id);
+  D3DMATERIAL8 m{};
+  m.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
+  m.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
+  dev_->SetMaterial(&m);
+  D3DLIGHT8 l{};
+  l.Type = D3DLIGHT_DIRECTIONAL;
+  l.Diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
+  l.Direction = {0.0f, 0.0f, 1.0f};  // pointing away from the viewer, onto faces whose normal is -z
+  dev_->SetLight(0, &l);
+  dev_->LightEnable(0, TRUE);
+  dev_->SetRenderState(D3DRS_AMBIENT, D3DCOLOR_XRGB(25, 25, 25));
+  dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+  // Facing the light fully: diffuse = 0.8 * material; plus ambient 25/255 * material ambient.
+  const V facing[3] = {{-1, 1, 0.5f, 0, 0, -1}, {1, 1, 0.5f, 0, 0, -1}, {-1, -1, 0.5f, 0, 0, -1}};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, facing, sizeof(V)), D3D_OK);
+  // At 60 degrees: half the diffuse.
+  const float s = std::sqrt(3.0f) / 2;
+  const V tilted[3] = {{1, 1, 0.4f, s, 0, -0.5f}, {1, -1, 0.4f, s, 0, -0.5f}, {-1, -1, 0.4f, s, 0, -0.5f}};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tilted, sizeof(V)), D3D_OK);
+  const auto px = ReadBackBuffer();
+  const float amb = 25 / 255.f;
+  EXPECT_TRUE(Near(px[4 * kSize + 4], 0.8f + amb, 0.4f + amb, 0.2f + amb, 1));
+  EXPECT_TRUE(Near(px[60 * kSize + 60], 0.4f + amb, 0.2f + amb, 0.1f + amb, 1));
+}
+
+TEST_F(FixedFunctionTest, TextureTransformMovesTheCoordinates) {
+  IDirect3DTexture8* t = TwoRowTexture(0xFFFF0000, 0xFF0000FF);
+  struct V {
+    float x, y, z, rhw;
+    float u, v;
+  };
+  const float e = 63.5f;
+  const V quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0}, {e, -0.5f, 0.5f, 1, 1, 0}, {-0.5f, e, 0.5f, 1, 0, 0.5f},
+                     {e, e, 0.5f, 1, 1, 0.5f}};
+  dev_->SetTexture(0, t);
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  EXPECT_TRUE(Near(ReadBackBuffer()[40 * kSize + 10], 1, 0, 0, 1));  // v up to 0.5: the top row only
+  // Two-dimensional coordinates take their translation from the third row.
+  D3DMATRIX shift = Identity();
+  shift._32 = 0.5f;
+  dev_->SetTransform(D3DTS_TEXTURE0, &shift);
+  dev_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  EXPECT_TRUE(Near(ReadBackBuffer()[40 * kSize + 10], 0, 0, 1, 1));
+  dev_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+  dev_->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(FixedFunctionTest, PixelShaderBlobWithVertexShader) {
+  IDirect3DTexture8* t = TwoRowTexture(0xFF808080, 0xFF808080);
+  const std::vector<DWORD> decl = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_END()};
+  const DWORD vs = MakeVertexShader(decl, R"(
+void main() {
+  oPos = vec4(dot(v0, c[3]), dot(v0, c[4]), dot(v0, c[5]), dot(v0, c[6]));
+  oD0 = vec4(0.25, 0.5, 1.0, 1.0);
+  oT0 = vec4(0.5, 0.5, 0.0, 1.0);
+})");
+  const auto ps = ShaderBlob(D3DPS_VERSION(1, 1), R"(
+vec4 twice(vec4 x) { return x * 2.0; }
+void main() {
+  r0 = twice(t0 * v0) + c[2];
+})");
+  DWORD handle = 0;
+  ASSERT_EQ(dev_->CreatePixelShader(ps.data(), &handle), D3D_OK);
+  ASSERT_NE(handle, 0u);
+  const float c2[4] = {0.1f, 0.0f, 0.0f, 0.0f};
+  dev_->SetPixelShaderConstant(2, c2, 1);
+  dev_->SetVertexShader(vs);
+  dev_->SetPixelShader(handle);
+  dev_->SetTexture(0, t);
+  LoadScreenTransform();
+  const XyzVertex tri[3] = {{0, 0, 0.5f}, {64, 0, 0.5f}, {0, 64, 0.5f}};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(XyzVertex)), D3D_OK);
+  const float g = 128 / 255.f;
+  // r0 = 2 * t0 * v0 + c2, saturated.
+  EXPECT_TRUE(Near(ReadBackBuffer()[4 * kSize + 4], 2 * g * 0.25f + 0.1f, 2 * g * 0.5f, 1, 1));
+  // The blob comes back as given.
+  DWORD size = 0;
+  ASSERT_EQ(dev_->GetPixelShaderFunction(handle, nullptr, &size), D3D_OK);
+  EXPECT_EQ(size, ps.size() * 4);
+  dev_->SetPixelShader(0);
+  EXPECT_EQ(dev_->DeletePixelShader(handle), D3D_OK);
+  EXPECT_EQ(dev_->SetPixelShader(handle), D3DERR_INVALIDCALL);
+  dev_->DeleteVertexShader(vs);
+  dev_->SetTexture(0, nullptr);
+  t->Release();
+}
+
+TEST_F(FixedFunctionTest, PointSpritesSpanTheTextureTopDown) {
+  IDirect3DTexture8* t = TwoRowTexture(0xFFFF0000, 0xFF00FF00);
+  struct V {
+    float x, y, z, rhw;
+    DWORD c;
+  };
+  const V point{32, 32, 0.5f, 1, 0xFFFFFFFF};
+  float size = 16.0f;
+  DWORD bits;
+  std::memcpy(&bits, &size, 4);
+  dev_->SetRenderState(D3DRS_POINTSIZE, bits);
+  dev_->SetRenderState(D3DRS_POINTSPRITEENABLE, TRUE);
+  dev_->SetTexture(0, t);
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(V)), D3D_OK);
+  const auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(px[26 * kSize + 32], 1, 0, 0, 1));
+  EXPECT_TRUE(Near(px[38 * kSize + 32], 0, 1, 0, 1));
+  EXPECT_TRUE(Near(px[20 * kSize + 32], 0, 0, 0, 1));  // outside the 16-pixel sprite
+  dev_->SetRenderState(D3DRS_POINTSPRITEENABLE, FALSE);
+  dev_->SetTexture(0, nullptr);
+  t->Release();
+}
+
+}  // namespace
+}  // namespace d3d8test
