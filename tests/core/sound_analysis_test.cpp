@@ -55,7 +55,7 @@ TEST(SoundFFT, MatchesAPlainDftAtEverySize) {
 class SoundAnalysis : public SilentEngine {
  protected:
   HRESULT Analyse(const std::function<int(int)>& sample) {
-    WaveSpec s;
+    WaveLayout s;
     s.data = Samples(16, 1, 1024, [&](int f, int) { return sample(f); });
     engine->SetOutputType(1, dir.Write("block.wav", MakeWave(s)).c_str());
     return manager->GetSoundInformation(0.0f, level, spectrum.data(), samples.data());

@@ -29,7 +29,7 @@ inline void PutId(std::vector<uint8_t>& v, const char* id) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(id[i]));
 }
 
-struct WaveSpec {
+struct WaveLayout {
   uint32_t rate = 44100;
   uint16_t channels = 1;
   uint16_t bits = 16;
@@ -43,7 +43,7 @@ struct WaveSpec {
   size_t cutAt = SIZE_MAX;           // truncates the file
 };
 
-inline std::vector<uint8_t> MakeWave(const WaveSpec& s) {
+inline std::vector<uint8_t> MakeWave(const WaveLayout& s) {
   std::vector<uint8_t> v;
   PutId(v, "RIFF");
   Put32(v, 0);

@@ -16,7 +16,7 @@ class SoundTrack : public SilentEngine {
  protected:
   std::string Track(uint16_t channels, uint16_t bits, int frames, const std::function<int(int, int)>& value,
                     const char* name = "track.wav") {
-    WaveSpec s;
+    WaveLayout s;
     s.channels = channels;
     s.bits = bits;
     s.data = Samples(bits, channels, frames, value);

@@ -36,7 +36,7 @@ TEST(SoundWaveFile, PcmFormatsOpenAndReadTheirData) {
     uint16_t channels, bits;
   } cases[] = {{1, 8}, {1, 16}, {2, 8}, {2, 16}};
   for (const Case& c : cases) {
-    WaveSpec s;
+    WaveLayout s;
     s.channels = c.channels;
     s.bits = c.bits;
     s.data = Ramp(1001);  // odd: the file carries a pad byte after it
@@ -56,7 +56,7 @@ TEST(SoundWaveFile, PcmFormatsOpenAndReadTheirData) {
 
 TEST(SoundWaveFile, ChunksBeforeDataAreSkippedWithTheirPadding) {
   TempDir dir;
-  WaveSpec s;
+  WaveLayout s;
   s.data = Ramp(64);
   s.beforeData = Chunk("LIST", 5, 6);  // 5 bytes and a pad byte
   auto fact = Chunk("fact", 4, 4);
@@ -71,7 +71,7 @@ TEST(SoundWaveFile, ChunksBeforeDataAreSkippedWithTheirPadding) {
 TEST(SoundWaveFile, SizesAreHeldToTheFile) {
   TempDir dir;
   {  // a recording cut short: the data chunk holds what the file has
-    WaveSpec s;
+    WaveLayout s;
     s.data = Ramp(4000);
     s.cutAt = 44 + 3000;
     std::string path = dir.Write("cut.wav", MakeWave(s));
@@ -81,7 +81,7 @@ TEST(SoundWaveFile, SizesAreHeldToTheFile) {
     EXPECT_EQ(ReadAll(w), std::vector<uint8_t>(s.data.begin(), s.data.begin() + 3000));
   }
   {  // a data header claiming 4 GB
-    WaveSpec s;
+    WaveLayout s;
     s.data = Ramp(100);
     s.dataSizeOverride = 0xFFFFFFF0;
     s.riffSizeOverride = 0xFFFFFFFF;
@@ -96,22 +96,22 @@ TEST(SoundWaveFile, BrokenOrUnsupportedFilesAreRefused) {
   TempDir dir;
   struct Case {
     const char* what;
-    std::function<void(WaveSpec&)> change;
+    std::function<void(WaveLayout&)> change;
   };
   const Case cases[] = {
-      {"fmt size past the file", [](WaveSpec& s) { s.fmtSizeOverride = 0x7FFFFFF0; }},
-      {"fmt too short", [](WaveSpec& s) { s.fmtSizeOverride = 14; }},
-      {"chunk before data runs past the file", [](WaveSpec& s) { s.beforeData = Chunk("LIST", 0x10000000, 8); }},
-      {"no data chunk", [](WaveSpec& s) { s.cutAt = 36; }},
-      {"RIFF form ends before the data", [](WaveSpec& s) { s.riffSizeOverride = 28; }},
-      {"float samples", [](WaveSpec& s) { s.tag = 3; s.bits = 32; s.fmtExtra = {0, 0}; }},
-      {"ADPCM", [](WaveSpec& s) { s.tag = 2; s.bits = 4; s.fmtExtra = {2, 0, 0, 0}; }},
-      {"extra bytes past the chunk", [](WaveSpec& s) { s.tag = 2; s.fmtExtra = {200, 0}; }},
-      {"24-bit PCM", [](WaveSpec& s) { s.bits = 24; }},
-      {"six channels", [](WaveSpec& s) { s.channels = 6; }},
+      {"fmt size past the file", [](WaveLayout& s) { s.fmtSizeOverride = 0x7FFFFFF0; }},
+      {"fmt too short", [](WaveLayout& s) { s.fmtSizeOverride = 14; }},
+      {"chunk before data runs past the file", [](WaveLayout& s) { s.beforeData = Chunk("LIST", 0x10000000, 8); }},
+      {"no data chunk", [](WaveLayout& s) { s.cutAt = 36; }},
+      {"RIFF form ends before the data", [](WaveLayout& s) { s.riffSizeOverride = 28; }},
+      {"float samples", [](WaveLayout& s) { s.tag = 3; s.bits = 32; s.fmtExtra = {0, 0}; }},
+      {"ADPCM", [](WaveLayout& s) { s.tag = 2; s.bits = 4; s.fmtExtra = {2, 0, 0, 0}; }},
+      {"extra bytes past the chunk", [](WaveLayout& s) { s.tag = 2; s.fmtExtra = {200, 0}; }},
+      {"24-bit PCM", [](WaveLayout& s) { s.bits = 24; }},
+      {"six channels", [](WaveLayout& s) { s.channels = 6; }},
   };
   for (const Case& c : cases) {
-    WaveSpec s;
+    WaveLayout s;
     s.data = Ramp(400);
     c.change(s);
     std::string path = dir.Write("bad.wav", MakeWave(s));
@@ -123,7 +123,7 @@ TEST(SoundWaveFile, BrokenOrUnsupportedFilesAreRefused) {
     EXPECT_EQ(CQelSoundCaptureManager::IsWaveFile(path.c_str()), E_FAIL) << c.what;
   }
 
-  std::vector<uint8_t> notRiff = MakeWave(WaveSpec{});
+  std::vector<uint8_t> notRiff = MakeWave(WaveLayout{});
   notRiff[8] = 'X';
   CQelWaveFile w;
   EXPECT_EQ(w.Open(dir.Write("x.wav", notRiff).c_str()), E_FAIL);
@@ -134,7 +134,7 @@ TEST(SoundWaveFile, BrokenOrUnsupportedFilesAreRefused) {
 
 TEST(SoundWaveFile, ExtensiblePcmIsAccepted) {
   TempDir dir;
-  WaveSpec s;
+  WaveLayout s;
   s.tag = 0xFFFE;
   s.channels = 2;
   s.data = Ramp(40);
@@ -150,7 +150,7 @@ TEST(SoundWaveFile, ExtensiblePcmIsAccepted) {
 
 TEST(SoundWaveFile, ReadStopsAtTheDataAndChecksItsArguments) {
   TempDir dir;
-  WaveSpec s;
+  WaveLayout s;
   s.data = Ramp(10);
   auto trailing = Chunk("LIST", 4, 4);
   std::vector<uint8_t> bytes = MakeWave(s);
@@ -173,7 +173,7 @@ TEST(SoundWaveFile, ReadStopsAtTheDataAndChecksItsArguments) {
 
 TEST(SoundWaveFile, IsWaveFileWantsA44100HzTrackWithData) {
   TempDir dir;
-  WaveSpec s;
+  WaveLayout s;
   s.data = Ramp(20);
   EXPECT_EQ(CQelSoundCaptureManager::IsWaveFile(dir.Write("ok.wav", MakeWave(s)).c_str()), S_OK);
   s.rate = 48000;
