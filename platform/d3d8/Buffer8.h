@@ -29,32 +29,14 @@ class BufferStorage {
 };
 
 template <class Interface, class Desc, const GUID* Iid, D3DRESOURCETYPE Type>
-class Buffer8 : public DeviceChild<Interface> {
+class Buffer8 : public ResourceChild<Interface, Type> {
  public:
-  Buffer8(Device8* device, const Desc& desc) : DeviceChild<Interface>(device, desc.Pool), desc_(desc), storage_(device, desc.Size) {}
+  Buffer8(Device8* device, const Desc& desc)
+      : ResourceChild<Interface, Type>(device, desc.Pool), desc_(desc), storage_(device, desc.Size) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
-    if (!object) return E_POINTER;
-    if (riid == *Iid || riid == IID_IDirect3DResource8) {
-      *object = static_cast<Interface*>(this);
-      this->AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return this->QueryOwn(riid, object, {Iid, &IID_IDirect3DResource8});
   }
-  HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return this->GetDeviceImpl(ppDevice); }
-  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD n, DWORD f) override { return this->privateData_.Set(g, d, n, f); }
-  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* n) override { return this->privateData_.Get(g, d, n); }
-  HRESULT FreePrivateData(REFGUID g) override { return this->privateData_.Free(g); }
-  DWORD SetPriority(DWORD p) override {
-    const DWORD old = priority_;
-    priority_ = p;
-    return old;
-  }
-  DWORD GetPriority() override { return priority_; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return Type; }
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags) override {
     DeviceGlLock lock(this->device_);
     return storage_.Lock(offset, size, data, flags);
@@ -76,7 +58,6 @@ class Buffer8 : public DeviceChild<Interface> {
  private:
   Desc desc_;
   BufferStorage storage_;
-  DWORD priority_ = 0;
 };
 
 class VertexBuffer8 final

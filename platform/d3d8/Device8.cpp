@@ -597,18 +597,19 @@ HRESULT Device8::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D
   return D3D_OK;
 }
 
-HRESULT Device8::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, BOOL,
-                                    IDirect3DSurface8** out) {
+HRESULT Device8::CreateStandaloneSurface(int kind, UINT width, UINT height, D3DFORMAT format,
+                                         IDirect3DSurface8** out) {
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
+  const auto k = static_cast<Surface8::Kind>(kind);
   const FormatInfo* info = FindFormat(format);
-  if (!info || !info->renderTarget || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
-      height > caps_.MaxTextureHeight)
+  const bool fits = k == Surface8::Kind::DepthStencil ? info && info->depth : info && info->renderTarget;
+  if (!fits || width == 0 || height == 0 || width > caps_.MaxTextureWidth || height > caps_.MaxTextureHeight)
     return D3DERR_INVALIDCALL;
   DeviceGlLock lock(this);
   if (!lock.ok()) return D3DERR_INVALIDCALL;
   Surface8::Params p;
-  p.kind = Surface8::Kind::RenderTarget;
+  p.kind = k;
   p.info = info;
   p.width = width;
   p.height = height;
@@ -617,24 +618,14 @@ HRESULT Device8::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D
   return D3D_OK;
 }
 
+HRESULT Device8::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, BOOL,
+                                    IDirect3DSurface8** out) {
+  return CreateStandaloneSurface(static_cast<int>(Surface8::Kind::RenderTarget), width, height, format, out);
+}
+
 HRESULT Device8::CreateDepthStencilSurface(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE,
                                            IDirect3DSurface8** out) {
-  if (!out) return D3DERR_INVALIDCALL;
-  *out = nullptr;
-  const FormatInfo* info = FindFormat(format);
-  if (!info || !info->depth || width == 0 || height == 0 || width > caps_.MaxTextureWidth ||
-      height > caps_.MaxTextureHeight)
-    return D3DERR_INVALIDCALL;
-  DeviceGlLock lock(this);
-  if (!lock.ok()) return D3DERR_INVALIDCALL;
-  Surface8::Params p;
-  p.kind = Surface8::Kind::DepthStencil;
-  p.info = info;
-  p.width = width;
-  p.height = height;
-  p.pool = D3DPOOL_DEFAULT;
-  *out = new Surface8(this, p);
-  return D3D_OK;
+  return CreateStandaloneSurface(static_cast<int>(Surface8::Kind::DepthStencil), width, height, format, out);
 }
 
 HRESULT Device8::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** out) {

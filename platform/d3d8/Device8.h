@@ -214,6 +214,8 @@ class Device8 final : public IDirect3DDevice8 {
     bool enabled = false;
   };
 
+  // Render targets and depth surfaces (kind is a Surface8::Kind).
+  HRESULT CreateStandaloneSurface(int kind, UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** out);
   void SetDefaultState();
   void ReleaseBindings();
   HRESULT CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& pp);

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 #include "d3d8/d3d8.h"
@@ -93,6 +94,48 @@ class DeviceChild : public Interface {
   PrivateDataStore privateData_;
 };
 
-inline bool GuidIs(REFGUID a, const GUID& b) { return a == b; }
+// GetDevice and the private data, which surfaces and resources answer alike.
+template <class Interface>
+class PrivateDataChild : public DeviceChild<Interface> {
+ public:
+  using DeviceChild<Interface>::DeviceChild;
+  HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return this->GetDeviceImpl(ppDevice); }
+  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD n, DWORD f) override { return this->privateData_.Set(g, d, n, f); }
+  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* n) override { return this->privateData_.Get(g, d, n); }
+  HRESULT FreePrivateData(REFGUID g) override { return this->privateData_.Free(g); }
+
+ protected:
+  // QueryInterface for the object's own identifiers (the first is its interface).
+  HRESULT QueryOwn(REFIID riid, void** object, std::initializer_list<const GUID*> iids) {
+    if (!object) return E_POINTER;
+    for (const GUID* iid : iids) {
+      if (riid == *iid) {
+        *object = static_cast<Interface*>(this);
+        this->AddRef();
+        return S_OK;
+      }
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+};
+
+// The rest of IDirect3DResource8: priority (kept, not used) and PreLoad (nothing to do).
+template <class Interface, D3DRESOURCETYPE Type>
+class ResourceChild : public PrivateDataChild<Interface> {
+ public:
+  using PrivateDataChild<Interface>::PrivateDataChild;
+  DWORD SetPriority(DWORD p) override {
+    const DWORD old = priority_;
+    priority_ = p;
+    return old;
+  }
+  DWORD GetPriority() override { return priority_; }
+  void PreLoad() override {}
+  D3DRESOURCETYPE GetType() override { return Type; }
+
+ private:
+  DWORD priority_ = 0;
+};
 
 }  // namespace velmora::d3d8

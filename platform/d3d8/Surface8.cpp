@@ -8,7 +8,7 @@
 namespace velmora::d3d8 {
 
 Surface8::Surface8(Device8* device, const Params& p)
-    : DeviceChild(device, p.pool, p.container == nullptr),
+    : PrivateDataChild(device, p.pool, p.container == nullptr),
       kind_(p.kind),
       info_(p.info),
       width_(p.width),
@@ -47,20 +47,11 @@ Surface8::~Surface8() {
   if (ownTexture_ || renderbuffer_) device_->ForgetGlObject(ownTexture_.get(), renderbuffer_.get());
 }
 
-HRESULT Surface8::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IDirect3DSurface8) {
-    *object = static_cast<IDirect3DSurface8*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
+HRESULT Surface8::QueryInterface(REFIID riid, void** object) { return QueryOwn(riid, object, {&IID_IDirect3DSurface8}); }
 
 // A level or back buffer lives as long as its container: its count is the container's.
-ULONG Surface8::AddRef() { return container_ ? container_->AddRef() : DeviceChild::AddRef(); }
-ULONG Surface8::Release() { return container_ ? container_->Release() : DeviceChild::Release(); }
+ULONG Surface8::AddRef() { return container_ ? container_->AddRef() : PrivateDataChild::AddRef(); }
+ULONG Surface8::Release() { return container_ ? container_->Release() : PrivateDataChild::Release(); }
 
 HRESULT Surface8::GetContainer(REFIID riid, void** out) {
   if (!out) return D3DERR_INVALIDCALL;

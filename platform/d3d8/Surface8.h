@@ -11,7 +11,7 @@
 
 namespace velmora::d3d8 {
 
-class Surface8 final : public DeviceChild<IDirect3DSurface8> {
+class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
  public:
   enum class Kind { TextureLevel, RenderTarget, DepthStencil, Image, BackBuffer };
 
@@ -42,10 +42,6 @@ class Surface8 final : public DeviceChild<IDirect3DSurface8> {
   ULONG AddRef() override;
   ULONG Release() override;
   // IDirect3DSurface8
-  HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return GetDeviceImpl(ppDevice); }
-  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD n, DWORD f) override { return privateData_.Set(g, d, n, f); }
-  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* n) override { return privateData_.Get(g, d, n); }
-  HRESULT FreePrivateData(REFGUID g) override { return privateData_.Free(g); }
   HRESULT GetContainer(REFIID riid, void** ppContainer) override;
   HRESULT GetDesc(D3DSURFACE_DESC* pDesc) override;
   HRESULT LockRect(D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;

@@ -1,6 +1,5 @@
 #include "d3d8/Texture8.h"
 
-#include <utility>
 
 #include "d3d8/Device8.h"
 
@@ -90,43 +89,29 @@ Surface8* TextureStorage::surface(UINT face, UINT level) const {
   return surfaces_[face * levels_ + level].get();
 }
 
-// ---- Texture8
+namespace {
 
-Texture8::Texture8(Device8* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo* info,
-                   D3DPOOL pool)
-    : DeviceChild(device, pool),
-      storage_(std::make_unique<TextureStorage>(device, this, &IID_IDirect3DTexture8, width, height, levels, 1,
-                                                usage, info, pool)) {}
-
-HRESULT Texture8::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IDirect3DTexture8 || riid == IID_IDirect3DBaseTexture8 || riid == IID_IDirect3DResource8) {
-    *object = static_cast<IDirect3DTexture8*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-DWORD Texture8::SetLOD(DWORD lod) {
-  if (pool_ != D3DPOOL_MANAGED) return 0;
-  return std::exchange(storage_->lod, lod < storage_->levels() ? lod : storage_->levels() - 1);
-}
-
-HRESULT Texture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-  Surface8* s = storage_->surface(0, level);
-  return s ? s->GetDesc(desc) : D3DERR_INVALIDCALL;
-}
-
-HRESULT Texture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** out) {
+HRESULT HandOut(Surface8* s, IDirect3DSurface8** out) {
   if (!out) return D3DERR_INVALIDCALL;
-  Surface8* s = storage_->surface(0, level);
+  *out = nullptr;
   if (!s) return D3DERR_INVALIDCALL;
   s->AddRef();
   *out = s;
   return D3D_OK;
 }
+
+}  // namespace
+
+// ---- Texture8
+
+Texture8::Texture8(Device8* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo* info,
+                   D3DPOOL pool)
+    : TextureCommon(device, pool) {
+  storage_ = std::make_unique<TextureStorage>(device, this, &IID_IDirect3DTexture8, width, height, levels, 1, usage,
+                                              info, pool);
+}
+
+HRESULT Texture8::GetSurfaceLevel(UINT level, IDirect3DSurface8** out) { return HandOut(storage_->surface(0, level), out); }
 
 HRESULT Texture8::LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags) {
   Surface8* s = storage_->surface(0, level);
@@ -142,38 +127,13 @@ HRESULT Texture8::UnlockRect(UINT level) {
 
 CubeTexture8::CubeTexture8(Device8* device, UINT edge, UINT levels, DWORD usage, const FormatInfo* info,
                            D3DPOOL pool)
-    : DeviceChild(device, pool),
-      storage_(std::make_unique<TextureStorage>(device, this, &IID_IDirect3DCubeTexture8, edge, edge, levels, 6,
-                                                usage, info, pool)) {}
-
-HRESULT CubeTexture8::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IDirect3DCubeTexture8 || riid == IID_IDirect3DBaseTexture8 || riid == IID_IDirect3DResource8) {
-    *object = static_cast<IDirect3DCubeTexture8*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
-}
-
-DWORD CubeTexture8::SetLOD(DWORD lod) {
-  if (pool_ != D3DPOOL_MANAGED) return 0;
-  return std::exchange(storage_->lod, lod < storage_->levels() ? lod : storage_->levels() - 1);
-}
-
-HRESULT CubeTexture8::GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) {
-  Surface8* s = storage_->surface(0, level);
-  return s ? s->GetDesc(desc) : D3DERR_INVALIDCALL;
+    : TextureCommon(device, pool) {
+  storage_ = std::make_unique<TextureStorage>(device, this, &IID_IDirect3DCubeTexture8, edge, edge, levels, 6, usage,
+                                              info, pool);
 }
 
 HRESULT CubeTexture8::GetCubeMapSurface(D3DCUBEMAP_FACES face, UINT level, IDirect3DSurface8** out) {
-  if (!out) return D3DERR_INVALIDCALL;
-  Surface8* s = storage_->surface(face, level);
-  if (!s) return D3DERR_INVALIDCALL;
-  s->AddRef();
-  *out = s;
-  return D3D_OK;
+  return HandOut(storage_->surface(face, level), out);
 }
 
 HRESULT CubeTexture8::LockRect(D3DCUBEMAP_FACES face, UINT level, D3DLOCKED_RECT* locked, const RECT* rect,

@@ -46,68 +46,60 @@ class TextureStorage {
   std::vector<std::unique_ptr<Surface8>> surfaces_;
 };
 
-class Texture8 final : public DeviceChild<IDirect3DTexture8>, public TextureBase {
+// What 2D and cube textures share: identity, level count, LOD and level descriptions.
+template <class Interface, D3DRESOURCETYPE Type, const GUID* Iid, GLenum Target>
+class TextureCommon : public ResourceChild<Interface, Type>, public TextureBase {
+ public:
+  TextureCommon(Device8* device, D3DPOOL pool) : ResourceChild<Interface, Type>(device, pool) {}
+
+  HRESULT QueryInterface(REFIID riid, void** object) override {
+    return this->QueryOwn(riid, object, {Iid, &IID_IDirect3DBaseTexture8, &IID_IDirect3DResource8});
+  }
+  // The level of detail applies to managed textures only, as on Direct3D.
+  DWORD SetLOD(DWORD lod) override {
+    if (this->pool_ != D3DPOOL_MANAGED) return 0;
+    const DWORD old = storage_->lod;
+    storage_->lod = lod < storage_->levels() ? lod : storage_->levels() - 1;
+    return old;
+  }
+  DWORD GetLOD() override { return storage_->lod; }
+  DWORD GetLevelCount() override { return storage_->levels(); }
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* desc) override {
+    Surface8* s = storage_->surface(0, level);
+    return s ? s->GetDesc(desc) : D3DERR_INVALIDCALL;
+  }
+
+  GLuint glName() const override { return storage_->name(); }
+  GLenum glBindTarget() const override { return Target; }
+  TextureStorage& storage() { return *storage_; }
+
+ protected:
+  std::unique_ptr<TextureStorage> storage_;
+};
+
+class Texture8 final
+    : public TextureCommon<IDirect3DTexture8, D3DRTYPE_TEXTURE, &IID_IDirect3DTexture8, GL_TEXTURE_2D> {
  public:
   Texture8(Device8* device, UINT width, UINT height, UINT levels, DWORD usage, const FormatInfo* info,
            D3DPOOL pool);
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return GetDeviceImpl(ppDevice); }
-  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD n, DWORD f) override { return privateData_.Set(g, d, n, f); }
-  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* n) override { return privateData_.Get(g, d, n); }
-  HRESULT FreePrivateData(REFGUID g) override { return privateData_.Free(g); }
-  DWORD SetPriority(DWORD p) override { return std::exchange(priority_, p); }
-  DWORD GetPriority() override { return priority_; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD SetLOD(DWORD lod) override;
-  DWORD GetLOD() override { return storage_->lod; }
-  DWORD GetLevelCount() override { return storage_->levels(); }
-  HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
   HRESULT GetSurfaceLevel(UINT Level, IDirect3DSurface8** ppSurfaceLevel) override;
   HRESULT LockRect(UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect, DWORD Flags) override;
   HRESULT UnlockRect(UINT Level) override;
   HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
-  GLuint glName() const override { return storage_->name(); }
-  GLenum glBindTarget() const override { return GL_TEXTURE_2D; }
-  TextureStorage& storage() { return *storage_; }
-
- private:
-  std::unique_ptr<TextureStorage> storage_;
-  DWORD priority_ = 0;
 };
 
-class CubeTexture8 final : public DeviceChild<IDirect3DCubeTexture8>, public TextureBase {
+class CubeTexture8 final
+    : public TextureCommon<IDirect3DCubeTexture8, D3DRTYPE_CUBETEXTURE, &IID_IDirect3DCubeTexture8,
+                           GL_TEXTURE_CUBE_MAP> {
  public:
   CubeTexture8(Device8* device, UINT edge, UINT levels, DWORD usage, const FormatInfo* info, D3DPOOL pool);
 
-  HRESULT QueryInterface(REFIID riid, void** object) override;
-  HRESULT GetDevice(IDirect3DDevice8** ppDevice) override { return GetDeviceImpl(ppDevice); }
-  HRESULT SetPrivateData(REFGUID g, const void* d, DWORD n, DWORD f) override { return privateData_.Set(g, d, n, f); }
-  HRESULT GetPrivateData(REFGUID g, void* d, DWORD* n) override { return privateData_.Get(g, d, n); }
-  HRESULT FreePrivateData(REFGUID g) override { return privateData_.Free(g); }
-  DWORD SetPriority(DWORD p) override { return std::exchange(priority_, p); }
-  DWORD GetPriority() override { return priority_; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_CUBETEXTURE; }
-  DWORD SetLOD(DWORD lod) override;
-  DWORD GetLOD() override { return storage_->lod; }
-  DWORD GetLevelCount() override { return storage_->levels(); }
-  HRESULT GetLevelDesc(UINT Level, D3DSURFACE_DESC* pDesc) override;
   HRESULT GetCubeMapSurface(D3DCUBEMAP_FACES FaceType, UINT Level, IDirect3DSurface8** ppCubeMapSurface) override;
   HRESULT LockRect(D3DCUBEMAP_FACES FaceType, UINT Level, D3DLOCKED_RECT* pLockedRect, const RECT* pRect,
                    DWORD Flags) override;
   HRESULT UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level) override;
   HRESULT AddDirtyRect(D3DCUBEMAP_FACES, const RECT*) override { return D3D_OK; }
-
-  GLuint glName() const override { return storage_->name(); }
-  GLenum glBindTarget() const override { return GL_TEXTURE_CUBE_MAP; }
-  TextureStorage& storage() { return *storage_; }
-
- private:
-  std::unique_ptr<TextureStorage> storage_;
-  DWORD priority_ = 0;
 };
 
 }  // namespace velmora::d3d8
