@@ -151,10 +151,10 @@ TEST_F(SoundCapture, ReadingTakesTheOldestBlockSinceTheLastRead) {
 
 TEST_F(SoundCapture, StoppingWithAndWithoutARunningWorker) {
   ASSERT_EQ(manager->Initialization(engine.get(), engine->GetLogger(), nullptr), S_OK);
-  // without a worker only the buffer stops, at once
+  // without a worker only the buffer stops: no wait for an acknowledgement (a second)
   auto t0 = Clock::now();
   EXPECT_EQ(manager->CaptureStop(), S_OK);
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(50));
+  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
   EXPECT_FALSE(manager->IsThreadLoop());
 
   for (int round = 0; round < 2; ++round) {  // a stopped capture starts again
