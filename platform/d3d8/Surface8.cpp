@@ -118,9 +118,8 @@ HRESULT Surface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags
     if (FAILED(hr)) return hr;
     base = lockBuffer_.data();
   }
-  const UINT b = info_->blockSize;
   locked->Pitch = static_cast<INT>(Pitch());
-  locked->pBits = base + static_cast<std::size_t>(r.top / b) * Pitch() + static_cast<std::size_t>(r.left / b) * info_->blockBytes;
+  locked->pBits = base + Offset(r);
   locked_ = true;
   lockRect_ = r;
   lockFlags_ = flags;
@@ -139,24 +138,38 @@ HRESULT Surface8::UnlockRect() {
   if (HasCpu()) {
     if (texture_) UploadRect(lockRect_);
   } else {
-    const UINT b = info_->blockSize;
-    const BYTE* src = lockBuffer_.data() + static_cast<std::size_t>(lockRect_.top / b) * Pitch() +
-                      static_cast<std::size_t>(lockRect_.left / b) * info_->blockBytes;
-    WriteRect(lockRect_, src, static_cast<INT>(Pitch()));
+    WriteRect(lockRect_, lockBuffer_.data() + Offset(lockRect_), static_cast<INT>(Pitch()));
     lockBuffer_.clear();
   }
   return D3D_OK;
+}
+
+std::size_t Surface8::Offset(const RECT& r) const {
+  const UINT b = info_->blockSize;
+  return static_cast<std::size_t>(r.top / b) * Pitch() + static_cast<std::size_t>(r.left / b) * info_->blockBytes;
+}
+
+// Copies rows of blocks between the CPU copy and a caller's buffer.
+void Surface8::CopyCpuRows(const RECT& r, BYTE* other, INT otherPitch, bool intoCpu) {
+  const UINT rows = RowCount(*info_, static_cast<UINT>(r.bottom - r.top));
+  const UINT bytes = RowPitch(*info_, static_cast<UINT>(r.right - r.left));
+  BYTE* cpu = cpu_.data() + Offset(r);
+  for (UINT y = 0; y < rows; ++y) {
+    BYTE* theirs = other + static_cast<std::ptrdiff_t>(y) * otherPitch;
+    BYTE* ours = cpu + static_cast<std::size_t>(y) * Pitch();
+    if (intoCpu)
+      std::memcpy(ours, theirs, bytes);
+    else
+      std::memcpy(theirs, ours, bytes);
+  }
 }
 
 HRESULT Surface8::ReadRect(const RECT& r, BYTE* dst, INT dstPitch) {
   if (!ValidRect(r)) return D3DERR_INVALIDCALL;
   const UINT b = info_->blockSize;
   const UINT rows = RowCount(*info_, static_cast<UINT>(r.bottom - r.top));
-  const UINT bytes = RowPitch(*info_, static_cast<UINT>(r.right - r.left));
   if (HasCpu()) {
-    for (UINT y = 0; y < rows; ++y)
-      std::memcpy(dst + static_cast<std::ptrdiff_t>(y) * dstPitch,
-                  cpu_.data() + (r.top / b + y) * Pitch() + (r.left / b) * info_->blockBytes, bytes);
+    CopyCpuRows(r, dst, dstPitch, false);
     return D3D_OK;
   }
   if (!texture_ || info_->upload != GlUpload::Bgra8 || b != 1) return D3DERR_INVALIDCALL;
@@ -172,11 +185,8 @@ HRESULT Surface8::WriteRect(const RECT& r, const BYTE* src, INT srcPitch) {
   if (!ValidRect(r)) return D3DERR_INVALIDCALL;
   const UINT b = info_->blockSize;
   const UINT rows = RowCount(*info_, static_cast<UINT>(r.bottom - r.top));
-  const UINT bytes = RowPitch(*info_, static_cast<UINT>(r.right - r.left));
   if (HasCpu()) {
-    for (UINT y = 0; y < rows; ++y)
-      std::memcpy(cpu_.data() + (r.top / b + y) * Pitch() + (r.left / b) * info_->blockBytes,
-                  src + static_cast<std::ptrdiff_t>(y) * srcPitch, bytes);
+    CopyCpuRows(r, const_cast<BYTE*>(src), srcPitch, true);
     if (texture_) UploadRect(r);
     return D3D_OK;
   }

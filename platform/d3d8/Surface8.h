@@ -69,6 +69,8 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
 
  private:
   void UploadRect(const RECT& r);
+  std::size_t Offset(const RECT& r) const;  // of the rectangle's first block in a level's bytes
+  void CopyCpuRows(const RECT& r, BYTE* other, INT otherPitch, bool intoCpu);
   bool HasCpu() const { return !cpu_.empty(); }
   UINT Pitch() const { return RowPitch(*info_, width_); }
 
