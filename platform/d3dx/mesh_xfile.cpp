@@ -65,7 +65,7 @@ bool LexText(const std::string& s, size_t at, std::vector<Token>* out) {
       if (ec != std::errc() || end == begin) return false;
       const size_t stop = static_cast<size_t>(end - s.data());
       if (stop < n && IsNameStart(s[stop])) {  // a name that begins with digits
-        size_t nameEnd = at;
+        size_t nameEnd = stop;
         while (nameEnd < n && IsNameChar(s[nameEnd])) ++nameEnd;
         out->push_back({Token::Name, s.substr(at, nameEnd - at), 0});
         at = nameEnd;

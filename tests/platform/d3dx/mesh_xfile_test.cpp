@@ -281,6 +281,7 @@ TEST_F(XFileTest, BrokenFilesAreRefused) {
       {"unclosed object", "xof 0303txt 0032 Frame { Mesh { 3; 0;0;0;,1;0;0;,0;1;0;; 1; 3;0,1,2;; ",
        D3DXERR_INVALIDDATA},
       {"no mesh", "xof 0303txt 0032 Frame Root { }", D3DXERR_LOADEDMESHHASNODATA},
+      {"signed name", "xof 0303txt 0032 Frame +1abc { }", D3DXERR_LOADEDMESHHASNODATA},
       {"deep nesting", "xof 0303txt 0032 " + [] {
          std::string s;
          for (int i = 0; i < 200; ++i) s += "Frame { ";
