@@ -9,6 +9,7 @@
 #include "d3d8/Buffer8.h"
 #include "d3d8/Direct3D8.h"
 #include "d3d8/Formats.h"
+#include "d3d8/StateBlock8.h"
 #include "d3d8/Surface8.h"
 #include "d3d8/SwapChain8.h"
 #include "d3d8/Texture8.h"
@@ -129,6 +130,9 @@ ULONG Device8::Release() {
   ++holds_;  // keeps the device while its own objects go
   {
     DeviceGlLock lock(this);
+    // State blocks may hold resources, which hold the device: they go first.
+    stateBlocks_.clear();
+    recording_.reset();
     ReleaseBindings();
     SafeRelease(implicitChain_);
     SafeRelease(autoDepth_);
@@ -745,6 +749,7 @@ HRESULT Device8::EndScene() {
 HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
   if (!m || static_cast<DWORD>(state) > 511) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->Transform(state, *m), D3D_OK;
   transforms_[state] = *m;
   ++stateVersion_;
   return D3D_OK;
@@ -776,6 +781,7 @@ HRESULT Device8::SetViewport(const D3DVIEWPORT8* vp) {
   if (renderTarget_ && (vp->Width == 0 || vp->Height == 0 || vp->X + vp->Width > renderTarget_->width() ||
                         vp->Y + vp->Height > renderTarget_->height()))
     return D3DERR_INVALIDCALL;
+  if (recording_) return recording_->Viewport(*vp), D3D_OK;
   viewport_ = *vp;
   ++stateVersion_;
   return D3D_OK;
@@ -791,6 +797,7 @@ HRESULT Device8::GetViewport(D3DVIEWPORT8* vp) {
 HRESULT Device8::SetMaterial(const D3DMATERIAL8* m) {
   if (!m) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->Material(*m), D3D_OK;
   material_ = *m;
   ++stateVersion_;
   return D3D_OK;
@@ -806,6 +813,7 @@ HRESULT Device8::GetMaterial(D3DMATERIAL8* m) {
 HRESULT Device8::SetLight(DWORD index, const D3DLIGHT8* light) {
   if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->Light(index, *light), D3D_OK;
   lights_[index].light = *light;
   ++stateVersion_;
   return D3D_OK;
@@ -822,6 +830,7 @@ HRESULT Device8::GetLight(DWORD index, D3DLIGHT8* light) {
 
 HRESULT Device8::LightEnable(DWORD index, BOOL enable) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->LightEnable(index, enable != FALSE), D3D_OK;
   auto it = lights_.find(index);
   if (it == lights_.end()) {
     // As on Direct3D: enabling a light never set makes a default white directional light.
@@ -862,6 +871,7 @@ HRESULT Device8::GetClipPlane(DWORD index, float* plane) {
 HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (static_cast<DWORD>(state) >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->RenderState(state, value), D3D_OK;
   rs_[state] = value;
   ++stateVersion_;
   return D3D_OK;
@@ -874,17 +884,55 @@ HRESULT Device8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   return D3D_OK;
 }
 
-HRESULT Device8::BeginStateBlock() { return D3DERR_NOTAVAILABLE; }
-HRESULT Device8::EndStateBlock(DWORD* token) {
-  if (token) *token = 0;
-  return D3DERR_NOTAVAILABLE;
+HRESULT Device8::BeginStateBlock() {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return D3DERR_INVALIDCALL;
+  recording_ = std::make_unique<StateBlock8>();
+  return D3D_OK;
 }
-HRESULT Device8::ApplyStateBlock(DWORD) { return D3DERR_NOTAVAILABLE; }
-HRESULT Device8::CaptureStateBlock(DWORD) { return D3DERR_NOTAVAILABLE; }
-HRESULT Device8::DeleteStateBlock(DWORD) { return D3DERR_NOTAVAILABLE; }
-HRESULT Device8::CreateStateBlock(D3DSTATEBLOCKTYPE, DWORD* token) {
-  if (token) *token = 0;
-  return D3DERR_NOTAVAILABLE;
+
+HRESULT Device8::EndStateBlock(DWORD* token) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (!token || !recording_) return D3DERR_INVALIDCALL;
+  *token = nextStateBlock_++;
+  stateBlocks_[*token] = std::move(recording_);
+  return D3D_OK;
+}
+
+HRESULT Device8::ApplyStateBlock(DWORD token) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = stateBlocks_.find(token);
+  if (recording_ || it == stateBlocks_.end()) return D3DERR_INVALIDCALL;
+  it->second->Apply(this);
+  return D3D_OK;
+}
+
+HRESULT Device8::CaptureStateBlock(DWORD token) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = stateBlocks_.find(token);
+  if (recording_ || it == stateBlocks_.end()) return D3DERR_INVALIDCALL;
+  it->second->Capture(this);
+  return D3D_OK;
+}
+
+HRESULT Device8::DeleteStateBlock(DWORD token) {
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  auto it = stateBlocks_.find(token);
+  if (recording_ || it == stateBlocks_.end()) return D3DERR_INVALIDCALL;
+  stateBlocks_.erase(it);
+  return D3D_OK;
+}
+
+HRESULT Device8::CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) {
+  if (!token || type < D3DSBT_ALL || type > D3DSBT_VERTEXSTATE) return D3DERR_INVALIDCALL;
+  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return D3DERR_INVALIDCALL;
+  auto block = std::make_unique<StateBlock8>();
+  block->Select(type);
+  block->Capture(this);
+  *token = nextStateBlock_++;
+  stateBlocks_[*token] = std::move(block);
+  return D3D_OK;
 }
 
 HRESULT Device8::SetClipStatus(const D3DCLIPSTATUS8* status) {
@@ -911,6 +959,7 @@ HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   if (stage >= kMaxStages) return D3DERR_INVALIDCALL;
   if (texture && !dynamic_cast<TextureBase*>(texture)) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->Texture(stage, texture), D3D_OK;
   Rebind(textures_[stage], texture);
   return D3D_OK;
 }
@@ -925,6 +974,7 @@ HRESULT Device8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
 HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= kMaxStages || static_cast<DWORD>(type) >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->StageState(stage, type, value), D3D_OK;
   tss_[stage][type] = value;
   ++stateVersion_;
   return D3D_OK;
@@ -949,6 +999,7 @@ HRESULT Device8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT s
   auto* buffer = vb ? dynamic_cast<VertexBuffer8*>(vb) : nullptr;
   if (vb && !buffer) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->Stream(stream, vb, stride), D3D_OK;
   Rebind(streams_[stream].buffer, buffer);
   streams_[stream].stride = stride;
   return D3D_OK;
@@ -967,6 +1018,7 @@ HRESULT Device8::SetIndices(IDirect3DIndexBuffer8* ib, UINT base) {
   auto* buffer = ib ? dynamic_cast<IndexBuffer8*>(ib) : nullptr;
   if (ib && !buffer) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->Indices(ib, base), D3D_OK;
   Rebind(indices_, buffer);
   baseVertexIndex_ = base;
   return D3D_OK;

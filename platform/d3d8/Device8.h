@@ -26,6 +26,7 @@ class SwapChain8;
 class VertexBuffer8;
 class IndexBuffer8;
 class TextureBase;
+class StateBlock8;
 
 struct VertexElement {
   DWORD reg = 0;
@@ -288,6 +289,9 @@ class Device8 final : public IDirect3DDevice8 {
   std::map<UINT, std::unique_ptr<VertexShader8>> vertexShaders_;
   std::map<UINT, std::unique_ptr<PixelShader8>> pixelShaders_;
   UINT nextShaderId_ = 1;
+  std::unique_ptr<StateBlock8> recording_;  // between BeginStateBlock and EndStateBlock
+  std::map<DWORD, std::unique_ptr<StateBlock8>> stateBlocks_;
+  DWORD nextStateBlock_ = 1;
 
   // GL side.
   GlFramebuffer drawFbo_;

@@ -6,6 +6,7 @@
 
 #include "d3d8/Buffer8.h"
 #include "d3d8/Device8.h"
+#include "d3d8/StateBlock8.h"
 #include "d3d8/Surface8.h"
 #include "d3d8/Texture8.h"
 
@@ -274,6 +275,7 @@ HRESULT Device8::CreateVertexShader(const DWORD* decl, const DWORD* function, DW
 
 HRESULT Device8::SetVertexShader(DWORD handle) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->VertexShader(handle), D3D_OK;
   if (handle & 1) {
     auto it = vertexShaders_.find(handle >> 1);
     if (it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
@@ -309,6 +311,7 @@ HRESULT Device8::DeleteVertexShader(DWORD handle) {
 HRESULT Device8::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) {
   if (!data || reg >= kVertexConstants || count > kVertexConstants - reg) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->VertexConstants(reg, static_cast<const float*>(data), count), D3D_OK;
   std::memcpy(vsConst_[reg], data, count * 16);
   ++vsConstVersion_;
   return D3D_OK;
@@ -381,6 +384,7 @@ HRESULT Device8::CreatePixelShader(const DWORD* function, DWORD* handle) {
 HRESULT Device8::SetPixelShader(DWORD handle) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (handle && !pixelShaders_.count(handle)) return D3DERR_INVALIDCALL;
+  if (recording_) return recording_->PixelShader(handle), D3D_OK;
   pixelShader_ = handle;
   return D3D_OK;
 }
@@ -407,6 +411,7 @@ HRESULT Device8::DeletePixelShader(DWORD handle) {
 HRESULT Device8::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) {
   if (!data || reg >= kPixelConstants || count > kPixelConstants - reg) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (recording_) return recording_->PixelConstants(reg, static_cast<const float*>(data), count), D3D_OK;
   std::memcpy(psConst_[reg], data, count * 16);
   ++psConstVersion_;
   return D3D_OK;
