@@ -299,6 +299,10 @@ HRESULT Device8::PresentChain(SwapChain8* chain, const RECT* src, HWND window) {
   const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
   presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
   ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, presentPixels_.data());
+  if (!bb->info().hasAlpha) {
+    // What was drawn into the unused alpha of an X8 back buffer is not part of the picture.
+    for (std::size_t i = 3; i < presentPixels_.size(); i += 4) presentPixels_[i] = 255;
+  }
   if (sink_) sink_->OnPresent(chain, window, presentPixels_.data(), w, h, static_cast<INT>(w * 4));
   return D3D_OK;
 }

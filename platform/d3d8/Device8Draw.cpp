@@ -983,6 +983,15 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   if (!ApplyVertexInputs(elements, streams_, upBuffer, upStride)) return D3DERR_INVALIDCALL;
 
   const GLenum mode = GlMode(type);
+  if (!indexed && !upVertices) {
+    // The vertices drawn must lie inside every stream they come from: the GL would read past
+    // the buffer's end.
+    for (const auto& e : elements) {
+      const Stream& st = streams_[e.stream & 15];
+      const std::uint64_t end = static_cast<std::uint64_t>(start + count - 1) * st.stride + e.offset + ElementBytes(e.type);
+      if (end > st.buffer->desc().Size) return D3DERR_INVALIDCALL;
+    }
+  }
   if (!indexed) {
     glDrawArrays(mode, static_cast<GLint>(start), static_cast<GLsizei>(count));
     return D3D_OK;

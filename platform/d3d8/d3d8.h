@@ -285,7 +285,7 @@ IDirect3D8* Direct3DCreate8(UINT SDKVersion);
 // Our additions: where the presented pictures go, and hooks for tests and diagnostics.
 
 // Receives every presented back buffer as top-down BGRA rows (pitch in bytes), with the swap
-// chain and the window it was presented for. Called on the presenting thread, inside the
+// chain and the window it was presented for; alpha is 255 where the back buffer has none. Called on the presenting thread, inside the
 // device's lock; it must copy what it keeps.
 struct ID3D8PresentSink {
   virtual void OnPresent(IDirect3DSwapChain8* swapChain, HWND window, const BYTE* bgra, UINT width, UINT height,

@@ -32,12 +32,12 @@ TEST_F(LifecycleTest, PresentHandsTheBackBufferToTheSinkTopRowFirst) {
   ASSERT_EQ(D3D8SetPresentSink(dev_, &sink), S_OK);
   dev_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(0, 0, 255), 1.0f, 0);
   const D3DRECT top{0, 0, 64, 4};
-  dev_->Clear(1, &top, D3DCLEAR_TARGET, D3DCOLOR_XRGB(255, 0, 0), 1.0f, 0);
+  dev_->Clear(1, &top, D3DCLEAR_TARGET, D3DCOLOR_ARGB(0, 255, 0, 0), 1.0f, 0);
   ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   ASSERT_EQ(sink.count, 1);
   EXPECT_EQ(sink.w, 64u);
   EXPECT_EQ(sink.h, 64u);
-  EXPECT_EQ(sink.pixels[0] & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(sink.pixels[0], 0xFFFF0000u);  // an X8 back buffer presents opaque
   EXPECT_EQ(sink.pixels[63 * 64] & 0xFFFFFF, 0x0000FFu);
 
   // An additional swap chain presents its own back buffer for its own window.

@@ -149,6 +149,15 @@ TEST_F(ResourceTest, BufferLocksStayInsideTheBuffer) {
   EXPECT_EQ(d.Size, 1000u);
   EXPECT_EQ(d.Usage, static_cast<DWORD>(D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY));
   EXPECT_EQ(d.Type, D3DRTYPE_VERTEXBUFFER);
+  // Draws may not reach past the end of the buffer either: 1000 bytes hold 50 vertices of 20.
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  dev_->SetStreamSource(0, vb, 20);
+  dev_->BeginScene();
+  EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 47, 1), D3D_OK);
+  EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 48, 1), D3DERR_INVALIDCALL);
+  EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 49), D3DERR_INVALIDCALL);
+  dev_->EndScene();
+  dev_->SetStreamSource(0, nullptr, 0);
   vb->Release();
 }
 
