@@ -123,7 +123,8 @@ HRESULT D3DXCreateMeshFVF(DWORD NumFaces, DWORD NumVertices, DWORD Options, DWOR
                           LPD3DXMESH* ppMesh);
 
 // Per-vertex normals: the average of the unit normals of the faces around each vertex
-// (clockwise faces, left-handed). The mesh's format must hold a normal.
+// (clockwise faces, left-handed). The mesh's format must hold a normal. Faces share a vertex
+// by index, so pAdjacency is not needed and may be null.
 HRESULT D3DXComputeNormals(LPD3DXBASEMESH pMesh, const DWORD* pAdjacency);
 
 // Reads every mesh of an X file (text or binary, plain or compressed, 32- or 64-bit floats)
