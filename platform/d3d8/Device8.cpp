@@ -681,20 +681,26 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* srcI, const RECT* rects, UINT coun
   return D3D_OK;
 }
 
+namespace {
+TextureStorage* StorageOf(IDirect3DBaseTexture8* t) {
+  if (auto* t2 = dynamic_cast<Texture8*>(t)) return &t2->storage();
+  if (auto* cube = dynamic_cast<CubeTexture8*>(t)) return &cube->storage();
+  return nullptr;
+}
+}  // namespace
+
 HRESULT Device8::UpdateTexture(IDirect3DBaseTexture8* srcI, IDirect3DBaseTexture8* dstI) {
-  auto* src = dynamic_cast<Texture8*>(srcI);
-  auto* dst = dynamic_cast<Texture8*>(dstI);
-  if (!src || !dst) return D3DERR_INVALIDCALL;
-  const UINT levels = std::min(src->GetLevelCount(), dst->GetLevelCount());
-  for (UINT l = 0; l < levels; ++l) {
-    IDirect3DSurface8 *s = nullptr, *d = nullptr;
-    src->GetSurfaceLevel(l, &s);
-    dst->GetSurfaceLevel(l, &d);
-    const HRESULT hr = CopyRects(s, nullptr, 0, d, nullptr);
-    s->Release();
-    d->Release();
-    if (FAILED(hr)) return hr;
-  }
+  TextureStorage* src = StorageOf(srcI);
+  TextureStorage* dst = StorageOf(dstI);
+  if (!src || !dst || src == dst || src->faces() != dst->faces() || src->levels() < dst->levels())
+    return D3DERR_INVALIDCALL;
+  // A source with more levels gives its smaller ones, matching the destination's sizes.
+  const UINT skip = src->levels() - dst->levels();
+  for (UINT face = 0; face < dst->faces(); ++face)
+    for (UINT level = 0; level < dst->levels(); ++level) {
+      const HRESULT hr = CopyRects(src->surface(face, level + skip), nullptr, 0, dst->surface(face, level), nullptr);
+      if (FAILED(hr)) return hr;
+    }
   return D3D_OK;
 }
 

@@ -32,6 +32,7 @@ class TextureStorage {
   GLuint name() const { return texture_.get(); }
   GLenum bindTarget() const { return bindTarget_; }
   UINT levels() const { return levels_; }
+  UINT faces() const { return faces_; }
   Surface8* surface(UINT face, UINT level) const;
   DWORD lod = 0;
 

@@ -121,6 +121,28 @@ TEST_F(ResourceTest, CopyRectsResultIsSeenByALaterLock) {
   src->Release();
 }
 
+TEST_F(ResourceTest, UpdateTextureCopiesEveryFaceAndLevel) {
+  IDirect3DCubeTexture8 *staging = nullptr, *target = nullptr;
+  ASSERT_EQ(dev_->CreateCubeTexture(8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &staging), D3D_OK);
+  ASSERT_EQ(dev_->CreateCubeTexture(4, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target), D3D_OK);
+  for (DWORD face = 0; face < 6; ++face)
+    for (UINT level = 0; level < staging->GetLevelCount(); ++level) {
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(staging->LockRect(static_cast<D3DCUBEMAP_FACES>(face), level, &lr, nullptr, 0), D3D_OK);
+      *static_cast<DWORD*>(lr.pBits) = face * 16 + level;
+      staging->UnlockRect(static_cast<D3DCUBEMAP_FACES>(face), level);
+    }
+  ASSERT_EQ(dev_->UpdateTexture(staging, target), D3D_OK);
+  // The 4x4 target takes the source's levels from its 4x4 one on.
+  D3DLOCKED_RECT lr{};
+  ASSERT_EQ(target->LockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 1, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  EXPECT_EQ(*static_cast<DWORD*>(lr.pBits), 3u * 16 + 2);
+  target->UnlockRect(D3DCUBEMAP_FACE_NEGATIVE_Y, 1);
+  EXPECT_EQ(dev_->UpdateTexture(target, staging), D3DERR_INVALIDCALL);  // fewer levels than the destination
+  target->Release();
+  staging->Release();
+}
+
 TEST_F(ResourceTest, CopyRectsFromTheBackBufferReadsWhatWasCleared) {
   ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0), D3D_OK);
   D3DVIEWPORT8 vp{8, 16, 4, 4, 0, 1};
