@@ -56,9 +56,8 @@ HRESULT CQelCaptureMovieManager::DeleteDeviceObjects(IDirect3DDevice8*) {
 HRESULT CQelCaptureMovieManager::DoRenderSample(IDirect3DDevice8* device) {
   if (!m_ppRing || !m_pRenderEngine) return 0;
   CQel_PlugInCommValue* final = m_pRenderEngine->QueryPlugInCommunication("FINALMIXEROUT");
-  const int data = final ? final->GetData(0) : 0;
-  if (data == 0 || data == -1) return 0;
-  auto* source = reinterpret_cast<IDirect3DTexture8*>(static_cast<intptr_t>(data));
+  IDirect3DTexture8* source = final ? m_pRenderEngine->CommDataToTexture(final->GetData(0)) : nullptr;
+  if (!source) return 0;
   CQelRenderEngine::CopyTexture(device, source, m_ppRing[m_iCurrent]);
   m_iCurrent = (m_iCurrent + 1) % m_iRingSize;
   return 0;

@@ -1,0 +1,205 @@
+// The engine composing through the layer tree on a headless device: a mixer's two layers in its
+// pool texture, drawn tinted in each billboard mode; engine-global layers; the show and hide
+// calls of the frame; a device loss and restore.
+#include "QelShaderManager.h"
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+constexpr DWORD kBlack = 0x000000;
+
+class EngineRender : public EngineOnDevice {
+ protected:
+  // A visible mixer with its top-left quarter red and bottom-right quarter green, tinted by
+  // brightness 0.5 x (1, 0.5, 1): red 0x800000, green 0x004000.
+  TestMixer* QuarterMixer() {
+    TestMixer* mixer = AddMixer("M");
+    ColorLayer* red = AddLayer("Red", mixer);
+    ColorLayer* green = AddLayer("Green", mixer);
+    red->SetColor(1, 0, 0);
+    red->SetRect(-1, 0, 0, 1);
+    green->SetColor(0, 1, 0);
+    green->SetRect(0, -1, 1, 0);
+    mixer->Show(0, true);
+    red->Show(0, true);
+    green->Show(0, true);
+    mixer->m_pBrightness->SetValue(0, 0.5f);
+    mixer->m_pGreen->SetValue(0, 0.5f);
+    return mixer;
+  }
+};
+
+constexpr DWORD R = 0x800000, G = 0x004000, K = kBlack;
+
+TEST_F(EngineRender, MixerDrawsItsLayersTintedInEachBillboardMode) {
+  TestMixer* mixer = QuarterMixer();
+  Restore();
+  struct Case {
+    int mode;
+    // sampled at the centres of the sixteen 16 x 16 cells, row 0 at the top
+    DWORD cells[4][4];
+  };
+  const Case cases[] = {
+      {1, {{R, R, K, K}, {R, R, K, K}, {K, K, G, G}, {K, K, G, G}}},
+      {2, {{R, K, R, K}, {K, G, K, G}, {R, K, R, K}, {K, G, K, G}}},
+      {4, {{R, R, R, R}, {R, R, R, R}, {R, R, R, R}, {R, R, R, R}}},  // 16-pixel tiles, each at its red corner
+      {7, {{R, R, R, R}, {R, R, R, R}, {R, R, R, R}, {R, R, R, R}}},  // top-left quarter in all four
+      {8, {{R, R, R, R}, {R, R, R, R}, {K, K, K, K}, {K, K, K, K}}},  // left half mirrored to the right
+      {9, {{R, R, K, K}, {R, R, K, K}, {R, R, K, K}, {R, R, K, K}}},  // top half mirrored down
+      {10, {{R, R, K, K}, {R, R, K, K}, {K, K, G, G}, {K, K, G, G}}},  // no sound: no shake
+      {11, {{K, K, K, K}, {K, K, K, K}, {K, K, K, K}, {K, K, K, K}}},
+  };
+  for (const Case& c : cases) {
+    mixer->SetBillBoardMode(0, c.mode);
+    Frame(0, 1.0f, 0.02f);
+    for (int row = 0; row < 4; ++row)
+      for (int col = 0; col < 4; ++col) {
+        // mode 4 cells are whole tiles, each sampled inside its own top-left quarter
+        const UINT x = c.mode == 4 ? col * 16 + 4 : col * 16 + 8;
+        const UINT y = c.mode == 4 ? row * 16 + 4 : row * 16 + 8;
+        EXPECT_TRUE(Near(capture.At(x, y), c.cells[row][col])) << "mode " << c.mode << " cell " << row << "," << col;
+      }
+  }
+}
+
+TEST_F(EngineRender, TiledAndMosaicModesPlaceTheirTiles) {
+  TestMixer* mixer = QuarterMixer();
+  Restore();
+  // mode 3: nine tiles; the top-left one covers x in [-1, -1/3], y in [1/3, 1]: its own red
+  // quarter is the top-left 10 x 10 pixels
+  mixer->SetBillBoardMode(0, 3);
+  Frame(0, 1.0f, 0.02f);
+  EXPECT_TRUE(Near(capture.At(4, 4), R));
+  EXPECT_TRUE(Near(capture.At(16, 16), G));  // bottom-right of the first tile
+  EXPECT_TRUE(Near(capture.At(26, 4), R));   // the second tile starts at 21.3
+  EXPECT_TRUE(Near(capture.At(4, 26), R));
+
+  // mode 6 touches its blocks: the quarters stay solid; mode 5 leaves gaps between dots
+  mixer->SetBillBoardMode(0, 6);
+  Frame(0, 1.0f, 0.02f);
+  int red = 0;
+  for (UINT x = 2; x < 30; ++x) red += Near(capture.At(x, 10), R, 24) ? 1 : 0;
+  EXPECT_EQ(red, 28);
+  // mode 5: separate dots of 3/4 of a cell; at one dot per pixel the final pass averages them
+  // with the gaps to a darker red
+  mixer->SetBillBoardMode(0, 5);
+  Frame(0, 1.0f, 0.02f);
+  for (UINT x = 4; x < 28; x += 6) {
+    const DWORD pixel = capture.At(x, 10);
+    EXPECT_GT(pixel >> 16, 0x20u) << x;
+    EXPECT_LT(pixel >> 16, 0x60u) << x;
+    EXPECT_EQ(pixel & 0xFFFF, 0u) << x;
+  }
+}
+
+TEST_F(EngineRender, HiddenContentKeepsTheTextureAndIsSkipped) {
+  TestMixer* mixer = QuarterMixer();
+  Restore();
+  Frame(0, 1.0f, 0.02f);
+  EXPECT_FALSE(mixer->IsNoNeedRender(0));
+  for (auto* layer : layers) layer->Show(0, false);
+  Calls().clear();
+  Frame(0, 1.1f, 0.02f);
+  EXPECT_TRUE(mixer->IsNoNeedRender(0));
+  EXPECT_TRUE(Near(capture.At(8, 8), K));
+  // both got their hide step before drawing, and nobody drew
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"Red OnHide 0", "Green OnHide 0"}));
+  // the texture was not cleared: it still holds the last picture
+  IDirect3DTexture8* texture = mixer->GetFinalRenderTexture(0);
+  ASSERT_NE(texture, nullptr);
+  IDirect3DTexture8* copy = nullptr;
+  ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &copy), D3D_OK);
+  ASSERT_EQ(CQelRenderEngine::CopyTexture(device, texture, copy), D3D_OK);
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const auto* row8 = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + 8 * locked.Pitch);
+  EXPECT_TRUE(Near(row8[8] & 0xFFFFFF, 0xFF0000));
+  copy->UnlockRect(0);
+  copy->Release();
+}
+
+TEST_F(EngineRender, FrameCallsShowAndRenderInListOrderAndAFailureEndsTheMixer) {
+  TestMixer* mixer = AddMixer("M");
+  ColorLayer* a = AddLayer("A", mixer);
+  ColorLayer* b = AddLayer("B", mixer);
+  ColorLayer* c = AddLayer("C", mixer);
+  ColorLayer* global = AddGlobalLayer("G");
+  Restore();
+  mixer->Show(0, true);
+  a->Show(0, true);
+  b->Show(0, true);
+  c->Show(0, true);
+  global->Show(0, true);
+  global->SetColor(0, 0, 1);
+  global->SetRect(0.5f, 0.5f, 1, 1);
+  Calls().clear();
+  b->renderResult = E_FAIL;
+  Frame(0, 1.0f, 0.02f);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A OnShow 0", "A Render 0", "B OnShow 0", "B Render 0",
+                                               "G OnShow 0", "G Render 0"}));
+  EXPECT_TRUE(Near(capture.At(60, 4), 0x0000FF));  // the global layer over the mixers
+  EXPECT_TRUE(Near(capture.At(4, 60), 0xFFFFFF));  // layer A, white, whole target
+  // next frame: no more show calls
+  Calls().clear();
+  Frame(0, 1.1f, 0.02f);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"A Render 0", "B Render 0", "G Render 0"}));
+}
+
+TEST_F(EngineRender, PoolRunsOutWhenMixersAskForTooMany) {
+  // eight per pos, two of them the engine's own: six mixers fit, the seventh does not
+  for (int i = 0; i < 7; ++i) AddMixer(("M" + std::to_string(i)).c_str());
+  ASSERT_EQ(engine->InitDeviceObjects(device), 0);
+  EXPECT_EQ(engine->RestoreDeviceObjects(device), E_FAIL);
+  restored = true;
+  const std::string log = folder.Log();
+  EXPECT_NE(log.find("Not enough Render-Target-Texture"), std::string::npos);
+  EXPECT_NE(log.find("not ready : M6"), std::string::npos);
+}
+
+TEST_F(EngineRender, DeviceLossAndRestoreLeaveNoDefaultPoolResourceAlive) {
+  QuarterMixer();
+  Restore();
+  Frame(0, 1.0f, 0.02f);
+  EXPECT_TRUE(Near(capture.At(8, 8), R));
+
+  ASSERT_EQ(D3D8SimulateDeviceLost(device), D3D_OK);
+  EXPECT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+  ASSERT_EQ(engine->InvalidateDeviceObjects(device), 0);
+  EXPECT_EQ(engine->GetDynamicVIManager(), nullptr);
+  EXPECT_EQ(engine->GetOffscreenTexture(0, 0), nullptr);
+  EXPECT_EQ(mixers[0]->GetFinalRenderTexture(0), nullptr);
+  ReleaseSurfaces();
+  ASSERT_EQ(D3D8SimulateFocusRegained(device), D3D_OK);
+  // Reset refuses while any default-pool object lives: this is the check
+  ASSERT_EQ(device->Reset(&pp), D3D_OK);
+  HandOverSurfaces();
+  ASSERT_EQ(engine->RestoreDeviceObjects(device), 0) << folder.Log();
+  Frame(0, 1.1f, 0.02f);
+  EXPECT_TRUE(Near(capture.At(8, 8), R));
+  EXPECT_TRUE(Near(capture.At(56, 56), G));
+}
+
+TEST_F(EngineRender, PreviewDrawsItsOwnPosAndThumbnailGrabWaitsForIt) {
+  TestMixer* mixer = QuarterMixer();
+  Restore();
+  mixer->Show(1, true);
+  for (auto* layer : layers) layer->Show(1, true);
+  engine->SetOutputType(2, nullptr);
+  Frame(0, 1.0f, 0.02f);
+  EXPECT_EQ(engine->GetOutputType(), 2);  // pos 0 frames leave it pending
+  Frame(1, 1.0f, 0.02f);
+  EXPECT_EQ(engine->GetOutputType(), 0);
+  // pos 1 is 64 x 64 and untinted: the top-left of the work texture is red
+  BITMAPINFOHEADER header{};
+  std::vector<BYTE> dib(((4 * 3 + 3) & ~3) * 4);
+  ASSERT_EQ(engine->LockedTextureGrab(4, 4, 24, &header, dib.data()), 0);
+  EXPECT_EQ(header.biSizeImage, dib.size());
+  // the DIB is bottom-up: its last row is the picture's first
+  const BYTE* top = dib.data() + 3 * 12;
+  EXPECT_NEAR(top[2], 255, 8);
+  EXPECT_NEAR(top[1], 0, 8);
+}
+
+}  // namespace
+}  // namespace enginetest

@@ -1,0 +1,232 @@
+// The engine state record and the frame clocks of pos 0, driven by a fake clock: beats and
+// accents, transitions counted in bars, root-effect timing, live-input and sound sampling.
+#include "QelCaptureMovieManager.h"
+#include "QelEvent.h"
+#include "QelTransition.h"
+#include "Qel_PlugInCommValue.h"
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+class EngineState : public testing::Test {
+ protected:
+  void SetUp() override {
+    engine = std::make_unique<CQelRenderEngine>(folder.path.c_str(), "TRC");
+    ASSERT_EQ(engine->Initilization(nullptr), 0);
+  }
+  void TearDown() override {
+    engine.reset();
+    for (auto* layer : layers) delete layer;
+    for (auto* mixer : mixers) delete mixer;
+  }
+  // Frames of the given length, from the clock's time on; the accent of each frame collected.
+  std::vector<bool> Run(float& time, float elapsed, int frames) {
+    std::vector<bool> accents;
+    for (int i = 0; i < frames; ++i) {
+      time += elapsed;
+      engine->FrameMove(0, nullptr, time, elapsed);
+      accents.push_back(engine->IsAccent());
+    }
+    return accents;
+  }
+
+  TempFolder folder;
+  std::unique_ptr<CQelRenderEngine> engine;
+  std::vector<ColorLayer*> layers;
+  std::vector<TestMixer*> mixers;
+};
+
+TEST_F(EngineState, EmptyEngineRecordIsEighteenBytes) {
+  engine->SetTransitionType(3, 2.0f);
+  engine->GetRootEffect()->SetValue(1, 5);
+  const Bytes record = Store(*engine, 1);
+  // type, time, "PLUGINCOMMON" (three values that write nothing), "Root Render Effect"
+  EXPECT_EQ(record, Cat({I32(3), F32(2.0f), I32(3), I32(1), {0xFF, 0x05}}));
+  EXPECT_EQ(record.size(), 18u);
+}
+
+TEST_F(EngineState, PreviewStoredIntoOutputAppliesAtOnceOrThroughATransition) {
+  engine->NewWorkFlow();
+  mixers.push_back(new TestMixer("M"));
+  engine->GetRootWorkFlow()->RegisterMixer(nullptr, mixers[0], "M");
+  layers.push_back(new ColorLayer("L"));
+  engine->GetRootWorkFlow()->RegisterRenderBase(mixers[0], layers[0]);
+  mixers[0]->m_pRed->SetPublicIndex(1);  // public: fades on pos 0
+  mixers[0]->m_pRed->SetValue(1, 0.2f);
+  mixers[0]->Show(1, true);
+  layers[0]->Show(1, true);
+  engine->GetRootEffect()->SetValue(1, 3);
+
+  engine->SetTransitionType(1, 0.0f);
+  Bytes record = Store(*engine, 1);
+  ASSERT_TRUE(Load(*engine, 0, record));
+  EXPECT_FALSE(engine->IsTransitioning());
+  EXPECT_TRUE(mixers[0]->IsVisible(0));
+  EXPECT_TRUE(layers[0]->IsVisible(0));
+  EXPECT_FLOAT_EQ(mixers[0]->m_pRed->GetValue(0), 0.2f);
+  EXPECT_EQ(engine->GetRootEffect()->GetSelectedIndex(0), 3);
+
+  // with a time in bars the public value fades from the next frame on: 1 bar at 120 = 2 s
+  mixers[0]->m_pRed->SetValue(1, 1.0f);
+  engine->SetTransitionType(1, 1.0f);
+  record = Store(*engine, 1);
+  ASSERT_TRUE(Load(*engine, 0, record));
+  EXPECT_FALSE(engine->IsTransitioning());
+  float time = 10.0f;
+  Run(time, 0.0f, 1);
+  EXPECT_TRUE(engine->IsTransitioning());
+  EXPECT_EQ(engine->GetTransition()->GetType(), 1);
+  Run(time, 1.0f, 1);
+  EXPECT_NEAR(mixers[0]->m_pRed->GetValue(0), 0.6f, 1e-4);
+  Run(time, 1.1f, 1);
+  EXPECT_FALSE(engine->IsTransitioning());
+  EXPECT_FLOAT_EQ(mixers[0]->m_pRed->GetValue(0), 1.0f);
+}
+
+TEST_F(EngineState, RefusedRecordsEndTheLoadWhereTheyFail) {
+  engine->NewWorkFlow();
+  mixers.push_back(new TestMixer("M"));
+  engine->GetRootWorkFlow()->RegisterMixer(nullptr, mixers[0], "M");
+  const Bytes good = Store(*engine, 1);
+  // the mixer record starts after the 18 engine bytes
+  Bytes wrongVersion = good;
+  wrongVersion[18] = 2;
+  EXPECT_FALSE(Load(*engine, 0, wrongVersion));
+  // a record cut short fails instead of throwing out of a show
+  EXPECT_FALSE(Load(*engine, 0, Bytes(good.begin(), good.begin() + 25)));
+  EXPECT_FALSE(Load(*engine, 0, Bytes(good.begin(), good.begin() + 6)));
+  EXPECT_FALSE(engine->IsTransitioning());
+  EXPECT_TRUE(Load(*engine, 0, good));
+}
+
+TEST_F(EngineState, AccentFallsOncePerBeatAndMissedBeatsAreDropped) {
+  float time = 0.0f;
+  // 120 beats per minute, frames of 1/8 s: a beat every fourth frame
+  const std::vector<bool> accents = Run(time, 0.125f, 16);
+  int count = 0;
+  for (bool a : accents) count += a;
+  EXPECT_EQ(count, 4);
+  EXPECT_TRUE(accents[0]);
+  EXPECT_FALSE(accents[3]);  // 0.5 is not past the beat at 0.5
+  EXPECT_TRUE(accents[4]);
+  // a pause of 3 s: one accent, not the six missed ones, and the clock restarts from that frame;
+  // the next frame lies past that restart and opens the new beat
+  time += 3.0f;
+  Run(time, 0.0f, 1);
+  EXPECT_TRUE(engine->IsAccent());
+  EXPECT_FLOAT_EQ(engine->GetAccentTime(), time);
+  const std::vector<bool> after = Run(time, 0.125f, 9);
+  EXPECT_EQ(after, (std::vector<bool>{true, false, false, false, true, false, false, false, true}));
+  // pos 1 frames do not move the clocks
+  const float next = engine->GetAccentTime();
+  const bool accent = engine->IsAccent();
+  engine->FrameMove(1, nullptr, time + 5.0f, 5.0f);
+  EXPECT_EQ(engine->IsAccent(), accent);
+  EXPECT_EQ(engine->GetAccentTime(), next);
+}
+
+TEST_F(EngineState, TransitionLastsItsBarsAtTheTempo) {
+  struct Case {
+    int bpm;
+    float bars;
+    float seconds;
+  };
+  for (const Case c : {Case{120, 2.0f, 4.0f}, Case{60, 0.5f, 2.0f}, Case{240, 1.0f, 1.0f}}) {
+    engine->SetBPM(c.bpm);
+    engine->SetTransitionType(1, c.bars);
+    engine->StartTransition();
+    float time = 100.0f;
+    Run(time, 0.0f, 1);
+    EXPECT_TRUE(engine->IsTransitioning());
+    Run(time, c.seconds * 0.99f, 1);
+    EXPECT_TRUE(engine->IsTransitioning()) << c.bpm;
+    Run(time, c.seconds * 0.02f, 1);
+    EXPECT_FALSE(engine->IsTransitioning()) << c.bpm;
+  }
+}
+
+TEST_F(EngineState, TransitionStartSetsRootEffectsAndFlipsTheOutputTexture) {
+  CQelTransition* transition = engine->GetTransition();
+  struct Case {
+    int type;
+    int effect;
+    int index;  // current offscreen index afterwards
+  };
+  int index = 0;
+  for (const Case c : {Case{0, 0, 0}, Case{1, 0, 1}, Case{8, 4, 0}, Case{9, 6, 1}, Case{10, 5, 0}}) {
+    engine->GetRootEffect()->SetValue(0, 3);
+    engine->SetTransitionType(c.type, 1.0f);
+    engine->StartTransition();
+    float time = 1.0f;
+    Run(time, 0.0f, 1);
+    index = c.index;
+    EXPECT_EQ(engine->GetRootEffect()->GetSelectedIndex(0), c.effect) << c.type;
+    EXPECT_EQ(engine->GetCurrentOffscreenIndex(), index) << c.type;
+  }
+  // three scrolls in a row go up, left, right; the cube alternates its axis
+  std::vector<int> variants;
+  for (int i = 0; i < 3; ++i) {
+    transition->Start(3);
+    variants.push_back(transition->GetVariant());
+  }
+  EXPECT_EQ(variants, (std::vector<int>{1, 2, 3}));
+  transition->Start(5);
+  EXPECT_EQ(transition->GetVariant(), 0);
+  transition->Start(5);
+  EXPECT_EQ(transition->GetVariant(), 1);
+}
+
+TEST_F(EngineState, RootEffectLivesFollowTheTempo) {
+  CQelEvent* effect = engine->GetEffectEvent();
+  struct Case {
+    int selection;
+    float life;  // 0: not started here
+  };
+  // 120 beats per minute, transition time 1
+  for (const Case c : {Case{1, 0.2f}, Case{3, 0.5f}, Case{4, 0.5f}, Case{5, 2.0f}, Case{6, 2.0f}, Case{2, 0.0f}}) {
+    engine->GetRootEffect()->SetValue(0, static_cast<BYTE>(c.selection));
+    float time = 50.0f;
+    Run(time, 0.0f, 1);
+    if (c.life == 0.0f) {
+      EXPECT_FALSE(effect->IsAlive()) << c.selection;
+      continue;
+    }
+    EXPECT_TRUE(effect->IsAlive()) << c.selection;
+    Run(time, c.life * 0.98f, 1);
+    EXPECT_TRUE(effect->IsAlive()) << c.selection;
+    Run(time, c.life * 0.04f, 1);
+    EXPECT_FALSE(effect->IsAlive()) << c.selection;
+  }
+}
+
+TEST_F(EngineState, SoundIsSampledAfterMoreThanATwentyFourthOfASecond) {
+  float time = 0.0f;
+  std::vector<bool> refreshed;
+  for (int i = 0; i < 6; ++i) {
+    Run(time, 0.02f, 1);
+    refreshed.push_back(engine->IsStoredLatestSoundInformation());
+  }
+  // 0.02, 0.04 (not above 1/24), 0.06: refresh, then again after three more frames
+  EXPECT_EQ(refreshed, (std::vector<bool>{false, false, true, false, false, true}));
+}
+
+TEST_F(EngineState, CommunicationValuesAreFoundByTheirPublicNames) {
+  EXPECT_NE(engine->QueryPlugInCommunication("NOWTIMETEXTURE"), nullptr);
+  EXPECT_NE(engine->QueryPlugInCommunication("PREVTIMETEXTURE"), nullptr);
+  EXPECT_NE(engine->QueryPlugInCommunication("FINALMIXEROUT"), nullptr);
+  EXPECT_EQ(engine->QueryPlugInCommunication("finalmixerout"), nullptr);
+  EXPECT_STREQ(engine->QueryPlugInCommunication("NOWTIMETEXTURE")->GetPropertyName(), "NOWTIMETEXTUR");
+  // texture handles stand for pointers in the int data
+  auto* fake = reinterpret_cast<IDirect3DTexture8*>(0x1234);
+  const int data = engine->TextureToCommData(fake);
+  EXPECT_GT(data, 0);
+  EXPECT_EQ(engine->TextureToCommData(fake), data);
+  EXPECT_EQ(engine->CommDataToTexture(data), fake);
+  EXPECT_EQ(engine->CommDataToTexture(0), nullptr);
+  EXPECT_EQ(engine->CommDataToTexture(-1), nullptr);
+  EXPECT_EQ(engine->CommDataToTexture(data + 1), nullptr);
+}
+
+}  // namespace
+}  // namespace enginetest
