@@ -165,6 +165,33 @@ void main() {
   t->Release();
 }
 
+TEST_F(FixedFunctionTest, PixelShaderBehindTheFixedFunctionVertexPath) {
+  IDirect3DTexture8* t = TwoRowTexture(0xFFFF0000, 0xFF0000FF);
+  const auto ps = ShaderBlob(D3DPS_VERSION(1, 1), "void main() { r0 = t0 * v0; }");
+  DWORD handle = 0;
+  ASSERT_EQ(dev_->CreatePixelShader(ps.data(), &handle), D3D_OK);
+  struct V {
+    float x, y, z, rhw;
+    DWORD c;
+    float u, v;
+  };
+  const DWORD grey = D3DCOLOR_ARGB(255, 128, 128, 128);
+  const float e = 63.5f;
+  const V quad[4] = {{-0.5f, -0.5f, 0.5f, 1, grey, 0, 0}, {e, -0.5f, 0.5f, 1, grey, 1, 0},
+                     {-0.5f, e, 0.5f, 1, grey, 0, 1}, {e, e, 0.5f, 1, grey, 1, 1}};
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+  dev_->SetPixelShader(handle);
+  dev_->SetTexture(0, t);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+  const auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(px[8 * kSize + 8], 128 / 255.f, 0, 0, 1));
+  EXPECT_TRUE(Near(px[56 * kSize + 8], 0, 0, 128 / 255.f, 1));
+  dev_->SetPixelShader(0);
+  dev_->DeletePixelShader(handle);
+  dev_->SetTexture(0, nullptr);
+  t->Release();
+}
+
 TEST_F(FixedFunctionTest, PointSpritesSpanTheTextureTopDown) {
   IDirect3DTexture8* t = TwoRowTexture(0xFFFF0000, 0xFF00FF00);
   struct V {
