@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "QelMIDIManager.h"
+
+namespace {
+
+// Feeds bytes the way a device subclass would.
+class FedMIDIManager : public CQelMIDIManager {
+ public:
+  void Feed(std::vector<BYTE> bytes) { OnCaptureData(static_cast<unsigned long>(bytes.size()), bytes.data()); }
+};
+
+TEST(MIDIManagerTest, StartsAtItsDefaults) {
+  FedMIDIManager midi;
+  EXPECT_EQ(midi.GetTempo(), 120);
+  EXPECT_EQ(midi.GetModulationWheel(), 0);
+  EXPECT_EQ(midi.GetPitchBend(), 0.0f);
+}
+
+TEST(MIDIManagerTest, ExclusiveTempoMessages) {
+  struct Case {
+    const char* name;
+    std::vector<BYTE> bytes;
+    int tempo;
+  };
+  const Case cases[] = {
+      {"tempo 150", {0xF0, 0x41, 0x10, 0x00, 0x06, 0x12, 0x01, 0x00, 0x00, 0x22, 0x01, 0x16, 0x00, 0xF7}, 150},
+      {"kept to 8 bits", {0xF0, 0x41, 0x10, 0x00, 0x06, 0x12, 0x01, 0x00, 0x00, 0x22, 0x7F, 0x7F, 0xF7}, 0xFF},
+      {"second message of a run",
+       {0xF0, 0x41, 0x10, 0x00, 0x07, 0x12, 0x01, 0x00, 0x00, 0x22, 0x01, 0x16, 0xF7,
+        0xF0, 0x41, 0x10, 0x00, 0x06, 0x12, 0x01, 0x00, 0x00, 0x22, 0x00, 0x5A, 0xF7},
+       90},
+      {"other header", {0xF0, 0x43, 0x10, 0x00, 0x06, 0x12, 0x01, 0x00, 0x00, 0x22, 0x01, 0x16, 0xF7}, 120},
+      {"other address", {0xF0, 0x41, 0x10, 0x00, 0x06, 0x12, 0x02, 0x00, 0x00, 0x22, 0x01, 0x16, 0xF7}, 120},
+      {"other command", {0xF0, 0x41, 0x10, 0x00, 0x06, 0x11, 0x01, 0x00, 0x00, 0x22, 0x01, 0x16, 0xF7}, 120},
+      // Cut before its data: nothing is read past the buffer.
+      {"cut message", {0xF0, 0x41, 0x10, 0x00, 0x06, 0x12, 0x01, 0x00, 0x00, 0x22, 0x01}, 120},
+      {"only a start", {0xF0}, 120},
+  };
+  for (const auto& c : cases) {
+    FedMIDIManager midi;
+    midi.Feed(c.bytes);
+    EXPECT_EQ(midi.GetTempo(), c.tempo) << c.name;
+  }
+}
+
+TEST(MIDIManagerTest, ChannelMessages) {
+  FedMIDIManager midi;
+  midi.Feed({0xE0, 0x00, 0x40});
+  EXPECT_EQ(midi.GetPitchBend(), 0.0f);
+  midi.Feed({0xE3, 0x7F, 0x7F});
+  EXPECT_EQ(midi.GetPitchBend(), 8191.0f / 8192.0f);
+  midi.Feed({0xE0, 0x00, 0x00});
+  EXPECT_EQ(midi.GetPitchBend(), -1.0f);
+  midi.Feed({0xE0, 0x00});  // short: ignored
+  EXPECT_EQ(midi.GetPitchBend(), -1.0f);
+
+  midi.Feed({0xB0, 0x01, 0x55});
+  EXPECT_EQ(midi.GetModulationWheel(), 0x55);
+  midi.Feed({0xB2, 0x07, 0x10});  // volume changes nothing
+  EXPECT_EQ(midi.GetModulationWheel(), 0x55);
+
+  for (std::vector<BYTE> ignored : std::vector<std::vector<BYTE>>{
+           {0x90, 0x40, 0x7F}, {0x80, 0x40, 0x00}, {0xF8}, {0xFE}, {0x40, 0x01, 0x02}, {}}) {
+    midi.Feed(ignored);
+  }
+  EXPECT_EQ(midi.GetModulationWheel(), 0x55);
+  EXPECT_EQ(midi.GetPitchBend(), -1.0f);
+  EXPECT_EQ(midi.GetTempo(), 120);
+}
+
+}  // namespace
