@@ -2,6 +2,7 @@
 // buffers (append, then a wrap in mid-frame), transformed by the constant map, read back.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -55,8 +56,11 @@ struct Capture final : ID3D8PresentSink {
 testing::AssertionResult Near(DWORD got, DWORD want, int tol = 6) {
   for (int s = 0; s < 24; s += 8) {
     const int g = (got >> s) & 0xFF, e = (want >> s) & 0xFF;
-    if (std::abs(g - e) > tol)
-      return testing::AssertionFailure() << std::hex << "got 0x" << got << ", want 0x" << want;
+    if (std::abs(g - e) > tol) {
+      char text[64];
+      std::snprintf(text, sizeof text, "got 0x%06X, want 0x%06X", got, want);
+      return testing::AssertionFailure() << text;
+    }
   }
   return testing::AssertionSuccess();
 }
@@ -210,7 +214,8 @@ TEST_F(HeadlessDraw, PlaneAndCubeLandWhereTheConstantMapPutsThem) {
       {16, 48, 0x000040, "background, bottom left"},
       {52, 52, 0x808000, "cube front face"},
       {36, 36, 0x000040, "background between the quadrants and the cube"},
-      {63, 30, 0x000040, "background right of the planes' lower edge"},
+      {63, 34, 0x000040, "background just below the green plane"},
+      {40, 30, 0x008000, "green plane just above its lower edge"},
   };
   for (const auto& p : probes) EXPECT_TRUE(Near(capture.At(p.x, p.y), p.rgb)) << p.what << " at " << p.x << "," << p.y;
 
