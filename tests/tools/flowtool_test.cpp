@@ -21,26 +21,28 @@ fs::path TempDir() {
   return dir;
 }
 
+// One Entry as "KIND plugin|instance|number".
+std::string EntryText(CArchive& ar, const char* kind) {
+  CString plugIn, instance;
+  int number = 0;
+  ar >> plugIn >> instance >> number;
+  return std::string(kind) + " " + plugIn.str() + "|" + instance.str() + "|" + std::to_string(number);
+}
+
 // The tree of a flow file as text: "M plugin|instance|number", "L ...", "G ..."; "(" ")" around a
 // mixer's content.
 void DumpLevel(CArchive& ar, std::string& out) {
   int mixers = 0;
   ar >> mixers;
   for (int i = 0; i < mixers; ++i) {
-    CString plugIn, instance;
-    int number = 0;
-    ar >> plugIn >> instance >> number;
-    out += "M " + plugIn.str() + "|" + instance.str() + "|" + std::to_string(number) + " (";
+    out += EntryText(ar, "M") + " (";
     DumpLevel(ar, out);
     out += ") ";
   }
   int layers = 0;
   ar >> layers;
   for (int i = 0; i < layers; ++i) {
-    CString plugIn, instance;
-    int number = 0;
-    ar >> plugIn >> instance >> number;
-    out += "L " + plugIn.str() + "|" + instance.str() + "|" + std::to_string(number) + " ";
+    out += EntryText(ar, "L") + " ";
   }
 }
 
@@ -55,10 +57,7 @@ std::string DumpFlowFile(const fs::path& path) {
   int globals = 0;
   ar >> globals;
   for (int i = 0; i < globals; ++i) {
-    CString plugIn, instance;
-    int number = 0;
-    ar >> plugIn >> instance >> number;
-    out += "G " + plugIn.str() + "|" + instance.str() + "|" + std::to_string(number) + " ";
+    out += EntryText(ar, "G") + " ";
   }
   if (ar.GetBytesLeft() != 0) out += "TRAILING";
   return out;
@@ -72,13 +71,10 @@ std::string ReadBytes(const fs::path& path) {
 const char* const kSampleTree =
     "196F929F-754A-4204-BB89-8C32A24D743E SAMPLE-0001 "
     "M StubBlur_Mixer|Blur|1 (M StubBlur_Mixer|Inner|2 (L StubLayer_Render|テクスチャ|3 ) "
-    "L StubOther_Render|Other layer|4 ) 0 G StubLayer_Render|Global|5 ";
+    "L StubOther_Render|Other layer|4 ) G StubLayer_Render|Global|5 ";
 
 TEST(FlowToolTest, BuildStepWritesTheTreeInStoredOrder) {
-  // 0 is the root's layer count, which DumpLevel does not print; put it in by hand.
-  std::string expected = kSampleTree;
-  expected.replace(expected.find(") 0 G"), 5, ") G");
-  EXPECT_EQ(DumpFlowFile(VELMORA_SAMPLE_FLOW_FILE), expected);
+  EXPECT_EQ(DumpFlowFile(VELMORA_SAMPLE_FLOW_FILE), kSampleTree);
   // Japanese instance names are stored as CP932 bytes in the one-byte string form.
   const std::string bytes = ReadBytes(VELMORA_SAMPLE_FLOW_FILE);
   const auto cp932 = win::Utf8ToCp932("テクスチャ");
