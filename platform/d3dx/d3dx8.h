@@ -4,6 +4,5 @@
 #include "d3dx/d3dx8math.h"
 #include "d3dx/matrix_stack.h"
 #include "d3dx/mesh.h"
-#if __has_include("d3dx/texture.h")
+#include "d3dx/font.h"
 #include "d3dx/texture.h"
-#endif
