@@ -672,6 +672,19 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* srcI, const RECT* rects, UINT coun
     const POINT at = points ? points[i] : POINT{sr.left, sr.top};
     const RECT dr{at.x, at.y, at.x + (sr.right - sr.left), at.y + (sr.bottom - sr.top)};
     if (!src->ValidRect(sr) || !dst->ValidRect(dr)) return D3DERR_INVALIDCALL;
+    if (src->gpuOnly() && dst->gpuOnly() && info.upload == GlUpload::Bgra8) {
+      // Both live in GL only: copied there, rows already the same way up.
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_.get());
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, src->glImageTarget(), src->glTexture(),
+                             src->glLevel());
+      glReadBuffer(GL_COLOR_ATTACHMENT0);
+      BindScratchTexture(dst->glBindTarget(), dst->glTexture());
+      glCopyTexSubImage2D(dst->glImageTarget(), dst->glLevel(), dr.left, dr.top, sr.left, sr.top, sr.right - sr.left,
+                          sr.bottom - sr.top);
+      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+      glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_.get());
+      continue;
+    }
     const UINT pitch = RowPitch(info, static_cast<UINT>(sr.right - sr.left));
     tmp.resize(static_cast<std::size_t>(pitch) * RowCount(info, static_cast<UINT>(sr.bottom - sr.top)));
     HRESULT hr = src->ReadRect(sr, tmp.data(), static_cast<INT>(pitch));

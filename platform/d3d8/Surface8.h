@@ -53,6 +53,9 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
   UINT width() const { return width_; }
   UINT height() const { return height_; }
   GLuint glTexture() const { return texture_; }
+  GLenum glBindTarget() const { return bindTarget_; }
+  // A colour surface held only by GL (render targets, back buffers): no CPU copy to keep.
+  bool gpuOnly() const { return texture_ != 0 && cpu_.empty(); }
   GLenum glImageTarget() const { return imageTarget_; }
   GLint glLevel() const { return level_; }
   GLuint glRenderbuffer() const { return renderbuffer_.get(); }

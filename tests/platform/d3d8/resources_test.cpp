@@ -148,6 +148,22 @@ TEST_F(ResourceTest, CopyRectsFromTheBackBufferReadsWhatWasCleared) {
   D3DVIEWPORT8 vp{8, 16, 4, 4, 0, 1};
   ASSERT_EQ(dev_->SetViewport(&vp), D3D_OK);
   ASSERT_EQ(dev_->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(200, 0, 0), 1.0f, 0), D3D_OK);  // viewport only
+  // Into a render-target texture too (GL to GL), at another place.
+  IDirect3DTexture8* rt = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
+  IDirect3DSurface8 *rts = nullptr, *bb = nullptr;
+  rt->GetSurfaceLevel(0, &rts);
+  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  const RECT from{6, 14, 10, 18};
+  const POINT to{1, 2};
+  ASSERT_EQ(dev_->CopyRects(bb, &from, 1, rts, &to), D3D_OK);
+  const auto copied = Read(rts);
+  EXPECT_TRUE(Near(copied[2 * 16 + 1], 10 / 255.f, 20 / 255.f, 30 / 255.f, 1));  // from (6, 14): outside the viewport
+  EXPECT_TRUE(Near(copied[4 * 16 + 3], 200 / 255.f, 0, 0, 1));                   // from (8, 16): inside
+  EXPECT_TRUE(Near(copied[5 * 16 + 4], 200 / 255.f, 0, 0, 1));                   // from (9, 17)
+  bb->Release();
+  rts->Release();
+  rt->Release();
   const auto px = ReadBackBuffer();
   EXPECT_TRUE(Near(px[16 * kSize + 8], 200 / 255.f, 0, 0, 1));
   EXPECT_TRUE(Near(px[19 * kSize + 11], 200 / 255.f, 0, 0, 1));
