@@ -21,6 +21,13 @@ fs::path TempDir() {
   return dir;
 }
 
+// The tests' scratch folder goes with the program.
+class TempDirCleanup : public ::testing::Environment {
+ public:
+  void TearDown() override { fs::remove_all(TempDir()); }
+};
+const auto* const kCleanup = ::testing::AddGlobalTestEnvironment(new TempDirCleanup);
+
 // One Entry as "KIND plugin|instance|number".
 std::string EntryText(CArchive& ar, const char* kind) {
   CString plugIn, instance;
