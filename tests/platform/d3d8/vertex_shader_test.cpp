@@ -132,6 +132,27 @@ void main() {
   dev_->DeleteVertexShader(shader);
 }
 
+TEST_F(VertexShaderTest, DeclarationConstantsLoadWhenTheShaderIsSet) {
+  const float red[4] = {1, 0, 0, 1};
+  DWORD bits[4];
+  std::memcpy(bits, red, sizeof(bits));
+  const std::vector<DWORD> decl = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_CONST(25, 1),
+                                   bits[0], bits[1], bits[2], bits[3], D3DVSD_END()};
+  const DWORD shader = MakeVertexShader(decl, kTransformColourShader);
+  LoadColour(0, 0, 1, 1);
+  ASSERT_EQ(dev_->SetVertexShader(shader), D3D_OK);
+  float c25[4] = {};
+  dev_->GetVertexShaderConstant(25, c25, 1);
+  EXPECT_EQ(c25[0], 1.0f);
+  EXPECT_EQ(c25[2], 0.0f);
+  Triangle({0, 0, 0.5f}, {64, 0, 0.5f}, {0, 64, 0.5f});
+  EXPECT_TRUE(Near(ReadBackBuffer()[2 * kSize + 2], 1, 0, 0, 1));
+  DWORD size = 0;
+  ASSERT_EQ(dev_->GetVertexShaderDeclaration(shader, nullptr, &size), D3D_OK);
+  EXPECT_EQ(size, decl.size() * 4);
+  dev_->DeleteVertexShader(shader);
+}
+
 TEST_F(VertexShaderTest, BadShadersAreRefused) {
   DWORD handle = 7;
   const auto broken = ShaderBlob(D3DVS_VERSION(1, 1), "void main() { oPos = nonsense; }");
