@@ -17,22 +17,6 @@
 
 namespace {
 
-// Nothing else in this program needs the device library at link time, so the factory and the
-// present hook are taken from it when it is loaded; a device library without them yet makes the
-// test skip instead of the whole folder failing to link.
-struct DeviceLibrary {
-  DeviceLibrary() : module(VELMORA_PROGRAM_DIR "/libvelmora_d3d8.so") {
-    why = win::LastModuleError();
-    create = module.GetProc<IDirect3D8* (*)(UINT)>("_Z15Direct3DCreate8j");
-    setSink = module.GetProc<HRESULT (*)(IDirect3DDevice8*, ID3D8PresentSink*)>(
-        "_Z18D3D8SetPresentSinkP16IDirect3DDevice8P16ID3D8PresentSink");
-  }
-  win::ModuleHolder module;
-  std::string why;
-  IDirect3D8* (*create)(UINT) = nullptr;
-  HRESULT (*setSink)(IDirect3DDevice8*, ID3D8PresentSink*) = nullptr;
-};
-
 constexpr UINT kSize = 64;
 
 struct Capture final : ID3D8PresentSink {
@@ -86,10 +70,10 @@ const DWORD kDecl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_R
 class HeadlessDraw : public testing::Test {
  protected:
   void SetUp() override {
-    if (!lib.create || !lib.setSink) GTEST_SKIP() << "the device library offers no factory yet " << lib.why;
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    d3d = lib.create(D3D_SDK_VERSION);
-    if (!d3d) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
+    d3d = Direct3DCreate8(D3D_SDK_VERSION);
+    // no skip: CI has Mesa, so a missing context is a failure to see
+    ASSERT_NE(d3d, nullptr) << "no OpenGL 3.3 context through EGL";
     D3DPRESENT_PARAMETERS pp{};
     pp.BackBufferWidth = kSize;
     pp.BackBufferHeight = kSize;
@@ -102,17 +86,16 @@ class HeadlessDraw : public testing::Test {
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
                                 &pp, &device),
               D3D_OK);
-    ASSERT_EQ(lib.setSink(device, &capture), D3D_OK);
+    ASSERT_EQ(D3D8SetPresentSink(device, &capture), D3D_OK);
   }
   void TearDown() override {
     if (device) {
-      lib.setSink(device, nullptr);
+      D3D8SetPresentSink(device, nullptr);
       device->Release();
     }
     if (d3d) d3d->Release();
   }
 
-  DeviceLibrary lib;
   IDirect3D8* d3d = nullptr;
   IDirect3DDevice8* device = nullptr;
   Capture capture;
