@@ -21,6 +21,13 @@
 #include "mfc/carchiveexception.h"
 #include "win/resource.h"
 
+#if __has_include("QelEnvelopManager.h")
+#include "QelEnvelopManager.h"
+#define QEL_HAS_ENVELOP_MANAGER 1
+#else
+#define QEL_HAS_ENVELOP_MANAGER 0
+#endif
+
 #if __has_include("QelPlugInManager.h")
 #include "QelPlugInManager.h"
 #define QEL_HAS_PLUGIN_MANAGER 1
@@ -85,6 +92,10 @@ CQelRenderEngine::~CQelRenderEngine() {
     m_pPlugInManager = nullptr;
     delete m_pCaptureMovieManager;
     m_pCaptureMovieManager = nullptr;
+#if QEL_HAS_ENVELOP_MANAGER
+    delete m_pEnvelopManager;
+#endif
+    m_pEnvelopManager = nullptr;
     delete m_pMediaManager;
     m_pMediaManager = nullptr;
     delete m_pEventManager;
@@ -113,6 +124,10 @@ HRESULT CQelRenderEngine::Initilization(HWND mainWindow) {
   m_pCaptureMovieManager = new CQelCaptureMovieManager;
   m_pCaptureMovieManager->SetRenderEngine(this);
   m_pEventManager = new CQelEventManager;
+#if QEL_HAS_ENVELOP_MANAGER
+  m_pEnvelopManager = new CQelEnvelopManager;
+  m_pEnvelopManager->Initialization();
+#endif
   if (!m_pArcBall) m_pArcBall = new CDX8ArcBall;
   m_iTransitionType = -1;
   m_bTransitionPending = false;
