@@ -301,7 +301,12 @@ HRESULT Device8::PresentChain(SwapChain8* chain, const RECT* src, HWND window) {
   ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, presentPixels_.data());
   if (!bb->info().hasAlpha) {
     // What was drawn into the unused alpha of an X8 back buffer is not part of the picture.
-    for (std::size_t i = 3; i < presentPixels_.size(); i += 4) presentPixels_[i] = 255;
+    for (std::size_t i = 0; i < presentPixels_.size(); i += 4) {
+      DWORD px;
+      std::memcpy(&px, &presentPixels_[i], 4);
+      px |= 0xFF000000u;  // BGRA bytes in a little-endian word: alpha is the top byte
+      std::memcpy(&presentPixels_[i], &px, 4);
+    }
   }
   if (sink_) sink_->OnPresent(chain, window, presentPixels_.data(), w, h, static_cast<INT>(w * 4));
   return D3D_OK;

@@ -230,6 +230,8 @@ class Device8 final : public IDirect3DDevice8 {
   bool BuildVertexInputs(std::vector<VertexElement>* elements);
   bool ApplyVertexInputs(const std::vector<VertexElement>& elements, const Stream* streams, GLuint upBuffer,
                          UINT upStride);
+  bool IndicesInRange(const std::vector<VertexElement>& elements, UINT start, UINT count, const void* upIndices,
+                      D3DFORMAT upIndexFormat, UINT upVertexCount) const;
   HRESULT DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT start, const void* upVertices,
                      UINT upStride, UINT upVertexCount, const void* upIndices, D3DFORMAT upIndexFormat, UINT upIndexCount);
   FixedVertexKey MakeFixedVertexKey(const std::vector<VertexElement>& elements) const;

@@ -532,8 +532,8 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   AppendKey(key, fk);
   auto found = programs_.find(key);
   if (found != programs_.end()) {
-    ApplyTextures(fk);
-    return found->second.get();
+    if (found->second) ApplyTextures(fk);
+    return found->second.get();  // null: this state's program failed before; not tried again
   }
 
   const PixelShader8* ps = nullptr;
@@ -549,10 +549,12 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   const std::string vsText = vs ? BuildProgrammableVertexShader(vs->body) : BuildFixedVertexShader(vk);
   if (!Compile(p->vs, vsText, &log)) {
     std::fprintf(stderr, "velmora_d3d8: vertex program does not compile:\n%s\n", log.c_str());
+    programs_.emplace(std::move(key), nullptr);
     return nullptr;
   }
   if (!Compile(p->fs, BuildFragmentShader(fk, ps ? &ps->body : nullptr), &log)) {
     std::fprintf(stderr, "velmora_d3d8: pixel program does not compile:\n%s\n", log.c_str());
+    programs_.emplace(std::move(key), nullptr);
     return nullptr;
   }
   p->program = GlProgram(&glCounter_);
@@ -566,6 +568,7 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
     char buffer[4096] = {};
     glGetProgramInfoLog(prog, sizeof(buffer) - 1, nullptr, buffer);
     std::fprintf(stderr, "velmora_d3d8: program does not link:\n%s\n", buffer);
+    programs_.emplace(std::move(key), nullptr);
     return nullptr;
   }
   auto loc = [prog](const char* name) { return glGetUniformLocation(prog, name); };
@@ -953,6 +956,40 @@ bool Device8::ApplyVertexInputs(const std::vector<VertexElement>& elements, cons
   return true;
 }
 
+bool Device8::IndicesInRange(const std::vector<VertexElement>& elements, UINT start, UINT count,
+                             const void* upIndices, D3DFORMAT upIndexFormat, UINT upVertexCount) const {
+  // The largest index drawn must name a vertex inside every stream, or the GL would read past
+  // the buffers' ends; the CPU copies of the index buffers let this be checked before drawing.
+  const BYTE* data = nullptr;
+  bool wide = false;
+  if (upIndices) {
+    data = static_cast<const BYTE*>(upIndices);
+    wide = upIndexFormat == D3DFMT_INDEX32;
+  } else {
+    wide = indices_->desc().Format == D3DFMT_INDEX32;
+    data = indices_->storage().data() + static_cast<std::size_t>(start) * (wide ? 4 : 2);
+  }
+  std::uint64_t top = 0;
+  for (UINT i = 0; i < count; ++i) {
+    DWORD v;
+    if (wide) {
+      std::memcpy(&v, data + 4 * i, 4);
+    } else {
+      WORD w;
+      std::memcpy(&w, data + 2 * i, 2);
+      v = w;
+    }
+    top = std::max<std::uint64_t>(top, v);
+  }
+  if (upIndices) return top < upVertexCount;
+  top += baseVertexIndex_;
+  for (const auto& e : elements) {
+    const Stream& st = streams_[e.stream & 15];
+    if (top * st.stride + e.offset + ElementBytes(e.type) > st.buffer->desc().Size) return false;
+  }
+  return true;
+}
+
 HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT start, const void* upVertices,
                             UINT upStride, UINT upVertexCount, const void* upIndices, D3DFORMAT upIndexFormat,
                             UINT upIndexCount) {
@@ -1000,6 +1037,7 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   UINT indexSize = 2;
   GLint baseVertex = 0;
   if (upIndices) {
+    if (!IndicesInRange(elements, 0, count, upIndices, upIndexFormat, upVertexCount)) return D3DERR_INVALIDCALL;
     indexType = upIndexFormat == D3DFMT_INDEX32 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     indexSize = upIndexFormat == D3DFMT_INDEX32 ? 4 : 2;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIndexBuffer_.get());
@@ -1010,6 +1048,7 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
     indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     // Indices past the end of the buffer would read foreign memory in the driver.
     if (static_cast<std::uint64_t>(start + count) * indexSize > indices_->desc().Size) return D3DERR_INVALIDCALL;
+    if (!IndicesInRange(elements, start, count, nullptr, D3DFMT_UNKNOWN, 0)) return D3DERR_INVALIDCALL;
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->storage().name());
     baseVertex = static_cast<GLint>(baseVertexIndex_);
   }
