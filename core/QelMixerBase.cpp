@@ -4,6 +4,7 @@
 
 #include "DX8Shader.h"
 #include "QelParameter.h"
+#include "QelParameterGroups.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "Qel_EnumValue.h"
@@ -115,31 +116,12 @@ BYTE CQelMixerBase::GetActionStatus() {
 }
 
 void CQelMixerBase::PropertyLerp(int pos, float factor) {
-  POSITION p = m_mapParameter.GetStartPosition();
-  while (p) {
-    CString key;
-    void* group = nullptr;
-    m_mapParameter.GetNextAssoc(p, key, group);
-    static_cast<CQelParameter*>(group)->PropertyLerp(pos, factor);
-  }
+  QelLerpGroups(m_mapParameter, pos, factor);
   for (void* child : m_listChildMixer) static_cast<CQelMixerBase*>(child)->PropertyLerp(pos, factor);
 }
 
 bool CQelMixerBase::Serialize(int pos, CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar << m_iVersionID;
-  } else {
-    int version = 0;
-    ar >> version;
-    if (version != m_iVersionID) return false;
-  }
-  POSITION p = m_mapParameter.GetStartPosition();
-  while (p) {
-    CString key;
-    void* group = nullptr;
-    m_mapParameter.GetNextAssoc(p, key, group);
-    if (!static_cast<CQelParameter*>(group)->Serialize(pos, ar)) return false;
-  }
+  if (!QelSerializeRecord(m_mapParameter, m_iVersionID, pos, ar)) return false;
   for (void* child : m_listChildMixer)
     if (!static_cast<CQelMixerBase*>(child)->Serialize(pos, ar)) return false;
   return true;
@@ -321,13 +303,7 @@ HRESULT CQelMixerBase::RestoreDeviceObjects(IDirect3DDevice8* device) {
 }
 
 HRESULT CQelMixerBase::InvalidateDeviceObjects(IDirect3DDevice8* device) {
-  POSITION p = m_mapParameter.GetStartPosition();
-  while (p) {
-    CString key;
-    void* group = nullptr;
-    m_mapParameter.GetNextAssoc(p, key, group);
-    static_cast<CQelParameter*>(group)->InvalidateDeviceObjects();
-  }
+  QelInvalidateGroups(m_mapParameter);
   // the engine releases the pool; the pointers would dangle
   for (int pos = 0; pos < 2; ++pos)
     for (int i = 0; i < m_iRenderTextureNum; ++i) m_ppRenderTexture[pos][i] = nullptr;
@@ -355,17 +331,15 @@ float* CQelMixerBase::GetSoundFFTLevel() const {
 }
 
 HRESULT CQelMixerBase::RegisterVertexShaderHandle(const char* name, DWORD handle) {
-  return m_pRenderEngine ? m_pRenderEngine->RegisterVertexShaderHandle(name, handle) : E_FAIL;
+  return QelRegisterShaderHandle(m_pRenderEngine, name, handle, true);
 }
 
 HRESULT CQelMixerBase::RegisterPixelShaderHandle(const char* name, DWORD handle) {
-  return m_pRenderEngine ? m_pRenderEngine->RegisterPixelShaderHandle(name, handle) : E_FAIL;
+  return QelRegisterShaderHandle(m_pRenderEngine, name, handle, false);
 }
 
 HRESULT CQelMixerBase::QueryShaderHandle(const char* name, DWORD* handle) const {
-  if (m_pRenderEngine) return m_pRenderEngine->QueryShaderHandle(name, handle);
-  if (handle) *handle = 0;
-  return E_FAIL;
+  return QelQueryShaderHandle(m_pRenderEngine, name, handle);
 }
 
 HRESULT CQelMixerBase::Render_UseRenderList(int pos, IDirect3DDevice8* device, const RECT& rect, float time,

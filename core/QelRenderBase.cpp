@@ -2,6 +2,7 @@
 
 #include "QelEventManager.h"
 #include "QelParameter.h"
+#include "QelParameterGroups.h"
 #include "QelRenderEngine.h"
 #include "QelShaderManager.h"
 #include "Qel_EnumValue.h"
@@ -33,13 +34,7 @@ HRESULT CQelRenderBase::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
 HRESULT CQelRenderBase::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CQelRenderBase::InvalidateDeviceObjects(IDirect3DDevice8*) {
-  POSITION p = m_mapParameter.GetStartPosition();
-  while (p) {
-    CString key;
-    void* group = nullptr;
-    m_mapParameter.GetNextAssoc(p, key, group);
-    static_cast<CQelParameter*>(group)->InvalidateDeviceObjects();
-  }
+  QelInvalidateGroups(m_mapParameter);
   return 0;
 }
 
@@ -76,32 +71,10 @@ void CQelRenderBase::PreRenderShow(int pos) {
   }
 }
 
-void CQelRenderBase::PropertyLerp(int pos, float factor) {
-  POSITION p = m_mapParameter.GetStartPosition();
-  while (p) {
-    CString key;
-    void* group = nullptr;
-    m_mapParameter.GetNextAssoc(p, key, group);
-    static_cast<CQelParameter*>(group)->PropertyLerp(pos, factor);
-  }
-}
+void CQelRenderBase::PropertyLerp(int pos, float factor) { QelLerpGroups(m_mapParameter, pos, factor); }
 
 bool CQelRenderBase::Serialize(int pos, CArchive& ar) {
-  if (ar.IsStoring()) {
-    ar << m_iVersionID;
-  } else {
-    int version = 0;
-    ar >> version;
-    if (version != m_iVersionID) return false;
-  }
-  POSITION p = m_mapParameter.GetStartPosition();
-  while (p) {
-    CString key;
-    void* group = nullptr;
-    m_mapParameter.GetNextAssoc(p, key, group);
-    if (!static_cast<CQelParameter*>(group)->Serialize(pos, ar)) return false;
-  }
-  return true;
+  return QelSerializeRecord(m_mapParameter, m_iVersionID, pos, ar);
 }
 
 int CQelRenderBase::GetBPM() const { return m_pRenderEngine ? m_pRenderEngine->GetBPM() : 0; }
@@ -114,17 +87,15 @@ float* CQelRenderBase::GetSoundFFTLevel() const {
 }
 
 HRESULT CQelRenderBase::RegisterVertexShaderHandle(const char* name, DWORD handle) {
-  return m_pRenderEngine ? m_pRenderEngine->RegisterVertexShaderHandle(name, handle) : E_FAIL;
+  return QelRegisterShaderHandle(m_pRenderEngine, name, handle, true);
 }
 
 HRESULT CQelRenderBase::RegisterPixelShaderHandle(const char* name, DWORD handle) {
-  return m_pRenderEngine ? m_pRenderEngine->RegisterPixelShaderHandle(name, handle) : E_FAIL;
+  return QelRegisterShaderHandle(m_pRenderEngine, name, handle, false);
 }
 
 HRESULT CQelRenderBase::QueryShaderHandle(const char* name, DWORD* handle) const {
-  if (m_pRenderEngine) return m_pRenderEngine->QueryShaderHandle(name, handle);
-  if (handle) *handle = 0;
-  return E_FAIL;
+  return QelQueryShaderHandle(m_pRenderEngine, name, handle);
 }
 
 CQelEvent* CQelRenderBase::NewEvent(float life) {

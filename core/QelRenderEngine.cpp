@@ -11,6 +11,7 @@
 #include "QelMediaManager.h"
 #include "QelMixerBase.h"
 #include "QelParameter.h"
+#include "QelParameterGroups.h"
 #include "QelRenderBase.h"
 #include "QelShaderManager.h"
 #include "QelSoundCaptureManager.h"
@@ -246,13 +247,7 @@ BYTE CQelRenderEngine::GetActionStatus() {
 }
 
 void CQelRenderEngine::PropertyLerp(int pos, float factor) {
-  POSITION p = m_mapParameter.GetStartPosition();
-  while (p) {
-    CString key;
-    void* group = nullptr;
-    m_mapParameter.GetNextAssoc(p, key, group);
-    static_cast<CQelParameter*>(group)->PropertyLerp(pos, factor);
-  }
+  QelLerpGroups(m_mapParameter, pos, factor);
   for (void* item : m_listRenderBase) static_cast<CQelRenderBase*>(item)->PropertyLerp(pos, factor);
   if (m_pRootWorkFlow) m_pRootWorkFlow->PropertyLerp(pos, factor);
 }
@@ -282,13 +277,7 @@ bool CQelRenderEngine::Serialize(int pos, CArchive& ar) {
   }
   // A record cut short ends the load like a record that does not fit, not the program.
   try {
-    POSITION p = m_mapParameter.GetStartPosition();
-    while (p) {
-      CString key;
-      void* group = nullptr;
-      m_mapParameter.GetNextAssoc(p, key, group);
-      if (!static_cast<CQelParameter*>(group)->Serialize(pos, ar)) return false;
-    }
+    if (!QelSerializeGroups(m_mapParameter, pos, ar)) return false;
     for (void* item : m_listRenderBase)
       if (!static_cast<CQelRenderBase*>(item)->Serialize(pos, ar)) return false;
     if (m_pRootWorkFlow && !m_pRootWorkFlow->Serialize(pos, ar)) return false;

@@ -145,6 +145,15 @@ HRESULT CQelTransition::Render(IDirect3DDevice8* device) {
   return device->EndScene();
 }
 
+void CQelTransition::DrawTiles(IDirect3DDevice8* device, IDirect3DTexture8* texture, const CQelTileWriter& tiles) {
+  D3DXMATRIXA16 identity;
+  D3DXMatrixIdentity(&identity);
+  SetTransform(device, identity);
+  SetColor(device, 1.0f);
+  device->SetTexture(0, texture);
+  m_pRenderEngine->DrawTiles(device, tiles);
+}
+
 void CQelTransition::Bands(IDirect3DDevice8* device, IDirect3DTexture8* texture) {
   const float v = m_fProgress;
   CQelTileWriter bands;
@@ -154,12 +163,7 @@ void CQelTransition::Bands(IDirect3DDevice8* device, IDirect3DTexture8* texture)
     bands.Add(left, -1.0f + i / 3.0f, left + 2.0f, -1.0f + (i + 1) / 3.0f, 0.0f, 1.0f - i / 6.0f, 1.0f,
               1.0f - (i + 1) / 6.0f);
   }
-  D3DXMATRIXA16 identity;
-  D3DXMatrixIdentity(&identity);
-  SetTransform(device, identity);
-  SetColor(device, 1.0f);
-  device->SetTexture(0, texture);
-  m_pRenderEngine->DrawTiles(device, bands);
+  DrawTiles(device, texture, bands);
 }
 
 void CQelTransition::Squares(IDirect3DDevice8* device, IDirect3DTexture8* texture) {
@@ -172,24 +176,14 @@ void CQelTransition::Squares(IDirect3DDevice8* device, IDirect3DTexture8* textur
       tiles.Add(x, y, x + w * (1.0f - v), y + h * (1.0f - v), j / 32.0f, 1.0f - i / 24.0f, (j + 1) / 32.0f,
                 1.0f - (i + 1) / 24.0f);
     }
-  D3DXMATRIXA16 identity;
-  D3DXMatrixIdentity(&identity);
-  SetTransform(device, identity);
-  SetColor(device, 1.0f);
-  device->SetTexture(0, texture);
-  m_pRenderEngine->DrawTiles(device, tiles);
+  DrawTiles(device, texture, tiles);
 }
 
 void CQelTransition::Mosaic(IDirect3DDevice8* device, IDirect3DTexture8* texture, int columns) {
   CQelTileWriter tiles;
   const int rows = (columns / 4) * 3;
   tiles.AddMosaic(columns, rows, 1.0f);
-  D3DXMATRIXA16 identity;
-  D3DXMatrixIdentity(&identity);
-  SetTransform(device, identity);
-  SetColor(device, 1.0f);
-  device->SetTexture(0, texture);
-  m_pRenderEngine->DrawTiles(device, tiles);
+  DrawTiles(device, texture, tiles);
 }
 
 void CQelTransition::Cube(IDirect3DDevice8* device, IDirect3DTexture8* oldScene, IDirect3DTexture8* newScene) {

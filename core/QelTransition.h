@@ -8,6 +8,7 @@
 class CQelRenderEngine;
 class DX8DynamicVB;
 class DX8DynamicIB;
+struct CQelTileWriter;
 
 class CQelTransition {
  public:
@@ -31,6 +32,7 @@ class CQelTransition {
  private:
   void Billboard(IDirect3DDevice8* device, IDirect3DTexture8* texture, float alpha, float dx = 0.0f,
                  float dy = 0.0f);
+  void DrawTiles(IDirect3DDevice8* device, IDirect3DTexture8* texture, const CQelTileWriter& tiles);
   void Bands(IDirect3DDevice8* device, IDirect3DTexture8* texture);
   void Cube(IDirect3DDevice8* device, IDirect3DTexture8* oldScene, IDirect3DTexture8* newScene);
   void Squares(IDirect3DDevice8* device, IDirect3DTexture8* texture);
