@@ -18,7 +18,7 @@ namespace velmora::d3d8 {
 
 // ---- hooks children call
 
-void DeviceAddChild(Device8* d, D3DPOOL pool, bool counted) { d->AddChild(pool, counted); }
+void DeviceAddChild(Device8* d, D3DPOOL pool, bool counted, bool holds) { d->AddChild(pool, counted, holds); }
 void DeviceRemoveChild(Device8* d, D3DPOOL pool, bool counted) { d->RemoveChild(pool, counted); }
 void DeviceReleaseHold(Device8* d) { d->ReleaseHold(); }
 IDirect3DDevice8* DeviceInterface(Device8* d) { return d; }
@@ -141,8 +141,8 @@ ULONG Device8::Release() {
   return 0;
 }
 
-void Device8::AddChild(D3DPOOL pool, bool counted) {
-  ++holds_;
+void Device8::AddChild(D3DPOOL pool, bool counted, bool holds) {
+  if (holds) ++holds_;
   if (counted && pool == D3DPOOL_DEFAULT) ++defaultPoolObjects_;
 }
 
@@ -250,9 +250,8 @@ HRESULT Device8::CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& in) {
     p.width = pp.BackBufferWidth;
     p.height = pp.BackBufferHeight;
     p.pool = D3DPOOL_DEFAULT;
+    p.counted = false;  // the device's own: not one the application must release before Reset
     autoDepth_ = new Surface8(this, p);
-    // The device's own depth surface is not one the application must release before Reset.
-    RemoveChild(D3DPOOL_DEFAULT, true);
   }
   Rebind(renderTarget_, implicitChain_->backBuffer());
   Rebind(depthStencil_, autoDepth_);

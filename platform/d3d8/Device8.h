@@ -173,7 +173,7 @@ class Device8 final : public IDirect3DDevice8 {
   HRESULT DeletePatch(UINT Handle) override;
 
   // ---- for resources, swap chains and the hooks
-  void AddChild(D3DPOOL pool, bool counted);
+  void AddChild(D3DPOOL pool, bool counted, bool holds);
   void RemoveChild(D3DPOOL pool, bool counted);
   void ReleaseHold();
   bool LockGl();    // takes the lock and the context; false when the context cannot be had

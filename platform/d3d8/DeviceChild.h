@@ -32,7 +32,7 @@ class PrivateDataStore {
 
 // Hooks of the device that children call, defined in Device8.cpp. A child holds the device
 // alive (a private hold, apart from the application's references).
-void DeviceAddChild(Device8* device, D3DPOOL pool, bool counted);
+void DeviceAddChild(Device8* device, D3DPOOL pool, bool counted, bool holds);
 void DeviceRemoveChild(Device8* device, D3DPOOL pool, bool counted);
 void DeviceReleaseHold(Device8* device);
 IDirect3DDevice8* DeviceInterface(Device8* device);
@@ -55,9 +55,12 @@ class DeviceGlLock {
 template <class Interface>
 class DeviceChild : public Interface {
  public:
-  DeviceChild(Device8* device, D3DPOOL pool, bool counted = true)
-      : device_(device), pool_(pool), counted_(counted) {
-    DeviceAddChild(device_, pool_, counted_);
+  // counted: a default-pool object the application must release before Reset. Objects that
+  // belong to a container (texture levels, back buffers) neither count nor hold the device:
+  // their container does.
+  DeviceChild(Device8* device, D3DPOOL pool, bool counted = true, bool holds = true)
+      : device_(device), pool_(pool), counted_(counted && holds), holds_(holds) {
+    DeviceAddChild(device_, pool_, counted_, holds_);
   }
   ~DeviceChild() override { DeviceRemoveChild(device_, pool_, counted_); }
 
@@ -66,11 +69,12 @@ class DeviceChild : public Interface {
     const ULONG left = --refs_;
     if (left == 0) {
       Device8* device = device_;
+      const bool holds = holds_;
       {
         DeviceGlLock lock(device);
         delete this;
       }
-      DeviceReleaseHold(device);
+      if (holds) DeviceReleaseHold(device);
     }
     return left;
   }
@@ -90,6 +94,7 @@ class DeviceChild : public Interface {
   Device8* device_;
   D3DPOOL pool_;
   bool counted_;
+  bool holds_;
   std::atomic<ULONG> refs_{1};
   PrivateDataStore privateData_;
 };

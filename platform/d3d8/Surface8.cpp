@@ -8,7 +8,7 @@
 namespace velmora::d3d8 {
 
 Surface8::Surface8(Device8* device, const Params& p)
-    : PrivateDataChild(device, p.pool, p.container == nullptr),
+    : PrivateDataChild(device, p.pool, p.counted, p.container == nullptr),
       kind_(p.kind),
       info_(p.info),
       width_(p.width),

@@ -31,6 +31,7 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
     GLenum imageTarget = GL_TEXTURE_2D;
     GLint level = 0;
     bool cpuCopy = false;
+    bool counted = true;  // false for the device's own depth surface
   };
 
   // Makes the GL storage a standalone surface needs; the context must be current.

@@ -135,6 +135,30 @@ TEST_F(LifecycleTest, ResetFailsWhileADefaultPoolTextureLives) {
   bb->Release();
   EXPECT_EQ(dev_->Reset(&pp_), D3D_OK);
   managed->Release();
+  // Still counted after resets have replaced the device's own surfaces.
+  ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &live), D3D_OK);
+  EXPECT_EQ(dev_->Reset(&pp_), D3DERR_INVALIDCALL);
+  live->Release();
+  EXPECT_EQ(dev_->Reset(&pp_), D3D_OK);
+}
+
+TEST_F(LifecycleTest, ReleasedDeviceIsFreedOnceItsObjectsAreGone) {
+  // The device holds its factory; the factory's count shows whether the device is gone.
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(8, 8, 2, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &texture), D3D_OK);
+  IDirect3DSurface8* level = nullptr;
+  texture->GetSurfaceLevel(1, &level);
+  dev_->SetTexture(0, texture);
+  DWORD block = 0;
+  ASSERT_EQ(dev_->CreateStateBlock(D3DSBT_ALL, &block), D3D_OK);  // holds the texture too
+  texture->Release();
+  EXPECT_EQ(dev_->Release(), 0u);
+  dev_ = nullptr;
+  d3d_->AddRef();
+  EXPECT_EQ(d3d_->Release(), 2u);  // the application's surface keeps the device
+  level->Release();                // the last object: the device goes with it
+  d3d_->AddRef();
+  EXPECT_EQ(d3d_->Release(), 1u);
 }
 
 TEST_F(LifecycleTest, ResetRestoresDefaultStatesAndTheNewSize) {
