@@ -42,8 +42,8 @@ void main() {
 })");
     ASSERT_NE(shader_, 0u);
     dev_->SetVertexShader(shader_);
-    const float spec[4] = {kSpecular.r, kSpecular.g, kSpecular.b, kSpecular.a};
-    dev_->SetVertexShaderConstant(26, spec, 1);
+    const float specular[4] = {kSpecular.r, kSpecular.g, kSpecular.b, kSpecular.a};
+    dev_->SetVertexShaderConstant(26, specular, 1);
     dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     dev_->SetRenderState(D3DRS_TEXTUREFACTOR, Pack(kFactor));
     // An A8R8G8B8 target keeps alpha, so alpha operations can be read back.
