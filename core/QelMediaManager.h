@@ -1,5 +1,6 @@
-// Owner of the media slot managers. So far it holds the managers and passes the engine's device
-// steps and idle call; the managers' slots and loading come with the media issue.
+// Owner of the media slot managers and the font caches. So far it holds the managers and passes
+// the engine's device steps and idle call; the managers' slots and loading come with the media
+// issue.
 #pragma once
 
 #include "d3d8/d3d8.h"

@@ -7,6 +7,7 @@
 #include "DX8Shader.h"
 #include "QelCaptureMovieManager.h"
 #include "QelEventManager.h"
+#include "QelFontManager.h"
 #include "QelLogger.h"
 #include "QelMediaManager.h"
 #include "QelMixerBase.h"
@@ -361,6 +362,22 @@ void CQelRenderEngine::OnIdle() {
 void CQelRenderEngine::SetOutputType(BYTE type, const char* soundTrackPath) {
   m_byOutputType = type;
   if (m_pSoundCaptureManager) m_pSoundCaptureManager->SetSoundTrackPath(soundTrackPath);
+}
+
+HRESULT CQelRenderEngine::QueryFont(IDirect3DDevice8* device, const char* face, int height, int weight,
+                                    ID3DXFont*& font) {
+  font = nullptr;
+  if (!m_pMediaManager || !m_pMediaManager->m_pFontManager) return 0;
+  return m_pMediaManager->m_pFontManager->QueryFont(device, face, height, weight, font);
+}
+
+HRESULT CQelRenderEngine::QueryAdvancedFont(IDirect3DDevice8* device, const char* face, int height,
+                                            unsigned long textureWidth, unsigned long textureHeight,
+                                            CDX8AdvancedFont*& font) {
+  font = nullptr;
+  if (m_pMediaManager && m_pMediaManager->m_pFontManager)
+    m_pMediaManager->m_pFontManager->QueryAdvancedFont(device, face, height, textureWidth, textureHeight, font);
+  return font ? 0 : E_FAIL;
 }
 
 CQelTextureManager* CQelRenderEngine::GetTextureManager() const {

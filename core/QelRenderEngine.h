@@ -36,6 +36,8 @@ class CQelShaderManager;
 class CQelEnvelopManager;
 class CQelTransition;
 class CDX8ArcBall;
+class CDX8AdvancedFont;
+struct ID3DXFont;
 class CQel_EnumValue;
 class CQel_PlugInCommValue;
 struct CQelTileWriter;
@@ -99,6 +101,11 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   void SetScreenSize(int width, int height);
   LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   void OnIdle();
+  // The media manager's font caches: equal descriptions share one font.
+  HRESULT QueryFont(IDirect3DDevice8* device, const char* face, int height, int weight, ID3DXFont*& font);
+  // E_FAIL when no font results.
+  HRESULT QueryAdvancedFont(IDirect3DDevice8* device, const char* face, int height, unsigned long textureWidth,
+                            unsigned long textureHeight, CDX8AdvancedFont*& font);
   void SetBPM(int bpm) { m_iBPM = bpm; }
   int GetBPM() const { return m_iBPM; }
   void SetAccentTime(float time) { m_fAccentTime = time; }

@@ -34,31 +34,19 @@ HRESULT CQelShaderManager::QueryShaderHandle(const char* name, DWORD* handle) co
 }
 
 HRESULT CQelShaderManager::InvalidateDeviceObjects(IDirect3DDevice8* device) {
-  POSITION pos = m_mapShader.GetStartPosition();
-  while (pos) {
-    CString key;
-    void* value = nullptr;
-    m_mapShader.GetNextAssoc(pos, key, value);
-    auto* shader = static_cast<CQelShaderClass*>(value);
-    if (device) {
+  if (device)
+    for (auto [name, value] : m_mapShader) {
+      const auto* shader = static_cast<const CQelShaderClass*>(value);
       if (shader->IsVertexShader())
         device->DeleteVertexShader(shader->GetShaderHandle());
       else
         device->DeletePixelShader(shader->GetShaderHandle());
     }
-    delete shader;
-  }
-  m_mapShader.RemoveAll();
+  FreeEntries();
   return 0;
 }
 
 void CQelShaderManager::FreeEntries() {
-  POSITION pos = m_mapShader.GetStartPosition();
-  while (pos) {
-    CString key;
-    void* value = nullptr;
-    m_mapShader.GetNextAssoc(pos, key, value);
-    delete static_cast<CQelShaderClass*>(value);
-  }
+  for (auto [name, value] : m_mapShader) delete static_cast<CQelShaderClass*>(value);
   m_mapShader.RemoveAll();
 }

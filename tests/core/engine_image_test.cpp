@@ -123,6 +123,19 @@ TEST(EngineDevice, ConfirmDeviceRejectsWhatTheEngineCannotDraw) {
   EXPECT_NE(log.find("OK. QelRenderEngine::ConfirmDevice"), std::string::npos);
 }
 
+TEST(EngineDevice, FontsComeFromTheMediaManagersCaches) {
+  TempFolder folder;
+  CQelRenderEngine engine(folder.path.c_str(), "MSG");
+  engine.Initilization(nullptr);
+  // no font library has given the caches a maker: D3DX fonts are null, texture fonts fail
+  ID3DXFont* font = reinterpret_cast<ID3DXFont*>(1);
+  EXPECT_EQ(engine.QueryFont(nullptr, "Arial", 16, 400, font), 0);
+  EXPECT_EQ(font, nullptr);
+  CDX8AdvancedFont* advanced = reinterpret_cast<CDX8AdvancedFont*>(1);
+  EXPECT_EQ(engine.QueryAdvancedFont(nullptr, "Arial", 16, 256, 32, advanced), E_FAIL);
+  EXPECT_EQ(advanced, nullptr);
+}
+
 class EngineInit : public EngineOnDevice {};
 
 TEST_F(EngineInit, WorkTextureSizeFollowsTheOffscreenSize) {

@@ -201,5 +201,36 @@ TEST_F(EngineRender, PreviewDrawsItsOwnPosAndThumbnailGrabWaitsForIt) {
   EXPECT_NEAR(top[1], 0, 8);
 }
 
+TEST_F(EngineRender, ListRenderDrawsOneLayerIntoARectangleOfTheOutput) {
+  TestMixer* mixer = AddMixer("M");
+  ColorLayer* first = AddLayer("First", mixer);
+  ColorLayer* second = AddLayer("Second", mixer);
+  first->SetColor(0, 0, 1);
+  second->SetColor(1, 1, 0);
+  Restore();
+  const RECT rect{32, 0, 64, 32};  // the top-right quarter
+  EXPECT_EQ(mixer->Render_UseRenderList(1, device, rect, 0.0f, 0, nullptr), E_FAIL);
+  EXPECT_EQ(mixer->Render_UseRenderList(0, device, rect, 0.0f, 2, nullptr), E_FAIL);
+  EXPECT_EQ(mixer->Render_UseRenderList(0, device, rect, 0.0f, -1, nullptr), E_FAIL);
+  device->SetRenderTarget(backBuffer, depth);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+  device->BeginScene();
+  ASSERT_EQ(engine->FrameMove(0, device, 1.0f, 0.0f), 0);
+  Calls().clear();
+  EXPECT_EQ(mixer->Render_UseRenderList(0, device, rect, 0.0f, 1, nullptr), 0);
+  EXPECT_EQ(mixer->Render_UseRenderList(0, device, rect, 0.0f, 0, first), 0);  // skipped
+  device->EndScene();
+  device->Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(Calls(), (std::vector<std::string>{"Second Render 0"}));
+  EXPECT_TRUE(Near(capture.At(48, 16), 0xFFFF00));
+  EXPECT_TRUE(Near(capture.At(16, 16), 0x000000));
+  EXPECT_TRUE(Near(capture.At(48, 48), 0x000000));
+  // the viewport is back on the offscreen one
+  D3DVIEWPORT8 view{};
+  device->GetViewport(&view);
+  EXPECT_EQ(view.Width, kSize);
+  EXPECT_EQ(view.X, 0u);
+}
+
 }  // namespace
 }  // namespace enginetest
