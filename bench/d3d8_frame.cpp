@@ -48,7 +48,9 @@ struct Device {
   }
 };
 
+// state.range(0): 1 when every quad sets its blend states and texture again, as layers do.
 void BM_ThousandTexturedQuads(benchmark::State& state) {
+  const bool restate = state.range(0) != 0;
   Device d(state);
   if (!d.dev) return;
   IDirect3DDevice8* dev = d.dev;
@@ -78,6 +80,11 @@ void BM_ThousandTexturedQuads(benchmark::State& state) {
         offset = 0;
         flags = D3DLOCK_DISCARD;
       }
+      if (restate) {
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+        dev->SetTexture(0, tex);
+      }
       BYTE* p = nullptr;
       vb->Lock(offset, 4 * sizeof(Quad), &p, flags);
       const Quad q[4] = {{x, y, 0.5f, 1, 0x80FFFFFF, 0, 0}, {x + 16, y, 0.5f, 1, 0x80FFFFFF, 1, 0},
@@ -105,7 +112,7 @@ void BM_ThousandTexturedQuads(benchmark::State& state) {
   tex->Release();
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_ThousandTexturedQuads)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandTexturedQuads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Present640x480(benchmark::State& state) {
   Device d(state);
