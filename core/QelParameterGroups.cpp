@@ -2,6 +2,9 @@
 
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
+#include "Qel_PlugInCommValue.h"
+
+#include <vector>
 
 namespace {
 
@@ -27,7 +30,33 @@ void QelLerpGroups(const CMapStringToPtr& groups, int pos, float factor) {
   ForEachGroup(groups, [&](CQelParameter* group) { return group->PropertyLerp(pos, factor), true; });
 }
 
+namespace {
+
+// A media value holds a slot of its manager's table (0 to 24) or -1 for none.
+bool IsMediaValue(const CQelValueBase* value) {
+  return value->GetVariableType() == 0 && value->GetVariableSubType() >= 1 && value->GetVariableSubType() <= 8;
+}
+
+// Loads one group; a media slot outside the tables is refused and the value keeps what it had.
+bool LoadGroup(CQelParameter* group, int pos, CArchive& ar) {
+  std::vector<int> before(group->GetValueNum());
+  for (int i = 0; i < group->GetValueNum(); ++i)
+    if (IsMediaValue(group->GetVariable(i)))
+      before[i] = static_cast<CQel_PlugInCommValue*>(group->GetVariable(i))->GetData(pos);
+  const bool loaded = group->Serialize(pos, ar);
+  for (int i = 0; i < group->GetValueNum(); ++i) {
+    if (!IsMediaValue(group->GetVariable(i))) continue;
+    auto* media = static_cast<CQel_PlugInCommValue*>(group->GetVariable(i));
+    const int slot = media->GetData(pos);
+    if (slot < -1 || slot > 24) media->m_iData[pos & 1] = before[i];
+  }
+  return loaded;
+}
+
+}  // namespace
+
 bool QelSerializeGroups(const CMapStringToPtr& groups, int pos, CArchive& ar) {
+  if (ar.IsLoading()) return ForEachGroup(groups, [&](CQelParameter* group) { return LoadGroup(group, pos, ar); });
   return ForEachGroup(groups, [&](CQelParameter* group) { return group->Serialize(pos, ar); });
 }
 

@@ -10,7 +10,8 @@ class CQelRenderEngine;
 // Marks every value of every group changed on both pos.
 void QelInvalidateGroups(const CMapStringToPtr& groups);
 void QelLerpGroups(const CMapStringToPtr& groups, int pos, float factor);
-// Each group's parameter record; false at the first group that fails.
+// Each group's parameter record; false at the first group that fails. A loaded media slot outside
+// 0 to 24 (or -1, none) is not taken: the value keeps its slot.
 bool QelSerializeGroups(const CMapStringToPtr& groups, int pos, CArchive& ar);
 // A versioned record: the int32 version, then the groups. A load of another version reads no
 // further and fails.

@@ -2,6 +2,7 @@
 // records, visibility handlers, the flat layer list, searches, hiding and the device-step order.
 #include "QelLogger.h"
 #include "QelShaderManager.h"
+#include "Qel_PlugInCommValue.h"
 #include "engine_fixture.h"
 
 namespace enginetest {
@@ -79,6 +80,29 @@ TEST_F(LayerTree, RefusedRecordsFail) {
   Bytes record = Store(*mixer, 0);
   record[0] = 2;
   EXPECT_FALSE(Load(*mixer, 0, record));
+}
+
+TEST_F(LayerTree, MediaSlotsOutsideTheTablesAreNotTaken) {
+  TestMixer* mixer = Mixer("M");
+  ColorLayer* layer = Layer("L", mixer);
+  auto* texture = static_cast<CQel_PlugInCommValue*>(
+      layer->RegisterParameter("COMMONTEXTURE")->NewVariable("Texture", 0, 5));
+  texture->SetData(0, 3);
+  for (int slot : {0, 24, -1, 7}) {
+    Bytes record = Store(*layer, 0);
+    ASSERT_TRUE(Load(*layer, 1, record));
+    EXPECT_EQ(texture->GetData(1), texture->GetData(0));
+    texture->SetData(0, slot);
+  }
+  // a record whose slot lies outside 0 to 24 still loads, without the slot
+  texture->SetData(0, 3);
+  texture->SetData(1, 5);
+  for (int slot : {25, 1000, -2, -2147483647}) {
+    texture->SetData(0, slot);
+    const Bytes record = Store(*layer, 0);
+    EXPECT_TRUE(Load(*layer, 1, record)) << slot;
+    EXPECT_EQ(texture->GetData(1), 5) << slot;
+  }
 }
 
 TEST_F(LayerTree, ShowCallsHandlersAtOnceOnlyOnAChange) {
