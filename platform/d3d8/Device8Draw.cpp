@@ -469,6 +469,11 @@ FixedVertexKey Device8::MakeFixedVertexKey(const std::vector<VertexElement>& ele
     k.texTransform[s] = tss_[s][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
   }
   k.pointScale = rs_[D3DRS_POINTSCALEENABLE] != 0;
+  if (rs_[D3DRS_FOGENABLE] && rs_[D3DRS_FOGTABLEMODE] == D3DFOG_NONE) {
+    k.fogVertexMode = rs_[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR ? rs_[D3DRS_FOGVERTEXMODE] : 0;
+    k.rangeFog = rs_[D3DRS_RANGEFOGENABLE] != 0;
+    k.fogFromSpecular = k.fogVertexMode == D3DFOG_NONE && k.specular;
+  }
   return k;
 }
 
@@ -505,6 +510,8 @@ FragmentKey Device8::MakeFragmentKey(bool programmableVertex) const {
   k.specularAdd = rs_[D3DRS_SPECULARENABLE] != 0 && !pixelShader_;
   k.alphaFunc = rs_[D3DRS_ALPHATESTENABLE] ? rs_[D3DRS_ALPHAFUNC] : 0;
   k.pointSprite = rs_[D3DRS_POINTSPRITEENABLE] != 0;
+  k.fog = rs_[D3DRS_FOGENABLE] != 0;
+  k.fogMode = k.fog && rs_[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? rs_[D3DRS_FOGTABLEMODE] : 0;
   return k;
 }
 
@@ -587,6 +594,7 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   p->tfactor = loc("uTFactor");
   p->alphaRef = loc("uAlphaRef");
   p->fogColor = loc("uFogColor");
+  p->fogParams = loc("uFogParams");
   p->matDiffuse = loc("uMatDiffuse");
   p->matAmbient = loc("uMatAmbient");
   p->matSpecular = loc("uMatSpecular");
@@ -637,6 +645,7 @@ void Device8::UploadUniforms(Program& p, bool fixedVertex) {
   glUniform1f(p.alphaRef, static_cast<float>(rs_[D3DRS_ALPHAREF] & 0xFF));
   ColourToFloats(rs_[D3DRS_FOGCOLOR], colour);
   glUniform4fv(p.fogColor, 1, colour);
+  glUniform3f(p.fogParams, AsFloat(rs_[D3DRS_FOGSTART]), AsFloat(rs_[D3DRS_FOGEND]), AsFloat(rs_[D3DRS_FOGDENSITY]));
   if (!fixedVertex) return;
 
   auto matrix = [this](DWORD state) {

@@ -83,6 +83,7 @@ uniform mat3 uNormalMat;
 uniform vec4 uViewport;
 uniform mat4 uTexMat[8];
 uniform vec4 uPointScale;
+uniform vec3 uFogParams;
 uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
 uniform float uMatPower;
 uniform vec4 uAmbient;
@@ -164,6 +165,17 @@ void main() {
     }
     if (count != 0) tc = "(uTexMat[" + N(st) + "] * " + PadCoord(tc, size) + ")";
     s += "  oT" + N(st) + " = " + tc + ";\n";
+  }
+  if (k.fogVertexMode && !k.rhw) {
+    s += std::string("  { float d = ") + (k.rangeFog ? "length(P)" : "abs(P.z)") + ";\n";
+    if (k.fogVertexMode == D3DFOG_LINEAR)
+      s += "    oFog = (uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-6); }\n";
+    else if (k.fogVertexMode == D3DFOG_EXP)
+      s += "    oFog = exp(-uFogParams.z * d); }\n";
+    else
+      s += "    oFog = exp(-(uFogParams.z * d) * (uFogParams.z * d)); }\n";
+  } else if (k.fogFromSpecular) {
+    s += "  oFog = vs.a;\n";
   }
   if (k.psize) s += "  oPts = aPSize;\n";
   if (k.pointScale && !k.rhw) {
@@ -285,6 +297,7 @@ out vec4 fragColor;
 uniform vec4 uTFactor;
 uniform float uAlphaRef;
 uniform vec4 uFogColor;
+uniform vec3 uFogParams;
 )";
   const DWORD stages = psBody ? 4 : k.stageCount;
   for (DWORD i = 0; i < stages && i < 8; ++i) {
@@ -334,7 +347,17 @@ uniform vec4 uFogColor;
     if (k.specularAdd) s += "  current.rgb = clamp(current.rgb + specular.rgb, 0.0, 1.0);\n";
   }
   s += AlphaTest(k.alphaFunc);
-  if (k.fog) s += "  current.rgb = mix(uFogColor.rgb, current.rgb, vFog);\n";
+  if (k.fog) {
+    // Pixel fog from the eye depth (the clip w); vertex fog uses the interpolated factor.
+    std::string f = "vFog";
+    if (k.fogMode == D3DFOG_LINEAR)
+      f = "clamp((uFogParams.y - d) / max(uFogParams.y - uFogParams.x, 1e-6), 0.0, 1.0)";
+    else if (k.fogMode == D3DFOG_EXP)
+      f = "exp(-uFogParams.z * d)";
+    else if (k.fogMode == D3DFOG_EXP2)
+      f = "exp(-(uFogParams.z * d) * (uFogParams.z * d))";
+    s += "  { float d = 1.0 / gl_FragCoord.w;\n    current.rgb = mix(uFogColor.rgb, current.rgb, " + f + "); }\n";
+  }
   s += "  fragColor = current;\n}\n";
   return s;
 }
@@ -363,7 +386,8 @@ void Push(std::vector<std::uint32_t>& o, DWORD v) { o.push_back(v); }
 void AppendKey(std::vector<std::uint32_t>& o, const FixedVertexKey& k) {
   Push(o, (k.rhw << 0) | (k.normal << 1) | (k.psize << 2) | (k.diffuse << 3) | (k.specular << 4) |
               (k.lighting << 5) | (k.normalize << 6) | (k.localViewer << 7) | (k.specularEnable << 8) |
-              (k.colorVertex << 9) | (k.pointScale << 10));
+              (k.colorVertex << 9) | (k.pointScale << 10) | (k.fogFromSpecular << 11) | (k.rangeFog << 12) |
+              (k.fogVertexMode << 16));
   Push(o, k.texCount);
   Push(o, k.diffuseSource | (k.ambientSource << 4) | (k.specularSource << 8) | (k.emissiveSource << 12));
   for (int i = 0; i < kMaxStages; ++i) {

@@ -37,6 +37,9 @@ struct FixedVertexKey {
   DWORD texCoordIndex[kMaxStages] = {};
   DWORD texTransform[kMaxStages] = {};
   bool pointScale = false;
+  DWORD fogVertexMode = 0;     // D3DFOG_* computed per vertex, 0 when none
+  bool fogFromSpecular = false;  // fog on without a mode: the specular alpha is the factor
+  bool rangeFog = false;
 };
 
 struct StageKey {
@@ -55,7 +58,7 @@ struct FragmentKey {
   DWORD alphaFunc = 0;  // 0 when alpha test is off
   bool pointSprite = false;
   bool fog = false;
-  DWORD fogMode = 0;
+  DWORD fogMode = 0;  // D3DFOG_* computed per pixel from the depth, 0 to use the vertex factor
   DWORD pixelShader = 0;  // id of the pixel shader, 0 for the combiner
 };
 

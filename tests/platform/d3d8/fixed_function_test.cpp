@@ -192,6 +192,39 @@ TEST_F(FixedFunctionTest, PixelShaderBehindTheFixedFunctionVertexPath) {
   t->Release();
 }
 
+TEST_F(FixedFunctionTest, FogFromDepthOrFromTheSpecularAlpha) {
+  struct V {
+    float x, y, z, rhw;
+    DWORD diffuse, specular;
+  };
+  auto bits = [](float f) {
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+  };
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_SPECULAR);
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);  // the diffuse colour, no texture
+  dev_->SetRenderState(D3DRS_FOGENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_FOGCOLOR, D3DCOLOR_XRGB(0, 0, 255));
+  // Pixel fog, linear from 0 to 10, at eye depth 5 (rhw 0.2): half fog.
+  dev_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
+  dev_->SetRenderState(D3DRS_FOGSTART, bits(0.0f));
+  dev_->SetRenderState(D3DRS_FOGEND, bits(10.0f));
+  const V left[3] = {{0, 0, 0.5f, 0.2f, 0xFFFF0000, 0}, {32, 0, 0.5f, 0.2f, 0xFFFF0000, 0},
+                     {0, 64, 0.5f, 0.2f, 0xFFFF0000, 0}};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, left, sizeof(V)), D3D_OK);
+  // No pixel or vertex fog mode: the specular alpha (64) is the fog factor.
+  dev_->SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+  const DWORD spec = D3DCOLOR_ARGB(64, 0, 0, 0);
+  const V right[3] = {{64, 0, 0.5f, 1, 0xFFFF0000, spec}, {64, 64, 0.5f, 1, 0xFFFF0000, spec},
+                      {32, 64, 0.5f, 1, 0xFFFF0000, spec}};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, right, sizeof(V)), D3D_OK);
+  const auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(px[4 * kSize + 4], 0.5f, 0, 0.5f, 1));
+  EXPECT_TRUE(Near(px[60 * kSize + 60], 64 / 255.f, 0, 1 - 64 / 255.f, 1));
+  dev_->SetRenderState(D3DRS_FOGENABLE, FALSE);
+}
+
 TEST_F(FixedFunctionTest, PointSpritesSpanTheTextureTopDown) {
   IDirect3DTexture8* t = TwoRowTexture(0xFFFF0000, 0xFF00FF00);
   struct V {
