@@ -99,6 +99,43 @@ TEST_F(FixedFunctionTest, DirectionalLightAndMaterial) {
   EXPECT_TRUE(Near(px[60 * kSize + 60], 0.4f + amb, 0.2f + amb, 0.1f + amb, 1));
 }
 
+TEST_F(FixedFunctionTest, PointLightAttenuatesAndSpecularAdds) {
+  struct V {
+    float x, y, z;
+    float nx, ny, nz;
+  };
+  const D3DMATRIX id = Identity();
+  dev_->SetTransform(D3DTS_WORLD, &id);
+  dev_->SetTransform(D3DTS_VIEW, &id);
+  dev_->SetTransform(D3DTS_PROJECTION, &id);
+  D3DMATERIAL8 m{};
+  m.Diffuse = {1, 1, 1, 1};
+  m.Specular = {0, 0, 1, 1};
+  m.Power = 1.0f;
+  dev_->SetMaterial(&m);
+  // A point light 2 units in front of the face, attenuation 1 / (0 + 0 + 0.25 d^2): 1/1 at d = 2.
+  D3DLIGHT8 l{};
+  l.Type = D3DLIGHT_POINT;
+  l.Diffuse = {0.5f, 0.0f, 0.0f, 1};
+  l.Specular = {0, 0, 0.25f, 1};
+  l.Position = {0, 0, -1.5f};
+  l.Range = 100;
+  l.Attenuation2 = 0.25f;
+  dev_->SetLight(3, &l);
+  dev_->LightEnable(3, TRUE);
+  dev_->SetRenderState(D3DRS_SPECULARENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+  dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+  // A small triangle around the screen centre at z = 0.5, facing the light (normal -z).
+  const V tri[3] = {{-0.1f, 0.1f, 0.5f, 0, 0, -1}, {0.1f, 0.1f, 0.5f, 0, 0, -1}, {-0.1f, -0.1f, 0.5f, 0, 0, -1}};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V)), D3D_OK);
+  const auto px = ReadBackBuffer();
+  // d = 2: diffuse 0.5 * N.L (~1) * 1; specular with N.H = 1 (light and viewer straight ahead): 0.25.
+  EXPECT_TRUE(Near(px[31 * kSize + 31], 0.5f, 0, 0.25f, 1, 4));
+  dev_->SetRenderState(D3DRS_SPECULARENABLE, FALSE);
+  dev_->LightEnable(3, FALSE);
+}
+
 TEST_F(FixedFunctionTest, TextureTransformMovesTheCoordinates) {
   IDirect3DTexture8* t = TwoRowTexture(0xFFFF0000, 0xFF0000FF);
   struct V {
