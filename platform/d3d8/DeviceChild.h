@@ -84,6 +84,20 @@ class DeviceChild : public Interface {
   ULONG refCount() const { return refs_; }
 
  protected:
+  // QueryInterface for the object's own identifiers (the first is its interface).
+  HRESULT QueryOwn(REFIID riid, void** object, std::initializer_list<const GUID*> iids) {
+    if (!object) return E_POINTER;
+    for (const GUID* iid : iids) {
+      if (riid == *iid) {
+        *object = static_cast<Interface*>(this);
+        this->AddRef();
+        return S_OK;
+      }
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+
   HRESULT GetDeviceImpl(IDirect3DDevice8** out) {
     if (!out) return D3DERR_INVALIDCALL;
     *out = DeviceInterface(device_);
@@ -109,20 +123,6 @@ class PrivateDataChild : public DeviceChild<Interface> {
   HRESULT GetPrivateData(REFGUID g, void* d, DWORD* n) override { return this->privateData_.Get(g, d, n); }
   HRESULT FreePrivateData(REFGUID g) override { return this->privateData_.Free(g); }
 
- protected:
-  // QueryInterface for the object's own identifiers (the first is its interface).
-  HRESULT QueryOwn(REFIID riid, void** object, std::initializer_list<const GUID*> iids) {
-    if (!object) return E_POINTER;
-    for (const GUID* iid : iids) {
-      if (riid == *iid) {
-        *object = static_cast<Interface*>(this);
-        this->AddRef();
-        return S_OK;
-      }
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
-  }
 };
 
 // The rest of IDirect3DResource8: priority (kept, not used) and PreLoad (nothing to do).

@@ -21,14 +21,7 @@ SwapChain8::SwapChain8(Device8* device, const D3DPRESENT_PARAMETERS& params, D3D
 SwapChain8::~SwapChain8() = default;
 
 HRESULT SwapChain8::QueryInterface(REFIID riid, void** object) {
-  if (!object) return E_POINTER;
-  if (riid == IID_IDirect3DSwapChain8) {
-    *object = static_cast<IDirect3DSwapChain8*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
+  return QueryOwn(riid, object, {&IID_IDirect3DSwapChain8});
 }
 
 HRESULT SwapChain8::Present(const RECT* src, const RECT*, HWND window, const RGNDATA*) {

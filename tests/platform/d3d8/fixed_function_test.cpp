@@ -25,6 +25,12 @@ class FixedFunctionTest : public DeviceTest {
     }
     DeviceTest::TearDown();
   }
+  void IdentityTransforms() {
+    const D3DMATRIX id = Identity();
+    dev_->SetTransform(D3DTS_WORLD, &id);
+    dev_->SetTransform(D3DTS_VIEW, &id);
+    dev_->SetTransform(D3DTS_PROJECTION, &id);
+  }
   // Two-row texture: the top half one colour, the bottom half another.
   IDirect3DTexture8* TwoRowTexture(DWORD top, DWORD bottom) {
     IDirect3DTexture8* t = nullptr;
@@ -46,12 +52,10 @@ TEST_F(FixedFunctionTest, WorldViewProjectionPlaceTheTriangle) {
     DWORD c;
   };
   // Projection: x and y in [-1, 1] straight through, z kept. World: moves right by 1 (half the screen).
+  IdentityTransforms();
   D3DMATRIX world = Identity();
   world._41 = 1.0f;
-  const D3DMATRIX id = Identity();
   dev_->SetTransform(D3DTS_WORLD, &world);
-  dev_->SetTransform(D3DTS_VIEW, &id);
-  dev_->SetTransform(D3DTS_PROJECTION, &id);
   dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
   dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
   const V tri[3] = {{-1, 1, 0.5f, 0xFF00FF00}, {0, 1, 0.5f, 0xFF00FF00}, {-1, 0, 0.5f, 0xFF00FF00}};
@@ -70,10 +74,7 @@ TEST_F(FixedFunctionTest, DirectionalLightAndMaterial) {
     float x, y, z;
     float nx, ny, nz;
   };
-  const D3DMATRIX id = Identity();
-  dev_->SetTransform(D3DTS_WORLD, &id);
-  dev_->SetTransform(D3DTS_VIEW, &id);
-  dev_->SetTransform(D3DTS_PROJECTION, &id);
+  IdentityTransforms();
   D3DMATERIAL8 m{};
   m.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
   m.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
@@ -104,10 +105,7 @@ TEST_F(FixedFunctionTest, PointLightAttenuatesAndSpecularAdds) {
     float x, y, z;
     float nx, ny, nz;
   };
-  const D3DMATRIX id = Identity();
-  dev_->SetTransform(D3DTS_WORLD, &id);
-  dev_->SetTransform(D3DTS_VIEW, &id);
-  dev_->SetTransform(D3DTS_PROJECTION, &id);
+  IdentityTransforms();
   D3DMATERIAL8 m{};
   m.Diffuse = {1, 1, 1, 1};
   m.Specular = {0, 0, 1, 1};
