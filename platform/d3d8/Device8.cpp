@@ -94,6 +94,7 @@ HRESULT Device8::Initialize(D3DPRESENT_PARAMETERS* pp, std::string* error) {
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glBindVertexArray(vao_.get());
     glEnable(GL_PROGRAM_POINT_SIZE);
+    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex, as on Direct3D
     // Sprite coordinates start at the top of the point, as rows do.
     glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);

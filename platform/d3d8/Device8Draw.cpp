@@ -510,6 +510,7 @@ FragmentKey Device8::MakeFragmentKey(bool programmableVertex) const {
   k.specularAdd = rs_[D3DRS_SPECULARENABLE] != 0 && !pixelShader_;
   k.alphaFunc = rs_[D3DRS_ALPHATESTENABLE] ? rs_[D3DRS_ALPHAFUNC] : 0;
   k.pointSprite = rs_[D3DRS_POINTSPRITEENABLE] != 0;
+  k.flat = rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
   k.fog = rs_[D3DRS_FOGENABLE] != 0;
   k.fogMode = k.fog && rs_[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? rs_[D3DRS_FOGTABLEMODE] : 0;
   return k;
@@ -553,7 +554,7 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   p->vs = GlShader(&glCounter_, GL_VERTEX_SHADER);
   p->fs = GlShader(&glCounter_, GL_FRAGMENT_SHADER);
   std::string log;
-  const std::string vsText = vs ? BuildProgrammableVertexShader(vs->body) : BuildFixedVertexShader(vk);
+  const std::string vsText = vs ? BuildProgrammableVertexShader(vs->body, fk.flat) : BuildFixedVertexShader(vk, fk.flat);
   if (!Compile(p->vs, vsText, &log)) {
     std::fprintf(stderr, "velmora_d3d8: vertex program does not compile:\n%s\n", log.c_str());
     programs_.emplace(std::move(key), nullptr);

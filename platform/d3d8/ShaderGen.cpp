@@ -50,6 +50,13 @@ vec3 rsq(vec3 x) { return vec3(rsq(x.x), rsq(x.y), rsq(x.z)); }
 vec4 rsq(vec4 x) { return vec4(rsq(x.x), rsq(x.y), rsq(x.z), rsq(x.w)); }
 )";
 
+std::string VertexCommon(bool flat) {
+  std::string s = kVertexCommon;
+  const std::string colours = "out vec4 vD0;\nout vec4 vD1;";
+  if (flat) s.replace(s.find(colours), colours.size(), "flat out vec4 vD0;\nflat out vec4 vD1;");
+  return s;
+}
+
 std::string PadCoord(const std::string& v, DWORD size) {
   // With a transform the missing components follow Direct3D: one after the last given, then 0.
   switch (size) {
@@ -68,8 +75,8 @@ std::string MaterialSource(DWORD source, const char* material, const FixedVertex
 
 }  // namespace
 
-std::string BuildFixedVertexShader(const FixedVertexKey& k) {
-  std::string s = kVertexCommon;
+std::string BuildFixedVertexShader(const FixedVertexKey& k, bool flat) {
+  std::string s = VertexCommon(flat);
   s += "layout(location = 0) in vec4 aPos;\n";
   if (k.normal) s += "layout(location = 3) in vec3 aNormal;\n";
   if (k.psize) s += "layout(location = 4) in float aPSize;\n";
@@ -186,8 +193,8 @@ void main() {
   return s;
 }
 
-std::string BuildProgrammableVertexShader(const std::string& body) {
-  std::string s = kVertexCommon;
+std::string BuildProgrammableVertexShader(const std::string& body, bool flat) {
+  std::string s = VertexCommon(flat);
   for (int i = 0; i < 16; ++i) s += "layout(location = " + N(i) + ") in vec4 a" + N(i) + ";\n";
   s += "vec4 v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15;\n";
   s += "uniform vec4 c[96];\n";
@@ -288,10 +295,7 @@ std::string AlphaTest(DWORD func) {
 }  // namespace
 
 std::string BuildFragmentShader(const FragmentKey& k, const std::string* psBody) {
-  std::string s = R"(#version 330 core
-in vec4 vD0;
-in vec4 vD1;
-in vec4 vT[8];
+  std::string s = std::string("#version 330 core\n") + (k.flat ? "flat in vec4 vD0;\nflat in vec4 vD1;\n" : "in vec4 vD0;\nin vec4 vD1;\n") + R"(in vec4 vT[8];
 in float vFog;
 out vec4 fragColor;
 uniform vec4 uTFactor;
@@ -407,7 +411,7 @@ void AppendKey(std::vector<std::uint32_t>& o, const FragmentKey& k) {
                     s.alphaArg2, s.resultArg, s.texType, s.coordSet, s.projectCount})
       Push(o, v);
   }
-  Push(o, (k.specularAdd << 0) | (k.pointSprite << 1) | (k.fog << 2));
+  Push(o, (k.specularAdd << 0) | (k.pointSprite << 1) | (k.fog << 2) | (k.flat << 3));
   Push(o, k.alphaFunc);
   Push(o, k.fogMode);
   Push(o, k.pixelShader);

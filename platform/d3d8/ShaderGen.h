@@ -60,10 +60,12 @@ struct FragmentKey {
   bool fog = false;
   DWORD fogMode = 0;  // D3DFOG_* computed per pixel from the depth, 0 to use the vertex factor
   DWORD pixelShader = 0;  // id of the pixel shader, 0 for the combiner
+  bool flat = false;      // flat shading
 };
 
-std::string BuildFixedVertexShader(const FixedVertexKey& key);
-std::string BuildProgrammableVertexShader(const std::string& body);
+// flat: colours are not interpolated (Direct3D's flat shading takes the first vertex's).
+std::string BuildFixedVertexShader(const FixedVertexKey& key, bool flat = false);
+std::string BuildProgrammableVertexShader(const std::string& body, bool flat = false);
 std::string BuildFragmentShader(const FragmentKey& key, const std::string* pixelShaderBody);
 
 // Splits a shader blob (version token, then NUL-ended GLSL text) read from at most maxBytes.

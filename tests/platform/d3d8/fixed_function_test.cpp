@@ -260,6 +260,24 @@ TEST_F(FixedFunctionTest, FogFromDepthOrFromTheSpecularAlpha) {
   dev_->SetRenderState(D3DRS_FOGENABLE, FALSE);
 }
 
+TEST_F(FixedFunctionTest, FlatShadingTakesTheFirstVertexColour) {
+  struct V {
+    float x, y, z, rhw;
+    DWORD c;
+  };
+  const V tri[3] = {{0, 0, 0.5f, 1, 0xFFFF0000}, {64, 0, 0.5f, 1, 0xFF00FF00}, {0, 64, 0.5f, 1, 0xFF0000FF}};
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V)), D3D_OK);
+  auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(px[2 * kSize + 50], 1, 0, 0, 1));
+  EXPECT_TRUE(Near(px[50 * kSize + 2], 1, 0, 0, 1));
+  dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(V)), D3D_OK);
+  px = ReadBackBuffer();
+  EXPECT_FALSE(Near(px[2 * kSize + 50], 1, 0, 0, 1, 40));  // interpolated towards green there
+}
+
 TEST_F(FixedFunctionTest, PointSpritesSpanTheTextureTopDown) {
   IDirect3DTexture8* t = TwoRowTexture(0xFFFF0000, 0xFF00FF00);
   struct V {
