@@ -84,6 +84,17 @@ TextureStorage::~TextureStorage() {
   device_->ForgetGlObject(texture_.get(), 0);
 }
 
+DWORD TextureStorage::SetLod(DWORD wanted) {
+  const DWORD old = lod;
+  lod = wanted < levels_ ? wanted : levels_ - 1;
+  DeviceGlLock lock(device_);
+  if (lock.ok()) {
+    device_->BindScratchTexture(bindTarget_, texture_.get());
+    glTexParameteri(bindTarget_, GL_TEXTURE_BASE_LEVEL, static_cast<GLint>(lod));
+  }
+  return old;
+}
+
 Surface8* TextureStorage::surface(UINT face, UINT level) const {
   if (face >= faces_ || level >= levels_) return nullptr;
   return surfaces_[face * levels_ + level].get();

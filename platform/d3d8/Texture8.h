@@ -34,6 +34,8 @@ class TextureStorage {
   UINT levels() const { return levels_; }
   UINT faces() const { return faces_; }
   Surface8* surface(UINT face, UINT level) const;
+  // The most detailed level drawn from; returns the one before.
+  DWORD SetLod(DWORD lod);
   DWORD lod = 0;
 
   static UINT FullChain(UINT width, UINT height);
@@ -59,9 +61,7 @@ class TextureCommon : public ResourceChild<Interface, Type>, public TextureBase 
   // The level of detail applies to managed textures only, as on Direct3D.
   DWORD SetLOD(DWORD lod) override {
     if (this->pool_ != D3DPOOL_MANAGED) return 0;
-    const DWORD old = storage_->lod;
-    storage_->lod = lod < storage_->levels() ? lod : storage_->levels() - 1;
-    return old;
+    return storage_->SetLod(lod);
   }
   DWORD GetLOD() override { return storage_->lod; }
   DWORD GetLevelCount() override { return storage_->levels(); }

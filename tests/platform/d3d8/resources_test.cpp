@@ -29,6 +29,37 @@ TEST_F(ResourceTest, TextureLevelsDescribeTheMipChain) {
   EXPECT_EQ(s->Release(), 0u);
 }
 
+TEST_F(ResourceTest, SetLodSkipsTheDetailedLevelsOfManagedTextures) {
+  IDirect3DTexture8* t = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(2, 2, 2, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+  const DWORD colours[2] = {0xFFFF0000, 0xFF00FF00};
+  for (UINT level = 0; level < 2; ++level) {
+    D3DLOCKED_RECT lr{};
+    t->LockRect(level, &lr, nullptr, 0);
+    for (int y = 0; y < (level ? 1 : 2); ++y)
+      for (int x = 0; x < (level ? 1 : 2); ++x)
+        reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = colours[level];
+    t->UnlockRect(level);
+  }
+  struct V {
+    float x, y, z, rhw, u, v;
+  };
+  const V q[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0}, {1.5f, -0.5f, 0.5f, 1, 1, 0}, {-0.5f, 1.5f, 0.5f, 1, 0, 1},
+                  {1.5f, 1.5f, 0.5f, 1, 1, 1}};
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+  dev_->SetTexture(0, t);
+  dev_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  EXPECT_EQ(t->SetLOD(1), 0u);
+  EXPECT_EQ(t->GetLOD(), 1u);
+  dev_->BeginScene();
+  dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+  dev_->EndScene();
+  EXPECT_TRUE(Near(ReadBackBuffer()[0], 0, 1, 0, 1));
+  dev_->SetTexture(0, nullptr);
+  t->Release();
+}
+
 TEST_F(ResourceTest, LockRectGivesTheRectangleAtTheFullLevelPitch) {
   IDirect3DTexture8* t = nullptr;
   ASSERT_EQ(dev_->CreateTexture(8, 8, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
