@@ -1,0 +1,79 @@
+#include "LayerEffect.h"
+
+#include <algorithm>
+
+#include "DX8DynamicVertexIndexManager.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+
+CLayerEffect::CLayerEffect()
+    : m_pDynamicVB(nullptr), m_pDynamicIB(nullptr), m_dwVBOffset(0), m_dwIBOffset(0) {
+  D3DXMatrixIdentity(&m_matProjection);
+  D3DXMatrixIdentity(&m_matView);
+  for (int pos = 0; pos < 2; ++pos) {
+    m_vEye[pos] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    m_vLookAt[pos] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    m_vLight[pos] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+    m_Color[pos] = D3DXCOLOR(1.0f, 1.0f, 1.0f, 1.0f);
+  }
+}
+
+CLayerEffect::~CLayerEffect() = default;
+
+void CLayerEffect::Reset(int pos) {
+  pos &= 1;
+  m_fTime[pos] = 0.0f;
+  m_fLevel[pos] = 0.0f;
+}
+
+HRESULT CLayerEffect::FrameMove(int pos, IDirect3DDevice8*, float, float elapsed) {
+  pos &= 1;
+  m_fTime[pos] += elapsed;
+  if (m_fSoundLevel > m_fLevel[pos])
+    m_fLevel[pos] = m_fSoundLevel;
+  else
+    m_fLevel[pos] *= std::max(0.0f, 1.0f - 2.0f * elapsed);
+  return 0;
+}
+
+HRESULT CLayerEffect::Render(int, IDirect3DDevice8*, float, float) { return 0; }
+HRESULT CLayerEffect::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
+HRESULT CLayerEffect::InvalidateDeviceObjects(IDirect3DDevice8*) { return 0; }
+
+void CLayerEffect::SetDefaultCamera() {
+  D3DXMatrixPerspectiveFovLH(&m_matProjection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
+  m_vLookAt[0] = m_vLookAt[1] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
+}
+
+HRESULT CLayerEffect::RestoreFromLayer(CQelRenderBase* layer, IDirect3DDevice8* device,
+                                       const char* const* shaderNames, int shaderCount, bool useTextureManager) {
+  shaderCount = std::clamp(shaderCount, 0, kShaderSlots);
+  for (int i = 0; i < shaderCount; ++i) {
+    DWORD handle = 0;
+    const HRESULT hr = layer->QueryShaderHandle(shaderNames[i], &handle);
+    if (hr < 0) return hr;
+    m_dwShader[i] = handle;
+  }
+  CQelRenderEngine* engine = layer->GetRenderEngine();
+  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
+  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(32) : nullptr;
+  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  if (useTextureManager) m_pTextureManager = engine ? engine->GetTextureManager() : nullptr;
+  const HRESULT hr = RestoreDeviceObjects(device);
+  return hr < 0 ? hr : 0;
+}
+
+HRESULT CLayerEffect::InvalidateFromLayer(CQelRenderBase* layer, IDirect3DDevice8* device) {
+  HRESULT hr = InvalidateDeviceObjects(device);
+  if (hr < 0) return hr;
+  hr = layer->CQelRenderBase::InvalidateDeviceObjects(device);
+  return hr < 0 ? hr : 0;
+}
+
+void CLayerEffect::TakeFrameInputs(const CQelRenderBase* layer, int pos) {
+  m_fTempo = static_cast<float>(layer->GetBPM());
+  m_fSoundLevel = static_cast<float>(layer->GetSoundCurrentLevel()) * (1.0f / 65535.0f);
+  m_pSpectrum = layer->GetSoundFFTLevel();
+  const CQelRenderEngine* engine = layer->GetRenderEngine();
+  m_fAspect = engine ? engine->GetScreenAspect(pos) : 4.0f / 3.0f;
+}
