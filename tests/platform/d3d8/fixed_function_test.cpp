@@ -302,5 +302,32 @@ TEST_F(FixedFunctionTest, PointSpritesSpanTheTextureTopDown) {
   t->Release();
 }
 
+TEST_F(FixedFunctionTest, PointScaleSizesPointsByTheViewportHeight) {
+  struct V {
+    float x, y, z;
+    DWORD c;
+  };
+  auto bits = [](float f) {
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+  };
+  IdentityTransforms();
+  dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
+  // size = height * 0.25 * sqrt(1 / (A + B d + C d^2)) with A = 1, B = C = 0: 16 of 64 pixels.
+  dev_->SetRenderState(D3DRS_POINTSIZE, bits(0.25f));
+  dev_->SetRenderState(D3DRS_POINTSCALEENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_POINTSCALE_A, bits(1.0f));
+  dev_->SetRenderState(D3DRS_POINTSCALE_B, bits(0.0f));
+  dev_->SetRenderState(D3DRS_POINTSCALE_C, bits(0.0f));
+  dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_DIFFUSE);
+  const V point{0, 0, 0.5f, 0xFFFFFFFF};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_POINTLIST, 1, &point, sizeof(V)), D3D_OK);
+  const auto px = ReadBackBuffer();
+  EXPECT_TRUE(Near(px[32 * kSize + 25], 1, 1, 1, 1));  // 7 pixels left of the centre: inside
+  EXPECT_TRUE(Near(px[32 * kSize + 22], 0, 0, 0, 1));  // 10 pixels left: outside
+  dev_->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
+}
+
 }  // namespace
 }  // namespace d3d8test
