@@ -125,8 +125,9 @@ void CDX8w52PrimObj_Vine::CreateVine(void* pVertex, int stride, int kind) {
 void CDX8w52PrimObj_Vine::FrameMove(float t, const D3DXMATRIXA16& m, void* pVertex, int stride, int kind) {
   const D3DXMATRIXA16 frame = UnitaryMatrix(m);
   const D3DXVECTOR3 forward(0, 0, 1);
+  // Directions: no projective divide, so a frame scaled to nothing cannot make them infinite.
   D3DXVECTOR3 z;
-  D3DXVec3TransformCoord(&z, &forward, &frame);
+  D3DXVec3TransformNormal(&z, &forward, &frame);
   const D3DXVECTOR3 delta = z - m_Direction;
   D3DXMATRIXA16 inverse;
   // A frame that cannot be inverted (scaled to nothing) bends the vine in its own axes.
@@ -134,7 +135,7 @@ void CDX8w52PrimObj_Vine::FrameMove(float t, const D3DXMATRIXA16& m, void* pVert
   const D3DXMATRIXA16 back = UnitaryMatrix(inverse);
   const D3DXVECTOR3 push = delta * m_fBendGain;
   D3DXVECTOR3 w;
-  D3DXVec3TransformCoord(&w, &push, &back);
+  D3DXVec3TransformNormal(&w, &push, &back);
   SetVelocity(D3DXVECTOR3(w.x, w.z, w.y));
   CreateVine(pVertex, stride, kind);
   m_Direction += delta * (t * m_fFollowRate);

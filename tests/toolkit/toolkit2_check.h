@@ -52,8 +52,9 @@ struct Mesh {
 // Generates with room for exactly the counts the object reports and checks: nothing written
 // past either array, nothing between vertices beyond what the kind writes, every vertex
 // written, every index below the vertex count.
+// written: the bytes each vertex is expected to fill (-1: those of the kind).
 inline Mesh GenerateChecked(CDX8w52PrimObject& obj, int stride = 32, int kind = PRIMVERTEX_POSNORMTEX,
-                            bool withIndices = true) {
+                            bool withIndices = true, int written = -1) {
   Mesh m;
   m.stride = stride;
   m.kind = kind;
@@ -74,7 +75,7 @@ inline Mesh GenerateChecked(CDX8w52PrimObject& obj, int stride = 32, int kind = 
       ADD_FAILURE() << "index " << i - m.indices << " past the indices was written";
       break;
     }
-  const int written = WrittenBytes(kind);
+  if (written < 0) written = WrittenBytes(kind);
   for (DWORD v = 0; v < m.vertices; ++v) {
     const BYTE* at = &m.bytes[v * stride];
     bool any = false;
