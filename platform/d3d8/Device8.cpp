@@ -40,6 +40,25 @@ D3DMATRIX Identity() {
   return m;
 }
 
+// Drains GL's error flags; true when the GL ran out of memory since the last call.
+bool GlOutOfMemory() {
+  bool oom = false;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+    if (e == GL_OUT_OF_MEMORY) oom = true;
+  return oom;
+}
+
+// Hands out a new GL-backed object, or drops it when the GL could not give it storage.
+template <class T, class Out>
+HRESULT HandOutNew(T* object, Out** out) {
+  if (GlOutOfMemory()) {
+    object->Release();
+    return D3DERR_OUTOFVIDEOMEMORY;
+  }
+  *out = object;
+  return D3D_OK;
+}
+
 template <class T>
 void Rebind(T*& slot, T* value) {
   if (slot == value) return;
@@ -273,8 +292,8 @@ HRESULT Device8::CreateAdditionalSwapChain(D3DPRESENT_PARAMETERS* pp, IDirect3DS
       p.BackBufferHeight > caps_.MaxTextureHeight)
     return D3DERR_INVALIDCALL;
   *pp = p;
-  *out = new SwapChain8(this, p, D3DPOOL_DEFAULT, true);
-  return D3D_OK;
+  GlOutOfMemory();
+  return HandOutNew(new SwapChain8(this, p, D3DPOOL_DEFAULT, true), out);
 }
 
 HRESULT Device8::Present(const RECT* src, const RECT*, HWND window, const RGNDATA*) {
@@ -562,8 +581,8 @@ HRESULT Device8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage
   if (levels == 0 || levels > full) levels = full;
   DeviceGlLock lock(this);
   if (!lock.ok()) return D3DERR_INVALIDCALL;
-  *out = new Texture8(this, width, height, levels, usage, info, pool);
-  return D3D_OK;
+  GlOutOfMemory();
+  return HandOutNew(new Texture8(this, width, height, levels, usage, info, pool), out);
 }
 
 HRESULT Device8::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DVolumeTexture8** out) {
@@ -583,8 +602,8 @@ HRESULT Device8::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMA
   if (levels == 0 || levels > full) levels = full;
   DeviceGlLock lock(this);
   if (!lock.ok()) return D3DERR_INVALIDCALL;
-  *out = new CubeTexture8(this, edge, levels, usage, info, pool);
-  return D3D_OK;
+  GlOutOfMemory();
+  return HandOutNew(new CubeTexture8(this, edge, levels, usage, info, pool), out);
 }
 
 HRESULT Device8::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** out) {
@@ -594,8 +613,8 @@ HRESULT Device8::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL
   DeviceGlLock lock(this);
   if (!lock.ok()) return D3DERR_INVALIDCALL;
   D3DVERTEXBUFFER_DESC d{D3DFMT_VERTEXDATA, D3DRTYPE_VERTEXBUFFER, usage, pool, length, fvf};
-  *out = new VertexBuffer8(this, d);
-  return D3D_OK;
+  GlOutOfMemory();
+  return HandOutNew(new VertexBuffer8(this, d), out);
 }
 
 HRESULT Device8::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool,
@@ -606,8 +625,8 @@ HRESULT Device8::CreateIndexBuffer(UINT length, DWORD usage, D3DFORMAT format, D
   DeviceGlLock lock(this);
   if (!lock.ok()) return D3DERR_INVALIDCALL;
   D3DINDEXBUFFER_DESC d{format, D3DRTYPE_INDEXBUFFER, usage, pool, length};
-  *out = new IndexBuffer8(this, d);
-  return D3D_OK;
+  GlOutOfMemory();
+  return HandOutNew(new IndexBuffer8(this, d), out);
 }
 
 HRESULT Device8::CreateStandaloneSurface(int kind, UINT width, UINT height, D3DFORMAT format,
@@ -627,8 +646,8 @@ HRESULT Device8::CreateStandaloneSurface(int kind, UINT width, UINT height, D3DF
   p.width = width;
   p.height = height;
   p.pool = D3DPOOL_DEFAULT;
-  *out = new Surface8(this, p);
-  return D3D_OK;
+  GlOutOfMemory();
+  return HandOutNew(new Surface8(this, p), out);
 }
 
 HRESULT Device8::CreateRenderTarget(UINT width, UINT height, D3DFORMAT format, D3DMULTISAMPLE_TYPE, BOOL,
