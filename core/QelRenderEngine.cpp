@@ -715,6 +715,10 @@ HRESULT CQelRenderEngine::InvalidateDeviceObjects(IDirect3DDevice8* device) {
   std::memset(m_dwEngineVS, 0, sizeof(m_dwEngineVS));
   delete m_pDynamicVIManager;
   m_pDynamicVIManager = nullptr;
+  // the handles name textures that are gone or will be handed out again
+  for (auto* value : m_pCommValue)
+    if (value) value->SetData(0);
+  m_CommTextures.clear();
   return 0;
 }
 

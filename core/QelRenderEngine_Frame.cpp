@@ -44,11 +44,13 @@ HRESULT CQelRenderEngine::FrameMove(int pos, IDirect3DDevice8* device, float tim
     }
   }
 
-  // beat clock: missed beats are dropped, not caught up
+  // beat clock: missed beats are dropped, not caught up; a clock that fell behind restarts with
+  // this frame as its beat, so the next frame does not count as a beat again
   const int bpm = m_iBPM > 0 ? m_iBPM.load() : 120;
+  const float beat = 60.0f / static_cast<float>(bpm);
   if (time > m_fAccentTime) {
-    m_fAccentTime += 60.0f / static_cast<float>(bpm);
-    if (m_fAccentTime < time) m_fAccentTime = time;
+    m_fAccentTime += beat;
+    if (m_fAccentTime < time) m_fAccentTime = time + beat;
     m_bAccent = true;
   } else {
     m_bAccent = false;

@@ -201,6 +201,27 @@ TEST_F(EngineRender, PreviewDrawsItsOwnPosAndThumbnailGrabWaitsForIt) {
   EXPECT_NEAR(top[1], 0, 8);
 }
 
+TEST_F(EngineRender, MovieExportGoesThroughTheWorkTextureAndStillShows) {
+  QuarterMixer();
+  Restore();
+  engine->SetOutputType(1, nullptr);
+  Frame(0, 1.0f, 0.02f);
+  EXPECT_EQ(engine->GetOutputType(), 1);
+  // the output window shows what is exported
+  EXPECT_TRUE(Near(capture.At(8, 8), R));
+  EXPECT_TRUE(Near(capture.At(56, 56), G));
+  BITMAPINFOHEADER header{};
+  std::vector<BYTE> dib(kSize * 3 * kSize);
+  ASSERT_EQ(engine->LockedTextureGrab(kSize, kSize, 24, &header, dib.data()), 0);
+  // bottom-up: the DIB's last row is the picture's top row, red at its left
+  const BYTE* top = dib.data() + (kSize - 1) * kSize * 3;
+  EXPECT_NEAR(top[8 * 3 + 2], 0x80, 8);
+  EXPECT_NEAR(top[8 * 3 + 1], 0, 8);
+  const BYTE* bottom = dib.data();
+  EXPECT_NEAR(bottom[56 * 3 + 1], 0x40, 8);
+  engine->SetOutputType(0, nullptr);
+}
+
 TEST_F(EngineRender, ListRenderDrawsOneLayerIntoARectangleOfTheOutput) {
   TestMixer* mixer = AddMixer("M");
   ColorLayer* first = AddLayer("First", mixer);

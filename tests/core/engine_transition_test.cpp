@@ -153,8 +153,7 @@ TEST_F(EngineTransition, RootEffectsDrawOverThePicture) {
 
 TEST_F(EngineTransition, AutoFlashFlashesOnEveryBeat) {
   scene->SetColor(1, 0, 0);
-  // the beat clock restarts at 20 (and takes the next frame as its first beat): beats at 20.125,
-  // then at the frames after 20.5 and 21.0
+  // the beat clock restarts at 20: beats at the frames after 20.5 and 21.0
   time = 20.0f;
   for (int i = 0; i < 2; ++i, time += 0.125f) Frame(0, time, 0.125f);
   engine->GetRootEffect()->SetValue(0, 2);
