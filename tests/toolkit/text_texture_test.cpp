@@ -1,0 +1,161 @@
+// Text rendered into textures through the GDI text subset: size, format and ink of a string's
+// texture, the measured extent, and the glyph-atlas font laid out and drawn on the device.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "DX8AdvancedFont.h"
+#include "DX8Font.h"
+#include "DX8GdiText.h"
+#include "toolkit2_device.h"
+
+namespace {
+
+struct Ink {
+  int texels = 0;        // texels with any alpha
+  int malformed = 0;     // texels that are not white with a 4-bit alpha
+  LONG left = 1 << 30;   // first and last inked columns
+  LONG right = -1;
+};
+
+Ink ReadInk(IDirect3DTexture8* texture) {
+  Ink ink;
+  D3DSURFACE_DESC desc{};
+  texture->GetLevelDesc(0, &desc);
+  D3DLOCKED_RECT rect{};
+  if (FAILED(texture->LockRect(0, &rect, nullptr, D3DLOCK_READONLY))) return ink;
+  for (UINT y = 0; y < desc.Height; ++y)
+    for (UINT x = 0; x < desc.Width; ++x) {
+      WORD t;
+      std::memcpy(&t, static_cast<const BYTE*>(rect.pBits) + y * rect.Pitch + 2 * x, 2);
+      if (t == 0) continue;
+      ++ink.texels;
+      if ((t & 0x0FFF) != 0x0FFF) ++ink.malformed;
+      ink.left = std::min<LONG>(ink.left, x);
+      ink.right = std::max<LONG>(ink.right, x);
+    }
+  texture->UnlockRect(0);
+  return ink;
+}
+
+// The width GDI gives the text in the font the class asks for.
+SIZE Measure(const char* face, int height, const char* text) {
+  dx8text::GdiCanvas canvas(16, 16);
+  EXPECT_TRUE(canvas.SelectFont(height, FW_BOLD, false, face));
+  SIZE size{};
+  GetTextExtentPoint32A(canvas.Dc(), text, static_cast<int>(std::strlen(text)), &size);
+  return size;
+}
+
+TEST(TextTexel, CoverageBecomesWhiteWithFourBitAlpha) {
+  const struct {
+    DWORD pixel;
+    WORD texel;
+  } cases[] = {{0x0F, 0x0000}, {0xF0, 0xFFFF}, {0x80, 0x8FFF}, {0x00FFFF00, 0x0000}, {0x10, 0x1FFF}};
+  for (const auto& c : cases) EXPECT_EQ(dx8text::CoverageTexel(c.pixel), c.texel) << std::hex << c.pixel;
+}
+
+class TextTextures : public toolkit2::HeadlessDevice {};
+
+TEST_F(TextTextures, AdvancedFontTextureHasItsSizeFormatAndInk) {
+  CDX8AdvancedFont font("Arial", 16);
+  EXPECT_EQ(font.GetFontHeight(), 16u);
+  const char* text = "Velmora 輝度";
+  ASSERT_EQ(font.InitDeviceObjects(device, 256, 32, text), S_OK);
+  ASSERT_NE(font.GetTexture(), nullptr);
+  EXPECT_EQ(font.GetTexture()->GetLevelCount(), 1u);
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(font.GetTexture()->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, 256u);
+  EXPECT_EQ(desc.Height, 32u);
+  EXPECT_EQ(desc.Format, D3DFMT_A4R4G4B4);
+  EXPECT_EQ(font.m_fWidthScale, 1.0f);
+
+  const SIZE size = Measure("Arial", 16, text);
+  ASSERT_GT(size.cx, 40);
+  EXPECT_EQ(font.m_TextSize.cx, size.cx + 16);
+  EXPECT_EQ(font.m_TextSize.cy, size.cy);
+  EXPECT_FLOAT_EQ(font.m_fUsedWidth, (size.cx + 16) / 256.0f);
+
+  const Ink ink = ReadInk(font.GetTexture());
+  EXPECT_GT(ink.texels, 50);
+  EXPECT_EQ(ink.malformed, 0);
+  EXPECT_GE(ink.left, 6);                      // drawn from x = 8
+  EXPECT_LE(ink.right, font.m_TextSize.cx);    // within the measured extent
+
+  // A shorter text replaces the longer one entirely.
+  ASSERT_EQ(font.RenderTexture("ab"), S_OK);
+  const Ink shorter = ReadInk(font.GetTexture());
+  EXPECT_GT(shorter.texels, 0);
+  EXPECT_LT(shorter.right, ink.right);
+  ASSERT_EQ(font.RenderTexture(""), S_OK);
+  EXPECT_EQ(font.m_TextSize.cx, 16);
+  EXPECT_EQ(ReadInk(font.GetTexture()).texels, 0);
+  EXPECT_EQ(font.RenderTexture(nullptr), S_OK);
+
+  EXPECT_EQ(font.DeleteDeviceObjects(), S_OK);
+  EXPECT_EQ(font.GetTexture(), nullptr);
+  EXPECT_EQ(font.RenderTexture("gone"), E_FAIL);
+}
+
+TEST_F(TextTextures, AdvancedFontKeepsWithinTheDevicesWidestTexture) {
+  D3DCAPS8 caps{};
+  ASSERT_EQ(device->GetDeviceCaps(&caps), D3D_OK);
+  CDX8AdvancedFont font("MS UI Gothic", 12);
+  ASSERT_EQ(font.InitDeviceObjects(device, caps.MaxTextureWidth * 2, 8, "wide"), S_OK);
+  D3DSURFACE_DESC desc{};
+  ASSERT_EQ(font.GetTexture()->GetLevelDesc(0, &desc), D3D_OK);
+  EXPECT_EQ(desc.Width, caps.MaxTextureWidth);
+  EXPECT_FLOAT_EQ(font.m_fWidthScale, 0.5f);
+  // A face name longer than the member is cut, not overrun.
+  const std::string longName(200, 'x');
+  font.SetFont(longName.c_str(), 12);
+  EXPECT_EQ(std::strlen(font.m_strFontName), 79u);
+}
+
+TEST_F(TextTextures, GlyphAtlasSizesExtentsAndDrawing) {
+  const struct {
+    DWORD points, side;
+  } sizes[] = {{20, 256}, {21, 512}, {40, 512}, {41, 1024}};
+  for (const auto& s : sizes) {
+    CDX8Font font("Arial", s.points);
+    ASSERT_EQ(font.InitDeviceObjects(device), S_OK);
+    D3DSURFACE_DESC desc{};
+    ASSERT_EQ(font.m_pTexture->GetLevelDesc(0, &desc), D3D_OK);
+    EXPECT_EQ(desc.Width, s.side) << s.points;
+    EXPECT_EQ(desc.Format, D3DFMT_A4R4G4B4);
+  }
+
+  CDX8Font font("Arial", 12, D3DFONT_BOLD);
+  ASSERT_EQ(font.InitDeviceObjects(device), S_OK);
+  SIZE a{}, w{}, both{};
+  ASSERT_EQ(font.GetTextExtent("A", &a), S_OK);
+  ASSERT_EQ(font.GetTextExtent("W", &w), S_OK);
+  ASSERT_EQ(font.GetTextExtent("A\nW", &both), S_OK);
+  EXPECT_EQ(both.cx, std::max(a.cx, w.cx));
+  EXPECT_NEAR(both.cy, 2 * a.cy, 1);
+  EXPECT_EQ(font.GetTextExtent(nullptr, &a), E_FAIL);
+  EXPECT_EQ(font.GetTextExtent("A", nullptr), E_FAIL);
+  EXPECT_TRUE(ReadInk(font.m_pTexture).texels > 0);
+
+  // More glyphs than one buffer holds, drawn in white on black, leave ink on the screen.
+  EXPECT_EQ(font.DrawText(0, 0, 0xFFFFFFFF, "no buffer yet"), E_FAIL);
+  ASSERT_EQ(font.RestoreDeviceObjects(), S_OK);
+  ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF000000, 1.0f, 0), D3D_OK);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  std::string many;
+  for (int i = 0; i < 6; ++i) many += "WWWWWWWWWWWWWWWWWWWW\n";
+  EXPECT_EQ(font.DrawText(2, 2, 0xFFFFFFFF, many.c_str()), S_OK);
+  EXPECT_EQ(font.Render3DText("3D", D3DFONT_CENTERED | D3DFONT_TWOSIDED), S_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  int lit = 0;
+  for (DWORD p : capture.pixels) lit += (p & 0xFF) > 0x80;
+  EXPECT_GT(lit, 100);
+  EXPECT_EQ(font.InvalidateDeviceObjects(), S_OK);
+  EXPECT_EQ(font.DeleteDeviceObjects(), S_OK);
+  EXPECT_EQ(font.Render3DText("x"), E_FAIL);
+}
+
+}  // namespace
