@@ -1,7 +1,9 @@
 // The engine composing through the layer tree on a headless device: a mixer's two layers in its
 // pool texture, drawn tinted in each billboard mode; engine-global layers; the show and hide
 // calls of the frame; a device loss and restore.
+#include "QelCaptureMovieManager.h"
 #include "QelShaderManager.h"
+#include "Qel_PlugInCommValue.h"
 #include "engine_fixture.h"
 
 namespace enginetest {
@@ -220,6 +222,49 @@ TEST_F(EngineRender, MovieExportGoesThroughTheWorkTextureAndStillShows) {
   const BYTE* bottom = dib.data();
   EXPECT_NEAR(bottom[56 * 3 + 1], 0x40, 8);
   engine->SetOutputType(0, nullptr);
+}
+
+TEST_F(EngineRender, LiveInputSamplesTheFinalOutputEveryTwentyFourthOfASecond) {
+  QuarterMixer();
+  Restore();
+  CQel_PlugInCommValue* now = engine->QueryPlugInCommunication("NOWTIMETEXTURE");
+  CQel_PlugInCommValue* prev = engine->QueryPlugInCommunication("PREVTIMETEXTURE");
+  CQelCaptureMovieManager* ring = engine->GetCaptureMovieManager();
+  ASSERT_TRUE(ring->IsExistsTextureBuffer());
+  EXPECT_EQ(now->GetData(0), 0);
+
+  // frames of 1/50 s: a sample on the third frame (0.06 s), then on the fifth (0.1 s)
+  float time = 0.0f;
+  std::vector<int> sampled;
+  for (int i = 0; i < 5; ++i) {
+    const int before = now->GetData(0);
+    time += 0.02f;
+    Frame(0, time, 0.02f);
+    if (now->GetData(0) != before) sampled.push_back(i);
+  }
+  EXPECT_EQ(sampled, (std::vector<int>{2, 4}));
+  EXPECT_EQ(engine->CommDataToTexture(now->GetData(1)), ring->GetCurrentTexture(0));
+  EXPECT_EQ(engine->CommDataToTexture(prev->GetData(0)), ring->GetCurrentTexture(1));
+
+  // at 10 frames a second: still one sample a frame
+  for (int i = 0; i < 3; ++i) {
+    const int before = now->GetData(0);
+    time += 0.1f;
+    Frame(0, time, 0.1f);
+    EXPECT_NE(now->GetData(0), before) << i;
+    EXPECT_EQ(prev->GetData(0), before) << i;
+  }
+  // the newest ring texture holds the output of the frame before: the tinted quarters
+  IDirect3DTexture8* newest = engine->CommDataToTexture(now->GetData(0));
+  D3DLOCKED_RECT locked{};
+  ASSERT_EQ(newest->LockRect(0, &locked, nullptr, D3DLOCK_READONLY), D3D_OK);
+  const auto* row8 = reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + 8 * locked.Pitch);
+  EXPECT_TRUE(Near(row8[8] & 0xFFFFFF, R));
+  newest->UnlockRect(0);
+  // pos 1 frames take no samples
+  const int before = now->GetData(0);
+  engine->FrameMove(1, device, time + 1.0f, 1.0f);
+  EXPECT_EQ(now->GetData(0), before);
 }
 
 TEST_F(EngineRender, ListRenderDrawsOneLayerIntoARectangleOfTheOutput) {
