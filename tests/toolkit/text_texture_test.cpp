@@ -149,9 +149,8 @@ TEST_F(TextTextures, GlyphAtlasSizesExtentsAndDrawing) {
   EXPECT_EQ(font.DrawText(2, 2, 0xFFFFFFFF, many.c_str()), S_OK);
   EXPECT_EQ(font.Render3DText("3D", D3DFONT_CENTERED | D3DFONT_TWOSIDED), S_OK);
   ASSERT_EQ(device->EndScene(), D3D_OK);
-  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
   int lit = 0;
-  for (DWORD p : capture.pixels) lit += (p & 0xFF) > 0x80;
+  for (DWORD p : ReadBackBuffer()) lit += (p & 0xFF) > 0x80;
   EXPECT_GT(lit, 100);
   EXPECT_EQ(font.InvalidateDeviceObjects(), S_OK);
   EXPECT_EQ(font.DeleteDeviceObjects(), S_OK);

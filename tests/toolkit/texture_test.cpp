@@ -23,25 +23,6 @@ using toolkit2::NearColour;
 
 class TextureOwners : public toolkit2::HeadlessDevice {
  protected:
-  // The pixels of a surface, through an image surface the device copies into.
-  std::vector<DWORD> ReadBack(IDirect3DSurface8* surface, UINT w, UINT h) {
-    IDirect3DSurface8* image = nullptr;
-    std::vector<DWORD> out;
-    EXPECT_EQ(device->CreateImageSurface(w, h, D3DFMT_X8R8G8B8, &image), D3D_OK);
-    if (!image) return out;
-    EXPECT_EQ(device->CopyRects(surface, nullptr, 0, image, nullptr), D3D_OK);
-    D3DLOCKED_RECT rect{};
-    if (SUCCEEDED(image->LockRect(&rect, nullptr, D3DLOCK_READONLY))) {
-      for (UINT y = 0; y < h; ++y)
-        for (UINT x = 0; x < w; ++x)
-          out.push_back(reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(rect.pBits) + y * rect.Pitch)[x] &
-                        0xFFFFFF);
-      image->UnlockRect();
-    }
-    image->Release();
-    return out;
-  }
-
   IDirect3DTexture8* Filled(UINT w, UINT h, DWORD (*texel)(UINT x, UINT y)) {
     IDirect3DTexture8* t = nullptr;
     EXPECT_EQ(D3DXCreateTexture(device, w, h, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
@@ -72,7 +53,7 @@ TEST_F(TextureOwners, RenderTargetTextureTakesTheDrawingAndGivesItBack) {
 
   IDirect3DSurface8* level = nullptr;
   ASSERT_EQ(target.GetTexture()->GetSurfaceLevel(0, &level), D3D_OK);
-  const std::vector<DWORD> pixels = ReadBack(level, 32, 16);
+  const std::vector<DWORD> pixels = Read(level);
   level->Release();
   ASSERT_EQ(pixels.size(), 32u * 16u);
   EXPECT_TRUE(NearColour(pixels[8 * 32 + 4], 0x00FF00));
@@ -83,9 +64,7 @@ TEST_F(TextureOwners, RenderTargetTextureTakesTheDrawingAndGivesItBack) {
   D3DVIEWPORT8 full{0, 0, kSize, kSize, 0, 1};
   device->SetViewport(&full);
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFFFF0000, 1.0f, 0), D3D_OK);
-  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
-  ASSERT_EQ(capture.w, kSize);
-  EXPECT_TRUE(NearColour(capture.At(kSize - 1, kSize - 1), 0xFF0000));
+  EXPECT_TRUE(NearColour(ReadBackBuffer().back(), 0xFF0000));
 
   // Keeping the (larger) depth surface works too; a reset loses the default-pool target.
   ASSERT_EQ(target.BeginScene(device, true), D3D_OK);

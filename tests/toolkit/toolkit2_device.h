@@ -1,61 +1,24 @@
-// A real headless device (OpenGL through EGL, software rasteriser) with the back buffer handed
-// to the test at Present.
+// The device tests' headless device (OpenGL through EGL, software rasteriser) for the toolkit's
+// texture and text tests, with a filled rectangle drawn by the fixed-function pipeline.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <vector>
 
-#include "d3d8/d3d8.h"
+#include "../platform/d3d8/D3D8Fixture.h"
 
 namespace toolkit2 {
 
-struct PresentCapture final : ID3D8PresentSink {
-  void OnPresent(IDirect3DSwapChain8*, HWND, const BYTE* bgra, UINT width, UINT height, INT pitch) override {
-    w = width;
-    h = height;
-    pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    for (UINT y = 0; y < height; ++y)
-      for (UINT x = 0; x < width; ++x) {
-        const BYTE* p = bgra + static_cast<std::ptrdiff_t>(y) * pitch + x * 4;
-        pixels[y * width + x] = p[0] | (p[1] << 8) | (p[2] << 16);
-      }
-  }
-  DWORD At(UINT x, UINT y) const { return pixels.at(y * w + x); }
-  UINT w = 0, h = 0;
-  std::vector<DWORD> pixels;
-};
-
-class HeadlessDevice : public testing::Test {
+class HeadlessDevice : public d3d8test::DeviceTest {
  protected:
-  static constexpr UINT kSize = 64;
-
   void SetUp() override {
     ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    ASSERT_NE(d3d, nullptr) << "no OpenGL 3.3 context";
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kSize;
-    pp.BackBufferHeight = kSize;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &device), D3D_OK);
-    ASSERT_EQ(D3D8SetPresentSink(device, &capture), D3D_OK);
-  }
-  void TearDown() override {
-    if (device) {
-      D3D8SetPresentSink(device, nullptr);
-      device->Release();
-    }
-    if (d3d) d3d->Release();
+    d3d8test::DeviceTest::SetUp();
+    device = dev_;
   }
 
-  // A pre-transformed rectangle of one colour, drawn with the fixed-function pipeline.
+  // A pre-transformed rectangle of one colour.
   void FillRect(float x0, float y0, float x1, float y1, DWORD colour) {
     struct V {
       float x, y, z, rhw;
@@ -69,19 +32,13 @@ class HeadlessDevice : public testing::Test {
     ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
   }
 
-  IDirect3D8* d3d = nullptr;
   IDirect3DDevice8* device = nullptr;
-  PresentCapture capture;
 };
 
-// Each channel of 0xRRGGBB within tol.
-inline testing::AssertionResult NearColour(DWORD got, DWORD want, int tol = 6) {
-  for (int s = 0; s < 24; s += 8) {
-    const int g = (got >> s) & 0xFF, e = (want >> s) & 0xFF;
-    if (std::abs(g - e) > tol)
-      return testing::AssertionFailure() << std::hex << "got 0x" << (got & 0xFFFFFF) << ", want 0x" << want;
-  }
-  return testing::AssertionSuccess();
+// The red, green and blue of 0xRRGGBB, each within tol.
+inline testing::AssertionResult NearColour(DWORD got, DWORD rgb, int tol = 6) {
+  return d3d8test::Near(got, ((rgb >> 16) & 0xFF) / 255.0f, ((rgb >> 8) & 0xFF) / 255.0f, (rgb & 0xFF) / 255.0f, 1.0f,
+                        tol, false);
 }
 
 }  // namespace toolkit2
