@@ -28,7 +28,7 @@ DWORD CDX8w52PrimObj_2DMorfer::GetNumIndices() { return static_cast<DWORD>(m_nIn
 
 void CDX8w52PrimObj_2DMorfer::Generate(void* pVertex, WORD* pIndex, int stride, int kind) {
   // The counts are public; a grid whose counts do not match its sides is not written.
-  if (!pIndex || m_nVertexCount == 0 || m_nVertexCount != m_nX * m_nY) return;
+  if (!pIndex || m_nVertexCount == 0 || m_nVertexCount != static_cast<std::int64_t>(m_nX) * m_nY) return;
   const int nx = m_nX, ny = m_nY;
   const float stepX = m_fSizeX / static_cast<float>(nx - 1);
   const float stepY = m_fSizeY / static_cast<float>(ny - 1);

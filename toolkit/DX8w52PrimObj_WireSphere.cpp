@@ -52,5 +52,6 @@ int CDX8w52PrimObj_WireSphere::CreateNSphere() {
 
 void CDX8w52PrimObj_WireSphere::Generate(void* pVertex, WORD*, int stride, int kind) {
   void* out = pVertex;
-  for (DWORD i = 0; i < m_nVertexCount; ++i) out = SetVertex(kind, stride, out, m_Pos[i], m_Pos[i], D3DXVECTOR2(0, 0));
+  const std::size_t n = std::min<std::size_t>(m_nVertexCount, m_Pos.size());
+  for (std::size_t i = 0; i < n; ++i) out = SetVertex(kind, stride, out, m_Pos[i], m_Pos[i], D3DXVECTOR2(0, 0));
 }
