@@ -9,15 +9,15 @@ CDX8AdvancedFont::CDX8AdvancedFont(const char* faceName, DWORD height) { SetFont
 CDX8AdvancedFont::~CDX8AdvancedFont() { DeleteDeviceObjects(); }
 
 void CDX8AdvancedFont::SetFont(const char* faceName, DWORD height) {
-  std::memset(m_strFontName, 0, sizeof m_strFontName);
-  if (faceName) std::strncpy(m_strFontName, faceName, sizeof m_strFontName - 1);
+  std::memset(m_szFace, 0, sizeof m_szFace);
+  if (faceName) std::strncpy(m_szFace, faceName, sizeof m_szFace - 1);
   m_dwFontHeight = height;
 }
 
 HRESULT CDX8AdvancedFont::InitDeviceObjects(IDirect3DDevice8* pDevice, DWORD textureWidth, DWORD textureHeight,
                                             const char* text) {
   DeleteDeviceObjects();
-  m_pd3dDevice = pDevice;
+  m_pDevice = pDevice;
   m_dwTexWidth = textureWidth;
   m_dwTexHeight = textureHeight;
   m_fWidthScale = 1.0f;
@@ -40,7 +40,7 @@ HRESULT CDX8AdvancedFont::RenderTexture(const char* text) {
   if (!text) text = "";
   dx8text::GdiCanvas canvas(m_dwTexWidth, m_dwTexHeight);
   if (!canvas.Ready()) return E_FAIL;
-  if (!canvas.SelectFont(static_cast<int>(m_dwFontHeight), FW_BOLD, false, m_strFontName)) return E_FAIL;
+  if (!canvas.SelectFont(static_cast<int>(m_dwFontHeight), FW_BOLD, false, m_szFace)) return E_FAIL;
   const int length = static_cast<int>(std::strlen(text));
   SIZE size{};
   GetTextExtentPoint32A(canvas.Dc(), text, length, &size);
@@ -53,6 +53,6 @@ HRESULT CDX8AdvancedFont::RenderTexture(const char* text) {
 
 HRESULT CDX8AdvancedFont::DeleteDeviceObjects() {
   SafeRelease(m_pTexture);
-  m_pd3dDevice = nullptr;
+  m_pDevice = nullptr;
   return S_OK;
 }

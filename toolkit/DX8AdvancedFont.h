@@ -24,9 +24,9 @@ class CDX8AdvancedFont {
   IDirect3DTexture8* GetTexture() const { return m_pTexture; }
   DWORD GetFontHeight() const { return m_dwFontHeight; }
 
-  char m_strFontName[80] = {};
+  char m_szFace[80] = {};
   DWORD m_dwFontHeight = 0;
-  IDirect3DDevice8* m_pd3dDevice = nullptr;
+  IDirect3DDevice8* m_pDevice = nullptr;
   IDirect3DTexture8* m_pTexture = nullptr;
   DWORD m_dwTexWidth = 0;
   DWORD m_dwTexHeight = 0;

@@ -44,8 +44,8 @@ UINT WriteModelQuad(BYTE* out, float x, float y, float w, float h, const float* 
 
 }  // namespace
 
-CDX8Font::CDX8Font(const char* faceName, DWORD pointSize, DWORD flags) : m_dwFontHeight(pointSize), m_dwFontFlags(flags) {
-  if (faceName) std::strncpy(m_strFontName, faceName, sizeof m_strFontName - 1);
+CDX8Font::CDX8Font(const char* faceName, DWORD pointSize, DWORD flags) : m_dwPointSize(pointSize), m_dwStyle(flags) {
+  if (faceName) std::strncpy(m_szFace, faceName, sizeof m_szFace - 1);
 }
 
 CDX8Font::~CDX8Font() {
@@ -55,14 +55,14 @@ CDX8Font::~CDX8Font() {
 
 HRESULT CDX8Font::InitDeviceObjects(IDirect3DDevice8* pDevice) {
   DeleteDeviceObjects();
-  m_pd3dDevice = pDevice;
-  const DWORD size = m_dwFontHeight > 40 ? 1024 : m_dwFontHeight > 20 ? 512 : 256;
+  m_pDevice = pDevice;
+  const DWORD size = m_dwPointSize > 40 ? 1024 : m_dwPointSize > 20 ? 512 : 256;
   m_dwTexWidth = m_dwTexHeight = size;
-  m_fTextScale = 1.0f;
+  m_fScale = 1.0f;
   const DWORD maxWidth = dx8text::MaxTextureWidth(pDevice);
   if (maxWidth != 0 && maxWidth < size) {
     m_dwTexWidth = m_dwTexHeight = maxWidth;
-    m_fTextScale = static_cast<float>(maxWidth) / static_cast<float>(size);
+    m_fScale = static_cast<float>(maxWidth) / static_cast<float>(size);
   }
   HRESULT hr = pDevice->CreateTexture(m_dwTexWidth, m_dwTexHeight, 1, 0, D3DFMT_A4R4G4B4, D3DPOOL_MANAGED, &m_pTexture);
   if (FAILED(hr)) {
@@ -72,9 +72,9 @@ HRESULT CDX8Font::InitDeviceObjects(IDirect3DDevice8* pDevice) {
   dx8text::GdiCanvas canvas(m_dwTexWidth, m_dwTexHeight);
   if (!canvas.Ready()) return E_FAIL;
   const int dpi = GetDeviceCaps(canvas.Dc(), LOGPIXELSY);
-  const int height = -MulDiv(static_cast<int>(m_dwFontHeight), static_cast<int>(static_cast<float>(dpi) * m_fTextScale), 72);
-  if (!canvas.SelectFont(height, (m_dwFontFlags & D3DFONT_BOLD) ? FW_BOLD : FW_NORMAL,
-                         (m_dwFontFlags & D3DFONT_ITALIC) != 0, m_strFontName))
+  const int height = -MulDiv(static_cast<int>(m_dwPointSize), static_cast<int>(static_cast<float>(dpi) * m_fScale), 72);
+  if (!canvas.SelectFont(height, (m_dwStyle & CDX8Font::kBold) ? FW_BOLD : FW_NORMAL,
+                         (m_dwStyle & CDX8Font::kItalic) != 0, m_szFace))
     return E_FAIL;
 
   DWORD x = 0, y = 0;
@@ -87,7 +87,7 @@ HRESULT CDX8Font::InitDeviceObjects(IDirect3DDevice8* pDevice) {
       y += static_cast<DWORD>(size.cy) + 1;
     }
     ExtTextOutA(canvas.Dc(), static_cast<int>(x), static_cast<int>(y), ETO_OPAQUE, nullptr, &ch, 1, nullptr);
-    float* r = m_fTexCoords[c - 32];
+    float* r = m_GlyphRect[c - 32];
     r[0] = static_cast<float>(x) / static_cast<float>(m_dwTexWidth);
     r[1] = static_cast<float>(y) / static_cast<float>(m_dwTexHeight);
     r[2] = static_cast<float>(x + static_cast<DWORD>(size.cx)) / static_cast<float>(m_dwTexWidth);
@@ -123,19 +123,19 @@ void CDX8Font::SetDrawState(IDirect3DDevice8* d) {
 }
 
 HRESULT CDX8Font::RestoreDeviceObjects() {
-  if (!m_pd3dDevice) return E_FAIL;
+  if (!m_pDevice) return E_FAIL;
   InvalidateDeviceObjects();
-  HRESULT hr = m_pd3dDevice->CreateVertexBuffer(kBufferBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
+  HRESULT hr = m_pDevice->CreateVertexBuffer(kBufferBytes, D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY, 0,
                                                 D3DPOOL_DEFAULT, &m_pVB);
   if (FAILED(hr)) {
     m_pVB = nullptr;
     return hr;
   }
   // The same states in both blocks: one captures the caller's, the other holds the font's.
-  for (DWORD* block : {&m_dwSavedStateBlock, &m_dwDrawTextStateBlock}) {
-    m_pd3dDevice->BeginStateBlock();
-    SetDrawState(m_pd3dDevice);
-    if (FAILED(hr = m_pd3dDevice->EndStateBlock(block))) {
+  for (DWORD* block : {&m_dwSavedState, &m_dwDrawState}) {
+    m_pDevice->BeginStateBlock();
+    SetDrawState(m_pDevice);
+    if (FAILED(hr = m_pDevice->EndStateBlock(block))) {
       *block = 0;
       return hr;
     }
@@ -145,11 +145,11 @@ HRESULT CDX8Font::RestoreDeviceObjects() {
 
 HRESULT CDX8Font::InvalidateDeviceObjects() {
   SafeRelease(m_pVB);
-  if (m_pd3dDevice) {
-    if (m_dwSavedStateBlock) m_pd3dDevice->DeleteStateBlock(m_dwSavedStateBlock);
-    if (m_dwDrawTextStateBlock) m_pd3dDevice->DeleteStateBlock(m_dwDrawTextStateBlock);
+  if (m_pDevice) {
+    if (m_dwSavedState) m_pDevice->DeleteStateBlock(m_dwSavedState);
+    if (m_dwDrawState) m_pDevice->DeleteStateBlock(m_dwDrawState);
   }
-  m_dwSavedStateBlock = m_dwDrawTextStateBlock = 0;
+  m_dwSavedState = m_dwDrawState = 0;
   return S_OK;
 }
 
@@ -157,12 +157,12 @@ HRESULT CDX8Font::DeleteDeviceObjects() {
   SafeRelease(m_pTexture);
   // State blocks and the buffer belong to the device being forgotten.
   InvalidateDeviceObjects();
-  m_pd3dDevice = nullptr;
+  m_pDevice = nullptr;
   return S_OK;
 }
 
 float CDX8Font::LineHeight() const {
-  return (m_fTexCoords[0][3] - m_fTexCoords[0][1]) * static_cast<float>(m_dwTexHeight);
+  return (m_GlyphRect[0][3] - m_GlyphRect[0][1]) * static_cast<float>(m_dwTexHeight);
 }
 
 HRESULT CDX8Font::GetTextExtent(const char* text, SIZE* pSize) {
@@ -176,7 +176,7 @@ HRESULT CDX8Font::GetTextExtent(const char* text, SIZE* pSize) {
       height += line;
     }
     if (c < 32 || c > 127) continue;
-    const float* r = m_fTexCoords[c - 32];
+    const float* r = m_GlyphRect[c - 32];
     width += (r[2] - r[0]) * static_cast<float>(m_dwTexWidth);
     widest = std::max(widest, width);
   }
@@ -187,22 +187,22 @@ HRESULT CDX8Font::GetTextExtent(const char* text, SIZE* pSize) {
 
 HRESULT CDX8Font::Draw(const char* text, DWORD flags, DWORD fvf, UINT vertexSize, float x, float y, float sx,
                        float sy, QuadWriter writer, const void* context) {
-  IDirect3DDevice8* d = m_pd3dDevice;
+  IDirect3DDevice8* d = m_pDevice;
   if (!d || !m_pVB || !text) return E_FAIL;
-  d->CaptureStateBlock(m_dwSavedStateBlock);
-  d->ApplyStateBlock(m_dwDrawTextStateBlock);
+  d->CaptureStateBlock(m_dwSavedState);
+  d->ApplyStateBlock(m_dwDrawState);
   d->SetVertexShader(fvf);
   d->SetStreamSource(0, m_pVB, vertexSize);
-  if (flags & D3DFONT_FILTERED) {
+  if (flags & CDX8Font::kFiltered) {
     d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
     d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   }
-  if (flags & D3DFONT_TWOSIDED) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  if (flags & CDX8Font::kTwoSided) d->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
 
   // Whole glyphs per batch, for whatever vertex size: the buffer holds 50 screen glyphs.
   const UINT perBatch = kBufferBytes / (6 * vertexSize);
   const float startX = x;
-  const float line = LineHeight() / m_fTextScale * sy;
+  const float line = LineHeight() / m_fScale * sy;
   BYTE* out = nullptr;
   UINT glyphs = 0;
   HRESULT hr = m_pVB->Lock(0, 0, &out, D3DLOCK_DISCARD);
@@ -213,9 +213,9 @@ HRESULT CDX8Font::Draw(const char* text, DWORD flags, DWORD fvf, UINT vertexSize
       y += line;
     }
     if (c < 32 || c > 127) continue;
-    const float* r = m_fTexCoords[c - 32];
-    const float w = (r[2] - r[0]) * static_cast<float>(m_dwTexWidth) / m_fTextScale * sx;
-    const float h = (r[3] - r[1]) * static_cast<float>(m_dwTexHeight) / m_fTextScale * sy;
+    const float* r = m_GlyphRect[c - 32];
+    const float w = (r[2] - r[0]) * static_cast<float>(m_dwTexWidth) / m_fScale * sx;
+    const float h = (r[3] - r[1]) * static_cast<float>(m_dwTexHeight) / m_fScale * sy;
     out += writer(out, x, y, w, h, r, context);
     x += w;
     if (++glyphs == perBatch) {
@@ -229,13 +229,13 @@ HRESULT CDX8Font::Draw(const char* text, DWORD flags, DWORD fvf, UINT vertexSize
     m_pVB->Unlock();
     if (glyphs) d->DrawPrimitive(D3DPT_TRIANGLELIST, 0, 2 * glyphs);
   }
-  d->ApplyStateBlock(m_dwSavedStateBlock);
+  d->ApplyStateBlock(m_dwSavedState);
   return SUCCEEDED(hr) ? S_OK : hr;
 }
 
 HRESULT CDX8Font::DrawText(float x, float y, DWORD colour, const char* text, DWORD flags) {
-  if (!m_pd3dDevice) return E_FAIL;
-  if (flags & D3DFONT_CENTERED) {
+  if (!m_pDevice) return E_FAIL;
+  if (flags & CDX8Font::kCentered) {
     SIZE size{};
     GetTextExtent(text, &size);
     x -= static_cast<float>(size.cx) / 2.0f;
@@ -248,11 +248,11 @@ HRESULT CDX8Font::DrawText(float x, float y, DWORD colour, const char* text, DWO
 
 HRESULT CDX8Font::DrawTextScaled(float x, float y, float z, float xScale, float yScale, DWORD colour,
                                  const char* text, DWORD flags) {
-  if (!m_pd3dDevice) return E_FAIL;
+  if (!m_pDevice) return E_FAIL;
   D3DVIEWPORT8 vp{};
-  m_pd3dDevice->GetViewport(&vp);
+  m_pDevice->GetViewport(&vp);
   float px = x * static_cast<float>(vp.Width), py = y * static_cast<float>(vp.Height);
-  if (flags & D3DFONT_CENTERED) {
+  if (flags & CDX8Font::kCentered) {
     SIZE size{};
     GetTextExtent(text, &size);
     px -= static_cast<float>(size.cx) * xScale / 2.0f;
@@ -264,16 +264,16 @@ HRESULT CDX8Font::DrawTextScaled(float x, float y, float z, float xScale, float 
 }
 
 HRESULT CDX8Font::Render3DText(const char* text, DWORD flags) {
-  if (!m_pd3dDevice) return E_FAIL;
+  if (!m_pDevice) return E_FAIL;
   float x = 0.0f, y = 0.0f;
-  if (flags & D3DFONT_CENTERED) {
+  if (flags & CDX8Font::kCentered) {
     SIZE size{};
     GetTextExtent(text, &size);
     x = -0.5f * static_cast<float>(size.cx) * 0.1f;
     y = -0.5f * static_cast<float>(size.cy) * 0.1f;
   }
   // 0.1 units per texel of the atlas.
-  const float unit = 0.1f * m_fTextScale;
+  const float unit = 0.1f * m_fScale;
   return Draw(text, flags, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, 32, x, y, unit, unit, WriteModelQuad,
               nullptr);
 }

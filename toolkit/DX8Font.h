@@ -5,14 +5,17 @@
 #include "d3d8/d3d8.h"
 #include "win/types.h"
 
-#define D3DFONT_BOLD 0x0001
-#define D3DFONT_ITALIC 0x0002
-#define D3DFONT_CENTERED 0x0001
-#define D3DFONT_TWOSIDED 0x0002
-#define D3DFONT_FILTERED 0x0004
 
 class CDX8Font {
  public:
+  // Style bits of the constructor.
+  static constexpr DWORD kBold = 1;
+  static constexpr DWORD kItalic = 2;
+  // Drawing flags: centred on the position, both sides (culling off), linear filtering.
+  static constexpr DWORD kCentered = 1;
+  static constexpr DWORD kTwoSided = 2;
+  static constexpr DWORD kFiltered = 4;
+
   CDX8Font(const char* faceName, DWORD pointSize, DWORD flags = 0);
   virtual ~CDX8Font();
   CDX8Font(const CDX8Font&) = delete;
@@ -34,18 +37,18 @@ class CDX8Font {
   // Lit quads in the z = 0 plane, 0.1 units per texel, under the current transforms.
   HRESULT Render3DText(const char* text, DWORD flags = 0);
 
-  char m_strFontName[80] = {};
-  DWORD m_dwFontHeight = 0;
-  DWORD m_dwFontFlags = 0;
-  IDirect3DDevice8* m_pd3dDevice = nullptr;
+  char m_szFace[80] = {};
+  DWORD m_dwPointSize = 0;
+  DWORD m_dwStyle = 0;
+  IDirect3DDevice8* m_pDevice = nullptr;
   IDirect3DTexture8* m_pTexture = nullptr;
   IDirect3DVertexBuffer8* m_pVB = nullptr;
   DWORD m_dwTexWidth = 0;
   DWORD m_dwTexHeight = 0;
-  float m_fTextScale = 1.0f;
-  float m_fTexCoords[128 - 32][4] = {};
-  DWORD m_dwSavedStateBlock = 0;
-  DWORD m_dwDrawTextStateBlock = 0;
+  float m_fScale = 1.0f;
+  float m_GlyphRect[128 - 32][4] = {};
+  DWORD m_dwSavedState = 0;
+  DWORD m_dwDrawState = 0;
 
   static constexpr UINT kBufferBytes = 8400;
 

@@ -111,7 +111,7 @@ TEST_F(TextTextures, AdvancedFontKeepsWithinTheDevicesWidestTexture) {
   // A face name longer than the member is cut, not overrun.
   const std::string longName(200, 'x');
   font.SetFont(longName.c_str(), 12);
-  EXPECT_EQ(std::strlen(font.m_strFontName), 79u);
+  EXPECT_EQ(std::strlen(font.m_szFace), 79u);
 }
 
 TEST_F(TextTextures, GlyphAtlasSizesExtentsAndDrawing) {
@@ -127,7 +127,7 @@ TEST_F(TextTextures, GlyphAtlasSizesExtentsAndDrawing) {
     EXPECT_EQ(desc.Format, D3DFMT_A4R4G4B4);
   }
 
-  CDX8Font font("Arial", 12, D3DFONT_BOLD);
+  CDX8Font font("Arial", 12, CDX8Font::kBold);
   ASSERT_EQ(font.InitDeviceObjects(device), S_OK);
   SIZE a{}, w{}, both{};
   ASSERT_EQ(font.GetTextExtent("A", &a), S_OK);
@@ -147,7 +147,7 @@ TEST_F(TextTextures, GlyphAtlasSizesExtentsAndDrawing) {
   std::string many;
   for (int i = 0; i < 6; ++i) many += "WWWWWWWWWWWWWWWWWWWW\n";
   EXPECT_EQ(font.DrawText(2, 2, 0xFFFFFFFF, many.c_str()), S_OK);
-  EXPECT_EQ(font.Render3DText("3D", D3DFONT_CENTERED | D3DFONT_TWOSIDED), S_OK);
+  EXPECT_EQ(font.Render3DText("3D", CDX8Font::kCentered | CDX8Font::kTwoSided), S_OK);
   ASSERT_EQ(device->EndScene(), D3D_OK);
   int lit = 0;
   for (DWORD p : ReadBackBuffer()) lit += (p & 0xFF) > 0x80;
