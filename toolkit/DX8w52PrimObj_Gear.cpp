@@ -67,35 +67,35 @@ void CDX8w52PrimObj_Gear::Generate(void* pVertex, WORD* pIndex, int stride, int 
   };
 
   const D3DXVECTOR3 up(0, 0, 1), down(0, 0, -1);
-  // Part 0: front ring.
+  // Table entry 0: front ring.
   for (int j = 0; j <= n; ++j) {
     const float th = theta(j);
     for (const D3DXVECTOR3& p :
          {Polar(hole, th, front), Polar(root, th, front), Polar(hole, th, front), Polar(root, th + 3 * q, front)})
       *pIndex++ = put(p, up);
   }
-  // Part 1: front tooth faces.
+  // Table entry 1: front tooth faces.
   for (int i = 0; i < n; ++i) {
     const float th = theta(i);
     putQuad({Polar(root, th, front), Polar(tip, th + q, front), Polar(tip, th + 2 * q, front),
              Polar(root, th + 3 * q, front)},
             up);
   }
-  // Part 2: back ring.
+  // Table entry 2: back ring.
   for (int j = 0; j <= n; ++j) {
     const float th = theta(j);
     for (const D3DXVECTOR3& p :
          {Polar(root, th, back), Polar(hole, th, back), Polar(root, th + 3 * q, back), Polar(hole, th, back)})
       *pIndex++ = put(p, down);
   }
-  // Part 3: back tooth faces.
+  // Table entry 3: back tooth faces.
   for (int i = 0; i < n; ++i) {
     const float th = theta(i);
     putQuad({Polar(root, th + 3 * q, back), Polar(tip, th + 2 * q, back), Polar(tip, th + q, back),
              Polar(root, th, back)},
             down);
   }
-  // Part 4: outer wall, every outline point front then back.
+  // Table entry 4: outer wall, every outline point front then back.
   auto pair = [&](const D3DXVECTOR3& flat, const D3DXVECTOR3& normal) {
     *pIndex++ = put(D3DXVECTOR3(flat.x, flat.y, front), normal);
     *pIndex++ = put(D3DXVECTOR3(flat.x, flat.y, back), normal);
@@ -114,7 +114,7 @@ void CDX8w52PrimObj_Gear::Generate(void* pVertex, WORD* pIndex, int stride, int 
     pair(p4, D3DXVECTOR3(d34.y, -d34.x, 0));
   }
   pair(Polar(root, 0.0f, 0), Radial(theta(n - 1)));
-  // Part 5: hole wall, back then front, facing the axis.
+  // Table entry 5: hole wall, back then front, facing the axis.
   for (int j = 0; j <= n; ++j) {
     const float th = theta(j);
     const D3DXVECTOR3 inward(-std::cos(th), -std::sin(th), 0);
