@@ -267,6 +267,33 @@ TEST_F(EngineRender, LiveInputSamplesTheFinalOutputEveryTwentyFourthOfASecond) {
   EXPECT_EQ(now->GetData(0), before);
 }
 
+TEST_F(EngineRender, ChildMixersRenderFirstAndAddIntoTheirParent) {
+  TestMixer* top = AddMixer("Top");
+  TestMixer* child = AddMixer("Child", top);
+  ColorLayer* below = AddLayer("Below", child);
+  ColorLayer* own = AddLayer("Own", top);
+  below->SetColor(0.5f, 0, 0);
+  own->SetColor(0.25f, 0, 1);
+  own->SetRect(0, -1, 1, 1);  // right half
+  top->Show(0, true);
+  child->Show(0, true);
+  below->Show(0, true);
+  own->Show(0, true);
+  child->m_pBrightness->SetValue(0, 0.5f);
+  Restore();
+  Frame(0, 1.0f, 0.02f);
+  // left: the child's red at half brightness; right: the parent's own layer drawn over it
+  EXPECT_TRUE(Near(capture.At(16, 32), 0x400000));
+  EXPECT_TRUE(Near(capture.At(48, 32), 0x4000FF));
+  EXPECT_NE(child->GetFinalRenderTexture(0), top->GetFinalRenderTexture(0));
+
+  // a hidden parent hides its children: nothing is drawn, whatever they say
+  top->Show(0, false);
+  Frame(0, 1.1f, 0.02f);
+  EXPECT_TRUE(Near(capture.At(16, 32), 0x000000));
+  EXPECT_TRUE(Near(capture.At(48, 32), 0x000000));
+}
+
 TEST_F(EngineRender, ListRenderDrawsOneLayerIntoARectangleOfTheOutput) {
   TestMixer* mixer = AddMixer("M");
   ColorLayer* first = AddLayer("First", mixer);
