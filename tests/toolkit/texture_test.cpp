@@ -11,6 +11,7 @@
 #include "DX8HILOTexture.h"
 #include "DX8NormalMapTexture.h"
 #include "DX8RenderTargetTexture.h"
+#include "DX8RenderTexture.h"
 #include "DX8Texture.h"
 #include "d3dx/texture.h"
 #include "toolkit2_device.h"
@@ -48,7 +49,7 @@ TEST_F(TextureOwners, RenderTargetTextureTakesTheDrawingAndGivesItBack) {
 
   ASSERT_EQ(target.BeginScene(device, false), D3D_OK);
   ASSERT_EQ(device->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF0000FF, 1.0f, 0), D3D_OK);
-  FillRect(0, 0, 16, 16, 0xFF00FF00);  // left half green
+  toolkit2::FillRect(device, 0, 0, 16, 16, 0xFF00FF00);  // left half green
   ASSERT_EQ(target.EndScene(device), D3D_OK);
 
   IDirect3DSurface8* level = nullptr;
@@ -227,6 +228,56 @@ TEST_F(TextureOwners, PlainTexturesFromResourcesAndColumnCopies) {
   EXPECT_EQ(reinterpret_cast<const DWORD*>(copy.GetLockPtrAddPitch(copy.GetLockPtr()))[1] & 0xFFFF, 0x0202u);
   copy.Unlock();
   source->Release();
+}
+
+// A scene whose sky is one colour per face drawn, and which counts its hooks.
+class FaceColours : public CDX8RenderTexture {
+ public:
+
+  HRESULT RenderSkyBox(IDirect3DDevice8* device, const D3DXMATRIX& view, const D3DXMATRIX&) override {
+    EXPECT_EQ(view._41, 0.0f);
+    toolkit2::FillRect(device, 0, 0, 16, 16, kColours[sky++ % 6]);
+    return 0;
+  }
+  HRESULT RenderAirplane(IDirect3DDevice8*, const D3DXMATRIX&, const D3DXMATRIX&, BOOL flag) override {
+    planes += flag ? 100 : 1;
+    return 0;
+  }
+  HRESULT RenderTeapot(IDirect3DDevice8*, const D3DXMATRIX&, const D3DXMATRIX&, const D3DXMATRIX&) override {
+    ++teapots;
+    return 0;
+  }
+  static constexpr DWORD kColours[6] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFF00, 0xFF00FFFF, 0xFFFF00FF};
+  int sky = 0, planes = 0, teapots = 0;
+};
+
+TEST_F(TextureOwners, EnvironmentCubeMapGetsOneSceneRenderPerFace) {
+  FaceColours scene;
+  scene.m_nSize = 16;
+  scene.m_nMode = 2;
+  ASSERT_EQ(scene.RestoreDeviceObjects(device, D3DFMT_X8R8G8B8), S_OK);
+  ASSERT_NE(scene.m_pCubeMap, nullptr);
+  D3DXMATRIX view;
+  D3DXMatrixTranslation(&view, 5, 6, 7);
+  ASSERT_EQ(scene.RenderSceneIntoEnvMap(device, view), S_OK);
+  EXPECT_EQ(scene.sky, 6);
+  EXPECT_EQ(scene.planes, 6);  // every face without the flag
+  EXPECT_EQ(scene.teapots, 0);
+  for (DWORD face = 0; face < 6; ++face) {
+    IDirect3DSurface8* surface = nullptr;
+    ASSERT_EQ(scene.m_pCubeMap->GetCubeMapSurface(static_cast<D3DCUBEMAP_FACES>(face), 0, &surface), D3D_OK);
+    EXPECT_TRUE(NearColour(Read(surface)[8 * 16 + 8], FaceColours::kColours[face] & 0xFFFFFF)) << face;
+    surface->Release();
+  }
+  // With the flag the teapot is drawn too; the depth test is back to less-or-equal afterwards.
+  scene.RenderScene(device, view, view, TRUE);
+  EXPECT_EQ(scene.teapots, 1);
+  EXPECT_EQ(scene.planes, 106);
+  DWORD zfunc = 0;
+  device->GetRenderState(D3DRS_ZFUNC, &zfunc);
+  EXPECT_EQ(zfunc, static_cast<DWORD>(D3DCMP_LESSEQUAL));
+  EXPECT_EQ(scene.InvalidateDeviceObjects(device), S_OK);
+  EXPECT_EQ(scene.RenderSceneIntoEnvMap(device, view), E_FAIL);
 }
 
 }  // namespace

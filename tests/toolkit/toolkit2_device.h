@@ -1,5 +1,5 @@
 // The device tests' headless device (OpenGL through EGL, software rasteriser) for the toolkit's
-// texture and text tests, with a filled rectangle drawn by the fixed-function pipeline.
+// texture and text tests, and a filled rectangle drawn by the fixed-function pipeline.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,22 +18,22 @@ class HeadlessDevice : public d3d8test::DeviceTest {
     device = dev_;
   }
 
-  // A pre-transformed rectangle of one colour.
-  void FillRect(float x0, float y0, float x1, float y1, DWORD colour) {
-    struct V {
-      float x, y, z, rhw;
-      DWORD c;
-    } const quad[4] = {{x0, y0, 0.5f, 1, colour}, {x1, y0, 0.5f, 1, colour}, {x0, y1, 0.5f, 1, colour},
-                       {x1, y1, 0.5f, 1, colour}};
-    device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
-    device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->SetRenderState(D3DRS_ZENABLE, FALSE);
-    device->SetRenderState(D3DRS_LIGHTING, FALSE);
-    ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
-  }
-
   IDirect3DDevice8* device = nullptr;
 };
+
+// A pre-transformed rectangle of one colour.
+inline void FillRect(IDirect3DDevice8* device, float x0, float y0, float x1, float y1, DWORD colour) {
+  struct V {
+    float x, y, z, rhw;
+    DWORD c;
+  } const quad[4] = {{x0, y0, 0.5f, 1, colour}, {x1, y0, 0.5f, 1, colour}, {x0, y1, 0.5f, 1, colour},
+                     {x1, y1, 0.5f, 1, colour}};
+  device->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_LIGHTING, FALSE);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(V)), D3D_OK);
+}
 
 // The red, green and blue of 0xRRGGBB, each within tol.
 inline testing::AssertionResult NearColour(DWORD got, DWORD rgb, int tol = 6) {
