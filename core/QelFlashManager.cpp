@@ -1,4 +1,163 @@
 #include "QelFlashManager.h"
 
+#include <fstream>
+#include <new>
+#include <vector>
+
+#include "DIBCanvas.h"
+#include "QelSWFHeaderReader.h"
+#include "swf/ShockwaveFlash.h"
+#include "win/timer.h"
+
 CQelFlashManager::CQelFlashManager() = default;
-CQelFlashManager::~CQelFlashManager() = default;
+
+CQelFlashManager::~CQelFlashManager() { RemoveAll(); }
+
+void CQelFlashManager::SetOwnerWindow(HWND ownerWindow) { m_hOwnerWindow = ownerWindow; }
+
+void CQelFlashManager::SetDoRenderThreadSendMessage(bool renderThreadPaints) {
+  m_bDoRenderThreadSendMessage = renderThreadPaints;
+}
+
+bool CQelFlashManager::ReadFrameTime(const char* path, float& frameTime) {
+  char signature[3] = {};
+  {
+    std::ifstream file(path, std::ios::binary);
+    if (!file.read(signature, 3)) return false;
+  }
+  if (signature[0] != 'C' || signature[1] != 'W' || signature[2] != 'S') {
+    CQelSWFHeaderReader reader;
+    return reader.ReadFrameTime(path, frameTime);
+  }
+  // A compressed movie's header lies inside the compressed body, so the player reads it.
+  CShockwaveFlash probe;
+  probe.SetMovie(path);
+  if (probe.GetTotalFrames() < 0) return false;
+  const int whole = static_cast<int>(probe.GetFrameRate());
+  if (whole < 1) return false;
+  frameTime = 1.0f / static_cast<float>(whole);
+  return true;
+}
+
+LONG CQelFlashManager::RegisterInto(Cw52SWFRender* (&table)[kPosCount][kSlotCount], int slot, const char* path) {
+  if (!path || slot < 0 || slot >= kSlotCount) return E_FAIL;
+  float frameTime = 1.0f / 24.0f;
+  if (!ReadFrameTime(path, frameTime)) return E_FAIL;
+  for (int pos = 0; pos < kPosCount; ++pos) {
+    auto* player = new (std::nothrow) Cw52SWFRender(m_hOwnerWindow, frameTime);
+    if (!player || !player->Load(path)) {
+      delete player;
+      return E_FAIL;
+    }
+    // Registered again without RemoveAll: the replaced player is not leaked.
+    delete table[pos][slot];
+    table[pos][slot] = player;
+  }
+  return 0;
+}
+
+LONG CQelFlashManager::RegisterMovie(int slot, const char* path) { return RegisterInto(m_pMovie, slot, path); }
+
+LONG CQelFlashManager::RegisterTextSWF(int slot, const char* path) { return RegisterInto(m_pTextSWF, slot, path); }
+
+LONG CQelFlashManager::QueryMovie(int pos, int slot, Cw52SWFRender*& out) {
+  out = nullptr;
+  if (pos >= 0 && pos < kPosCount && slot >= 0 && slot < kSlotCount) out = m_pMovie[pos][slot];
+  return 0;
+}
+
+Cw52SWFRender* CQelFlashManager::QueryTextSWF(int pos, int slot) {
+  if (pos < 0 || pos >= kPosCount || slot < 0 || slot >= kSlotCount) return nullptr;
+  return m_pTextSWF[pos][slot];
+}
+
+void CQelFlashManager::GotoRender(DIBSurface* dc, Cw52SWFRender* player, LONG frame) {
+  if (!player) return;
+  player->SetVariable("statement", "Sample");
+  player->GotoFrame(frame);
+  if (dc) player->Paint(dc);
+  player->Stop();
+  player->Rewind();
+  player->SetVariable("statement", " ");
+}
+
+void CQelFlashManager::Serve(CQelFlashManager_Request* request, LONG step, bool queued) {
+  Cw52SWFRender* player = request->m_pPlayer;
+  if (step < 0) {
+    for (LONG i = step; i < 0; ++i) player->Forward();
+    request->m_lCurrentFrame = player->CurrentFrame();
+  } else if (queued) {
+    request->m_lCurrentFrame = 0;
+    player->GotoFrame(0);
+  } else {
+    player->GotoFrame(0);
+    request->m_lCurrentFrame = player->CurrentFrame();
+  }
+  if (CDIBCanvas* canvas = request->m_pCanvas) {
+    if (DIBSurface* dc = canvas->GetDC()) player->Paint(dc);
+    canvas->ReleaseDC();
+  }
+}
+
+void CQelFlashManager::RequestFrameRender(CQelFlashManager_Request* request, LONG step) {
+  if (!request) return;
+  if (m_bDoRenderThreadSendMessage) {
+    if (request->m_pPlayer) Serve(request, step, false);
+    return;
+  }
+  // The queued rewind will be served; asking again changes nothing.
+  if (request->m_bPending && request->m_lStep >= 0) return;
+
+  // Keep out of a running idle pass, but never stall the render thread for more than about a
+  // second: the list is guarded, so queuing after the wait is safe, and the idle pass only
+  // serves what was queued when it began.
+  for (int turns = 0; m_bBusy;) {
+    Sleep(1);
+    if (++turns > kBusyWaitLimit) break;
+  }
+
+  // The step is in place before the request shows as pending.
+  request->m_lStep = step;
+  if (step >= 0) request->m_bDone = false;
+  request->m_bPending = true;
+  std::lock_guard<std::mutex> lock(m_RequestLock);
+  m_RequestList.AddTail(request);
+}
+
+void CQelFlashManager::OnIdle() {
+  m_bBusy = true;
+  std::vector<CQelFlashManager_Request*> queued;
+  {
+    std::lock_guard<std::mutex> lock(m_RequestLock);
+    if (!m_RequestList.IsEmpty()) {
+      queued.reserve(static_cast<size_t>(m_RequestList.GetCount()));
+      for (POSITION p = m_RequestList.GetHeadPosition(); p;)
+        queued.push_back(static_cast<CQelFlashManager_Request*>(m_RequestList.GetNext(p)));
+      m_RequestList.RemoveAll();
+    }
+  }
+  // Newest first: a request queued twice is served once, with its newest step.
+  for (auto it = queued.rbegin(); it != queued.rend(); ++it) {
+    CQelFlashManager_Request* request = *it;
+    if (!request->m_bPending) continue;
+    if (request->m_pPlayer) {
+      Serve(request, request->m_lStep, true);
+      request->m_bDone = true;
+    }
+    request->m_bPending = false;
+  }
+  m_bBusy = false;
+}
+
+void CQelFlashManager::RemoveAll() {
+  for (int pos = 0; pos < kPosCount; ++pos) {
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      delete m_pMovie[pos][slot];
+      m_pMovie[pos][slot] = nullptr;
+      delete m_pTextSWF[pos][slot];
+      m_pTextSWF[pos][slot] = nullptr;
+    }
+  }
+  std::lock_guard<std::mutex> lock(m_RequestLock);
+  m_RequestList.RemoveAll();
+}

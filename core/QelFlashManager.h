@@ -1,11 +1,62 @@
-// Placeholder of the media slot manager the engine hands out; its slots and queries come with
-// the media issue.
+// The Flash players of the media set, by pos and slot, and the frame requests the Flash layer
+// makes from the render thread. The players are driven on the main thread: queued requests are
+// served by the idle pass, unless the render thread is set to paint its frames itself.
 #pragma once
+
+#include <atomic>
+#include <mutex>
+
+#include "DIBSurface.h"
+#include "QelFlashManager_Request.h"
+#include "mfc/cptrlist.h"
+#include "w52SWFRender.h"
+#include "win/types.h"
 
 class CQelFlashManager {
  public:
+  static constexpr int kPosCount = 2;
+  static constexpr int kSlotCount = 25;
+
   CQelFlashManager();
   virtual ~CQelFlashManager();
   CQelFlashManager(const CQelFlashManager&) = delete;
   CQelFlashManager& operator=(const CQelFlashManager&) = delete;
+
+  void SetOwnerWindow(HWND ownerWindow);
+  void SetDoRenderThreadSendMessage(bool renderThreadPaints);
+
+  // Loads the movie for both pos; 0, or E_FAIL for an unreadable file, a movie below one frame
+  // a second, a slot outside 0..24 or a player that cannot load it.
+  LONG RegisterMovie(int slot, const char* path);
+  LONG RegisterTextSWF(int slot, const char* path);
+  // out := the player, null for an empty or negative slot; always 0.
+  LONG QueryMovie(int pos, int slot, Cw52SWFRender*& out);
+  Cw52SWFRender* QueryTextSWF(int pos, int slot);
+
+  // Paints one frame at once on the calling thread (thumbnails), and leaves the player rewound.
+  void GotoRender(DIBSurface* dc, Cw52SWFRender* player, LONG frame);
+
+  // step >= 0 rewinds to the first frame, -n advances n frames.
+  void RequestFrameRender(CQelFlashManager_Request* request, LONG step);
+  // Serves the queued requests, newest first; main thread.
+  void OnIdle();
+  void RemoveAll();
+
+  // Turns of 1 ms the render thread waits for a running idle pass before it queues anyway.
+  static constexpr int kBusyWaitLimit = 1000;
+
+ private:
+  LONG RegisterInto(Cw52SWFRender* (&table)[kPosCount][kSlotCount], int slot, const char* path);
+  static bool ReadFrameTime(const char* path, float& frameTime);
+  static void Serve(CQelFlashManager_Request* request, LONG step, bool queued);
+
+  HWND m_hOwnerWindow = nullptr;
+  Cw52SWFRender* m_pMovie[kPosCount][kSlotCount] = {};
+  Cw52SWFRender* m_pTextSWF[kPosCount][kSlotCount] = {};
+  CPtrList m_RequestList{10};
+  std::atomic<bool> m_bDoRenderThreadSendMessage{false};
+  std::atomic<bool> m_bBusy{false};
+  // Guards only the list itself: appends from the render thread and the idle pass's taking of
+  // the queued requests, never a paint.
+  std::mutex m_RequestLock;
 };

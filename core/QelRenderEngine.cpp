@@ -30,6 +30,13 @@
 #define QEL_HAS_ENVELOP_MANAGER 0
 #endif
 
+#if __has_include("DShowCaptureCamera.h")
+#include "DShowCaptureCamera.h"
+#define QEL_HAS_CAPTURE_CAMERA 1
+#else
+#define QEL_HAS_CAPTURE_CAMERA 0
+#endif
+
 #if __has_include("QelPlugInManager.h")
 #include "QelPlugInManager.h"
 #define QEL_HAS_PLUGIN_MANAGER 1
@@ -103,6 +110,11 @@ CQelRenderEngine::~CQelRenderEngine() {
     delete m_pEventManager;
     m_pEventManager = nullptr;
     m_pTransitionEvent = m_pEffectEvent = nullptr;
+#if QEL_HAS_CAPTURE_CAMERA
+    if (m_pCaptureCamera) m_pCaptureCamera->FreeInterfaces();
+    delete m_pCaptureCamera;
+#endif
+    m_pCaptureCamera = nullptr;
     delete m_pSoundCaptureManager;
     m_pSoundCaptureManager = nullptr;
     delete m_pTransition;
@@ -123,6 +135,9 @@ HRESULT CQelRenderEngine::Initilization(HWND mainWindow) {
 #endif
   m_pShaderManager = new CQelShaderManager;
   m_pSoundCaptureManager = new CQelSoundCaptureManager;
+#if QEL_HAS_CAPTURE_CAMERA
+  m_pCaptureCamera = new CDShowCaptureCamera;
+#endif
   m_pCaptureMovieManager = new CQelCaptureMovieManager;
   m_pCaptureMovieManager->SetRenderEngine(this);
   m_pEventManager = new CQelEventManager;
@@ -504,9 +519,29 @@ HRESULT CQelRenderEngine::ConfirmDevice(D3DCAPS8* caps, DWORD behavior, D3DFORMA
 }
 
 HRESULT CQelRenderEngine::CaptureCameraInitialization() {
-  // The capture device arrives with the media I/O library.
+#if QEL_HAS_CAPTURE_CAMERA
+  if (m_pCaptureCamera && SUCCEEDED(m_pCaptureCamera->CreateInterfaces())) return 0;
+#endif
   if (m_pLogger) m_pLogger->WriteMessage(0, "not found VIDEO Capture Device.");
   return E_FAIL;
+}
+
+bool CQelRenderEngine::HasCaptureSource() const {
+#if QEL_HAS_CAPTURE_CAMERA
+  return m_pCaptureCamera && m_pCaptureCamera->GetCurrentSourceFilter();
+#else
+  return false;
+#endif
+}
+
+void CQelRenderEngine::RunCaptureGraph(bool run) {
+#if QEL_HAS_CAPTURE_CAMERA
+  if (!HasCaptureSource()) return;
+  m_pCaptureCamera->ChangeMediaControlState(run ? Running : Stopped);
+  if (m_pLogger) m_pLogger->WriteMessage(1, run ? "Movie Capture Start" : "Movie Capture Stoped");
+#else
+  (void)run;
+#endif
 }
 
 namespace {
@@ -686,6 +721,7 @@ HRESULT CQelRenderEngine::RestoreDeviceObjects(IDirect3DDevice8* device) {
   }
   if (m_pLogger) m_pLogger->WriteMessage(1, "RootWorkFlow RestoreDeviceObjects.");
   if (m_pRootWorkFlow && FAILED(hr = m_pRootWorkFlow->RestoreDeviceObjects(device))) return hr;
+  RunCaptureGraph(true);
   if (m_pTransition) m_pTransition->RestoreDeviceObjects(device);
 
   device->SetRenderState(D3DRS_DITHERENABLE, FALSE);
@@ -703,6 +739,7 @@ HRESULT CQelRenderEngine::RestoreDeviceObjects(IDirect3DDevice8* device) {
 HRESULT CQelRenderEngine::InvalidateDeviceObjects(IDirect3DDevice8* device) {
   if (m_pTransition) m_pTransition->InvalidateDeviceObjects(device);
   ReleaseRenderTextures();
+  RunCaptureGraph(false);
   if (m_pLogger) m_pLogger->WriteMessage(1, "Sound Capture Stopping");
   if (m_pSoundCaptureManager) m_pSoundCaptureManager->CaptureStop();
   if (m_pLogger) m_pLogger->WriteMessage(1, "Sound Capture Stoped");

@@ -215,6 +215,9 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   void ReleaseRenderTextures();
   void FreeRenderTextureArrays();
   IDirect3DSurface8* GetZBuffer(int pos) const;
+  // The camera's graph runs between the device steps when a camera was selected.
+  bool HasCaptureSource() const;
+  void RunCaptureGraph(bool run);
   HRESULT ResetWorkFlow(IDirect3DDevice8* device);
   HRESULT CreateEngineShaders(IDirect3DDevice8* device);
   HRESULT PrimRender(int pos, IDirect3DDevice8* device, float time, float elapsed);
