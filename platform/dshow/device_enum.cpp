@@ -1,0 +1,162 @@
+#include <mutex>
+#include <string>
+#include <vector>
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavformat/avformat.h>
+}
+
+#include "dshow/capture_devices.h"
+#include "dshow/enumerators.h"
+#include "dshow/factory.h"
+#include "dshow/source_filter.h"
+
+namespace dshow {
+
+namespace {
+
+struct DeviceEntry {
+  std::string name, format, url;
+};
+
+std::mutex g_virtualLock;
+std::vector<DeviceEntry> g_virtual;
+
+class CPropertyBag final : public CComRefCount, public IPropertyBag {
+ public:
+  CPropertyBag(std::string name, std::string path) : m_name(std::move(name)), m_path(std::move(path)) {}
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IPropertyBag) {
+      *object = static_cast<IPropertyBag*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  VELMORA_COM_REFCOUNT
+  HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
+    if (!name || !value) return E_POINTER;
+    const std::string key = ToUtf8(name);
+    const std::string* text = key == "FriendlyName" ? &m_name : key == "DevicePath" ? &m_path : nullptr;
+    if (!text) return E_INVALIDARG;
+    const std::u16string wide = ToWide(text->c_str());
+    value->vt = VT_BSTR;
+    value->bstrVal = SysAllocStringLen(wide.data(), static_cast<UINT>(wide.size()));
+    return S_OK;
+  }
+  HRESULT Write(LPCOLESTR, VARIANT*) override { return E_NOTIMPL; }
+
+ private:
+  std::string m_name, m_path;
+};
+
+class CDeviceMoniker final : public CComRefCount, public IMoniker {
+ public:
+  CDeviceMoniker(DeviceEntry entry, IBaseFilter* filter) : m_entry(std::move(entry)), m_filter(filter) {}
+  ~CDeviceMoniker() override {
+    if (m_filter) m_filter->Release();
+  }
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_IMoniker) {
+      *object = static_cast<IMoniker*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  VELMORA_COM_REFCOUNT
+  HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    *object = nullptr;
+    if (!m_filter) return VFW_E_NOT_FOUND;
+    // The device was opened while listing; the first binding takes that filter.
+    const HRESULT hr = m_filter->QueryInterface(iid, object);
+    m_filter->Release();
+    m_filter = nullptr;
+    return hr;
+  }
+  HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    auto* bag = new CPropertyBag(m_entry.name, m_entry.url);
+    const HRESULT hr = bag->QueryInterface(iid, object);
+    bag->Release();
+    return hr;
+  }
+
+ private:
+  DeviceEntry m_entry;
+  IBaseFilter* m_filter;
+};
+
+std::vector<DeviceEntry> VideoDevices() {
+  std::vector<DeviceEntry> devices;
+  avdevice_register_all();
+  if (const AVInputFormat* v4l2 = av_find_input_format("video4linux2,v4l2")) {
+    AVDeviceInfoList* list = nullptr;
+    if (avdevice_list_input_sources(v4l2, nullptr, nullptr, &list) >= 0 && list) {
+      for (int i = 0; i < list->nb_devices; ++i) {
+        const AVDeviceInfo* d = list->devices[i];
+        if (!d || !d->device_name) continue;
+        devices.push_back({d->device_description ? d->device_description : d->device_name, "v4l2", d->device_name});
+      }
+    }
+    avdevice_free_list_devices(&list);
+  }
+  std::lock_guard<std::mutex> lock(g_virtualLock);
+  devices.insert(devices.end(), g_virtual.begin(), g_virtual.end());
+  return devices;
+}
+
+class CSystemDeviceEnum final : public CComRefCount, public ICreateDevEnum {
+ public:
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    if (!object) return E_POINTER;
+    if (iid == IID_IUnknown || iid == IID_ICreateDevEnum) {
+      *object = static_cast<ICreateDevEnum*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *object = nullptr;
+    return E_NOINTERFACE;
+  }
+  VELMORA_COM_REFCOUNT
+  HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator, DWORD) override {
+    if (!enumerator) return E_POINTER;
+    *enumerator = nullptr;
+    if (!(category == CLSID_VideoInputDeviceCategory)) return S_FALSE;
+    std::vector<IMoniker*> monikers;
+    for (DeviceEntry& d : VideoDevices()) {
+      // A device that cannot be opened (busy, unplugged, no permission) is left out.
+      std::unique_ptr<CFFmpegInput> input;
+      if (FAILED(CFFmpegInput::OpenDevice(d.format, d.url, &input))) continue;
+      IBaseFilter* filter = new CMediaSourceFilter(std::move(input));
+      monikers.push_back(new CDeviceMoniker(std::move(d), filter));
+    }
+    if (monikers.empty()) return S_FALSE;
+    *enumerator = new CEnumInterfaces<IEnumMoniker, IMoniker>(IID_IEnumMoniker, monikers);
+    for (IMoniker* m : monikers) m->Release();
+    return S_OK;
+  }
+};
+
+}  // namespace
+
+IUnknown* CreateSystemDeviceEnum() { return static_cast<ICreateDevEnum*>(new CSystemDeviceEnum); }
+
+}  // namespace dshow
+
+void RegisterVirtualCaptureDevice(const char* friendlyName, const char* format, const char* url) {
+  if (!friendlyName || !format || !url) return;
+  std::lock_guard<std::mutex> lock(dshow::g_virtualLock);
+  dshow::g_virtual.push_back({friendlyName, format, url});
+}
+
+void ClearVirtualCaptureDevices() {
+  std::lock_guard<std::mutex> lock(dshow::g_virtualLock);
+  dshow::g_virtual.clear();
+}

@@ -1,0 +1,112 @@
+// One opened media file or device read through FFmpeg: its video and audio streams, decoding,
+// seeking and the conversions to the sample layouts of this layer (internal to the layer).
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dshow/streams.h"
+
+struct AVFormatContext;
+struct AVCodecContext;
+struct AVFrame;
+struct AVPacket;
+struct SwsContext;
+struct SwrContext;
+
+namespace dshow {
+
+enum class VideoLayout { Rgb24, Iyuv };
+
+class CFFmpegInput {
+ public:
+  ~CFFmpegInput();
+  CFFmpegInput(const CFFmpegInput&) = delete;
+  CFFmpegInput& operator=(const CFFmpegInput&) = delete;
+
+  // A file by its UTF-8 path; VFW_E_NOT_FOUND when missing, VFW_E_UNKNOWN_FILE_TYPE when
+  // FFmpeg cannot read it or it holds neither usable video nor audio.
+  static HRESULT OpenFile(const std::string& path, std::unique_ptr<CFFmpegInput>* out);
+  // A live device through libavdevice ("v4l2" and "/dev/video0", "lavfi" and a filter graph).
+  static HRESULT OpenDevice(const std::string& format, const std::string& url, std::unique_ptr<CFFmpegInput>* out);
+
+  bool IsLive() const { return m_live; }
+  bool HasVideo() const { return m_videoIndex >= 0; }
+  bool HasAudio() const { return m_audioIndex >= 0; }
+
+  // Video: size, the layout samples carry, time per frame (100 ns), frame count of files.
+  int Width() const { return m_width; }
+  int Height() const { return m_height; }
+  VideoLayout Layout() const { return m_layout; }
+  REFERENCE_TIME TimePerFrame() const { return m_timePerFrame; }
+  LONGLONG FrameCount() const { return m_frameCount; }
+  REFERENCE_TIME Duration() const { return m_duration; }
+  // Bytes of one frame in the sample layout (rows of DWORD-aligned stride for RGB24).
+  LONG FrameBytes() const;
+  // Frame number <-> media time with the movie's frame rate, rounded to nearest.
+  REFERENCE_TIME FrameToTime(LONGLONG frame) const;
+  LONGLONG TimeToFrame(REFERENCE_TIME time) const;
+  void FillVideoType(CMediaType* type) const;
+
+  // Audio: PCM 16 bits, at most two channels, the source's rate.
+  int Channels() const { return m_channels; }
+  int SampleRate() const { return m_sampleRate; }
+  void FillAudioType(CMediaType* type) const;
+
+  // Seeks so that decoding restarts at or before `time` (media time).
+  bool SeekTo(REFERENCE_TIME time);
+  enum class Kind { None, Video, Audio };
+  // Decodes the next frame of the wanted kinds: 1 with `kind` set, 0 at the end, < 0 on error.
+  int NextFrame(bool wantVideo, bool wantAudio, Kind* kind);
+  // Media time of the frame NextFrame returned last (first sample for audio).
+  REFERENCE_TIME FrameTime() const { return m_frameTime; }
+  // Converts the last video frame into `dst` (FrameBytes() bytes, bottom-up for RGB24).
+  bool CopyVideo(BYTE* dst) { return CopyVideo(dst, m_layout); }
+  bool CopyVideo(BYTE* dst, VideoLayout layout);
+  LONG Rgb24FrameBytes() const;
+  int FrameRateNum() const { return m_frNum; }
+  int FrameRateDen() const { return m_frDen; }
+  DWORD VideoCodecTag() const { return m_videoTag; }
+  // Samples (per channel) of the audio stream, from the container.
+  LONGLONG AudioSampleCount() const { return m_audioSamples; }
+  // Converts the last audio frame to interleaved 16-bit PCM.
+  bool CopyAudio(std::vector<BYTE>* pcm);
+
+  // Interrupts a blocking device read (Stop of a live source).
+  void SetInterrupt(std::atomic<bool>* flag) { m_interrupt = flag; }
+
+ private:
+  CFFmpegInput() = default;
+  HRESULT Setup();
+  bool OpenDecoder(int index, AVCodecContext** ctx);
+
+  AVFormatContext* m_fmt = nullptr;
+  AVCodecContext* m_vdec = nullptr;
+  AVCodecContext* m_adec = nullptr;
+  AVFrame* m_frame = nullptr;
+  AVPacket* m_packet = nullptr;
+  SwsContext* m_sws = nullptr;
+  SwrContext* m_swr = nullptr;
+  int m_swrInRate = 0, m_swrInFormat = -1;
+  unsigned long long m_swrInLayout = 0;
+  int m_videoIndex = -1, m_audioIndex = -1;
+  bool m_live = false;
+  bool m_eof = false;
+  bool m_videoDrained = false, m_audioDrained = false;
+  int m_width = 0, m_height = 0;
+  VideoLayout m_layout = VideoLayout::Rgb24;
+  int m_frNum = 30, m_frDen = 1;
+  REFERENCE_TIME m_timePerFrame = 333333;
+  LONGLONG m_frameCount = 0;
+  REFERENCE_TIME m_duration = 0;
+  int m_channels = 0, m_sampleRate = 0;
+  LONGLONG m_audioSamples = 0;
+  DWORD m_videoTag = 0;
+  REFERENCE_TIME m_frameTime = 0;
+  std::atomic<bool>* m_interrupt = nullptr;
+  static int InterruptCallback(void* opaque);
+};
+
+}  // namespace dshow
