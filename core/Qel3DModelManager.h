@@ -1,11 +1,28 @@
-// Placeholder of the media slot manager the engine hands out; its slots and queries come with
-// the media issue.
+// The 3D-model slots 0-24 of media category 1: Qmx meshes with their tangent basis, owned here
+// and drawn by the model layers. Slot numbers come from stored records: a slot outside 0..24 is
+// refused, and queried gives nothing.
 #pragma once
+
+#include "win/types.h"
+
+class CDX8w52PrimObj_Mesh;
+class CQel3DModelManager_Model;
 
 class CQel3DModelManager {
  public:
+  static constexpr int kSlotNum = 25;
+
   CQel3DModelManager();
   virtual ~CQel3DModelManager();
   CQel3DModelManager(const CQel3DModelManager&) = delete;
   CQel3DModelManager& operator=(const CQel3DModelManager&) = delete;
+
+  // 0 and the model stored when the Qmx file reads; E_FAIL, and the slot as it was, otherwise.
+  HRESULT Register3DModel(int slot, const char* path);
+  // mesh := the slot's mesh (still owned here), null for an empty or unknown slot; always 0.
+  HRESULT Query3DModel(int slot, CDX8w52PrimObj_Mesh*& mesh);
+  void RemoveAll();
+
+ private:
+  CQel3DModelManager_Model* m_pModels[kSlotNum] = {};
 };

@@ -6,12 +6,13 @@
 #include "QelMovieManager.h"
 #include "QelTextureManager.h"
 
-CQelMediaManager::CQelMediaManager(HWND ownerWindow) : m_hOwnerWindow(ownerWindow) {
+CQelMediaManager::CQelMediaManager(HWND ownerWindow) {
   m_pTextureManager = new CQelTextureManager;
   m_pFontManager = new CQelFontManager;
   m_pMovieManager = new CQelMovieManager;
   m_pFlashManager = new CQelFlashManager;
   m_p3DModelManager = new CQel3DModelManager;
+  SetOwnerWindow(ownerWindow);
 }
 
 CQelMediaManager::~CQelMediaManager() {
@@ -27,10 +28,30 @@ CQelMediaManager::~CQelMediaManager() {
   m_p3DModelManager = nullptr;
 }
 
-HRESULT CQelMediaManager::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
-HRESULT CQelMediaManager::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
-HRESULT CQelMediaManager::InvalidateDeviceObjects(IDirect3DDevice8*) { return 0; }
-HRESULT CQelMediaManager::DeleteDeviceObjects(IDirect3DDevice8* device) {
-  return m_pFontManager ? m_pFontManager->DeleteDeviceObjects(device) : 0;
+void CQelMediaManager::SetOwnerWindow(HWND ownerWindow) { m_pFlashManager->SetOwnerWindow(ownerWindow); }
+
+HRESULT CQelMediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
+  const HRESULT hr = m_pTextureManager->InitDeviceObjects(device);
+  return FAILED(hr) ? hr : 0;
 }
-void CQelMediaManager::OnIdle() {}
+
+HRESULT CQelMediaManager::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
+
+HRESULT CQelMediaManager::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  const HRESULT hr = m_pTextureManager->InvalidateDeviceObjects(device);
+  if (FAILED(hr)) return hr;
+  m_p3DModelManager->RemoveAll();
+  return 0;
+}
+
+HRESULT CQelMediaManager::DeleteDeviceObjects(IDirect3DDevice8* device) {
+  m_pTextureManager->FreeDIB();
+  HRESULT hr = m_pTextureManager->DeleteDeviceObjects(device);
+  if (FAILED(hr)) return hr;
+  if (FAILED(hr = m_pFontManager->DeleteDeviceObjects(device))) return hr;
+  m_pMovieManager->RemoveAll();
+  m_pFlashManager->RemoveAll();
+  return 0;
+}
+
+void CQelMediaManager::OnIdle() { m_pFlashManager->OnIdle(); }

@@ -1,6 +1,5 @@
-// Owner of the media slot managers and the font caches. So far it holds the managers and passes
-// the engine's device steps and idle call; the managers' slots and loading come with the media
-// issue.
+// Owner of the engine's media slot managers: textures, font caches, movies, Flash movies and 3D
+// models. The engine passes it its device steps and the UI thread's idle call.
 #pragma once
 
 #include "d3d8/d3d8.h"
@@ -14,15 +13,22 @@ class CQel3DModelManager;
 
 class CQelMediaManager {
  public:
-  explicit CQelMediaManager(HWND ownerWindow);
+  // The window is the parent of the Flash players' hidden windows.
+  explicit CQelMediaManager(HWND ownerWindow = nullptr);
   virtual ~CQelMediaManager();
   CQelMediaManager(const CQelMediaManager&) = delete;
   CQelMediaManager& operator=(const CQelMediaManager&) = delete;
 
+  void SetOwnerWindow(HWND ownerWindow);
+
+  // The texture manager's step; its failure is returned.
   HRESULT InitDeviceObjects(IDirect3DDevice8* device);
   HRESULT RestoreDeviceObjects(IDirect3DDevice8* device);
+  // Default-pool and live textures go, and every 3D model (the program reloads them).
   HRESULT InvalidateDeviceObjects(IDirect3DDevice8* device);
+  // Pictures, textures, fonts, movies and Flash players go.
   HRESULT DeleteDeviceObjects(IDirect3DDevice8* device);
+  // UI thread: the Flash players' pending frame requests.
   void OnIdle();
 
   CQelTextureManager* m_pTextureManager = nullptr;
@@ -30,7 +36,4 @@ class CQelMediaManager {
   CQelMovieManager* m_pMovieManager = nullptr;
   CQelFlashManager* m_pFlashManager = nullptr;
   CQel3DModelManager* m_p3DModelManager = nullptr;
-
- private:
-  HWND m_hOwnerWindow = nullptr;
 };

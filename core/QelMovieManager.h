@@ -1,11 +1,32 @@
-// Placeholder of the media slot manager the engine hands out; its slots and queries come with
-// the media issue.
+// The movie slots 0-24 of media category 0: the paths of the movie files the movie layer plays.
+// Slot numbers come from stored records: a slot outside 0..24 is refused, and queried gives
+// nothing.
 #pragma once
+
+#include "mfc/cstring.h"
+#include "win/types.h"
+
+class CQelMovieManager_Movie;
 
 class CQelMovieManager {
  public:
+  static constexpr int kSlotNum = 25;
+  // The largest frame the movie layer's work texture takes.
+  static constexpr int kMaxWidth = 720;
+  static constexpr int kMaxHeight = 480;
+
   CQelMovieManager();
   virtual ~CQelMovieManager();
   CQelMovieManager(const CQelMovieManager&) = delete;
   CQelMovieManager& operator=(const CQelMovieManager&) = delete;
+
+  // Opens the movie once to check it: 0 and the path stored when it has video of at most
+  // 720 x 480; E_FAIL, and the slot as it was, otherwise.
+  HRESULT RegisterMovie(int slot, const char* path);
+  // path := the slot's path, empty for an empty or unknown slot; always 0.
+  HRESULT QueryMovie(int slot, CString& path);
+  void RemoveAll();
+
+ private:
+  CQelMovieManager_Movie* m_pMovies[kSlotNum] = {};
 };

@@ -101,30 +101,23 @@ HRESULT CQelTextureManager::RenderFromDIB(int slot, IDirect3DTexture8*& texture,
   // a picture larger than the texture is cut, never written past it
   const int w = static_cast<int>(std::min<unsigned long>(width, m_PictureDesc.Width));
   const int h = static_cast<int>(std::min<unsigned long>(height, m_PictureDesc.Height));
-  const auto* source = static_cast<const BYTE*>(picture->m_pPixels);
-  if (source && w > 0 && h > 0) {
-    if (w == static_cast<int>(width)) {
-      switch (m_PictureDesc.Format) {
-        case D3DFMT_R5G6B5: CQelRenderEngine::CopyDIB32_to_R5G6B5(bits, locked.Pitch, source, w, h); break;
-        case D3DFMT_A1R5G5B5: CQelRenderEngine::CopyDIB32_to_A1R5G5B5(bits, locked.Pitch, source, w, h); break;
-        default: CQelRenderEngine::CopyDIB32_to_A8R8G8B8(bits, locked.Pitch, source, w, h); break;
-      }
-    } else {
-      // the converters take whole rows of the source: convert row by row
-      for (int y = 0; y < h; ++y) {
-        BYTE* row = bits + static_cast<std::ptrdiff_t>(y) * locked.Pitch;
-        const BYTE* from = source + static_cast<std::size_t>(y) * width * 4;
-        switch (m_PictureDesc.Format) {
-          case D3DFMT_R5G6B5: CQelRenderEngine::CopyDIB32_to_R5G6B5(row, locked.Pitch, from, w, 1); break;
-          case D3DFMT_A1R5G5B5: CQelRenderEngine::CopyDIB32_to_A1R5G5B5(row, locked.Pitch, from, w, 1); break;
-          default: CQelRenderEngine::CopyDIB32_to_A8R8G8B8(row, locked.Pitch, from, w, 1); break;
-        }
-      }
-    }
-  }
+  CopyDIB32ToSurface(bits, locked.Pitch, m_PictureDesc.Format, static_cast<const BYTE*>(picture->m_pPixels), width,
+                     w, h);
   m_pPictureTexture->UnlockRect(0);
   texture = m_pPictureTexture;
   return 0;
+}
+
+void CQelTextureManager::CopyDIB32ToSurface(BYTE* bits, int pitch, D3DFORMAT format, const BYTE* source,
+                                            unsigned long sourceWidth, int width, int height) {
+  if (!bits || !source || width <= 0 || height <= 0) return;
+  void (*convert)(BYTE*, int, const BYTE*, int, int) = CQelRenderEngine::CopyDIB32_to_A8R8G8B8;
+  if (format == D3DFMT_R5G6B5) convert = CQelRenderEngine::CopyDIB32_to_R5G6B5;
+  if (format == D3DFMT_A1R5G5B5) convert = CQelRenderEngine::CopyDIB32_to_A1R5G5B5;
+  // row by row: the converters read rows of width pixels, the picture's rows may be longer
+  for (int y = 0; y < height; ++y)
+    convert(bits + static_cast<std::ptrdiff_t>(y) * pitch, pitch, source + static_cast<std::size_t>(y) * sourceWidth * 4,
+            width, 1);
 }
 
 void CQelTextureManager::FreeDIB() {

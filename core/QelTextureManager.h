@@ -69,6 +69,11 @@ class CQelTextureManager {
 
   IDirect3DTexture8* GetPictureTexture() const { return m_pPictureTexture; }
 
+  // Converts the top-left width x height pixels of a 32-bit BGRA picture (rows of sourceWidth
+  // pixels, top row first) into a locked A8R8G8B8, R5G6B5 or A1R5G5B5 surface.
+  static void CopyDIB32ToSurface(BYTE* bits, int pitch, D3DFORMAT format, const BYTE* source,
+                                 unsigned long sourceWidth, int width, int height);
+
  private:
   static bool IsSlot(int slot) { return slot >= 0 && slot < kSlotNum; }
   // Releases the entry's texture and deletes it.

@@ -1,0 +1,3 @@
+#include "QelMovieManager_Movie.h"
+
+CQelMovieManager_Movie::~CQelMovieManager_Movie() = default;

@@ -1,0 +1,3 @@
+#include "QelTextureManager_Texture.h"
+
+CQelTextureManager_Texture::~CQelTextureManager_Texture() = default;
