@@ -196,7 +196,7 @@ class Device8 final : public IDirect3DDevice8 {
  private:
   struct Program {
     GlProgram program;
-    GlShader vs, fs;
+    GlShader vs, gs, fs;
     GLint c = -1, psc = -1, pixelAdjust = -1, pointSize = -1, pointRange = -1, world = -1, view = -1, proj = -1,
           normalMat = -1, viewport = -1, texMat = -1, pointScale = -1, tfactor = -1, alphaRef = -1, fogColor = -1, fogParams = -1,
           matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1,
@@ -224,7 +224,8 @@ class Device8 final : public IDirect3DDevice8 {
   void ResetViewportToTarget();
   bool ApplyFramebuffer();
   void ApplyRasterState();
-  Program* CurrentProgram(const std::vector<VertexElement>& elements, bool* ok);
+  Program* CurrentProgram(const std::vector<VertexElement>& elements, D3DPRIMITIVETYPE type, bool* ok);
+  WrapKey MakeWrapKey(D3DPRIMITIVETYPE type, bool programmableVertex) const;
   void UploadUniforms(Program& p, bool fixedVertex);
   void ApplyTextures(const FragmentKey& key);
   bool BuildVertexInputs(std::vector<VertexElement>* elements);

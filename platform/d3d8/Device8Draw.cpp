@@ -467,6 +467,9 @@ FixedVertexKey Device8::MakeFixedVertexKey(const std::vector<VertexElement>& ele
   for (int s = 0; s < kMaxStages; ++s) {
     k.texCoordIndex[s] = tss_[s][D3DTSS_TEXCOORDINDEX];
     k.texTransform[s] = tss_[s][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
+    // Reflection vectors depend on where the eye is, lit or not.
+    if ((k.texCoordIndex[s] & 0xFFFF0000) == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR && !k.rhw)
+      k.localViewer = rs_[D3DRS_LOCALVIEWER] != 0;
   }
   k.pointScale = rs_[D3DRS_POINTSCALEENABLE] != 0;
   if (rs_[D3DRS_FOGENABLE] && rs_[D3DRS_FOGTABLEMODE] == D3DFOG_NONE) {
@@ -516,7 +519,24 @@ FragmentKey Device8::MakeFragmentKey(bool programmableVertex) const {
   return k;
 }
 
-Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elements, bool* fixedVertex) {
+WrapKey Device8::MakeWrapKey(D3DPRIMITIVETYPE type, bool programmableVertex) const {
+  WrapKey k;
+  if (type == D3DPT_POINTLIST) return k;
+  bool any = false;
+  for (int s = 0; s < kMaxStages; ++s) {
+    // The fixed-function stage writes slot s from the set its index names; a vertex shader's
+    // oTn is set n.
+    const DWORD set = programmableVertex ? static_cast<DWORD>(s) : (tss_[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+    if (set >= 8) continue;
+    k.wrap[s] = rs_[D3DRS_WRAP0 + set] & 0xF;
+    any = any || k.wrap[s] != 0;
+  }
+  if (any) k.primitive = (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) ? 2 : 3;
+  return k;
+}
+
+Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elements, D3DPRIMITIVETYPE type,
+                                          bool* fixedVertex) {
   const VertexShader8* vs = nullptr;
   if (vertexShader_ & 1) {
     auto it = vertexShaders_.find(vertexShader_ >> 1);
@@ -538,6 +558,8 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
     AppendKey(key, vk);
   }
   AppendKey(key, fk);
+  const WrapKey wk = MakeWrapKey(type, vs != nullptr);
+  AppendKey(key, wk);
   auto found = programs_.find(key);
   if (found != programs_.end()) {
     if (found->second) ApplyTextures(fk);
@@ -565,9 +587,18 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
     programs_.emplace(std::move(key), nullptr);
     return nullptr;
   }
+  if (wk.primitive) {
+    p->gs = GlShader(&glCounter_, GL_GEOMETRY_SHADER);
+    if (!Compile(p->gs, BuildWrapGeometryShader(wk, fk.flat), &log)) {
+      std::fprintf(stderr, "velmora_d3d8: wrapping stage does not compile:\n%s\n", log.c_str());
+      programs_.emplace(std::move(key), nullptr);
+      return nullptr;
+    }
+  }
   p->program = GlProgram(&glCounter_);
   const GLuint prog = p->program.get();
   glAttachShader(prog, p->vs.get());
+  if (wk.primitive) glAttachShader(prog, p->gs.get());
   glAttachShader(prog, p->fs.get());
   glLinkProgram(prog);
   GLint linked = 0;
@@ -844,6 +875,12 @@ void Device8::ApplyRasterState() {
   } else {
     glDisable(GL_BLEND);
   }
+  // Edge antialiasing smooths lines (and wireframe edges); GL folds the coverage into alpha, so
+  // it shows where the blend uses the source alpha. Dithering has nothing to do on 8-bit targets.
+  if (rs_[D3DRS_EDGEANTIALIAS])
+    glEnable(GL_LINE_SMOOTH);
+  else
+    glDisable(GL_LINE_SMOOTH);
   const DWORD mask = rs_[D3DRS_COLORWRITEENABLE];
   glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
   if (rs_[D3DRS_STENCILENABLE] && depthStencil_ && depthStencil_->info().stencil) {
@@ -1012,7 +1049,7 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   std::vector<VertexElement> elements;
   if (!BuildVertexInputs(&elements)) return D3DERR_INVALIDCALL;
   bool fixedVertex = true;
-  Program* program = CurrentProgram(elements, &fixedVertex);
+  Program* program = CurrentProgram(elements, type, &fixedVertex);
   if (!program) return D3DERR_INVALIDCALL;
   if (currentProgram_ != program->program.get()) {
     glUseProgram(program->program.get());

@@ -10,10 +10,12 @@ std::string N(DWORD v) { return std::to_string(v); }
 
 // Declarations and the vs.1.x output rules every vertex program shares.
 const char* kVertexCommon = R"(#version 330 core
-out vec4 vD0;
-out vec4 vD1;
-out vec4 vT[8];
-out float vFog;
+out D3DVaryings {
+  vec4 vD0;
+  vec4 vD1;
+  vec4 vT[8];
+  float vFog;
+};
 uniform vec2 uPixelAdjust;
 uniform float uPointSize;
 uniform vec2 uPointRange;
@@ -50,10 +52,17 @@ vec3 rsq(vec3 x) { return vec3(rsq(x.x), rsq(x.y), rsq(x.z)); }
 vec4 rsq(vec4 x) { return vec4(rsq(x.x), rsq(x.y), rsq(x.z), rsq(x.w)); }
 )";
 
+// The block every stage passes on; flat shading keeps the first vertex's colours.
+std::string Varyings(const char* direction, bool flat, const char* instance = "") {
+  const char* q = flat ? "flat " : "";
+  return std::string(direction) + " D3DVaryings {\n  " + q + "vec4 vD0;\n  " + q +
+         "vec4 vD1;\n  vec4 vT[8];\n  float vFog;\n}" + instance + ";\n";
+}
+
 std::string VertexCommon(bool flat) {
   std::string s = kVertexCommon;
-  const std::string colours = "out vec4 vD0;\nout vec4 vD1;";
-  if (flat) s.replace(s.find(colours), colours.size(), "flat out vec4 vD0;\nflat out vec4 vD1;");
+  const std::string block = Varyings("out", false);
+  s.replace(s.find(block), block.size(), Varyings("out", flat));
   return s;
 }
 
@@ -162,7 +171,8 @@ void main() {
       tc = "vec4(P, 1.0)";
       size = 3;
     } else if (gen == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR) {
-      tc = "vec4(reflect(normalize(P), Nrm), 1.0)";
+      // The eye looks along +z unless it is a local viewer at the origin.
+      tc = k.localViewer ? "vec4(reflect(normalize(P), Nrm), 1.0)" : "vec4(reflect(vec3(0.0, 0.0, 1.0), Nrm), 1.0)";
       size = 3;
     } else if (index < k.texCount && index < 8) {
       tc = "aTex" + N(index);
@@ -295,9 +305,7 @@ std::string AlphaTest(DWORD func) {
 }  // namespace
 
 std::string BuildFragmentShader(const FragmentKey& k, const std::string* psBody) {
-  std::string s = std::string("#version 330 core\n") + (k.flat ? "flat in vec4 vD0;\nflat in vec4 vD1;\n" : "in vec4 vD0;\nin vec4 vD1;\n") + R"(in vec4 vT[8];
-in float vFog;
-out vec4 fragColor;
+  std::string s = "#version 330 core\n" + Varyings("in", k.flat) + R"(out vec4 fragColor;
 uniform vec4 uTFactor;
 uniform float uAlphaRef;
 uniform vec4 uFogColor;
@@ -366,6 +374,27 @@ uniform vec3 uFogParams;
   return s;
 }
 
+std::string BuildWrapGeometryShader(const WrapKey& k, bool flat) {
+  const bool lines = k.primitive == 2;
+  std::string s = "#version 330 core\n";
+  s += lines ? "layout(lines) in;\nlayout(line_strip, max_vertices = 2) out;\n"
+             : "layout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n";
+  s += Varyings("in", flat, " gin[]") + Varyings("out", flat);
+  s += "void main() {\n  for (int i = 0; i < " + N(lines ? 2 : 3) + "; ++i) {\n";
+  s += "    gl_Position = gl_in[i].gl_Position;\n    gl_PointSize = gl_in[i].gl_PointSize;\n";
+  s += "    vD0 = gin[i].vD0;\n    vD1 = gin[i].vD1;\n    vFog = gin[i].vFog;\n    vT = gin[i].vT;\n";
+  // Each wrapped component moves by whole turns to lie within half a turn of the first vertex's.
+  const char* comp[] = {"x", "y", "z", "w"};
+  for (int slot = 0; slot < kMaxStages; ++slot)
+    for (int c = 0; c < 4; ++c)
+      if ((k.wrap[slot] >> c) & 1) {
+        const std::string v = "vT[" + N(slot) + "]." + comp[c];
+        s += "    " + v + " -= round(gin[i]." + v + " - gin[0]." + v + ");\n";
+      }
+  s += "    EmitVertex();\n  }\n  EndPrimitive();\n}\n";
+  return s;
+}
+
 bool ParseShaderBlob(const DWORD* blob, std::size_t maxBytes, bool wantPixel, DWORD* version, std::string* body,
                      std::size_t* blobBytes) {
   if (!blob || maxBytes < 8) return false;
@@ -415,6 +444,12 @@ void AppendKey(std::vector<std::uint32_t>& o, const FragmentKey& k) {
   Push(o, k.alphaFunc);
   Push(o, k.fogMode);
   Push(o, k.pixelShader);
+}
+
+void AppendKey(std::vector<std::uint32_t>& o, const WrapKey& k) {
+  Push(o, k.primitive);
+  if (!k.primitive) return;
+  for (DWORD w : k.wrap) Push(o, w);
 }
 
 }  // namespace velmora::d3d8

@@ -63,10 +63,19 @@ struct FragmentKey {
   bool flat = false;      // flat shading
 };
 
+// Cylindrical wrapping (D3DRS_WRAPn): per interpolated coordinate slot, the components (bit 0 u,
+// bit 1 v, bit 2 w, bit 3 the fourth) that take the shorter way round between a primitive's
+// vertices. It needs the whole primitive, so a geometry stage does it for lines and triangles.
+struct WrapKey {
+  DWORD primitive = 0;  // vertices per primitive (2 or 3); 0 when nothing is wrapped
+  DWORD wrap[kMaxStages] = {};
+};
+
 // flat: colours are not interpolated (Direct3D's flat shading takes the first vertex's).
 std::string BuildFixedVertexShader(const FixedVertexKey& key, bool flat = false);
 std::string BuildProgrammableVertexShader(const std::string& body, bool flat = false);
 std::string BuildFragmentShader(const FragmentKey& key, const std::string* pixelShaderBody);
+std::string BuildWrapGeometryShader(const WrapKey& key, bool flat);
 
 // Splits a shader blob (version token, then NUL-ended GLSL text) read from at most maxBytes.
 // False when the version is not of the wanted kind or no NUL ends the text in time.
@@ -75,5 +84,6 @@ bool ParseShaderBlob(const DWORD* blob, std::size_t maxBytes, bool wantPixel, DW
 
 void AppendKey(std::vector<std::uint32_t>& out, const FixedVertexKey& key);
 void AppendKey(std::vector<std::uint32_t>& out, const FragmentKey& key);
+void AppendKey(std::vector<std::uint32_t>& out, const WrapKey& key);
 
 }  // namespace velmora::d3d8

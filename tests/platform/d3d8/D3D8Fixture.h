@@ -121,6 +121,20 @@ class DeviceTest : public ::testing::Test {
     dev_->SetVertexShaderConstant(25, c, 1);
   }
 
+  // A managed A8R8G8B8 texture of one level filled row by row, top row first.
+  IDirect3DTexture8* TextureFromPixels(UINT width, UINT height, const std::vector<DWORD>& pixels) {
+    IDirect3DTexture8* t = nullptr;
+    EXPECT_EQ(dev_->CreateTexture(width, height, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    if (!t) return nullptr;
+    D3DLOCKED_RECT lr{};
+    EXPECT_EQ(t->LockRect(0, &lr, nullptr, 0), D3D_OK);
+    for (UINT y = 0; y < height; ++y)
+      std::memcpy(static_cast<BYTE*>(lr.pBits) + static_cast<std::ptrdiff_t>(y) * lr.Pitch, &pixels[y * width],
+                  width * 4);
+    t->UnlockRect(0);
+    return t;
+  }
+
   IDirect3D8* d3d_ = nullptr;
   IDirect3DDevice8* dev_ = nullptr;
   D3DPRESENT_PARAMETERS pp_{};
@@ -140,5 +154,17 @@ inline std::vector<DWORD> PositionDeclaration() {
 struct XyzVertex {
   float x, y, z;
 };
+
+inline DWORD FloatBits(float f) {
+  DWORD d;
+  std::memcpy(&d, &f, 4);
+  return d;
+}
+
+inline D3DMATRIX IdentityMatrix() {
+  D3DMATRIX m{};
+  m._11 = m._22 = m._33 = m._44 = 1;
+  return m;
+}
 
 }  // namespace d3d8test
