@@ -1,23 +1,65 @@
 #include "QelFontManager.h"
 
+#include <map>
 #include <utility>
+
+#include "DX8AdvancedFont.h"
+#include "d3dx/font.h"
+#include "win/gdi/gdi.h"
 
 namespace {
 
-// Until the libraries that build the fonts supply theirs: no font can be made.
-class NoFontFactory : public CQelFontManager::Factory {
+// The fonts the engine hands to layers: D3DX fonts over GDI fonts, and the toolkit's texture font.
+class DeviceFontFactory : public CQelFontManager::Factory {
  public:
-  ID3DXFont* CreateD3DXFont(IDirect3DDevice8*, const char*, int, int) override { return nullptr; }
-  void ReleaseD3DXFont(ID3DXFont*) override {}
-  CDX8AdvancedFont* CreateAdvancedFont(IDirect3DDevice8*, const char*, int, unsigned long, unsigned long) override {
-    return nullptr;
+  ~DeviceFontFactory() override {
+    for (auto& [font, gdi] : m_gdiFonts) DeleteObject(gdi);
   }
-  void DeleteAdvancedFont(IDirect3DDevice8*, CDX8AdvancedFont*) override {}
+
+  ID3DXFont* CreateD3DXFont(IDirect3DDevice8* device, const char* face, int height, int weight) override {
+    HFONT gdi = CreateFontA(height, 0, 0, 0, weight, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                            CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, VARIABLE_PITCH, face);
+    if (!gdi) return nullptr;
+    ID3DXFont* font = nullptr;
+    if (FAILED(D3DXCreateFont(device, gdi, &font)) || !font) {
+      DeleteObject(gdi);
+      return nullptr;
+    }
+    m_gdiFonts[font] = gdi;  // the D3DX font draws with the GDI font for its whole life
+    return font;
+  }
+
+  void ReleaseD3DXFont(ID3DXFont* font) override {
+    font->Release();
+    auto it = m_gdiFonts.find(font);
+    if (it == m_gdiFonts.end()) return;
+    DeleteObject(it->second);
+    m_gdiFonts.erase(it);
+  }
+
+  CDX8AdvancedFont* CreateAdvancedFont(IDirect3DDevice8* device, const char* face, int height,
+                                       unsigned long textureWidth, unsigned long textureHeight) override {
+    if (!device) return nullptr;
+    auto* font = new CDX8AdvancedFont(face, static_cast<DWORD>(height));
+    if (FAILED(font->InitDeviceObjects(device, static_cast<DWORD>(textureWidth), static_cast<DWORD>(textureHeight), ""))) {
+      delete font;
+      return nullptr;
+    }
+    return font;
+  }
+
+  void DeleteAdvancedFont(IDirect3DDevice8*, CDX8AdvancedFont* font) override {
+    font->DeleteDeviceObjects();
+    delete font;
+  }
+
+ private:
+  std::map<ID3DXFont*, HFONT> m_gdiFonts;
 };
 
 }  // namespace
 
-CQelFontManager::CQelFontManager() : m_pFactory(std::make_unique<NoFontFactory>()) {}
+CQelFontManager::CQelFontManager() : m_pFactory(std::make_unique<DeviceFontFactory>()) {}
 
 // The fonts were freed by DeleteDeviceObjects; only the maps' storage goes here.
 CQelFontManager::~CQelFontManager() = default;

@@ -2,9 +2,8 @@
 // with the device objects. D3DX fonts are keyed "%s%d%d" (face, height, weight), texture fonts
 // "%s-%d-%d-%d" (face, pixel height, texture width, texture height); keys are case-sensitive.
 //
-// The fonts themselves are made and freed by a Factory: the D3DX font and the toolkit's texture
-// font are supplied by the libraries that build them; without one, D3DX fonts come out null and
-// texture fonts fail, as when the device cannot make them.
+// The fonts themselves are made and freed by a Factory: by default D3DX fonts over GDI fonts and
+// the toolkit's texture fonts; tests put in their own.
 #pragma once
 
 #include <memory>

@@ -126,7 +126,7 @@ TEST_F(FontCacheTest, AFontThatCannotBeMade) {
   fonts.DeleteDeviceObjects(nullptr);
 }
 
-TEST(FontCacheDefaultTest, WithoutFontLibrariesNothingIsMade) {
+TEST(FontCacheDefaultTest, WithoutADeviceNothingIsMade) {
   CQelFontManager fonts;
   ID3DXFont* font = nullptr;
   EXPECT_EQ(fonts.QueryFont(nullptr, "Arial", 16, 400, font), 0);
@@ -134,6 +134,35 @@ TEST(FontCacheDefaultTest, WithoutFontLibrariesNothingIsMade) {
   CDX8AdvancedFont* texture = nullptr;
   EXPECT_EQ(fonts.QueryAdvancedFont(nullptr, "Arial", 16, 256, 32, texture), E_FAIL);
   EXPECT_EQ(texture, nullptr);
+}
+
+}  // namespace
+
+// The default factory makes real fonts on a real device.
+#include "../platform/d3d8/D3D8Fixture.h"
+
+namespace {
+
+class DeviceFontCache : public d3d8test::DeviceTest {};
+
+TEST_F(DeviceFontCache, RealFontsAreSharedByKeyAndFreedWithTheDeviceObjects) {
+  CQelFontManager fonts;
+  ID3DXFont* d3dxFont = nullptr;
+  ASSERT_EQ(fonts.QueryFont(dev_, "Arial", 16, 400, d3dxFont), 0);
+  ASSERT_NE(d3dxFont, nullptr);
+  ID3DXFont* again = nullptr;
+  fonts.QueryFont(dev_, "Arial", 16, 400, again);
+  EXPECT_EQ(again, d3dxFont);
+
+  CDX8AdvancedFont* texFont = nullptr;
+  ASSERT_EQ(fonts.QueryAdvancedFont(dev_, "Arial", 16, 256, 32, texFont), 0);
+  ASSERT_NE(texFont, nullptr);
+  CDX8AdvancedFont* other = nullptr;
+  ASSERT_EQ(fonts.QueryAdvancedFont(dev_, "Arial", 16, 512, 32, other), 0);
+  EXPECT_NE(other, texFont);
+  EXPECT_EQ(fonts.DeleteDeviceObjects(dev_), 0);
+  EXPECT_EQ(fonts.GetFontCount(), 0);
+  EXPECT_EQ(fonts.GetAdvancedFontCount(), 0);
 }
 
 }  // namespace
