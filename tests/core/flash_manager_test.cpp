@@ -33,6 +33,14 @@ void ExpectFrame(const DIBSurface& s, int frame) {
 
 class FlashManagerTest : public ::testing::Test {
  protected:
+  // What the Flash layer holds per pos: a 320 x 240 canvas and a request on the movie's player.
+  void Bind(CQelFlashManager_Request& request, CDIBCanvas& canvas, int pos, int slot, int bits = 32) {
+    ASSERT_NE(canvas.Create(320, 240, bits), nullptr);
+    manager.QueryMovie(pos, slot, request.m_pPlayer);
+    ASSERT_NE(request.m_pPlayer, nullptr);
+    request.m_pCanvas = &canvas;
+  }
+
   CQelFlashManager manager;
   std::string six = WriteMovie("six.swf", ColourMovie(6));
 };
@@ -156,10 +164,8 @@ TEST_F(FlashManagerTest, QueuedRequestsPaintTheFramesIntoTheCanvas) {
   for (int bits : {32, 16}) {
     SCOPED_TRACE(testing::Message() << bits << " bits");
     CDIBCanvas canvas;
-    ASSERT_NE(canvas.Create(320, 240, bits), nullptr);
     CQelFlashManager_Request request;
-    manager.QueryMovie(bits == 32 ? 0 : 1, 2, request.m_pPlayer);
-    request.m_pCanvas = &canvas;
+    Bind(request, canvas, bits == 32 ? 0 : 1, 2, bits);
 
     manager.RequestFrameRender(&request, 0);
     EXPECT_TRUE(request.m_bPending);
@@ -194,10 +200,8 @@ TEST_F(FlashManagerTest, TheRenderThreadCanPaintItsOwnFrames) {
   ASSERT_EQ(manager.RegisterMovie(0, six.c_str()), 0);
   manager.SetDoRenderThreadSendMessage(true);
   CDIBCanvas canvas;
-  ASSERT_NE(canvas.Create(320, 240, 32), nullptr);
   CQelFlashManager_Request request;
-  manager.QueryMovie(0, 0, request.m_pPlayer);
-  request.m_pCanvas = &canvas;
+  Bind(request, canvas, 0, 0);
 
   manager.RequestFrameRender(&request, -2);
   EXPECT_EQ(request.m_lCurrentFrame, 2);
@@ -267,10 +271,8 @@ TEST_F(FlashManagerTest, RemoveAllDropsThePlayersAndTheQueue) {
   ASSERT_EQ(manager.RegisterMovie(0, six.c_str()), 0);
   ASSERT_EQ(manager.RegisterTextSWF(0, six.c_str()), 0);
   CDIBCanvas canvas;
-  ASSERT_NE(canvas.Create(320, 240, 32), nullptr);
   CQelFlashManager_Request request;
-  manager.QueryMovie(0, 0, request.m_pPlayer);
-  request.m_pCanvas = &canvas;
+  Bind(request, canvas, 0, 0);
   manager.RequestFrameRender(&request, -1);
 
   manager.RemoveAll();
