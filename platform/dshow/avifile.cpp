@@ -92,7 +92,6 @@ class CAviWriteStream final : public CAviStreamBase {
   bool IsAudio() const { return m_info.fccType == streamtypeAUDIO; }
   AVRational NativeTimeBase() const { return m_timeBase; }
   int Index() const { return m_index; }
-  bool HasFormat() const { return m_hasFormat; }
 
  private:
   CAviWriteFile* m_file;
@@ -133,25 +132,33 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
   VELMORA_COM_REFCOUNT
   ~CAviWriteFile() override { Finish(); }
 
+  // What the file needs of a stream outlives the stream object: a copied sound stream is
+  // released before its spooled samples are written.
+  struct StreamState {
+    AVRational timeBase{1, 1};
+    bool audio = false;
+    bool hasFormat = false;
+  };
+
   HRESULT CreateStream(const AVISTREAMINFOA& info, PAVISTREAM* stream) {
     if (m_headerWritten) return AVIERR_UNSUPPORTED;
     AVStream* st = avformat_new_stream(m_fmt, nullptr);
     if (!st) return AVIERR_MEMORY;
+    m_states.push_back({});
     auto* s = new CAviWriteStream(this, info, st->index);
-    m_streams.push_back(s);
     *stream = s;
     return AVIERR_OK;
   }
-  void Forget(CAviWriteStream* s) { std::erase(m_streams, s); }
+  StreamState& State(int index) { return m_states[static_cast<std::size_t>(index)]; }
   AVFormatContext* Format() { return m_fmt; }
 
   // Sound written before the header (it is copied before the video stream exists) waits in a
   // temporary file and is interleaved with the video as frames arrive.
-  HRESULT WriteAudio(CAviWriteStream* s, LONGLONG start, LONG samples, const BYTE* data, LONG bytes) {
+  HRESULT WriteAudio(int s, LONGLONG start, LONG samples, const BYTE* data, LONG bytes) {
     if (!m_headerWritten) {
       if (!m_spool) m_spool = std::tmpfile();
       if (!m_spool) return AVIERR_FILEWRITE;
-      const SpoolHeader h{s->Index(), start, samples, bytes};
+      const SpoolHeader h{s, start, samples, bytes};
       if (std::fwrite(&h, sizeof h, 1, m_spool) != 1 ||
           (bytes > 0 && std::fwrite(data, static_cast<std::size_t>(bytes), 1, m_spool) != 1))
         return AVIERR_FILEWRITE;
@@ -161,17 +168,17 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
     return WriteRaw(s, start, samples, data, bytes, true);
   }
 
-  HRESULT WriteVideoPacket(CAviWriteStream* s, AVPacket* packet) {
+  HRESULT WriteVideoPacket(int s, AVPacket* packet) {
     HRESULT hr = EnsureHeader();
     if (FAILED(hr)) return hr;
     // Sound up to a second ahead of this frame goes in first.
-    const double videoTime = static_cast<double>(packet->pts) * av_q2d(s->NativeTimeBase());
+    const double videoTime = static_cast<double>(packet->pts) * av_q2d(State(s).timeBase);
     hr = FeedSpool(videoTime + 1.0);
     if (FAILED(hr)) return hr;
     return Mux(s, packet);
   }
 
-  HRESULT WriteRaw(CAviWriteStream* s, LONGLONG start, LONG samples, const BYTE* data, LONG bytes, bool key) {
+  HRESULT WriteRaw(int s, LONGLONG start, LONG samples, const BYTE* data, LONG bytes, bool key) {
     AVPacket* pkt = av_packet_alloc();
     if (!pkt || av_new_packet(pkt, bytes) < 0) {
       av_packet_free(&pkt);
@@ -181,15 +188,15 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
     pkt->pts = pkt->dts = start;
     pkt->duration = samples;
     if (key) pkt->flags |= AV_PKT_FLAG_KEY;
-    HRESULT hr = s->IsAudio() ? (EnsureHeader() >= 0 ? Mux(s, pkt) : AVIERR_FILEWRITE) : WriteVideoPacket(s, pkt);
+    HRESULT hr = State(s).audio ? (EnsureHeader() >= 0 ? Mux(s, pkt) : AVIERR_FILEWRITE) : WriteVideoPacket(s, pkt);
     av_packet_free(&pkt);
     return hr;
   }
 
-  HRESULT Mux(CAviWriteStream* s, AVPacket* pkt) {
-    AVStream* st = m_fmt->streams[s->Index()];
-    pkt->stream_index = s->Index();
-    av_packet_rescale_ts(pkt, s->NativeTimeBase(), st->time_base);
+  HRESULT Mux(int s, AVPacket* pkt) {
+    AVStream* st = m_fmt->streams[s];
+    pkt->stream_index = s;
+    av_packet_rescale_ts(pkt, State(s).timeBase, st->time_base);
     if (av_interleaved_write_frame(m_fmt, pkt) < 0) {
       m_failed = true;
       return AVIERR_FILEWRITE;
@@ -200,8 +207,8 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
   HRESULT EnsureHeader() {
     if (m_failed) return AVIERR_FILEWRITE;
     if (m_headerWritten) return AVIERR_OK;
-    for (CAviWriteStream* s : m_streams)
-      if (!s->HasFormat()) return AVIERR_BADFORMAT;
+    for (const StreamState& s : m_states)
+      if (!s.hasFormat) return AVIERR_BADFORMAT;
     if (avformat_write_header(m_fmt, nullptr) < 0) {
       m_failed = true;
       return AVIERR_FILEWRITE;
@@ -222,9 +229,9 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
         m_pending.header = h;
         m_pending.valid = true;
       }
-      CAviWriteStream* s = StreamAt(m_pending.header.index);
-      if (s) {
-        const double t = static_cast<double>(m_pending.header.start) * av_q2d(s->NativeTimeBase());
+      const int s = m_pending.header.index;
+      if (s >= 0 && static_cast<std::size_t>(s) < m_states.size()) {
+        const double t = static_cast<double>(m_pending.header.start) * av_q2d(State(s).timeBase);
         if (t > untilSeconds) return AVIERR_OK;
         const HRESULT hr = WriteRaw(s, m_pending.header.start, m_pending.header.samples, m_pending.data.data(),
                                     m_pending.header.bytes, true);
@@ -239,7 +246,7 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
   void Finish() {
     if (m_finished) return;
     m_finished = true;
-    if (!m_failed && (m_headerWritten || !m_streams.empty())) {
+    if (!m_failed && (m_headerWritten || !m_states.empty())) {
       if (SUCCEEDED(EnsureHeader())) {
         FeedSpool(1e300);
         av_write_trailer(m_fmt);
@@ -254,11 +261,6 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
 
  private:
   explicit CAviWriteFile(AVFormatContext* fmt) : m_fmt(fmt) {}
-  CAviWriteStream* StreamAt(int index) {
-    for (CAviWriteStream* s : m_streams)
-      if (s->Index() == index) return s;
-    return nullptr;
-  }
   struct SpoolHeader {
     int index;
     LONGLONG start;
@@ -272,7 +274,7 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
   };
 
   AVFormatContext* m_fmt;
-  std::vector<CAviWriteStream*> m_streams;  // not counted: each stream holds the file
+  std::vector<StreamState> m_states;
   bool m_headerWritten = false;
   bool m_failed = false;
   bool m_finished = false;
@@ -288,12 +290,11 @@ CAviWriteStream::CAviWriteStream(CAviWriteFile* file, const AVISTREAMINFOA& info
   const DWORD rate = info.dwRate ? info.dwRate : 1;
   m_timeBase = AVRational{static_cast<int>(scale), static_cast<int>(rate)};
   av_reduce(&m_timeBase.num, &m_timeBase.den, scale, rate, INT32_MAX);
+  m_file->State(m_index).timeBase = m_timeBase;
+  m_file->State(m_index).audio = IsAudio();
 }
 
-CAviWriteStream::~CAviWriteStream() {
-  m_file->Forget(this);
-  m_file->Release();
-}
+CAviWriteStream::~CAviWriteStream() { m_file->Release(); }
 
 HRESULT CAviWriteStream::ReadFormat(LONG, LPVOID format, LONG* size) {
   if (!size) return AVIERR_BADPARAM;
@@ -347,6 +348,8 @@ HRESULT CAviWriteStream::SetFormat(LONG, LPVOID format, LONG size) {
   }
   m_format.assign(static_cast<const BYTE*>(format), static_cast<const BYTE*>(format) + size);
   m_hasFormat = true;
+  m_file->State(m_index).timeBase = m_timeBase;
+  m_file->State(m_index).hasFormat = true;
   return AVIERR_OK;
 }
 
@@ -357,6 +360,7 @@ void CAviWriteStream::SetCodecFromEncoder(const AVCodecContext* encoder, DWORD f
   st->time_base = m_timeBase;
   st->avg_frame_rate = av_inv_q(m_timeBase);
   m_hasFormat = true;
+  m_file->State(m_index).hasFormat = true;
 }
 
 HRESULT CAviWriteStream::Write(LONG start, LONG samples, LPVOID buffer, LONG bufferSize, DWORD flags, LONG* written,
@@ -367,12 +371,12 @@ HRESULT CAviWriteStream::Write(LONG start, LONG samples, LPVOID buffer, LONG buf
   if (bytes) *bytes = 0;
   HRESULT hr;
   if (IsAudio()) {
-    hr = m_file->WriteAudio(this, start, samples, static_cast<const BYTE*>(buffer), bufferSize);
+    hr = m_file->WriteAudio(m_index, start, samples, static_cast<const BYTE*>(buffer), bufferSize);
   } else {
     const AVCodecParameters* par = m_file->Format()->streams[m_index]->codecpar;
     const LONG need = ((par->width * 3 + 3) & ~3) * par->height;
     if (bufferSize < need) return AVIERR_BADSIZE;
-    hr = m_file->WriteRaw(this, start, samples, static_cast<const BYTE*>(buffer), need, (flags & AVIIF_KEYFRAME) != 0);
+    hr = m_file->WriteRaw(m_index, start, samples, static_cast<const BYTE*>(buffer), need, (flags & AVIIF_KEYFRAME) != 0);
   }
   if (FAILED(hr)) return hr;
   m_length = std::max<LONGLONG>(m_length, static_cast<LONGLONG>(start) + samples);
@@ -381,7 +385,7 @@ HRESULT CAviWriteStream::Write(LONG start, LONG samples, LPVOID buffer, LONG buf
   return AVIERR_OK;
 }
 
-HRESULT CAviWriteStream::WritePacket(AVPacket* packet) { return m_file->WriteVideoPacket(this, packet); }
+HRESULT CAviWriteStream::WritePacket(AVPacket* packet) { return m_file->WriteVideoPacket(m_index, packet); }
 
 // A compressing stream in front of a video stream: 24-bit DIB frames in, encoded packets out.
 class CCompressedStream final : public CAviStreamBase {
