@@ -197,7 +197,11 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
     AVStream* st = m_fmt->streams[s];
     pkt->stream_index = s;
     av_packet_rescale_ts(pkt, State(s).timeBase, st->time_base);
-    if (av_interleaved_write_frame(m_fmt, pkt) < 0) {
+    const bool video = !State(s).audio;
+    int r = av_interleaved_write_frame(m_fmt, pkt);
+    // Once a frame the bytes go out, so that a full disk is reported with the frame.
+    if (r >= 0 && video) avio_flush(m_fmt->pb);
+    if (r < 0 || m_fmt->pb->error < 0) {
       m_failed = true;
       return AVIERR_FILEWRITE;
     }
