@@ -13,6 +13,8 @@ struct CameraTest : ::testing::Test {
   void SetUp() override {
     ClearVirtualCaptureDevices();
     RegisterVirtualCaptureDevice("Test Camera", "lavfi", "testsrc2=size=320x240:rate=30");
+    // A device that cannot be opened is left out of the list, not fatal.
+    RegisterVirtualCaptureDevice("Broken Camera", "lavfi", "no_such_source");
     RegisterVirtualCaptureDevice("テストカメラ", "lavfi", "color=c=red:size=160x120:rate=30");
   }
   void TearDown() override { ClearVirtualCaptureDevices(); }
@@ -41,6 +43,7 @@ TEST_F(CameraTest, ListsDevicesAndSelectsThemByName) {
   EXPECT_EQ(camera.QueryCaptureDevice(n + 3), nullptr);
   EXPECT_EQ(camera.QueryCaptureDevice(nullptr), nullptr);
   EXPECT_EQ(camera.CaptureVideoSelect("Other Camera"), E_FAIL);
+  EXPECT_EQ(camera.QueryCaptureDevice("Broken Camera"), nullptr);
 
   CDShow_CaptureDevice* first = camera.QueryCaptureDevice("Test Camera");
   CDShow_CaptureDevice* second = camera.QueryCaptureDevice("テストカメラ");
