@@ -100,6 +100,107 @@ TEST_F(FixedFunctionTest, DirectionalLightAndMaterial) {
   EXPECT_TRUE(Near(px[60 * kSize + 60], 0.4f + amb, 0.2f + amb, 0.1f + amb, 1));
 }
 
+// A cube turned in front of the camera under one directional light: each face that shows
+// has the colour a CPU evaluation of Direct3D's lighting gives it.
+TEST_F(FixedFunctionTest, LitCubeMatchesACpuReference) {
+  struct V {
+    float x, y, z, nx, ny, nz;
+  };
+  auto mul = [](const float v[4], const D3DMATRIX& m, float out[4]) {
+    for (int j = 0; j < 4; ++j) out[j] = v[0] * m.m[0][j] + v[1] * m.m[1][j] + v[2] * m.m[2][j] + v[3] * m.m[3][j];
+  };
+  auto product = [](const D3DMATRIX& a, const D3DMATRIX& b) {
+    D3DMATRIX r{};
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j)
+        for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+    return r;
+  };
+  // World: turned about y by 0.6, then about x by 0.6. View: 4 units back. Left-handed
+  // perspective, 60 degrees, near 1, far 10.
+  D3DMATRIX ry = Identity(), rx = Identity();
+  ry._11 = ry._33 = std::cos(0.6f);
+  ry._13 = -std::sin(0.6f);
+  ry._31 = std::sin(0.6f);
+  rx._22 = rx._33 = std::cos(0.6f);
+  rx._23 = std::sin(0.6f);
+  rx._32 = -std::sin(0.6f);
+  const D3DMATRIX world = product(ry, rx);
+  D3DMATRIX view = Identity();
+  view._43 = 4;
+  D3DMATRIX proj{};
+  const float ys = 1 / std::tan(3.14159265f / 6), zn = 1, zf = 10;
+  proj._11 = proj._22 = ys;
+  proj._33 = zf / (zf - zn);
+  proj._34 = 1;
+  proj._43 = -zn * zf / (zf - zn);
+  dev_->SetTransform(D3DTS_WORLD, &world);
+  dev_->SetTransform(D3DTS_VIEW, &view);
+  dev_->SetTransform(D3DTS_PROJECTION, &proj);
+
+  D3DMATERIAL8 mat{};
+  mat.Diffuse = {0.9f, 0.6f, 0.3f, 1};
+  mat.Ambient = {0.5f, 0.5f, 0.5f, 1};
+  dev_->SetMaterial(&mat);
+  D3DLIGHT8 light{};
+  light.Type = D3DLIGHT_DIRECTIONAL;
+  light.Diffuse = {0.9f, 0.8f, 0.7f, 1};
+  light.Ambient = {0.05f, 0.05f, 0.05f, 1};
+  const float lx = 0.3f, ly = -0.5f, lz = 1.0f, ll = std::sqrt(lx * lx + ly * ly + lz * lz);
+  light.Direction = {lx, ly, lz};
+  dev_->SetLight(0, &light);
+  dev_->LightEnable(0, TRUE);
+  dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
+  dev_->SetRenderState(D3DRS_AMBIENT, D3DCOLOR_XRGB(40, 40, 40));
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+
+  // Six faces of half-size 0.7, two triangles each, with their face normals.
+  const float axes[6][3][3] = {{{1, 0, 0}, {0, 1, 0}, {0, 0, 1}},   {{-1, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+                               {{0, 1, 0}, {1, 0, 0}, {0, 0, 1}},   {{0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+                               {{0, 0, 1}, {1, 0, 0}, {0, 1, 0}},   {{0, 0, -1}, {1, 0, 0}, {0, 1, 0}}};
+  const float h = 0.7f;
+  std::vector<V> cube;
+  for (const auto& f : axes) {
+    const float* n = f[0];
+    auto corner = [&](float sa, float sb) {
+      return V{h * (n[0] + sa * f[1][0] + sb * f[2][0]), h * (n[1] + sa * f[1][1] + sb * f[2][1]),
+               h * (n[2] + sa * f[1][2] + sb * f[2][2]), n[0], n[1], n[2]};
+    };
+    for (const V& v : {corner(-1, -1), corner(1, -1), corner(1, 1), corner(-1, -1), corner(1, 1), corner(-1, 1)})
+      cube.push_back(v);
+  }
+  dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 12, cube.data(), sizeof(V)), D3D_OK);
+  const auto px = ReadBackBuffer();
+
+  const D3DMATRIX worldView = product(world, view);
+  int shown = 0;
+  for (const auto& f : axes) {
+    const float* n = f[0];
+    const float centre[4] = {h * n[0], h * n[1], h * n[2], 1}, normal[4] = {n[0], n[1], n[2], 0};
+    float cv[4], nv[4], nw[4], clip[4];
+    mul(centre, worldView, cv);
+    mul(normal, worldView, nv);
+    mul(normal, world, nw);
+    mul(cv, proj, clip);
+    const float cl = std::sqrt(cv[0] * cv[0] + cv[1] * cv[1] + cv[2] * cv[2]);
+    const float facing = -(nv[0] * cv[0] + nv[1] * cv[1] + nv[2] * cv[2]) / cl;
+    if (facing < 0.3f) continue;  // hidden, or too thin on the screen to sample safely
+    ++shown;
+    const float ndl = std::max(0.0f, -(nw[0] * lx + nw[1] * ly + nw[2] * lz) / ll);
+    const float amb = 40 / 255.f + 0.05f;
+    const float want[3] = {std::min(1.0f, 0.5f * amb + 0.9f * 0.9f * ndl), std::min(1.0f, 0.5f * amb + 0.6f * 0.8f * ndl),
+                           std::min(1.0f, 0.5f * amb + 0.3f * 0.7f * ndl)};
+    const int x = static_cast<int>(std::lround((clip[0] / clip[3] + 1) * kSize / 2));
+    const int y = static_cast<int>(std::lround((1 - clip[1] / clip[3]) * kSize / 2));
+    SCOPED_TRACE(testing::Message() << "face normal " << n[0] << "," << n[1] << "," << n[2] << " at " << x << "," << y);
+    EXPECT_TRUE(Near(px[y * kSize + x], want[0], want[1], want[2], 1));
+  }
+  EXPECT_GE(shown, 3);
+  dev_->LightEnable(0, FALSE);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+}
+
 TEST_F(FixedFunctionTest, PointLightAttenuatesAndSpecularAdds) {
   struct V {
     float x, y, z;
