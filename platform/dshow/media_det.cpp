@@ -97,7 +97,7 @@ class CMediaDet final : public CComRefCount, public IMediaDet {
   HRESULT get_FrameRate(double* rate) override {
     if (!rate) return E_POINTER;
     if (!m_input || !m_input->HasVideo()) return E_INVALIDARG;
-    *rate = static_cast<double>(UNITS) / static_cast<double>(m_input->TimePerFrame());
+    *rate = static_cast<double>(m_input->FrameRateNum()) / m_input->FrameRateDen();
     return S_OK;
   }
 
