@@ -9,6 +9,7 @@
 #include "Qel_PlugInCommValue.h"
 #include "dshow/capture_devices.h"
 #include "media_fixture.h"
+#include "media_pow2_device.h"
 
 namespace {
 
@@ -190,6 +191,37 @@ TEST_F(MediaCapture, TheCameraIsLetGoWithTheDeviceObjectsAndTakenAgainAfter) {
   EXPECT_EQ(desc.Width, 64u);
   EXPECT_EQ(desc.Height, 48u);
   EXPECT_TRUE(WaitForCameraPicture()) << folder.Log();
+}
+
+TEST_F(MediaCapture, OnADeviceThatEnlargesTexturesThePictureTakesTheirTopLeftPart) {
+  SelectTestCamera();
+  PowerOfTwoDevice pow2(device);
+  ASSERT_EQ(ring->InitDeviceObjects(&pow2, engine->GetLogger()), 0) << folder.Log();
+  D3DSURFACE_DESC desc{};
+  ring->GetFixedIndexTexture(0)->GetLevelDesc(0, &desc);
+  EXPECT_EQ(desc.Width, 512u);
+  EXPECT_EQ(desc.Height, 256u);
+  float u = 0, v = 0;
+  ring->GetUV(u, v);
+  EXPECT_FLOAT_EQ(u, 0.625f);
+  EXPECT_FLOAT_EQ(v, 0.9375f);
+
+  CDShowCaptureCamera* camera = engine->GetCaptureCameraManager();
+  ASSERT_EQ(camera->ChangeMediaControlState(Running), 0);
+  bool arrived = false;
+  for (int i = 0; i < 200 && !arrived; ++i) {
+    ASSERT_EQ(ring->DoRenderSample(device), 0);
+    arrived = Near(Texel(ring->GetCurrentTexture(0), 319, 0), kBlue);
+    if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  camera->ChangeMediaControlState(Stopped);
+  ASSERT_TRUE(arrived);
+  IDirect3DTexture8* newest = ring->GetCurrentTexture(0);
+  EXPECT_TRUE(Near(Texel(newest, 319, 239), kRed));
+  // what lies beyond the picture is not written
+  EXPECT_EQ(Texel(newest, 320, 0), 0u);
+  EXPECT_EQ(Texel(newest, 0, 240), 0u);
+  EXPECT_EQ(ring->DeleteDeviceObjects(device), 0);
 }
 
 }  // namespace
