@@ -140,6 +140,25 @@ class DeviceTest : public ::testing::Test {
   D3DPRESENT_PARAMETERS pp_{};
 };
 
+// A device inside a scene over a cleared target and depth buffer; stages 0-3 let go of their
+// textures at the end.
+class SceneTest : public DeviceTest {
+ protected:
+  void SetUp() override {
+    DeviceTest::SetUp();
+    ASSERT_NE(dev_, nullptr);
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    dev_->BeginScene();
+  }
+  void TearDown() override {
+    if (dev_) {
+      dev_->EndScene();
+      for (DWORD s = 0; s < 4; ++s) dev_->SetTexture(s, nullptr);
+    }
+    DeviceTest::TearDown();
+  }
+};
+
 // The vertex shader the tests use: position transformed by c3-c6, colour from c25.
 inline const char* kTransformColourShader = R"(
 void main() {

@@ -10,20 +10,22 @@ D3DMATRIX Identity() {
   return m;
 }
 
-class FixedFunctionTest : public DeviceTest {
+class FixedFunctionTest : public SceneTest {
  protected:
-  void SetUp() override {
-    DeviceTest::SetUp();
-    ASSERT_NE(dev_, nullptr);
-    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-    dev_->BeginScene();
+  void SetMaterial(D3DCOLORVALUE diffuse, D3DCOLORVALUE ambient) {
+    D3DMATERIAL8 m{};
+    m.Diffuse = diffuse;
+    m.Ambient = ambient;
+    dev_->SetMaterial(&m);
   }
-  void TearDown() override {
-    if (dev_) {
-      dev_->EndScene();
-      dev_->SetTexture(0, nullptr);
-    }
-    DeviceTest::TearDown();
+  void SetDirectionalLight(D3DVECTOR direction, D3DCOLORVALUE diffuse, D3DCOLORVALUE ambient) {
+    D3DLIGHT8 l{};
+    l.Type = D3DLIGHT_DIRECTIONAL;
+    l.Diffuse = diffuse;
+    l.Ambient = ambient;
+    l.Direction = direction;
+    dev_->SetLight(0, &l);
+    dev_->LightEnable(0, TRUE);
   }
   void IdentityTransforms() {
     const D3DMATRIX id = Identity();
@@ -75,16 +77,9 @@ TEST_F(FixedFunctionTest, DirectionalLightAndMaterial) {
     float nx, ny, nz;
   };
   IdentityTransforms();
-  D3DMATERIAL8 m{};
-  m.Diffuse = {1.0f, 0.5f, 0.25f, 1.0f};
-  m.Ambient = {1.0f, 1.0f, 1.0f, 1.0f};
-  dev_->SetMaterial(&m);
-  D3DLIGHT8 l{};
-  l.Type = D3DLIGHT_DIRECTIONAL;
-  l.Diffuse = {0.8f, 0.8f, 0.8f, 1.0f};
-  l.Direction = {0.0f, 0.0f, 1.0f};  // pointing away from the viewer, onto faces whose normal is -z
-  dev_->SetLight(0, &l);
-  dev_->LightEnable(0, TRUE);
+  SetMaterial({1.0f, 0.5f, 0.25f, 1.0f}, {1.0f, 1.0f, 1.0f, 1.0f});
+  // Pointing away from the viewer, onto faces whose normal is -z.
+  SetDirectionalLight({0.0f, 0.0f, 1.0f}, {0.8f, 0.8f, 0.8f, 1.0f}, {0, 0, 0, 0});
   dev_->SetRenderState(D3DRS_AMBIENT, D3DCOLOR_XRGB(25, 25, 25));
   dev_->SetVertexShader(D3DFVF_XYZ | D3DFVF_NORMAL);
   // Facing the light fully: diffuse = 0.8 * material; plus ambient 25/255 * material ambient.
@@ -138,18 +133,9 @@ TEST_F(FixedFunctionTest, LitCubeMatchesACpuReference) {
   dev_->SetTransform(D3DTS_VIEW, &view);
   dev_->SetTransform(D3DTS_PROJECTION, &proj);
 
-  D3DMATERIAL8 mat{};
-  mat.Diffuse = {0.9f, 0.6f, 0.3f, 1};
-  mat.Ambient = {0.5f, 0.5f, 0.5f, 1};
-  dev_->SetMaterial(&mat);
-  D3DLIGHT8 light{};
-  light.Type = D3DLIGHT_DIRECTIONAL;
-  light.Diffuse = {0.9f, 0.8f, 0.7f, 1};
-  light.Ambient = {0.05f, 0.05f, 0.05f, 1};
+  SetMaterial({0.9f, 0.6f, 0.3f, 1}, {0.5f, 0.5f, 0.5f, 1});
   const float lx = 0.3f, ly = -0.5f, lz = 1.0f, ll = std::sqrt(lx * lx + ly * ly + lz * lz);
-  light.Direction = {lx, ly, lz};
-  dev_->SetLight(0, &light);
-  dev_->LightEnable(0, TRUE);
+  SetDirectionalLight({lx, ly, lz}, {0.9f, 0.8f, 0.7f, 1}, {0.05f, 0.05f, 0.05f, 1});
   dev_->SetRenderState(D3DRS_LIGHTING, TRUE);
   dev_->SetRenderState(D3DRS_AMBIENT, D3DCOLOR_XRGB(40, 40, 40));
   dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);

@@ -5,21 +5,13 @@
 namespace d3d8test {
 namespace {
 
-class RasterTest : public DeviceTest {
+class RasterTest : public SceneTest {
  protected:
   void SetUp() override {
-    DeviceTest::SetUp();
+    SceneTest::SetUp();
     ASSERT_NE(dev_, nullptr);
     dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     dev_->SetRenderState(D3DRS_LIGHTING, FALSE);
-    dev_->BeginScene();
-  }
-  void TearDown() override {
-    if (dev_) {
-      dev_->EndScene();
-      dev_->SetTexture(0, nullptr);
-    }
-    DeviceTest::TearDown();
   }
 };
 

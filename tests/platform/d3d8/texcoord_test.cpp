@@ -14,10 +14,10 @@ constexpr DWORD kYellow = 0xFFFFFF00, kCyan = 0xFF00FFFF, kMagenta = 0xFFFF00FF,
   return Near(got, w.r / 255.f, w.g / 255.f, w.b / 255.f, 1, 3, false);
 }
 
-class TexCoordTest : public DeviceTest {
+class TexCoordTest : public SceneTest {
  protected:
   void SetUp() override {
-    DeviceTest::SetUp();
+    SceneTest::SetUp();
     ASSERT_NE(dev_, nullptr);
     const D3DMATRIX id = IdentityMatrix();
     dev_->SetTransform(D3DTS_WORLD, &id);
@@ -28,14 +28,6 @@ class TexCoordTest : public DeviceTest {
     dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
     dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    dev_->BeginScene();
-  }
-  void TearDown() override {
-    if (dev_) {
-      dev_->EndScene();
-      for (DWORD s = 0; s < 2; ++s) dev_->SetTexture(s, nullptr);
-    }
-    DeviceTest::TearDown();
   }
   DWORD Pixel(int x, int y) { return ReadBackBuffer()[y * kSize + x]; }
 };
