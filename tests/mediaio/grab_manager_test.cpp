@@ -17,6 +17,7 @@ struct GrabClips : ::testing::Test {
     ASSERT_TRUE(testclip::MakeWave(Path("sound.wav"), 0.5));
   }
   static std::string Path(const char* name) { return (dir / name).string(); }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
   static inline std::filesystem::path dir;
 };
 

@@ -14,6 +14,7 @@ struct ReaderClips : ::testing::Test {
     }
     return path;
   }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
   static inline std::filesystem::path dir;
 };
 

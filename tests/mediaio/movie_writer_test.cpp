@@ -16,6 +16,7 @@ struct WriterFiles : ::testing::Test {
   }
   void TearDown() override { SetAVISaveOptionsHook({}); }
   static std::string Path(const char* name) { return (dir / name).string(); }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
   static inline std::filesystem::path dir;
 };
 

@@ -109,6 +109,7 @@ struct MovieClips : ::testing::Test {
     ASSERT_TRUE(testclip::MakeClip(Path("rgb.avi"), {32, 24, 20, 30, "rawvideo"}));
   }
   static std::string Path(const char* name) { return (dir / name).string(); }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
   static inline std::filesystem::path dir;
 };
 

@@ -22,6 +22,7 @@ struct SoundTrack : ::testing::Test {
     ASSERT_TRUE(testclip::MakeClip(Path("movie.avi"), {32, 24, 5, 30, "rawvideo"}));
   }
   static std::string Path(const char* name) { return (dir / name).string(); }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
   static inline std::filesystem::path dir;
 };
 
