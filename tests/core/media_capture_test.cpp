@@ -59,6 +59,19 @@ class MediaCapture : public EngineOnDevice {
     return false;
   }
 
+  // The ring's textures and the part of them the picture takes.
+  void ExpectRing(UINT width, UINT height, float u, float v) {
+    ASSERT_TRUE(ring->IsExistsTextureBuffer());
+    D3DSURFACE_DESC desc{};
+    ring->GetFixedIndexTexture(0)->GetLevelDesc(0, &desc);
+    EXPECT_EQ(desc.Width, width);
+    EXPECT_EQ(desc.Height, height);
+    float gotU = 0, gotV = 0;
+    ring->GetUV(gotU, gotV);
+    EXPECT_FLOAT_EQ(gotU, u);
+    EXPECT_FLOAT_EQ(gotV, v);
+  }
+
   CQelCaptureMovieManager* ring = nullptr;
   CQel_PlugInCommValue* now = nullptr;
   CQel_PlugInCommValue* prev = nullptr;
@@ -86,10 +99,7 @@ TEST_F(MediaCapture, TheRingCountsBackFromTheNewestSampleAndWraps) {
   EXPECT_EQ(ring->GetCurrentTextureIndex(-17), 5);
   EXPECT_EQ(ring->GetCurrentTextureIndex(20), 0);
   EXPECT_FALSE(ring->IsCameraMode());
-  float u = 0, v = 0;
-  ring->GetUV(u, v);
-  EXPECT_EQ(u, 1.0f);
-  EXPECT_EQ(v, 1.0f);
+  ExpectRing(kSize, kSize, 1.0f, 1.0f);  // the final output's size
 }
 
 TEST_F(MediaCapture, WithoutTheFinalOutputNothingIsSampledAndTheRingStays) {
@@ -133,15 +143,7 @@ TEST_F(MediaCapture, ACameraFillsTheRingEveryTwentyFourthOfASecond) {
   SelectTestCamera();
   Restore();
   ASSERT_TRUE(ring->IsCameraMode());
-  ASSERT_TRUE(ring->IsExistsTextureBuffer());
-  D3DSURFACE_DESC desc{};
-  ring->GetFixedIndexTexture(0)->GetLevelDesc(0, &desc);
-  EXPECT_EQ(desc.Width, 320u);
-  EXPECT_EQ(desc.Height, 240u);
-  float u = 0, v = 0;
-  ring->GetUV(u, v);
-  EXPECT_EQ(u, 1.0f);
-  EXPECT_EQ(v, 1.0f);
+  ExpectRing(320, 240, 1.0f, 1.0f);
 
   ASSERT_TRUE(WaitForCameraPicture()) << folder.Log();
   // upright: blue on top, red below, whole rows
@@ -186,10 +188,7 @@ TEST_F(MediaCapture, TheCameraIsLetGoWithTheDeviceObjectsAndTakenAgainAfter) {
   ASSERT_EQ(engine->InitDeviceObjects(device), 0) << folder.Log();
   ASSERT_EQ(engine->RestoreDeviceObjects(device), 0) << folder.Log();
   ASSERT_TRUE(ring->IsCameraMode());
-  D3DSURFACE_DESC desc{};
-  ring->GetFixedIndexTexture(0)->GetLevelDesc(0, &desc);
-  EXPECT_EQ(desc.Width, 64u);
-  EXPECT_EQ(desc.Height, 48u);
+  ExpectRing(64, 48, 1.0f, 1.0f);
   EXPECT_TRUE(WaitForCameraPicture()) << folder.Log();
 }
 
@@ -197,14 +196,7 @@ TEST_F(MediaCapture, OnADeviceThatEnlargesTexturesThePictureTakesTheirTopLeftPar
   SelectTestCamera();
   PowerOfTwoDevice pow2(device);
   ASSERT_EQ(ring->InitDeviceObjects(&pow2, engine->GetLogger()), 0) << folder.Log();
-  D3DSURFACE_DESC desc{};
-  ring->GetFixedIndexTexture(0)->GetLevelDesc(0, &desc);
-  EXPECT_EQ(desc.Width, 512u);
-  EXPECT_EQ(desc.Height, 256u);
-  float u = 0, v = 0;
-  ring->GetUV(u, v);
-  EXPECT_FLOAT_EQ(u, 0.625f);
-  EXPECT_FLOAT_EQ(v, 0.9375f);
+  ExpectRing(512, 256, 0.625f, 0.9375f);
 
   CDShowCaptureCamera* camera = engine->GetCaptureCameraManager();
   ASSERT_EQ(camera->ChangeMediaControlState(Running), 0);
