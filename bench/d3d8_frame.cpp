@@ -48,9 +48,10 @@ struct Device {
   }
 };
 
-// state.range(0): 1 when every quad sets its blend states and texture again, as layers do.
+// state.range(0): 1 when every quad sets its blend states and texture again, as layers do; 2 with
+// cylindrical wrapping on, which adds a geometry stage.
 void BM_ThousandTexturedQuads(benchmark::State& state) {
-  const bool restate = state.range(0) != 0;
+  const bool restate = state.range(0) == 1;
   Device d(state);
   if (!d.dev) return;
   IDirect3DDevice8* dev = d.dev;
@@ -69,6 +70,7 @@ void BM_ThousandTexturedQuads(benchmark::State& state) {
   dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
   dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  dev->SetRenderState(D3DRS_WRAP0, state.range(0) == 2 ? D3DWRAP_U | D3DWRAP_V : 0);
   for (auto _ : state) {
     dev->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
     dev->BeginScene();
@@ -112,7 +114,7 @@ void BM_ThousandTexturedQuads(benchmark::State& state) {
   tex->Release();
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_ThousandTexturedQuads)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThousandTexturedQuads)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 void BM_Present640x480(benchmark::State& state) {
   Device d(state);

@@ -259,7 +259,15 @@ TEST_F(WrapTest, WrappedCoordinatesTakeTheShorterWayRound) {
       EXPECT_TRUE(Is(px[10 * kSize + 48], c.threeQuarters));
     }
   }
+  // Flat shading passes its colours through the wrapping stage unchanged.
   dev_->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_DISABLE);
+  dev_->SetTexture(0, columns_);
+  dev_->SetRenderState(D3DRS_WRAP0, D3DWRAP_U);
+  dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(SeamVertex)), D3D_OK);
+  EXPECT_TRUE(Is(Pixel(16, 10), kWhite));
+  EXPECT_TRUE(Is(Pixel(48, 10), kRed));
+  dev_->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
   dev_->SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
 }
 
