@@ -143,6 +143,18 @@ inline bool WriteMovie(const std::filesystem::path& path, int w, int h, int fram
   return ok;
 }
 
+// A YUV4MPEG2 movie (a stream FFmpeg reads that is no AVI): mid-grey frames.
+inline void WriteY4m(const std::filesystem::path& path, int w, int h, int frames) {
+  const std::string header = "YUV4MPEG2 W" + std::to_string(w) + " H" + std::to_string(h) + " F30:1 Ip A1:1 C420jpeg\n";
+  Bytes b(header.begin(), header.end());
+  const std::size_t planes = std::size_t(w) * h + 2 * (std::size_t((w + 1) / 2) * ((h + 1) / 2));
+  for (int i = 0; i < frames; ++i) {
+    for (char c : std::string("FRAME\n")) b.push_back(BYTE(c));
+    b.resize(b.size() + planes, 128);
+  }
+  WriteFile(path, b);
+}
+
 // 0xRRGGBB of texel (x, y) of level 0 of a lockable A8R8G8B8 texture.
 inline DWORD Texel(IDirect3DTexture8* texture, UINT x, UINT y) {
   D3DLOCKED_RECT locked{};

@@ -42,6 +42,13 @@ TEST(MediaMovies, MoviesUpTo720By480AreKeptByPathAndLargerOnesRefused) {
     EXPECT_EQ(std::string(Query(movies, slot)), c.result == 0 ? path.string() : "") << path;
     ++slot;
   }
+  // any movie FFmpeg reads will do, by the same limit
+  const fs::path small = folder.path / "Movie" / "small.y4m", wide = folder.path / "Movie" / "wide.y4m";
+  WriteY4m(small, 96, 64, 2);
+  WriteY4m(wide, 722, 64, 1);
+  EXPECT_EQ(movies.RegisterMovie(slot, small.c_str()), 0);
+  EXPECT_EQ(std::string(Query(movies, slot)), small.string());
+  EXPECT_EQ(movies.RegisterMovie(slot + 1, wide.c_str()), E_FAIL);
 }
 
 TEST(MediaMovies, FilesWithoutVideoAreRefusedAndLeaveTheSlotAsItWas) {
