@@ -100,6 +100,17 @@ TEST_F(TexCoordTest, GeneratedCoordinatesPickTheExpectedCubeFace) {
     const int py = static_cast<int>(std::lround((1 - y) * kSize / 2));
     EXPECT_TRUE(Is(Pixel(px, py), c.want));
   }
+  // A texture transform turns the generated vector before the lookup: +x becomes -y.
+  D3DMATRIX turn = IdentityMatrix();
+  turn._11 = 0, turn._12 = -1, turn._21 = 1, turn._22 = 0;
+  dev_->SetTransform(D3DTS_TEXTURE0, &turn);
+  dev_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT3);
+  dev_->SetRenderState(D3DRS_LOCALVIEWER, FALSE);
+  dev_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+  const V tilted[3] = {{-0.1f, -0.1f, 0.5f, r, 0, -r}, {0, 0.1f, 0.5f, r, 0, -r}, {0.1f, -0.1f, 0.5f, r, 0, -r}};
+  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tilted, sizeof(V)), D3D_OK);
+  EXPECT_TRUE(Is(Pixel(32, 32), kYellow));
+  dev_->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
   dev_->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
   dev_->SetRenderState(D3DRS_LOCALVIEWER, TRUE);
   dev_->SetTexture(0, nullptr);
