@@ -214,8 +214,18 @@ void CFFmpegInput::FillAudioType(CMediaType* type) const {
   wfx->cbSize = 0;
 }
 
-bool CFFmpegInput::SeekTo(REFERENCE_TIME time) {
+bool CFFmpegInput::SeekTo(REFERENCE_TIME time, bool videoOnly) {
   if (m_live) return false;
+  m_replay = false;
+  if (videoOnly && m_lastVideoValid && !m_eof) {
+    const REFERENCE_TIME half = m_timePerFrame / 2;
+    if (m_lastVideoTime - half <= time && time < m_lastVideoTime + half) {
+      m_replay = true;
+      return true;
+    }
+    if (m_lastVideoTime + half <= time && time - m_lastVideoTime <= UNITS) return true;
+  }
+  m_lastVideoValid = false;
   const int index = m_videoIndex >= 0 ? m_videoIndex : m_audioIndex;
   AVStream* st = m_fmt->streams[index];
   int64_t ts = av_rescale_q(std::max<REFERENCE_TIME>(time, 0), kRefTimeBase, st->time_base);
@@ -234,8 +244,17 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
   wantVideo = wantVideo && m_vdec;
   wantAudio = wantAudio && m_adec;
   if (!wantVideo && !wantAudio) return 0;
+  if (m_replay) {
+    m_replay = false;
+    if (wantVideo && m_lastVideoValid) {
+      m_frameTime = m_lastVideoTime;
+      *kind = Kind::Video;
+      return 1;
+    }
+  }
   for (;;) {
     if (wantVideo && !m_videoDrained) {
+      m_lastVideoValid = false;  // receiving empties m_frame first
       const int r = avcodec_receive_frame(m_vdec, m_frame);
       if (r == 0) {
         AVStream* st = m_fmt->streams[m_videoIndex];
@@ -246,12 +265,15 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
           if (st->start_time != AV_NOPTS_VALUE && !m_live) ts -= st->start_time;
           m_frameTime = av_rescale_q(ts, st->time_base, kRefTimeBase);
         }
+        m_lastVideoValid = true;
+        m_lastVideoTime = m_frameTime;
         *kind = Kind::Video;
         return 1;
       }
       if (r == AVERROR_EOF || (m_eof && r == AVERROR(EAGAIN))) m_videoDrained = true;
     }
     if (wantAudio && !m_audioDrained) {
+      m_lastVideoValid = false;
       const int r = avcodec_receive_frame(m_adec, m_frame);
       if (r == 0) {
         AVStream* st = m_fmt->streams[m_audioIndex];

@@ -55,8 +55,11 @@ class CFFmpegInput {
   int SampleRate() const { return m_sampleRate; }
   void FillAudioType(CMediaType* type) const;
 
-  // Seeks so that decoding restarts at or before `time` (media time).
-  bool SeekTo(REFERENCE_TIME time);
+  // Seeks so that decoding restarts at or before `time` (media time). With `videoOnly` a target
+  // at the last decoded frame replays it, and one shortly after it decodes on without seeking:
+  // stepping through a movie a frame at a time then costs one decode a frame, not a whole
+  // group of pictures.
+  bool SeekTo(REFERENCE_TIME time, bool videoOnly = false);
   enum class Kind { None, Video, Audio };
   // Decodes the next frame of the wanted kinds: 1 with `kind` set, 0 at the end, < 0 on error.
   int NextFrame(bool wantVideo, bool wantAudio, Kind* kind);
@@ -105,6 +108,9 @@ class CFFmpegInput {
   LONGLONG m_audioSamples = 0;
   DWORD m_videoTag = 0;
   REFERENCE_TIME m_frameTime = 0;
+  bool m_lastVideoValid = false;  // m_frame holds the video frame of m_lastVideoTime
+  REFERENCE_TIME m_lastVideoTime = 0;
+  bool m_replay = false;
   std::atomic<bool>* m_interrupt = nullptr;
   static int InterruptCallback(void* opaque);
 };

@@ -82,9 +82,11 @@ HRESULT CMediaSourceFilter::Run(REFERENCE_TIME start) {
   return S_OK;
 }
 
+bool CMediaSourceFilter::VideoOnly() const { return !(m_audioPin && m_audioPin->IsConnected()); }
+
 void CMediaSourceFilter::Cue() {
   if (!m_videoPin || !m_videoPin->IsConnected()) return;
-  m_input->SeekTo(m_current);
+  m_input->SeekTo(m_current, VideoOnly());
   const REFERENCE_TIME half = m_input->TimePerFrame() / 2;
   CFFmpegInput::Kind kind;
   while (m_input->NextFrame(true, false, &kind) > 0) {
@@ -106,7 +108,7 @@ void CMediaSourceFilter::Cue() {
 
 void CMediaSourceFilter::StartStreaming() {
   StopStreaming();
-  if (!m_input->IsLive()) m_input->SeekTo(m_current);
+  if (!m_input->IsLive()) m_input->SeekTo(m_current, VideoOnly());
   for (CSourceOutputPin* pin : {m_videoPin.get(), m_audioPin.get()}) {
     if (!pin) continue;
     pin->m_eos = !pin->IsConnected();
@@ -189,6 +191,11 @@ void CMediaSourceFilter::StreamLoop() {
         pin->Deliver(sample);
       }
       sample->Release();
+      // The next frame would start at the stop position: end here rather than decode it.
+      if (!live && !m_stop && t + tpf >= segStop) {
+        pin->m_eos = true;
+        pin->DeliverEndOfStream();
+      }
     } else if (kind == CFFmpegInput::Kind::Audio) {
       CSourceOutputPin* pin = m_audioPin.get();
       if (!m_input->CopyAudio(&pcm) || pcm.empty()) continue;

@@ -49,6 +49,7 @@ class CMediaSourceFilter final : public CBaseFilter, public IMediaSeeking {
   void StreamLoop();
   // Delivers the frame at the current position to the video pin on the calling thread.
   void Cue();
+  bool VideoOnly() const;
   LONGLONG ToFormat(REFERENCE_TIME t, const GUID& format) const;
   REFERENCE_TIME FromFormat(LONGLONG v, const GUID& format) const;
 

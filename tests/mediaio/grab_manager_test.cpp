@@ -15,6 +15,7 @@ struct GrabClips : ::testing::Test {
     ASSERT_TRUE(testclip::MakeClip(Path("b.avi"), {32, 24, 10, 30, "rawvideo"}));
     ASSERT_TRUE(testclip::MakeClip(Path("qvga.avi"), {320, 240, 3, 30, "mjpeg"}));
     ASSERT_TRUE(testclip::MakeWave(Path("sound.wav"), 0.5));
+    ASSERT_TRUE(testclip::MakeClip(Path("gop.avi"), {64, 48, 60, 30, "mpeg4", 30}));
   }
   static std::string Path(const char* name) { return (dir / name).string(); }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
@@ -37,7 +38,7 @@ int GrabbedFrameNumber(Cw52DX8ShowSimpleGrabInformation* info) {
   const BYTE* top = info->m_pBuffer + static_cast<std::size_t>(info->m_BitmapInfoHeader.biHeight - 1) * stride;
   const int green = top[1];
   info->Unlock();
-  return green / 8;
+  return ((green + 4) / 8) % 32;  // the pattern wraps after 32 frames
 }
 
 TEST_F(GrabClips, OnePathIsOpenedOnceAndSelectedAfterwards) {
@@ -104,6 +105,24 @@ TEST_F(GrabClips, SingleFrameAtAPositionArrivesWithItsPixels) {
     EXPECT_EQ(info->m_pBuffer[0], 200);  // blue at the bottom
   }
   EXPECT_EQ(manager.ChangeMediaControlState(Stopped), 0);
+}
+
+TEST_F(GrabClips, StepsThroughALongGroupOfPicturesFrameByFrame) {
+  Cw52DX8ShowGrabManager manager;
+  ASSERT_EQ(manager.LoadMediaFile(Path("gop.avi").c_str()), 0);
+  Cw52DX8ShowSimpleGrabInformation* info = manager.GetGrabInformation();
+  // Forwards a frame at a time, the same frame twice, then back across a key frame.
+  std::vector<int> frames;
+  for (int f = 0; f < 60; ++f) frames.push_back(f);
+  for (int f : {59, 59, 31, 29, 30, 2, 45}) frames.push_back(f);
+  for (int frame : frames) {
+    info->m_dSampleTime = -1.0;
+    ASSERT_EQ(manager.SetSETimePosition(frame * 10000000LL / 30 + 1), 0);
+    ASSERT_EQ(manager.ForceRun(), 0);
+    ASSERT_TRUE(WaitForFrame(info)) << frame;
+    EXPECT_EQ(GrabbedFrameNumber(info), frame % 32);
+  }
+  manager.ChangeMediaControlState(Stopped);
 }
 
 TEST_F(GrabClips, PlaybackLoopsThroughCheckMovieStatus) {

@@ -87,6 +87,19 @@ TEST_F(ReaderClips, CompressedMovieIsConvertedToRgb) {
   EXPECT_NEAR(bottom.b, 200, 12);
 }
 
+TEST_F(ReaderClips, LongGroupOfPicturesReadsEveryFrame) {
+  CDShowMovieReader reader;
+  ASSERT_TRUE(reader.Init(Clip("gop.avi", {64, 48, 40, 30, "mpeg4", 20}).c_str()));
+  std::vector<LONGLONG> order;
+  for (LONGLONG f = 0; f < 40; ++f) order.push_back(f);
+  for (LONGLONG f : {25, 5, 19, 20}) order.push_back(f);
+  for (LONGLONG frame : order) {
+    const BITMAPINFOHEADER* dib = reader.GetVideoFrame(frame);
+    ASSERT_NE(dib, nullptr) << frame;
+    EXPECT_EQ((DibPixel(dib, 10, 10).g + 4) / 8 % 32, frame % 32) << frame;  // the pattern wraps
+  }
+}
+
 TEST_F(ReaderClips, SoundOnlyAndMissingFilesFail) {
   const std::string wave = (dir / "sound.wav").string();
   ASSERT_TRUE(testclip::MakeWave(wave, 0.5));

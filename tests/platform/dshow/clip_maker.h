@@ -36,7 +36,8 @@ struct ClipSpec {
   int height = 48;
   int frames = 30;
   int fps = 30;
-  std::string codec = "rawvideo";  // "rawvideo" (BGR24), "mjpeg", "ffv1"
+  std::string codec = "rawvideo";  // "rawvideo" (BGR24), "mjpeg", "ffv1", "mpeg4"
+  int gop = 1;                     // frames from one key frame to the next
 };
 
 // Writes the clip; false on any failure.
@@ -50,6 +51,7 @@ inline bool MakeClip(const std::string& path, const ClipSpec& spec) {
   AVStream* st = ok ? avformat_new_stream(fmt, nullptr) : nullptr;
   AVPixelFormat pixfmt = spec.codec == "rawvideo" ? AV_PIX_FMT_BGR24
                          : spec.codec == "mjpeg"  ? AV_PIX_FMT_YUVJ420P
+                         : spec.codec == "mpeg4"  ? AV_PIX_FMT_YUV420P
                                                   : AV_PIX_FMT_BGR0;
   if (ok) {
     enc->width = spec.width;
@@ -57,11 +59,12 @@ inline bool MakeClip(const std::string& path, const ClipSpec& spec) {
     enc->time_base = AVRational{1, spec.fps};
     enc->framerate = AVRational{spec.fps, 1};
     enc->pix_fmt = pixfmt;
-    enc->gop_size = 1;
-    if (spec.codec == "mjpeg") {
+    enc->gop_size = spec.gop;
+    enc->max_b_frames = 0;
+    if (spec.codec == "mjpeg" || spec.codec == "mpeg4") {
       enc->flags |= AV_CODEC_FLAG_QSCALE;
       enc->global_quality = FF_QP2LAMBDA * 2;
-      enc->color_range = AVCOL_RANGE_JPEG;
+      if (spec.codec == "mjpeg") enc->color_range = AVCOL_RANGE_JPEG;
     }
     ok = avcodec_open2(enc, codec, nullptr) >= 0 && avcodec_parameters_from_context(st->codecpar, enc) >= 0;
     st->time_base = enc->time_base;
