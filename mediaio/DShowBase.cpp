@@ -19,7 +19,7 @@ HRESULT CDShowBase::CreateInterfaces() {
   if (FAILED(hr)) return hr;
   hr = m_pFilterGraph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(&m_pMediaEvent));
   if (FAILED(hr)) return hr;
-  return m_pMediaEvent->SetNotifyWindow(reinterpret_cast<OAHWND>(m_hRecieveWindow), WM_GRAPHNOTIFY,
+  return m_pMediaEvent->SetNotifyWindow(reinterpret_cast<OAHWND>(m_hRecieveWindow), kGraphNotifyMessage,
                                         reinterpret_cast<LONG_PTR>(this));
 }
 
@@ -42,30 +42,25 @@ void CDShowBase::FreeInterfaces() {
 }
 
 HRESULT CDShowBase::ChangeMediaControlState(PLAYSTATE state) {
-  if (!m_pMediaControl) return E_FAIL;
-  switch (state) {
+  return ChangeControlState(m_pMediaControl, m_PlayState, state);
+}
+
+HRESULT CDShowBase::ChangeControlState(IMediaControl* control, PLAYSTATE& current, PLAYSTATE wanted) {
+  if (!control || current == wanted) return E_FAIL;
+  HRESULT hr = E_FAIL;
+  switch (wanted) {
     case Stopped:
-      if (m_PlayState != Stopped) {
-        const HRESULT hr = m_pMediaControl->Stop();
-        m_PlayState = Stopped;
-        return hr;
-      }
+      hr = control->Stop();
       break;
     case Paused:
-      if (m_PlayState != Paused) {
-        const HRESULT hr = m_pMediaControl->StopWhenReady();
-        m_PlayState = Paused;
-        return hr;
-      }
+      hr = control->StopWhenReady();  // not Pause
       break;
     case Running:
-      if (m_PlayState != Running) {
-        m_PlayState = Running;
-        return m_pMediaControl->Run();
-      }
-      break;
+      current = Running;
+      return control->Run();
   }
-  return E_FAIL;
+  current = wanted;
+  return hr;
 }
 
 HRESULT CDShowBase::HandleGraphEvent() {

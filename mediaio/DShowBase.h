@@ -7,15 +7,15 @@
 
 enum PLAYSTATE { Stopped = 0, Paused = 1, Running = 2 };
 
-// Graph events are announced to the receive window with this message.
-#define WM_GRAPHNOTIFY 0x8320
-
 class CDShowBase {
  public:
   CDShowBase();
   virtual ~CDShowBase();
   CDShowBase(const CDShowBase&) = delete;
   CDShowBase& operator=(const CDShowBase&) = delete;
+
+  // Graph events are announced to the receive window with this message (WM_APP + 0x320).
+  static constexpr LONG kGraphNotifyMessage = 0x8320;
 
   virtual HRESULT CreateInterfaces();
   virtual void FreeInterfaces();
@@ -28,6 +28,8 @@ class CDShowBase {
   IMediaEventEx* GetMediaEvent() const { return m_pMediaEvent; }
   PLAYSTATE GetCurrentStatus() const { return m_PlayState; }
   HRESULT HandleGraphEvent();
+  // The state change of ChangeMediaControlState on any control and remembered state.
+  static HRESULT ChangeControlState(IMediaControl* control, PLAYSTATE& current, PLAYSTATE wanted);
 
  protected:
   HRESULT RegisterAllFilter();

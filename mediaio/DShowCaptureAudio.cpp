@@ -1,5 +1,6 @@
 #include "DShowCaptureAudio.h"
 
+#include "MediaText.h"
 #include "dsound/mmsystem.h"
 
 #include "win/cp932.h"
@@ -40,17 +41,7 @@ HRESULT CDShowCaptureAudio::QueryCaptureDevice() {
   while (monikers->Next(1, &moniker, nullptr) == S_OK) {
     auto* info = new CDShowCaptureAudio_Info;
     info->m_pMoniker = moniker;
-    IPropertyBag* bag = nullptr;
-    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-      VARIANT value;
-      VariantInit(&value);
-      if (SUCCEEDED(bag->Read(u"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR) {
-        const auto text = win::Utf16ToUtf8(std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)));
-        if (text) info->m_strFriendlyName = text->c_str();
-      }
-      VariantClear(&value);
-      bag->Release();
-    }
+    info->m_strFriendlyName = mediaio::FriendlyName(moniker).c_str();
     m_pDeviceList->AddTail(info);
   }
   monikers->Release();

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "MediaText.h"
 #include "win/cp932.h"
 
 namespace {
@@ -53,18 +54,7 @@ HRESULT CDShowCaptureCamera::QueryCaptureDevices() {
       moniker->Release();
       break;
     }
-    std::string name;
-    IPropertyBag* bag = nullptr;
-    if (SUCCEEDED(moniker->BindToStorage(nullptr, nullptr, IID_IPropertyBag, reinterpret_cast<void**>(&bag)))) {
-      VARIANT value;
-      VariantInit(&value);
-      if (SUCCEEDED(bag->Read(u"FriendlyName", &value, nullptr)) && value.vt == VT_BSTR) {
-        const auto text = win::Utf16ToUtf8(std::u16string_view(value.bstrVal, SysStringLen(value.bstrVal)));
-        if (text) name = FitName(*text);
-      }
-      VariantClear(&value);
-      bag->Release();
-    }
+    const std::string name = FitName(mediaio::FriendlyName(moniker));
     moniker->Release();
     CallBack_CaptureDevice(name.c_str());
     auto* record = new CDShow_CaptureDevice;

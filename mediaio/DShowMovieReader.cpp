@@ -1,6 +1,6 @@
 #include "DShowMovieReader.h"
 
-#include "MediaPath.h"
+#include "MediaText.h"
 
 CDShowMovieReader::~CDShowMovieReader() { Release(); }
 

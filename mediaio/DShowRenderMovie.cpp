@@ -1,6 +1,6 @@
 #include "DShowRenderMovie.h"
 
-#include "MediaPath.h"
+#include "MediaText.h"
 
 CDShowRenderMovie::~CDShowRenderMovie() { CDShowRenderMovie::FreeInterfaces(); }
 

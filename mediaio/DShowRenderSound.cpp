@@ -1,6 +1,6 @@
 #include "DShowRenderSound.h"
 
-#include "MediaPath.h"
+#include "MediaText.h"
 
 CDShowRenderSound::~CDShowRenderSound() { FreeInterfaces(); }
 

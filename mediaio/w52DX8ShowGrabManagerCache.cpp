@@ -1,6 +1,6 @@
 #include "w52DX8ShowGrabManagerCache.h"
 
-#include "MediaPath.h"
+#include "MediaText.h"
 
 Cw52DX8ShowGrabManagerCache::Cw52DX8ShowGrabManagerCache()
     : m_pGrabCallback(new Cw52DX8ShowGrabCallback(&m_GrabInformation)) {}
@@ -92,30 +92,7 @@ HRESULT Cw52DX8ShowGrabManagerCache::SetSETimePosition(LONGLONG time) {
 }
 
 HRESULT Cw52DX8ShowGrabManagerCache::ChangeMediaControlState(PLAYSTATE state) {
-  if (!m_pMediaControl) return E_FAIL;
-  switch (state) {
-    case Stopped:
-      if (m_PlayState != Stopped) {
-        const HRESULT hr = m_pMediaControl->Stop();
-        m_PlayState = Stopped;
-        return hr;
-      }
-      break;
-    case Paused:
-      if (m_PlayState != Paused) {
-        const HRESULT hr = m_pMediaControl->StopWhenReady();
-        m_PlayState = Paused;
-        return hr;
-      }
-      break;
-    case Running:
-      if (m_PlayState != Running) {
-        m_PlayState = Running;
-        return m_pMediaControl->Run();
-      }
-      break;
-  }
-  return E_FAIL;
+  return CDShowBase::ChangeControlState(m_pMediaControl, m_PlayState, state);
 }
 
 HRESULT Cw52DX8ShowGrabManagerCache::ForceRun() {

@@ -14,6 +14,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "dshow/enumerators.h"
 #include "dshow/ffmpeg_input.h"
 
 namespace dshow {
@@ -51,14 +52,7 @@ class CAviWriteFile;
 class CAviStreamBase : public CComRefCount, public IAVIStream {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown) {
-      *object = static_cast<IAVIStream*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<IAVIStream*>(this), iid, IID_IUnknown, object);
   }
   VELMORA_COM_REFCOUNT
   virtual HRESULT Info(AVISTREAMINFOA* info) = 0;
@@ -120,14 +114,7 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
     return AVIERR_OK;
   }
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown) {
-      *object = static_cast<IAVIFile*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<IAVIFile*>(this), iid, IID_IUnknown, object);
   }
   VELMORA_COM_REFCOUNT
   ~CAviWriteFile() override { Finish(); }
@@ -532,14 +519,7 @@ class CAviReadFile final : public CComRefCount, public IAVIFile {
  public:
   CAviReadFile(std::string path, std::unique_ptr<CFFmpegInput> input) : m_path(std::move(path)), m_input(std::move(input)) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown) {
-      *object = static_cast<IAVIFile*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<IAVIFile*>(this), iid, IID_IUnknown, object);
   }
   VELMORA_COM_REFCOUNT
   const std::string& Path() const { return m_path; }
@@ -710,14 +690,7 @@ class CGetFrame final : public CComRefCount, public IGetFrame {
   }
   ~CGetFrame() override { m_stream->Release(); }
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown) {
-      *object = static_cast<IGetFrame*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<IGetFrame*>(this), iid, IID_IUnknown, object);
   }
   VELMORA_COM_REFCOUNT
 

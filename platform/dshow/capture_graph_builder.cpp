@@ -12,14 +12,7 @@ class CCaptureGraphBuilder final : public CComRefCount, public ICaptureGraphBuil
     if (m_graph) m_graph->Release();
   }
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ICaptureGraphBuilder2) {
-      *object = static_cast<ICaptureGraphBuilder2*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<ICaptureGraphBuilder2*>(this), iid, IID_ICaptureGraphBuilder2, object);
   }
   VELMORA_COM_REFCOUNT
 
@@ -72,7 +65,7 @@ class CCaptureGraphBuilder final : public CComRefCount, public ICaptureGraphBuil
       p->QueryDirection(&d);
       bool ok = d == direction;
       if (ok && category && *category == PIN_CATEGORY_PREVIEW) ok = false;
-      if (ok && type) ok = MajorOf(p) == *type;
+      if (ok && type) ok = PinMajorType(p) == *type;
       if (ok && unconnected) {
         IPin* other = nullptr;
         if (SUCCEEDED(p->ConnectedTo(&other))) {
@@ -146,20 +139,6 @@ class CCaptureGraphBuilder final : public CComRefCount, public ICaptureGraphBuil
   }
 
  private:
-  static GUID MajorOf(IPin* pin) {
-    IEnumMediaTypes* e = nullptr;
-    GUID major = GUID_NULL;
-    if (SUCCEEDED(pin->EnumMediaTypes(&e)) && e) {
-      AM_MEDIA_TYPE* t = nullptr;
-      if (e->Next(1, &t, nullptr) == S_OK) {
-        major = t->majortype;
-        DeleteMediaType(t);
-      }
-      e->Release();
-    }
-    return major;
-  }
-
   IGraphBuilder* m_graph = nullptr;
 };
 

@@ -27,14 +27,7 @@ class CPropertyBag final : public CComRefCount, public IPropertyBag {
  public:
   CPropertyBag(std::string name, std::string path) : m_name(std::move(name)), m_path(std::move(path)) {}
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IPropertyBag) {
-      *object = static_cast<IPropertyBag*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<IPropertyBag*>(this), iid, IID_IPropertyBag, object);
   }
   VELMORA_COM_REFCOUNT
   HRESULT Read(LPCOLESTR name, VARIANT* value, IErrorLog*) override {
@@ -60,14 +53,7 @@ class CDeviceMoniker final : public CComRefCount, public IMoniker {
     if (m_filter) m_filter->Release();
   }
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IMoniker) {
-      *object = static_cast<IMoniker*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<IMoniker*>(this), iid, IID_IMoniker, object);
   }
   VELMORA_COM_REFCOUNT
   HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
@@ -115,14 +101,7 @@ std::vector<DeviceEntry> VideoDevices() {
 class CSystemDeviceEnum final : public CComRefCount, public ICreateDevEnum {
  public:
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_ICreateDevEnum) {
-      *object = static_cast<ICreateDevEnum*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<ICreateDevEnum*>(this), iid, IID_ICreateDevEnum, object);
   }
   VELMORA_COM_REFCOUNT
   HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator, DWORD) override {

@@ -7,6 +7,22 @@
 
 namespace dshow {
 
+// QueryInterface of an object with one interface besides IUnknown.
+template <class Interface>
+HRESULT QuerySingle(Interface* self, REFIID iid, REFIID own, void** object) {
+  if (!object) return E_POINTER;
+  if (iid == IID_IUnknown || iid == own) {
+    *object = self;
+    self->AddRef();
+    return S_OK;
+  }
+  *object = nullptr;
+  return E_NOINTERFACE;
+}
+
+// The major type a pin is connected with, or else the first it offers.
+GUID PinMajorType(IPin* pin);
+
 // Enumerates AddRef'ed interface pointers taken when the enumerator was made.
 template <class IEnum, class Item>
 class CEnumInterfaces final : public CComRefCount, public IEnum {
@@ -18,14 +34,7 @@ class CEnumInterfaces final : public CComRefCount, public IEnum {
     for (Item* item : m_items) item->Release();
   }
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == m_iid) {
-      *object = static_cast<IEnum*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<IEnum*>(this), iid, m_iid, object);
   }
   VELMORA_COM_REFCOUNT
   HRESULT Next(ULONG count, Item** out, ULONG* fetched) override {
@@ -64,7 +73,9 @@ class CEnumMediaTypes final : public CComRefCount, public IEnumMediaTypes {
   ~CEnumMediaTypes() override {
     for (AM_MEDIA_TYPE* t : m_types) DeleteMediaType(t);
   }
-  HRESULT QueryInterface(REFIID iid, void** object) override;
+  HRESULT QueryInterface(REFIID iid, void** object) override {
+    return QuerySingle(static_cast<IEnumMediaTypes*>(this), iid, IID_IEnumMediaTypes, object);
+  }
   VELMORA_COM_REFCOUNT
   HRESULT Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) override;
   HRESULT Skip(ULONG count) override;

@@ -16,6 +16,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "dshow/filters.h"
 #include "dshow/streams.h"
 #include "dsound/mmsystem.h"
 
@@ -182,20 +183,9 @@ REFERENCE_TIME CFFmpegInput::FrameToTime(LONGLONG frame) const { return av_resca
 LONGLONG CFFmpegInput::TimeToFrame(REFERENCE_TIME time) const { return av_rescale(time, m_frNum, 10000000LL * m_frDen); }
 
 void CFFmpegInput::FillVideoType(CMediaType* type) const {
-  type->Clear();
-  type->SetType(&MEDIATYPE_Video);
-  type->SetSubtype(m_layout == VideoLayout::Iyuv ? &MEDIASUBTYPE_IYUV : &MEDIASUBTYPE_RGB24);
-  type->SetFormatType(&FORMAT_VideoInfo);
-  type->SetSampleSize(static_cast<ULONG>(FrameBytes()));
-  auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
-  vih->AvgTimePerFrame = m_timePerFrame;
-  vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  vih->bmiHeader.biWidth = m_width;
-  vih->bmiHeader.biHeight = m_height;
-  vih->bmiHeader.biPlanes = 1;
-  vih->bmiHeader.biBitCount = m_layout == VideoLayout::Iyuv ? 12 : 24;
-  vih->bmiHeader.biCompression = m_layout == VideoLayout::Iyuv ? MEDIASUBTYPE_IYUV.Data1 : BI_RGB;
-  vih->bmiHeader.biSizeImage = static_cast<DWORD>(FrameBytes());
+  const bool iyuv = m_layout == VideoLayout::Iyuv;
+  MakeVideoType(type, iyuv ? MEDIASUBTYPE_IYUV : MEDIASUBTYPE_RGB24, m_width, m_height, iyuv ? 12 : 24,
+                iyuv ? MEDIASUBTYPE_IYUV.Data1 : BI_RGB, static_cast<DWORD>(FrameBytes()), m_timePerFrame);
 }
 
 void CFFmpegInput::FillAudioType(CMediaType* type) const {

@@ -80,26 +80,6 @@ bool IsRenderer(IBaseFilter* filter) {
   return connectedInput && !hasOutput;
 }
 
-GUID PinMajorType(IPin* pin) {
-  AM_MEDIA_TYPE mt{};
-  if (SUCCEEDED(pin->ConnectionMediaType(&mt))) {
-    GUID major = mt.majortype;
-    FreeMediaType(mt);
-    return major;
-  }
-  IEnumMediaTypes* e = nullptr;
-  GUID major = GUID_NULL;
-  if (SUCCEEDED(pin->EnumMediaTypes(&e)) && e) {
-    AM_MEDIA_TYPE* t = nullptr;
-    if (e->Next(1, &t, nullptr) == S_OK) {
-      major = t->majortype;
-      DeleteMediaType(t);
-    }
-    e->Release();
-  }
-  return major;
-}
-
 class CFilterGraph final : public CComRefCount, public IGraphBuilder,
                            public IMediaControl,
                            public IMediaEventEx,
@@ -438,44 +418,28 @@ class CFilterGraph final : public CComRefCount, public IGraphBuilder,
 
   // ---- IMediaSeeking (through the source)
   HRESULT GetCapabilities(DWORD* capabilities) override {
-    ComRef<IMediaSeeking> s;
-    if (!FindSeeking(&s.p)) return E_NOTIMPL;
-    return s->GetCapabilities(capabilities);
+    return WithSeeking([&](IMediaSeeking* s) { return s->GetCapabilities(capabilities); });
   }
   HRESULT IsFormatSupported(const GUID* format) override {
-    ComRef<IMediaSeeking> s;
-    if (!FindSeeking(&s.p)) return E_NOTIMPL;
-    return s->IsFormatSupported(format);
+    return WithSeeking([&](IMediaSeeking* s) { return s->IsFormatSupported(format); });
   }
   HRESULT SetTimeFormat(const GUID* format) override {
-    ComRef<IMediaSeeking> s;
-    if (!FindSeeking(&s.p)) return E_NOTIMPL;
-    return s->SetTimeFormat(format);
+    return WithSeeking([&](IMediaSeeking* s) { return s->SetTimeFormat(format); });
   }
   HRESULT GetTimeFormat(GUID* format) override {
-    ComRef<IMediaSeeking> s;
-    if (!FindSeeking(&s.p)) return E_NOTIMPL;
-    return s->GetTimeFormat(format);
+    return WithSeeking([&](IMediaSeeking* s) { return s->GetTimeFormat(format); });
   }
   HRESULT GetDuration(LONGLONG* duration) override {
-    ComRef<IMediaSeeking> s;
-    if (!FindSeeking(&s.p)) return E_NOTIMPL;
-    return s->GetDuration(duration);
+    return WithSeeking([&](IMediaSeeking* s) { return s->GetDuration(duration); });
   }
   HRESULT GetStopPosition(LONGLONG* stop) override {
-    ComRef<IMediaSeeking> s;
-    if (!FindSeeking(&s.p)) return E_NOTIMPL;
-    return s->GetStopPosition(stop);
+    return WithSeeking([&](IMediaSeeking* s) { return s->GetStopPosition(stop); });
   }
   HRESULT GetCurrentPosition(LONGLONG* current) override {
-    ComRef<IMediaSeeking> s;
-    if (!FindSeeking(&s.p)) return E_NOTIMPL;
-    return s->GetCurrentPosition(current);
+    return WithSeeking([&](IMediaSeeking* s) { return s->GetCurrentPosition(current); });
   }
   HRESULT GetPositions(LONGLONG* current, LONGLONG* stop) override {
-    ComRef<IMediaSeeking> s;
-    if (!FindSeeking(&s.p)) return E_NOTIMPL;
-    return s->GetPositions(current, stop);
+    return WithSeeking([&](IMediaSeeking* s) { return s->GetPositions(current, stop); });
   }
   HRESULT SetPositions(LONGLONG* current, DWORD currentFlags, LONGLONG* stop, DWORD stopFlags) override {
     std::lock_guard<std::recursive_mutex> lock(m_lock);
@@ -582,6 +546,13 @@ class CFilterGraph final : public CComRefCount, public IGraphBuilder,
 
   void StopFilters() {
     for (IBaseFilter* f : Ordered(true)) f->Stop();
+  }
+
+  template <class F>
+  HRESULT WithSeeking(F call) {
+    ComRef<IMediaSeeking> s;
+    if (!FindSeeking(&s.p)) return E_NOTIMPL;
+    return call(s.p);
   }
 
   bool FindSeeking(IMediaSeeking** seeking) {

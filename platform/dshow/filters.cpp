@@ -23,23 +23,29 @@ bool IsVideoInfo(const CMediaType* type, VIDEOINFOHEADER** vih) {
   return true;
 }
 
-void MakeRgbType(CMediaType* type, int width, int height, int bits, REFERENCE_TIME timePerFrame) {
+void MakeVideoType(CMediaType* type, const GUID& subtype, int width, int height, WORD bits, DWORD compression,
+                   DWORD imageSize, REFERENCE_TIME timePerFrame) {
   type->Clear();
   type->SetType(&MEDIATYPE_Video);
-  type->SetSubtype(bits == 32 ? &MEDIASUBTYPE_RGB32 : &MEDIASUBTYPE_RGB24);
+  type->SetSubtype(&subtype);
   type->SetFormatType(&FORMAT_VideoInfo);
-  const DWORD stride = static_cast<DWORD>((width * (bits / 8) + 3) & ~3);
-  const DWORD size = stride * static_cast<DWORD>(height < 0 ? -height : height);
-  type->SetSampleSize(size);
+  type->SetSampleSize(imageSize);
   auto* vih = reinterpret_cast<VIDEOINFOHEADER*>(type->AllocFormatBuffer(sizeof(VIDEOINFOHEADER)));
   vih->AvgTimePerFrame = timePerFrame;
   vih->bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
   vih->bmiHeader.biWidth = width;
   vih->bmiHeader.biHeight = height;
   vih->bmiHeader.biPlanes = 1;
-  vih->bmiHeader.biBitCount = static_cast<WORD>(bits);
-  vih->bmiHeader.biCompression = BI_RGB;
-  vih->bmiHeader.biSizeImage = size;
+  vih->bmiHeader.biBitCount = bits;
+  vih->bmiHeader.biCompression = compression;
+  vih->bmiHeader.biSizeImage = imageSize;
+}
+
+void MakeRgbType(CMediaType* type, int width, int height, int bits, REFERENCE_TIME timePerFrame) {
+  const DWORD stride = static_cast<DWORD>((width * (bits / 8) + 3) & ~3);
+  const DWORD size = stride * static_cast<DWORD>(height < 0 ? -height : height);
+  MakeVideoType(type, bits == 32 ? MEDIASUBTYPE_RGB32 : MEDIASUBTYPE_RGB24, width, height, static_cast<WORD>(bits),
+                BI_RGB, size, timePerFrame);
 }
 
 namespace {

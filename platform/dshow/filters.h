@@ -31,6 +31,8 @@ class CVideoRendererFilter final : public CBaseVideoRenderer {
 
 // Video format helpers shared by the filters.
 bool IsVideoInfo(const CMediaType* type, VIDEOINFOHEADER** vih);
+void MakeVideoType(CMediaType* type, const GUID& subtype, int width, int height, WORD bits, DWORD compression,
+                   DWORD imageSize, REFERENCE_TIME timePerFrame);
 void MakeRgbType(CMediaType* type, int width, int height, int bits, REFERENCE_TIME timePerFrame);
 
 }  // namespace dshow

@@ -14,14 +14,7 @@ class CMediaDet final : public CComRefCount, public IMediaDet {
   ~CMediaDet() override { Clear(); }
 
   HRESULT QueryInterface(REFIID iid, void** object) override {
-    if (!object) return E_POINTER;
-    if (iid == IID_IUnknown || iid == IID_IMediaDet) {
-      *object = static_cast<IMediaDet*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *object = nullptr;
-    return E_NOINTERFACE;
+    return QuerySingle(static_cast<IMediaDet*>(this), iid, IID_IMediaDet, object);
   }
   VELMORA_COM_REFCOUNT
 

@@ -69,15 +69,24 @@ void CopyWideName(WCHAR (&target)[128], const std::u16string& name) {
   target[n] = 0;
 }
 
-HRESULT CEnumMediaTypes::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IEnumMediaTypes) {
-    *object = static_cast<IEnumMediaTypes*>(this);
-    AddRef();
-    return S_OK;
+GUID PinMajorType(IPin* pin) {
+  AM_MEDIA_TYPE mt{};
+  if (SUCCEEDED(pin->ConnectionMediaType(&mt))) {
+    const GUID major = mt.majortype;
+    FreeMediaType(mt);
+    return major;
   }
-  *object = nullptr;
-  return E_NOINTERFACE;
+  IEnumMediaTypes* e = nullptr;
+  GUID major = GUID_NULL;
+  if (SUCCEEDED(pin->EnumMediaTypes(&e)) && e) {
+    AM_MEDIA_TYPE* t = nullptr;
+    if (e->Next(1, &t, nullptr) == S_OK) {
+      major = t->majortype;
+      DeleteMediaType(t);
+    }
+    e->Release();
+  }
+  return major;
 }
 
 HRESULT CEnumMediaTypes::Next(ULONG count, AM_MEDIA_TYPE** types, ULONG* fetched) {
@@ -142,14 +151,7 @@ bool CMediaType::operator==(const CMediaType& other) const {
 CMediaSample::CMediaSample(LONG size) : m_data(size > 0 ? static_cast<std::size_t>(size) : 0) {}
 
 HRESULT CMediaSample::QueryInterface(REFIID iid, void** object) {
-  if (!object) return E_POINTER;
-  if (iid == IID_IUnknown || iid == IID_IMediaSample) {
-    *object = static_cast<IMediaSample*>(this);
-    AddRef();
-    return S_OK;
-  }
-  *object = nullptr;
-  return E_NOINTERFACE;
+  return dshow::QuerySingle(static_cast<IMediaSample*>(this), iid, IID_IMediaSample, object);
 }
 
 HRESULT CMediaSample::GetPointer(BYTE** buffer) {

@@ -5,6 +5,7 @@
 
 #include "DShowCaptureCamera.h"
 #include "DShowRenderTexture.h"
+#include "graph_helpers.h"
 
 namespace {
 
@@ -19,19 +20,6 @@ struct CameraTest : ::testing::Test {
   }
   void TearDown() override { ClearVirtualCaptureDevices(); }
 };
-
-bool GraphHolds(IFilterGraph* graph, IBaseFilter* filter) {
-  IEnumFilters* e = nullptr;
-  graph->EnumFilters(&e);
-  IBaseFilter* f = nullptr;
-  bool found = false;
-  while (e->Next(1, &f, nullptr) == S_OK) {
-    found = found || f == filter;
-    f->Release();
-  }
-  e->Release();
-  return found;
-}
 
 TEST_F(CameraTest, ListsDevicesAndSelectsThemByName) {
   CDShowCaptureCamera camera;
@@ -51,11 +39,11 @@ TEST_F(CameraTest, ListsDevicesAndSelectsThemByName) {
   ASSERT_NE(second, nullptr);
   ASSERT_TRUE(SUCCEEDED(camera.CaptureVideoSelect("Test Camera")));
   EXPECT_EQ(camera.GetCurrentSourceFilter(), first->m_pSourceFilter);
-  EXPECT_TRUE(GraphHolds(camera.GetFilterGraph(), first->m_pSourceFilter));
+  EXPECT_TRUE(testgraph::Holds(camera.GetFilterGraph(), first->m_pSourceFilter));
   // The second selection takes the first device out of the graph.
   ASSERT_TRUE(SUCCEEDED(camera.CaptureVideoSelect("テストカメラ")));
-  EXPECT_FALSE(GraphHolds(camera.GetFilterGraph(), first->m_pSourceFilter));
-  EXPECT_TRUE(GraphHolds(camera.GetFilterGraph(), second->m_pSourceFilter));
+  EXPECT_FALSE(testgraph::Holds(camera.GetFilterGraph(), first->m_pSourceFilter));
+  EXPECT_TRUE(testgraph::Holds(camera.GetFilterGraph(), second->m_pSourceFilter));
   camera.FreeInterfaces();
   EXPECT_EQ(camera.GetCaptureDeviceNum(), 0);
 }

@@ -7,6 +7,7 @@
 #include "DShowRenderMovie.h"
 #include "DShowRenderTexture.h"
 #include "clip_maker.h"
+#include "graph_helpers.h"
 
 namespace {
 
@@ -113,28 +114,12 @@ struct MovieClips : ::testing::Test {
   static inline std::filesystem::path dir;
 };
 
-int CountFiltersNamed(IFilterGraph* graph, const std::u16string& prefix) {
-  IEnumFilters* e = nullptr;
-  graph->EnumFilters(&e);
-  IBaseFilter* f = nullptr;
-  int n = 0;
-  while (e->Next(1, &f, nullptr) == S_OK) {
-    FILTER_INFO info{};
-    f->QueryFilterInfo(&info);
-    if (info.pGraph) info.pGraph->Release();
-    if (std::u16string(info.achName).rfind(prefix, 0) == 0) ++n;
-    f->Release();
-  }
-  e->Release();
-  return n;
-}
-
 TEST_F(MovieClips, YuvMovieReachesTheRendererThroughTheConverter) {
   CDShowRenderMovie movie;
   ASSERT_TRUE(SUCCEEDED(movie.CreateInterfaces()));
   EXPECT_EQ(movie.SetFramePosition(0), E_FAIL);  // not running
   ASSERT_EQ(movie.SetMediaSource(Path("yuv.avi").c_str()), 0);
-  EXPECT_EQ(CountFiltersNamed(movie.GetFilterGraph(), u"Color Space Converter"), 1);
+  EXPECT_EQ(testgraph::CountNamed(movie.GetFilterGraph(), u"Color Space Converter"), 1);
   CDShowRenderTexture* renderer = movie.GetRenderTexture();
   EXPECT_EQ(renderer->m_nWidth, 64);
   ASSERT_EQ(movie.ChangeMediaControlState(Running), 0);
@@ -151,11 +136,11 @@ TEST_F(MovieClips, YuvMovieReachesTheRendererThroughTheConverter) {
   movie.CheckMovieStatus();
   // Switching files drops the converter; the first file's source stays cached.
   ASSERT_EQ(movie.SetMediaSource(Path("rgb.avi").c_str()), 0);
-  EXPECT_EQ(CountFiltersNamed(movie.GetFilterGraph(), u"Color Space Converter"), 0);
+  EXPECT_EQ(testgraph::CountNamed(movie.GetFilterGraph(), u"Color Space Converter"), 0);
   EXPECT_EQ(renderer->m_nWidth, 32);
   ASSERT_EQ(movie.SetMediaSource(Path("yuv.avi").c_str()), 0);
   ASSERT_EQ(movie.SetMediaSource(Path("yuv.avi").c_str()), 0);
-  EXPECT_EQ(CountFiltersNamed(movie.GetFilterGraph(), u"SOURCE"), 2);
+  EXPECT_EQ(testgraph::CountNamed(movie.GetFilterGraph(), u"SOURCE"), 2);
   EXPECT_EQ(renderer->m_nWidth, 64);
 }
 

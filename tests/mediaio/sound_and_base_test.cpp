@@ -8,6 +8,7 @@
 #include "DShowCaptureAudio.h"
 #include "DShowRenderSound.h"
 #include "clip_maker.h"
+#include "graph_helpers.h"
 #include "win/cp932.h"
 
 namespace {
@@ -86,19 +87,6 @@ class MovieGraph : public CDShowBase {
   int Remembered() const { return m_pFilterList->GetCount(); }
 };
 
-int FilterCount(IFilterGraph* graph) {
-  IEnumFilters* e = nullptr;
-  graph->EnumFilters(&e);
-  IBaseFilter* f = nullptr;
-  int n = 0;
-  while (e->Next(1, &f, nullptr) == S_OK) {
-    ++n;
-    f->Release();
-  }
-  e->Release();
-  return n;
-}
-
 TEST_F(SoundTrack, BaseGraphStateChangesAndEvents) {
   MovieGraph graph;
   EXPECT_EQ(graph.ChangeMediaControlState(Running), E_FAIL);  // no graph yet
@@ -143,16 +131,16 @@ TEST_F(SoundTrack, BaseGraphStateChangesAndEvents) {
 TEST_F(SoundTrack, RemembersABaseGraphAndStripsWhatWasAddedLater) {
   MovieGraph graph;
   ASSERT_TRUE(SUCCEEDED(graph.Build(Path("movie.avi"))));
-  const int base = FilterCount(graph.GetFilterGraph());
+  const int base = static_cast<int>(testgraph::Members(graph.GetFilterGraph()).size());
   EXPECT_EQ(graph.RegisterAllFilter(), 0);
   EXPECT_EQ(graph.Remembered(), base);
   IBaseFilter* extra = nullptr;
   ASSERT_TRUE(SUCCEEDED(graph.GetGraphBuilder()->AddSourceFilter(Wide(Path("track.wav")).c_str(),
                                                                  u"EXTRA", &extra)));
   extra->Release();
-  EXPECT_EQ(FilterCount(graph.GetFilterGraph()), base + 1);
+  EXPECT_EQ(static_cast<int>(testgraph::Members(graph.GetFilterGraph()).size()), base + 1);
   EXPECT_EQ(graph.RemoveAllFilter(), 0);
-  EXPECT_EQ(FilterCount(graph.GetFilterGraph()), base);
+  EXPECT_EQ(static_cast<int>(testgraph::Members(graph.GetFilterGraph()).size()), base);
 }
 
 TEST(CaptureAudio, ListsNoDevicesWithoutAnAudioInputCategory) {

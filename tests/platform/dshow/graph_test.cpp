@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "clip_maker.h"
+#include "graph_helpers.h"
 #include "dshow/dshow.h"
 #include "dshow/vfw.h"
 #include "win/cp932.h"
@@ -59,16 +60,7 @@ struct Graph : ::testing::Test {
     for (IUnknown* u : {static_cast<IUnknown*>(out), static_cast<IUnknown*>(in), static_cast<IUnknown*>(source),
                         static_cast<IUnknown*>(renderer)})
       u->Release();
-    IEnumFilters* e = nullptr;
-    graph->EnumFilters(&e);
-    IBaseFilter* f = nullptr;
-    int n = 0;
-    while (e->Next(1, &f, nullptr) == S_OK) {
-      ++n;
-      f->Release();
-    }
-    e->Release();
-    return n;
+    return static_cast<int>(testgraph::Members(graph).size());
   }
 
   IGraphBuilder* graph = nullptr;
