@@ -515,6 +515,19 @@ class CCompressedStream final : public CAviStreamBase {
 };
 
 // ---------------------------------------------------------------- reading
+// The format frames of a video stream are read in: 24-bit bottom-up DIBs.
+BITMAPINFOHEADER Rgb24Header(const CFFmpegInput& in) {
+  BITMAPINFOHEADER bih{};
+  bih.biSize = sizeof bih;
+  bih.biWidth = in.Width();
+  bih.biHeight = in.Height();
+  bih.biPlanes = 1;
+  bih.biBitCount = 24;
+  bih.biCompression = BI_RGB;
+  bih.biSizeImage = static_cast<DWORD>(in.Rgb24FrameBytes());
+  return bih;
+}
+
 class CAviReadFile final : public CComRefCount, public IAVIFile {
  public:
   CAviReadFile(std::string path, std::unique_ptr<CFFmpegInput> input) : m_path(std::move(path)), m_input(std::move(input)) {}
@@ -569,7 +582,7 @@ class CAviReadStream final : public CAviStreamBase {
     if (!size) return AVIERR_BADPARAM;
     std::vector<BYTE> bytes;
     if (m_video) {
-      BITMAPINFOHEADER bih = Rgb24Header();
+      BITMAPINFOHEADER bih = Rgb24Header(*m_in);
       bytes.assign(reinterpret_cast<BYTE*>(&bih), reinterpret_cast<BYTE*>(&bih) + sizeof bih);
     } else {
       CMediaType mt;
@@ -622,17 +635,6 @@ class CAviReadStream final : public CAviStreamBase {
 
   CFFmpegInput* VideoInput() override { return m_video ? m_in.get() : nullptr; }
   std::string Path() const override { return m_file->Path(); }
-  BITMAPINFOHEADER Rgb24Header() const {
-    BITMAPINFOHEADER bih{};
-    bih.biSize = sizeof bih;
-    bih.biWidth = m_in->Width();
-    bih.biHeight = m_in->Height();
-    bih.biPlanes = 1;
-    bih.biBitCount = 24;
-    bih.biCompression = BI_RGB;
-    bih.biSizeImage = static_cast<DWORD>(m_in->Rgb24FrameBytes());
-    return bih;
-  }
 
  private:
   // Decoded sound before `m_next` is gone; a read elsewhere seeks and decodes up to it.
@@ -702,14 +704,7 @@ class CGetFrame final : public CComRefCount, public IGetFrame {
     CFFmpegInput::Kind kind;
     while (m_in->NextFrame(true, false, &kind) > 0) {
       if (m_in->FrameTime() + half <= target) continue;
-      BITMAPINFOHEADER bih{};
-      bih.biSize = sizeof bih;
-      bih.biWidth = m_in->Width();
-      bih.biHeight = m_in->Height();
-      bih.biPlanes = 1;
-      bih.biBitCount = 24;
-      bih.biCompression = BI_RGB;
-      bih.biSizeImage = static_cast<DWORD>(m_in->Rgb24FrameBytes());
+      const BITMAPINFOHEADER bih = Rgb24Header(*m_in);
       std::memcpy(m_dib.data(), &bih, sizeof bih);
       if (!m_in->CopyVideo(m_dib.data() + sizeof bih, VideoLayout::Rgb24)) return nullptr;
       m_last = pos;
