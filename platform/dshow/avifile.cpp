@@ -734,6 +734,7 @@ void AVIFileExit() {}
 
 HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, CLSID*) {
   if (!file || !path) return AVIERR_BADPARAM;
+  InitFFmpeg();
   *file = nullptr;
   if (mode & (OF_CREATE | OF_WRITE)) {
     CAviWriteFile* f = nullptr;

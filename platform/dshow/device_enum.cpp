@@ -10,6 +10,7 @@ extern "C" {
 #include "dshow/capture_devices.h"
 #include "dshow/enumerators.h"
 #include "dshow/factory.h"
+#include "dshow/ffmpeg_input.h"
 #include "dshow/source_filter.h"
 
 namespace dshow {
@@ -81,7 +82,7 @@ class CDeviceMoniker final : public CComRefCount, public IMoniker {
 
 std::vector<DeviceEntry> VideoDevices() {
   std::vector<DeviceEntry> devices;
-  avdevice_register_all();
+  InitFFmpeg();
   if (const AVInputFormat* v4l2 = av_find_input_format("video4linux2,v4l2")) {
     AVDeviceInfoList* list = nullptr;
     if (avdevice_list_input_sources(v4l2, nullptr, nullptr, &list) >= 0 && list) {

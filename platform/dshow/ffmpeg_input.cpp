@@ -29,13 +29,17 @@ constexpr AVRational kRefTimeBase{1, 10000000};
 constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
-void RegisterDevicesOnce() {
+}  // namespace
+
+void InitFFmpeg() {
   static std::once_flag once;
   std::call_once(once, [] {
     avdevice_register_all();
     av_log_set_level(AV_LOG_ERROR);
   });
 }
+
+namespace {
 
 LONG Rgb24Stride(int width) { return static_cast<LONG>((width * 3 + 3) & ~3); }
 
@@ -57,7 +61,7 @@ int CFFmpegInput::InterruptCallback(void* opaque) {
 }
 
 HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegInput>* out) {
-  RegisterDevicesOnce();
+  InitFFmpeg();
   out->reset();
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
@@ -76,7 +80,7 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
 }
 
 HRESULT CFFmpegInput::OpenDevice(const std::string& format, const std::string& url, std::unique_ptr<CFFmpegInput>* out) {
-  RegisterDevicesOnce();
+  InitFFmpeg();
   out->reset();
   const AVInputFormat* ifmt = av_find_input_format(format.c_str());
   if (!ifmt) return VFW_E_NOT_FOUND;

@@ -20,6 +20,9 @@ namespace dshow {
 
 enum class VideoLayout { Rgb24, Iyuv };
 
+// Devices registered and FFmpeg's own messages quiet (errors only), once a process.
+void InitFFmpeg();
+
 class CFFmpegInput {
  public:
   ~CFFmpegInput();
