@@ -270,7 +270,7 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
   bool m_failed = false;
   bool m_finished = false;
   std::FILE* m_spool = nullptr;
-  long m_spooled = 0;
+  std::int64_t m_spooled = 0;
   Pending m_pending;
 };
 
@@ -612,6 +612,8 @@ class CAviReadStream final : public CAviStreamBase {
       samples = static_cast<LONG>(m_buffer.size() / block);
     }
     if (samples < 0) return AVIERR_BADPARAM;
+    // Counts are the caller's: keep the byte count inside a LONG.
+    samples = static_cast<LONG>(std::min<LONGLONG>(samples, 0x7FFFFFFF / block));
     if (!buffer) {
       if (bytes) *bytes = samples * block;
       if (samplesRead) *samplesRead = samples;
