@@ -1,0 +1,119 @@
+#include "Vym_GTunnel_Render.h"
+
+#include "GTunnelEffect.h"
+#include "PlugInEntryPoints.h"
+#include "QelParameter.h"
+#include "QelRenderEngine.h"
+#include "QelTextureManager.h"
+#include "Qel_EnumValue.h"
+#include "Qel_FloatValue.h"
+#include "Qel_PlugInCommValue.h"
+
+QEL_RENDER_PLUGIN_ENTRIES(CVym_GTunnel_Render, "GTunnel Render", 17000)
+
+namespace {
+const char* const kShaders[] = {
+    "B9DA6C2B-2366-4491-98CA-FC9F820F95CD",  // GUID_POSNORMTEXT_VS
+    "ACBE82B2-561E-42e1-BD3D-43D269643CFE",  // GUID_POSNORMTEXT_NO_NL_VS: both tunnels draw with it
+    "ABEA3AF0-503B-4d33-A6A4-ADCB2572150B",  // GUID_POSNORMTEXT_SPHEREMAP_VS
+};
+constexpr BYTE kTextureMedia = 5;  // the sub-kind of texture media
+}  // namespace
+
+CVym_GTunnel_Render::CVym_GTunnel_Render() : m_pEffect(new CGTunnelEffect) {}
+
+CVym_GTunnel_Render::~CVym_GTunnel_Render() { delete m_pEffect; }
+
+void CVym_GTunnel_Render::SetProperty(CQelMixerBase* mixer) {
+  CQelRenderBase::SetProperty(mixer);
+  CQelParameter* action = RegisterParameter("Action");
+
+  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
+  m_pType->AddCandidacy("直線トンネル");
+  m_pType->AddCandidacy("うねうねトンネル");
+  m_pType->SetValue(0, 0);
+  m_pType->SetValue(1, 0);
+
+  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
+  m_pBrightness->SetValue(0, 0.5f);
+  m_pBrightness->SetValue(1, 0.5f);
+
+  m_pSpeed = static_cast<CQel_FloatValue*>(action->NewVariable("速さ", 1, 0));
+  m_pSpeed->SetValue(0, 0.5f);
+  m_pSpeed->SetValue(1, 0.5f);
+
+  m_pTransparent = static_cast<CQel_EnumValue*>(action->NewVariable("透明", 2, 0));
+  m_pTransparent->SetBooleanType(true);
+  m_pTransparent->AddCandidacy("Normal");
+  m_pTransparent->AddCandidacy("Add");
+  m_pTransparent->SetValue(0, 1);
+  m_pTransparent->SetValue(1, 1);
+
+  m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
+}
+
+HRESULT CVym_GTunnel_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
+HRESULT CVym_GTunnel_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
+
+HRESULT CVym_GTunnel_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  CQelRenderEngine* engine = GetRenderEngine();
+  m_pEffect->m_pSlot[0] = engine ? engine->GetArcBall() : nullptr;  // kept, never read
+  return m_pEffect->RestoreFromLayer(this, device, kShaders, 3, true);
+}
+
+HRESULT CVym_GTunnel_Render::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  return m_pEffect->InvalidateFromLayer(this, device);
+}
+
+HRESULT CVym_GTunnel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
+  pos &= 1;
+  if (!m_pType) return 0;  // never given its values: not part of a tree
+  CGTunnelEffect& effect = *m_pEffect;
+  if (m_pType->IsChange(pos)) {
+    m_pType->ClearChangeFlag(pos);
+    effect.Reset(pos);
+  }
+
+  // no texture, no tunnel: nothing is drawn and its motion waits
+  CQelRenderEngine* engine = GetRenderEngine();
+  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
+  IDirect3DTexture8* texture = nullptr;
+  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  effect.m_pTexture[pos] = texture;
+  if (!texture) return 0;
+
+  effect.m_Color[pos].r = m_pBrightness->GetValue(pos, false);
+  effect.TakeFrameInputs(this, pos);
+  effect.m_byMode[pos] = m_pType->m_bySelected[pos];
+  effect.m_fPair[pos][0] = m_pSpeed->GetValue(pos, false);
+  effect.FrameMove(pos, device, time, elapsed);
+  if (!device) {
+    effect.Render(pos, nullptr, time, elapsed);  // the flight runs on without a picture
+    return 0;
+  }
+
+  if (m_pTransparent->m_bySelected[pos] != 0) {
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  }
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+
+  effect.Render(pos, device, time, elapsed);
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(0);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  return 0;
+}

@@ -1,0 +1,220 @@
+// The GTunnel layer on a headless device: loaded through the plug-in manager from a flow file
+// with the blur mixer, and inside a tree of the test's own where a red layer lies beneath it.
+#include <cstdlib>
+#include <filesystem>
+#include <vector>
+
+#include "GTunnelEffect.h"
+#include "QelTextureManager.h"
+#include "Qel_EnumValue.h"
+#include "Qel_FloatValue.h"
+#include "Qel_PlugInCommValue.h"
+#include "Vym_GTunnel_Render.h"
+#include "engine_fixture.h"
+#include "plugin_library.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using enginetest::kSize;
+
+constexpr int kSlot = 3;
+constexpr float kElapsed = 0.05f;
+
+int Channel(DWORD p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
+int Brightness(DWORD p) { return Channel(p, 0) + Channel(p, 8) + Channel(p, 16); }
+
+int LitPixels(const std::vector<DWORD>& picture) {
+  int lit = 0;
+  for (DWORD p : picture) lit += Brightness(p) > 60;
+  return lit;
+}
+
+int ChangedPixels(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
+  int changed = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    int d = 0;
+    for (int s = 0; s < 24; s += 8) d += std::abs(Channel(a[i], s) - Channel(b[i], s));
+    changed += d > 24;
+  }
+  return changed;
+}
+
+// A 64 x 64 texture of grey stripes across u and v (white and half grey), so that both a
+// scroll and a sway show; its reference goes to the texture manager.
+void RegisterStripes(IDirect3DDevice8* device, CQelTextureManager* textures, int slot) {
+  IDirect3DTexture8* texture = nullptr;
+  ASSERT_EQ(device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
+  D3DLOCKED_RECT rect{};
+  ASSERT_EQ(texture->LockRect(0, &rect, nullptr, 0), D3D_OK);
+  for (int y = 0; y < 64; ++y) {
+    auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(rect.pBits) + y * rect.Pitch);
+    for (int x = 0; x < 64; ++x) row[x] = ((x / 8 + y / 8) % 2) ? 0xFFFFFFFF : 0xFF808080;
+  }
+  texture->UnlockRect(0);
+  ASSERT_EQ(textures->RegisterTexture(slot, D3DPOOL_MANAGED, texture), 0);
+}
+
+// The engine in a scratch program folder (DLLs/ the built one, System/flow.dll the blur mixer
+// with this layer alone), restored, with the striped texture in slot 3.
+class TunnelProgram : public enginetest::EngineOnDevice {
+ protected:
+  void SetUp() override {
+    EngineOnDevice::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    const fs::path root = folder.path;
+    fs::create_directories(root / "System");
+    fs::create_directory_symlink(fs::path(VELMORA_PROGRAM_DIR) / "DLLs", root / "DLLs");
+    fs::copy_file(GTUNNEL_FLOW_FILE, root / "System" / "flow.dll");
+    ASSERT_EQ(engine->LoadFlowFile(nullptr, (root / "System" / "flow.dll").c_str()), S_OK) << folder.Log();
+    Restore();
+    engine->SetBPM(120);
+    RegisterStripes(device, engine->GetTextureManager(), kSlot);
+    if (HasFatalFailure()) return;
+
+    mixer = engine->QueryMixer("SoftBlur");
+    layer = static_cast<CVym_GTunnel_Render*>(engine->QueryRender("GTunnel"));
+    ASSERT_NE(mixer, nullptr);
+    ASSERT_NE(layer, nullptr);
+    effect = layer->m_pEffect;
+    layer->m_pTexture->SetData(0, kSlot);
+    mixer->Show(0, true);
+    layer->Show(0, true);
+  }
+
+  std::vector<DWORD> Picture(float time = 1.0f) {
+    Frame(0, time, kElapsed);
+    return capture.pixels;
+  }
+
+  CQelMixerBase* mixer = nullptr;
+  CVym_GTunnel_Render* layer = nullptr;
+  CGTunnelEffect* effect = nullptr;
+};
+
+TEST_F(TunnelProgram, StraightTunnelFillsTheViewAndScrollsWithItsSpeed) {
+  layer->Show(0, false);
+  EXPECT_EQ(LitPixels(Picture()), 0);
+
+  layer->Show(0, true);
+  std::vector<DWORD> previous = Picture();
+  // the tube's walls cover the whole view but for its far end
+  EXPECT_GT(LitPixels(previous), static_cast<int>(kSize * kSize * 9 / 10));
+  EXPECT_FLOAT_EQ(effect->m_fTime[0], 0.5f * 100.0f * kElapsed);
+  for (int frame = 0; frame < 3; ++frame) {
+    const std::vector<DWORD> picture = Picture();
+    EXPECT_GT(ChangedPixels(previous, picture), static_cast<int>(kSize * kSize / 10)) << frame;
+    previous = picture;
+  }
+
+  // "速さ" 0 holds the texture still
+  layer->m_pSpeed->SetValue(0, 0.0f);
+  previous = Picture();
+  const float clock = effect->m_fTime[0];
+  for (int frame = 0; frame < 3; ++frame) {
+    const std::vector<DWORD> picture = Picture(2.0f + frame);
+    EXPECT_EQ(ChangedPixels(previous, picture), 0) << frame;
+  }
+  EXPECT_EQ(effect->m_fTime[0], clock);
+}
+
+TEST_F(TunnelProgram, BrightnessScalesTheTexture) {
+  layer->m_pSpeed->SetValue(0, 0.0f);
+  const std::vector<DWORD> half = Picture();
+  layer->m_pBrightness->SetValue(0, 0.0f);
+  EXPECT_EQ(LitPixels(Picture()), 0);
+  layer->m_pBrightness->SetValue(0, 1.0f);
+  const std::vector<DWORD> full = Picture();
+  long sumHalf = 0, sumFull = 0;
+  for (std::size_t i = 0; i < half.size(); ++i) sumHalf += Brightness(half[i]), sumFull += Brightness(full[i]);
+  EXPECT_GT(sumFull, sumHalf * 3 / 2);
+}
+
+TEST_F(TunnelProgram, WindingTunnelFliesAlongTheKnot) {
+  layer->m_pType->SetValue(0, 1);
+  std::vector<DWORD> previous = Picture();
+  EXPECT_FALSE(layer->m_pType->IsChange(0));
+  EXPECT_GT(LitPixels(previous), static_cast<int>(kSize * kSize / 2));
+  EXPECT_NEAR(effect->m_fU[0], CGTunnelEffect::FlightStep(0.5f) * kElapsed, 1e-6f);
+
+  layer->m_pSpeed->SetValue(0, 1.0f);
+  int moving = 0;
+  for (int frame = 0; frame < 4; ++frame) {
+    const std::vector<DWORD> picture = Picture();
+    moving += ChangedPixels(previous, picture) > static_cast<int>(kSize * kSize / 20);
+    previous = picture;
+  }
+  EXPECT_GE(moving, 3);
+}
+
+TEST_F(TunnelProgram, EmptySlotShowsNothingAndHoldsBothTunnels) {
+  for (int type = 0; type < 2; ++type) {
+    layer->m_pType->SetValue(0, static_cast<BYTE>(type));
+    Picture();
+    const float clock = effect->m_fTime[0], u = effect->m_fU[0];
+    layer->m_pTexture->SetData(0, -1);
+    EXPECT_EQ(LitPixels(Picture()), 0) << type;
+    EXPECT_EQ(LitPixels(Picture()), 0) << type;
+    EXPECT_EQ(effect->m_fTime[0], clock) << type;
+    EXPECT_EQ(effect->m_fU[0], u) << type;
+    layer->m_pTexture->SetData(0, kSlot);
+  }
+}
+
+// A red layer fills the target, the tunnel drawn after it in the same mixer.
+class TunnelOverRed : public enginetest::EngineOnDevice {
+ protected:
+  void SetUp() override {
+    EngineOnDevice::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(lib.module) << win::LastModuleError();
+    auto* mixer = AddMixer("M");
+    AddLayer("Red", mixer)->SetColor(1.0f, 0.0f, 0.0f);
+    layer = static_cast<CVym_GTunnel_Render*>(lib.newRender());
+    ASSERT_NE(layer, nullptr);
+    layer->SetInstanceID("Tunnel");
+    engine->GetRootWorkFlow()->RegisterRenderBase(mixer, layer);
+    Restore();
+    RegisterStripes(device, engine->GetTextureManager(), kSlot);
+    if (HasFatalFailure()) return;
+    layer->m_pTexture->SetData(0, kSlot);
+    layer->m_pSpeed->SetValue(0, 0.0f);
+    mixer->Show(0, true);
+    for (ColorLayer* red : layers) red->Show(0, true);
+    layer->Show(0, true);
+  }
+  void TearDown() override {
+    EngineOnDevice::TearDown();
+    if (layer) lib.freeRender(layer);  // the tree's owner frees it, after the engine
+  }
+  using ColorLayer = enginetest::ColorLayer;
+
+  plugintest::PlugInLibrary lib{"Vym_GTunnel_Render"};
+  CVym_GTunnel_Render* layer = nullptr;
+};
+
+TEST_F(TunnelOverRed, AddLetsTheRedThroughNormalCoversIt) {
+  // "Add" (the default): red plus grey
+  Frame(0, 1.0f, kElapsed);
+  const DWORD added = capture.At(kSize / 4, kSize / 4);
+  EXPECT_GE(Channel(added, 16), 250);
+  EXPECT_GT(Channel(added, 8), 40);
+  EXPECT_EQ(Channel(added, 8), Channel(added, 0));
+
+  // "Normal": the texture alone, grey
+  layer->m_pTransparent->SetValue(0, 0);
+  Frame(0, 1.0f, kElapsed);
+  const DWORD covered = capture.At(kSize / 4, kSize / 4);
+  EXPECT_GT(Channel(covered, 8), 40);
+  EXPECT_NEAR(Channel(covered, 16), Channel(covered, 8), 4);
+  EXPECT_NEAR(Channel(covered, 8), Channel(added, 8), 4) << "the same texel in both modes";
+
+  // the layer leaves depth on and blending off behind it
+  DWORD state = 0;
+  device->GetRenderState(D3DRS_ZENABLE, &state);
+  EXPECT_EQ(state, static_cast<DWORD>(TRUE));
+  device->GetRenderState(D3DRS_ALPHABLENDENABLE, &state);
+  EXPECT_EQ(state, static_cast<DWORD>(FALSE));
+}
+
+}  // namespace
