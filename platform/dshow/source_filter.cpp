@@ -117,7 +117,9 @@ void CMediaSourceFilter::StartStreaming() {
   }
   m_liveBase = -1;
   m_stop = false;
-  m_input->SetInterrupt(&m_stop);
+  // Only a device read can block for long; a file read is left whole, so that decoding can go
+  // on from where it stopped.
+  if (m_input->IsLive()) m_input->SetInterrupt(&m_stop);
   m_thread = std::thread([this] { StreamLoop(); });
 }
 
