@@ -1,0 +1,150 @@
+// Shared ground of the layer tests: a device without GL that keeps its buffers in memory and
+// records the states a layer sets (and what they were at each draw), and the program folder
+// run headless through the engine with a sound track made on the spot.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QelMixerBase.h"
+#include "QelRenderBase.h"
+#include "QelSoundCaptureManager.h"
+#include "dsound/capture_backend.h"
+#include "engine_fixture.h"
+#include "sound_test_util.h"
+#include "toolkitA_fake_device.h"
+
+namespace layertest {
+
+class StateDevice : public toolkittest::RecordingDevice {
+ public:
+  struct Snapshot {
+    std::map<D3DRENDERSTATETYPE, DWORD> render;
+    std::map<std::pair<DWORD, D3DTEXTURESTAGESTATETYPE>, DWORD> stage;
+    IDirect3DBaseTexture8* texture = nullptr;
+    DWORD vertexShader = 0;
+    std::vector<float> constants;  // c0..c31 at the draw
+  };
+
+  HRESULT SetRenderState(D3DRENDERSTATETYPE state, DWORD value) override {
+    now.render[state] = value;
+    ++stateCalls;
+    return D3D_OK;
+  }
+  HRESULT SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) override {
+    now.stage[{stage, type}] = value;
+    ++stateCalls;
+    return D3D_OK;
+  }
+  HRESULT SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) override {
+    if (stage == 0) now.texture = texture;
+    ++stateCalls;
+    return D3D_OK;
+  }
+  HRESULT SetVertexShader(DWORD handle) override {
+    now.vertexShader = handle;
+    ++stateCalls;
+    return D3D_OK;
+  }
+  HRESULT SetPixelShader(DWORD handle) override {
+    pixelShader = handle;
+    ++stateCalls;
+    return D3D_OK;
+  }
+  HRESULT GetDeviceCaps(D3DCAPS8* caps) override {
+    *caps = D3DCAPS8{};
+    caps->PrimitiveMiscCaps = miscCaps;
+    return D3D_OK;
+  }
+  HRESULT DrawIndexedPrimitive(D3DPRIMITIVETYPE type, UINT minIndex, UINT numVertices, UINT startIndex,
+                               UINT primCount) override {
+    Snapshot shot = now;
+    shot.constants.assign(constants.begin(), constants.begin() + 32 * 4);
+    atDraw.push_back(std::move(shot));
+    return RecordingDevice::DrawIndexedPrimitive(type, minIndex, numVertices, startIndex, primCount);
+  }
+  DWORD Render(D3DRENDERSTATETYPE state) const {
+    const auto it = now.render.find(state);
+    return it == now.render.end() ? 0xDEADBEEF : it->second;
+  }
+
+  Snapshot now;
+  std::vector<Snapshot> atDraw;
+  DWORD pixelShader = 0xDEADBEEF;
+  DWORD miscCaps = D3DPMISCCAPS_BLENDOP;
+  int stateCalls = 0;
+};
+
+// The engine on a headless device in a scratch copy of the program folder (DLLs/ the built one,
+// System/flow.dll the built flow file), its tree loaded from the flow file and restored, at a
+// tempo of 120, its sound taken from a track as during a movie export. Every layer starts hidden;
+// the test shows the mixer and the layer it looks at.
+class ProgramFolder : public enginetest::EngineOnDevice {
+ protected:
+  void SetUp() override {
+    EngineOnDevice::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    namespace fs = std::filesystem;
+    const fs::path root = folder.path;
+    fs::create_directories(root / "System");
+    fs::create_directory_symlink(fs::path(VELMORA_PROGRAM_DIR) / "DLLs", root / "DLLs");
+    fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "System" / "flow.dll", root / "System" / "flow.dll");
+    ASSERT_EQ(engine->LoadFlowFile(nullptr, (root / "System" / "flow.dll").c_str()), S_OK) << folder.Log();
+    Restore();
+    engine->SetBPM(120);
+    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
+    engine->GetSoundCaptureManager()->Initialization(engine, engine->GetLogger(), nullptr);
+    PlayTrack(0);
+    mixer = engine->QueryMixer("SoftBlur");
+    ASSERT_NE(mixer, nullptr);
+  }
+
+  void TearDown() override {
+    if (engine) engine->SetOutputType(0, nullptr);
+    EngineOnDevice::TearDown();  // the engine frees the layers and closes their libraries
+    DSoundSetCaptureBackend(nullptr);
+  }
+
+  // Thirty seconds of noise of +-amplitude (0: silence) as the sound of the following frames.
+  void PlayTrack(int amplitude) {
+    const int frames = 44100 * 30;
+    soundtest::WaveLayout wave;
+    std::srand(7);
+    wave.data = soundtest::Samples(16, 1, frames, [amplitude](int, int) {
+      return amplitude ? std::rand() % (2 * amplitude + 1) - amplitude : 0;
+    });
+    track = tracks.Write("track" + std::to_string(trackCount++) + ".wav", soundtest::MakeWave(wave));
+    engine->SetOutputType(1, track.c_str());
+  }
+
+  // Only the mixer and the named layer are seen on pos.
+  CQelRenderBase* ShowOnly(const char* name, int pos) {
+    for (int i = 0; i < mixer->GetRenderBaseNum(); ++i) mixer->GetRenderBase(i)->Show(pos, false);
+    mixer->Show(pos, true);
+    CQelRenderBase* layer = engine->QueryRender(name);
+    if (layer) layer->Show(pos, true);
+    return layer;
+  }
+
+  soundtest::TempDir tracks;
+  std::string track;
+  int trackCount = 0;
+  CQelMixerBase* mixer = nullptr;
+};
+
+inline int Brightness(DWORD p) { return static_cast<int>((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)); }
+
+// Pixels brighter than a faint glow.
+inline int LitPixels(const std::vector<DWORD>& picture) {
+  int lit = 0;
+  for (DWORD p : picture) lit += Brightness(p) > 60;
+  return lit;
+}
+
+}  // namespace layertest
