@@ -1,0 +1,72 @@
+#include "velmQtUIServices.h"
+
+#include <QCheckBox>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+
+namespace {
+
+QString Q(const std::string& text) { return QString::fromUtf8(text.c_str(), static_cast<qsizetype>(text.size())); }
+std::string S(const QString& text) { return text.toUtf8().toStdString(); }
+
+}  // namespace
+
+int velmQtUIServices::MessageBox(const std::string& text, const std::string& caption, UINT style) {
+  QMessageBox box;
+  box.setWindowTitle(Q(caption));
+  box.setText(Q(text));
+  switch (style & 0xF0) {
+    case MB_ICONHAND: box.setIcon(QMessageBox::Critical); break;
+    case MB_ICONQUESTION: box.setIcon(QMessageBox::Question); break;
+    case MB_ICONEXCLAMATION: box.setIcon(QMessageBox::Warning); break;
+    case MB_ICONINFORMATION: box.setIcon(QMessageBox::Information); break;
+    default: break;
+  }
+  // System-modal: it stays above every window of the program.
+  if (style & MB_SYSTEMMODAL) box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  box.setWindowModality(Qt::ApplicationModal);
+  switch (style & 0x0F) {
+    case MB_OKCANCEL: box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel); break;
+    case MB_YESNOCANCEL: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel); break;
+    case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
+    default: box.setStandardButtons(QMessageBox::Ok); break;
+  }
+  switch (box.exec()) {
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    case QMessageBox::Ok: return IDOK;
+    default: return (style & 0x0F) == MB_OK ? IDOK : IDCANCEL;  // closed by the window's own button
+  }
+}
+
+bool velmQtUIServices::Confirm(const std::string& text, bool notice, bool& dontShowAgain) {
+  QMessageBox box;
+  box.setWindowTitle("velmora");
+  box.setText(Q(text));
+  box.setIcon(notice ? QMessageBox::Information : QMessageBox::Question);
+  box.setStandardButtons(notice ? QMessageBox::Ok : (QMessageBox::Ok | QMessageBox::Cancel));
+  auto* check = new QCheckBox(QString::fromUtf8("次回から表示しない"));
+  box.setCheckBox(check);
+  const int result = box.exec();
+  dontShowAgain = check->isChecked();
+  return notice || result == QMessageBox::Ok;
+}
+
+std::string velmQtUIServices::OpenFileName(const std::string& title, const std::string& initial,
+                                           const std::string& filter) {
+  return S(QFileDialog::getOpenFileName(nullptr, Q(title), Q(initial), Q(filter)));
+}
+
+std::string velmQtUIServices::SaveFileName(const std::string& title, const std::string& initial,
+                                           const std::string& filter) {
+  return S(QFileDialog::getSaveFileName(nullptr, Q(title), Q(initial), Q(filter)));
+}
+
+std::string velmQtUIServices::BrowseFolder(const std::string& title, const std::string& initial) {
+  return S(QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initial)));
+}
+
+bool velmQtUIServices::OpenURL(const std::string& url) { return QDesktopServices::openUrl(QUrl(Q(url))); }

@@ -1,0 +1,572 @@
+#include "velmScreenView.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <cstring>
+#include <vector>
+
+#include "DIBImage.h"
+#include "DX8ArcBall.h"
+#include "MainFrame.h"
+#include "QelCaptureMovieManager.h"
+#include "QelLogger.h"
+#include "QelRenderEngine.h"
+#include "QelSoundCaptureManager.h"
+#include "mfc/carray.h"
+#include "velmAccelerator.h"
+#include "velmApp.h"
+#include "velmPictureWidget.h"
+#include "velmSceneSelectFrm.h"
+#include "velmStringTable.h"
+#include "velmTakePlayerFrm.h"
+#include "velmUIServices.h"
+#include "win/timer.h"
+#include "win/winuser.h"
+
+velmScreenView* g_pScreenView = nullptr;
+
+namespace {
+
+// Bound of the waits for a frame in progress: 1001 sleeps of 1 ms.
+constexpr int kFrameWaitTurns = 1001;
+// How long a thumbnail request may wait for a render thread that cannot render.
+constexpr DWORD kThumbnailStallMs = 2000;
+// How often a failed device reset is tried again.
+constexpr DWORD kResetRetryMs = 500;
+
+void DispatchOneMessage() {
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
+    dispatcher->processEvents(QEventLoop::AllEvents);
+}
+
+// Applies table 113 to every key of the UI thread and sends the command to the output window.
+class AcceleratorFilter : public QObject {
+ public:
+  explicit AcceleratorFilter(velmScreenView* view) : m_pView(view) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+      return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    const WORD vk = velmVirtualKeyFromQt(key->key());
+    const WORD command = vk ? velmTranslateAccelerator(vk, key->modifiers() & Qt::ShiftModifier,
+                                                       key->modifiers() & Qt::ControlModifier)
+                            : 0;
+    if (!command) return QObject::eventFilter(watched, event);
+    // The override query only claims the key, so that the key press itself follows.
+    if (event->type() == QEvent::ShortcutOverride) {
+      event->accept();
+      return true;
+    }
+    if (!key->isAutoRepeat()) m_pView->MsgProc(nullptr, WM_COMMAND, command, 0);
+    return true;
+  }
+
+ private:
+  velmScreenView* m_pView;
+};
+
+}  // namespace
+
+velmScreenView::velmScreenView() : m_pMediaManager(std::make_unique<MediaManager>()) { g_pScreenView = this; }
+
+velmScreenView::~velmScreenView() {
+  if (m_bRunning) {
+    m_bRunning = 0;
+    if (m_pRenderThread && m_pRenderThread->joinable()) m_pRenderThread->join();
+  }
+  if (m_pRenderThread && m_pRenderThread->joinable()) m_pRenderThread->join();
+  Release3DEnvironment();
+  m_pMediaManager->SetEngine(nullptr);
+  m_pMediaManager.reset();
+  delete m_pEngine;  // frees the view arcball
+  m_pEngine = nullptr;
+  delete m_pOutputWnd;
+  m_pOutputWnd = nullptr;
+  if (g_pScreenView == this) g_pScreenView = nullptr;
+}
+
+void velmScreenView::Trace(const char* text, const char* detail) {
+  if (m_pEngine && m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(1, text, detail);
+}
+
+bool velmScreenView::IsPlayMode() const {
+  CvelmApp* app = velmGetApp();
+  return app ? app->IsPlayMode() : true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+bool velmScreenView::CreateView(const QRect& rect) {
+  CvelmApp* app = velmGetApp();
+  if (!app) return false;
+  const CString folder = app->GetProgramFolder();
+  const CString logLevel = app->GetSettingString("SYSTEM", "LOG", "MSG");
+  // The texture manager's mip-map switch arrives with the media work; the key is read here.
+  (void)app->GetSettingInt("DirectX", "Mipmap", 0);
+
+  auto* arcBall = new CDX8ArcBall;
+  m_pEngine = new CQelRenderEngine(folder, logLevel);
+  m_pEngine->SetCustomArcBall(arcBall);
+  if (m_pEngine->Initilization(reinterpret_cast<HWND>(g_pMainFrame)) < 0) {
+    app->ShowMessage(IDS_ENGINE_INIT_FAILED, MB_ICONHAND);
+    return false;
+  }
+
+  m_pMediaManager->SetEngine(m_pEngine);
+  const CString mediaPath = app->GetSettingString("MEDIA", "MCF_PATH", "");
+  if (mediaPath.IsEmpty()) {
+    CString sample;
+    sample.Format("%s/Sample.mcf", static_cast<const char*>(folder));
+    app->SetSettingString("MEDIA", "MCF_PATH", sample);
+    Trace("not found mediafile, so call NewConfigFile...");
+    m_pMediaManager->DefaultScan(folder);
+  } else {
+    // The media set file itself is read with the media work; until then the default set serves.
+    if (m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(0, "can not load mediafile", mediaPath);
+    m_pMediaManager->DefaultScan(folder);
+  }
+
+  m_pOutputWnd = new velmPictureWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
+  m_pOutputWnd->setWindowTitle("Vym-VIEW");
+  m_pOutputWnd->setGeometry(rect);
+  m_pOutputWnd->SetMessageHandler([this](UINT message, WPARAM wParam, LPARAM lParam) {
+    return MsgProc(m_hWnd, message, wParam, lParam);
+  });
+  m_pOutputWnd->SetCloseRequestHandler([] {
+    if (g_pMainFrame) g_pMainFrame->PostClose();
+  });
+  SetWindows(m_pOutputWnd->GetHWND(),
+             g_pMainFrame && g_pMainFrame->GetPreviewWindow() ? g_pMainFrame->GetPreviewWindow()->GetHWND() : nullptr);
+  SetClientSize(rect.width(), rect.height());
+  SetPresentSink(this);
+
+  CString flowPath;
+  flowPath.Format("%s/System/flow.dll", static_cast<const char*>(folder));
+  const HRESULT flow = m_pEngine->LoadFlowFile(nullptr, flowPath);
+  const HRESULT d3d = FAILED(flow) ? E_FAIL : CreateD3D(nullptr, m_pEngine->GetLogger());
+  if (FAILED(flow) || FAILED(d3d)) {
+    app->ShowMessage(FAILED(flow) ? IDS_FLOW_LOAD_FAILED : IDS_DIRECTX_INIT_FAILED, MB_ICONHAND);
+    m_pMediaManager->SetModified(false);
+    return false;
+  }
+  m_pEngine->SetOffscreenSize(GetOffscreenSize());
+  m_pEngine->SetScreenSize(640, 480);
+  m_pEngine->CaptureCameraInitialization();
+  return true;
+}
+
+void velmScreenView::HandSurfacesToEngine() {
+  m_pEngine->SetScreenBackBuffer(0, m_pBackBuffer);
+  m_pEngine->SetScreenBackBuffer(1, m_pPreviewBackBuffer);
+  m_pEngine->SetScreenZBuffer(0, m_pDepthSurface);
+  m_pEngine->SetScreenZBuffer(1, m_pDepthSurface2);
+  m_pEngine->SetMultiSampleMode(m_pDepthSurface2 != nullptr);
+  m_pEngine->SetScreenViewport(0, m_ViewportPos0);
+  m_pEngine->SetScreenViewport(1, m_ViewportPos1);
+}
+
+HRESULT velmScreenView::StartRendering() {
+  CvelmApp* app = velmGetApp();
+  if (!app || !m_pEngine) return E_FAIL;
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  struct CursorBack {
+    ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
+  } cursorBack;
+
+  // The Flash manager's render-thread switch arrives with the Flash work; the key is read here.
+  (void)app->GetSettingInt("FLASH", "DoRenderThreadPost", 0);
+  const CString video = app->GetSettingString("Device", "VideoCapture", "none");
+  if (CQelCaptureMovieManager* capture = m_pEngine->GetCaptureMovieManager()) {
+    capture->SetAvailable(video != "none");
+    // No capture devices are listed yet: any other value takes the final output.
+    if (video != "none") Trace("VideoCapture Device: assigned FinalMixer");
+  }
+
+  HRESULT hr = Setup3DEnvironment();
+  if (FAILED(hr)) return hr;
+  HandSurfacesToEngine();
+  hr = InitDeviceObjects();
+  if (SUCCEEDED(hr)) hr = RestoreDeviceObjects();
+  if (SUCCEEDED(hr)) {
+    m_bActive = 1;
+    m_bReady = 1;
+  } else {
+    Trace("Error InitDeviceObjects or RestoreDeviceObjects");
+    if (hr == QEL_E_SCREENMODE) {
+      m_pMediaManager->SetModified(false);
+      return hr;
+    }
+    if (!app->GetSettingString("MEDIA", "MCF_PATH", "").IsEmpty()) {
+      app->ShowMessage(IDS_MEDIA_RETRY_DEFAULT, MB_ICONEXCLAMATION);
+      m_pMediaManager->DefaultScan(app->GetProgramFolder());
+      InvalidateDeviceObjects();
+      DeleteDeviceObjects();
+      hr = InitDeviceObjects();
+      if (SUCCEEDED(hr)) hr = RestoreDeviceObjects();
+      if (SUCCEEDED(hr)) {
+        m_bActive = 1;
+        m_bReady = 1;
+      }
+    }
+    if (hr != 0) {
+      app->ShowMessage(IDS_MEDIA_FATAL, MB_ICONHAND);
+      Release3DEnvironment();
+      m_pMediaManager->SetModified(false);
+      return hr;
+    }
+  }
+
+  Trace("Thread Start: Render Thread");
+  m_bRunning = 1;
+  m_pRenderThread = std::make_unique<std::thread>(&velmScreenView::RenderThreadProc, this);
+  m_bThreadStored = true;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The render thread
+
+void velmScreenView::RenderThreadProc(velmScreenView* view) {
+  while (view->m_bRunning) {
+    if (!view->m_bThreadStored) continue;
+    // Busy is raised before the flags are read, so a UI thread that clears ready and then
+    // waits for busy never misses a frame that is about to start.
+    view->m_bBusy = 1;
+    if (!view->m_bError && view->m_bActive && view->m_bReady && view->m_hrDevice == 0) {
+      if (view->Render3DEnvironment() < 0) {
+        view->m_bError = 1;
+        view->m_hrDevice = D3DERR_DEVICELOST;
+      }
+    }
+    view->m_bBusy = 0;
+    Sleep(25);
+  }
+  view->m_bThreadStored = false;
+}
+
+void velmScreenView::WaitFrameDone() {
+  for (int turn = 0; m_bBusy && turn < kFrameWaitTurns; ++turn) {
+    DispatchOneMessage();
+    Sleep(1);
+  }
+}
+
+void velmScreenView::StopRenderThread() {
+  if (m_bRunning) {
+    Trace("Wait : Thread Pause");
+    WaitFrameDone();
+    m_bRunning = 0;
+    if (m_pRenderThread) {
+      while (m_bThreadStored) {
+        DispatchOneMessage();
+        Sleep(1);
+      }
+      if (m_pRenderThread->joinable()) m_pRenderThread->join();
+      m_pRenderThread.reset();
+    }
+    Trace("Wait : Thread Stopped");
+  } else {
+    Trace("Wait : Thread Error ( Bad Render3DEnvironment )");
+  }
+  PostMessage(WM_CLOSE, 0, 0);
+}
+
+void velmScreenView::OnPresent(IDirect3DSwapChain8*, HWND window, const BYTE* bgra, UINT width, UINT height,
+                               INT pitch) {
+  velmPictureWidget* target = nullptr;
+  if (window == m_hWnd)
+    target = m_pOutputWnd;
+  else if (window && window == m_hWndPreview)
+    target = velmPictureWidget::FromHWND(window);
+  if (!target) return;
+  QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+  for (UINT y = 0; y < height; ++y)
+    std::memcpy(picture.scanLine(static_cast<int>(y)), bgra + static_cast<std::ptrdiff_t>(y) * pitch, width * 4u);
+  // The widget itself is touched on the UI thread only; a closed window drops the call.
+  QMetaObject::invokeMethod(target, [target, picture] { target->SetPicture(picture); }, Qt::QueuedConnection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame's steps
+
+HRESULT velmScreenView::ConfirmDevice(D3DCAPS8* caps, DWORD behavior, D3DFORMAT format) {
+  if ((behavior & (D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MIXED_VERTEXPROCESSING)) &&
+      caps->VertexShaderVersion < D3DVS_VERSION(1, 0))
+    return E_FAIL;
+  if (!m_pEngine) return E_FAIL;
+  const HRESULT hr = m_pEngine->ConfirmDevice(caps, behavior, format);
+  if (hr < 0 && m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(0, "Reject. velmScreenView->ConfirmDevice");
+  return hr;
+}
+
+HRESULT velmScreenView::InitDeviceObjects() {
+  const HRESULT hr = m_pMediaManager->InitDeviceObjects(m_pd3dDevice);
+  return hr < 0 ? hr : 0;
+}
+
+HRESULT velmScreenView::RestoreDeviceObjects() {
+  m_fAccumulatedPos1Time = 0.0f;
+  CvelmApp* app = velmGetApp();
+  CQelSoundCaptureManager* sound = m_pEngine ? m_pEngine->GetSoundCaptureManager() : nullptr;
+  if (sound && app) {
+    sound->SetSoundCaptureLevel(static_cast<float>(40000 - 200 * app->GetSettingInt("Device", "SoundLevel", 50)));
+    CArray<CQelSoundCaptureManager_SoundAdapter*> adapters;
+    if (FAILED(sound->GetEnumAdapter(adapters))) return E_FAIL;
+    const CString wanted = app->GetSettingString("Device", "SoundCapture", "");
+    GUID* device = nullptr;
+    for (int i = 0; i < adapters.GetSize(); ++i) {
+      if (std::strcmp(adapters[i]->m_strDescription, wanted) == 0) {
+        device = adapters[i]->m_pGuid;
+        break;
+      }
+    }
+    if (FAILED(sound->Initialization(m_pEngine, m_pEngine->GetLogger(), device))) {
+      if (m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(0, "INIT: Sound Capture failed");
+    } else {
+      const HRESULT hr = sound->CaptureStart();
+      if (FAILED(hr)) {
+        if (m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(0, "Sound Capture can not start");
+        return hr;
+      }
+    }
+  }
+  const HRESULT hr = m_pMediaManager->RestoreDeviceObjects(m_pd3dDevice);
+  return hr < 0 ? hr : 0;
+}
+
+HRESULT velmScreenView::InvalidateDeviceObjects() {
+  WaitFrameDone();
+  return m_pMediaManager->InvalidateDeviceObjects(m_pd3dDevice);
+}
+
+HRESULT velmScreenView::DeleteDeviceObjects() { return m_pMediaManager->DeleteDeviceObjects(m_pd3dDevice); }
+
+HRESULT velmScreenView::FrameMovePos0() {
+  m_pEngine->FrameMove(0, m_pd3dDevice, m_fTime, m_fElapsedTime);
+  return 0;
+}
+
+HRESULT velmScreenView::FrameMovePos1() {
+  m_pEngine->FrameMove(1, m_pd3dDevice, m_fTime, m_fElapsedTime);
+  return 0;
+}
+
+HRESULT velmScreenView::RenderPos0() {
+  if (m_bRunning) m_pEngine->Render(0, m_pd3dDevice, m_fTime, m_fElapsedTime);
+  return 0;
+}
+
+HRESULT velmScreenView::RenderPos1() {
+  if (m_bRunning) m_pEngine->Render(1, m_pd3dDevice, m_fTime, m_fElapsedTime);
+  return 0;
+}
+
+HRESULT velmScreenView::AfterRender() {
+  CDIBImage* image = m_pGrabImage;
+  if (!image) return 0;
+  if (m_bThumbnailRequest) {
+    const int width = static_cast<int>(m_ViewportPos1.Width);
+    const int height = static_cast<int>(m_ViewportPos1.Height);
+    std::vector<BYTE> dib(static_cast<std::size_t>(height) * ((width * 2 + 3) & ~3) + 1);
+    BITMAPINFOHEADER header{};
+    if (SUCCEEDED(m_pEngine->LockedTextureGrab(width, height, 16, &header, dib.data())))
+      image->CreateFromHeader(&header, dib.data());
+  } else if (m_bExportMode) {
+    const int size = static_cast<int>(m_dwOffscreenSize);
+    std::vector<BYTE> dib(static_cast<std::size_t>(size + 1) * ((size * 3 + 3) & ~3));
+    BITMAPINFOHEADER header{};
+    if (SUCCEEDED(m_pEngine->LockedTextureGrab(size, size, 24, &header, dib.data())))
+      image->CreateFromHeader(&header, dib.data());
+  }
+  return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages and the UI thread's loop
+
+void velmScreenView::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!m_pOutputWnd) return;
+  QMetaObject::invokeMethod(
+      m_pOutputWnd, [this, message, wParam, lParam] { MsgProc(m_hWnd, message, wParam, lParam); },
+      Qt::QueuedConnection);
+}
+
+void velmScreenView::PostQuitMessage(int code) {
+  m_bQuit = true;
+  m_iQuitCode = code;
+}
+
+LRESULT velmScreenView::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  velmD3DFrame::MsgProc(window, message, wParam, lParam);
+  if (message == WM_CLOSE) {
+    if (m_pOutputWnd) m_pOutputWnd->hide();
+    PostQuitMessage(0);
+    return 1;
+  }
+  if (m_pEngine) m_pEngine->MsgProc(window, message, wParam, lParam);
+  if (message == WM_COMMAND) ExecuteCommand(LOWORD(wParam));
+  return 1;
+}
+
+int velmScreenView::RunMessageLoop() {
+  AcceleratorFilter accelerators(this);
+  qApp->installEventFilter(&accelerators);
+  QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  while (!m_bQuit) {
+    // While active the loop polls, so the idle work runs at full rate; else it waits.
+    const bool handled =
+        dispatcher->processEvents(m_bActive ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
+    if (m_bQuit) break;
+    if (!handled) OnIdle();
+    if (m_bActive) std::this_thread::yield();
+  }
+  qApp->removeEventFilter(&accelerators);
+  return m_iQuitCode;
+}
+
+void velmScreenView::OnIdle() {
+  if (!m_pd3dDevice) return;
+  if (m_bResetPending) {
+    // A failed reset leaves rendering off; it is tried again until the device takes it.
+    if (timeGetTime() - m_dwLastResetTry >= kResetRetryMs) RecoverDevice();
+    return;
+  }
+  if (!m_bActive || !m_bReady) return;
+  m_pEngine->OnIdle();
+  if (g_pMainFrame) g_pMainFrame->OnIdleTick();
+  const HRESULT state = m_pd3dDevice->TestCooperativeLevel();
+  m_hrDevice = state;
+  // A frame that failed on a working device is recovered by a reset too, so a passing fault
+  // does not stop the show for good.
+  if ((state == D3DERR_DEVICENOTRESET || (state == 0 && m_bError)) && m_bWindowed) RecoverDevice();
+}
+
+void velmScreenView::RecoverDevice() {
+  m_dwLastResetTry = timeGetTime();
+  const HRESULT state = m_pd3dDevice->TestCooperativeLevel();
+  if (state == D3DERR_DEVICELOST) return;  // still lost: wait
+  D3DDISPLAYMODE desktop{};
+  if (m_pD3D && SUCCEEDED(m_pD3D->GetAdapterDisplayMode(m_dwAdapter, &desktop)))
+    m_d3dpp.BackBufferFormat = desktop.Format;
+  m_bReady = 0;
+  if (FAILED(Reset3DEnvironment())) {
+    m_bResetPending = true;
+    return;
+  }
+  m_bResetPending = false;
+  HandSurfacesToEngine();
+  if (FAILED(RestoreDeviceObjects())) {
+    // The program cannot draw any more: it says so and closes the way it always does.
+    if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_FATAL, MB_ICONHAND);
+    if (g_pMainFrame)
+      g_pMainFrame->PostClose();
+    else
+      StopRenderThread();
+    return;
+  }
+  m_bReady = 1;
+  m_hrDevice = 0;
+  m_bError = 0;
+  if (g_pMainFrame) g_pMainFrame->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grabs, export, commands and screen modes
+
+HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
+  WaitFrameDone();
+  m_pGrabImage = image;
+  m_fAccumulatedPos1Time = 1.0f;
+  m_bThumbnailRequest = 1;
+  m_pEngine->SetOutputType(2, nullptr);
+  // Served by the next pos-1 frame; a render thread that cannot render does not serve it, and
+  // the wait gives up once it has not been able to for a while.
+  DWORD stalledSince = 0;
+  while (m_bThumbnailRequest) {
+    const bool canRender = m_bRunning && !m_bError && m_bActive && m_bReady && m_hrDevice == 0;
+    if (canRender) {
+      stalledSince = 0;
+    } else if (stalledSince == 0) {
+      stalledSince = timeGetTime() | 1;
+    } else if (timeGetTime() - stalledSince >= kThumbnailStallMs) {
+      m_bThumbnailRequest = 0;
+      WaitFrameDone();
+      m_pGrabImage = nullptr;
+      return E_FAIL;
+    }
+    DispatchOneMessage();
+    Sleep(1);
+  }
+  m_pGrabImage = nullptr;
+  return 0;
+}
+
+HRESULT velmScreenView::BeginExport(CDIBImage* image, const char* soundTrackPath) {
+  WaitFrameDone();
+  m_fTime = 0.0f;
+  m_pGrabImage = image;
+  m_bExportMode = 1;
+  m_pEngine->SetOutputType(1, soundTrackPath);
+  return 0;
+}
+
+void velmScreenView::ExecuteCommand(UINT id) {
+  if (id >= ID_SCENE_RECALL_FIRST && id <= ID_SCENE_RECALL_LAST) {
+    if (g_pSceneSelectFrm) g_pSceneSelectFrm->RecallScene(static_cast<int>(id - ID_SCENE_RECALL_FIRST));
+    return;
+  }
+  if (!g_pMainFrame) return;
+  switch (id) {
+    case ID_APPLY_TO_SCREEN: g_pMainFrame->OnApplyToScreen(); break;
+    case ID_SCREEN_MODE: g_pMainFrame->OnScreenModeDialog(); break;
+    case ID_PLAY_MODE: g_pMainFrame->OnPlayMode(); break;
+    case ID_CLEAR: g_pMainFrame->OnClear(); break;
+    case ID_TAKE_RECORD:
+      if (g_pMainFrame->GetTakeState() == 0) g_pMainFrame->OnTakeRecord();
+      break;
+    case ID_TAKE_STOP_PLAY: g_pMainFrame->OnTakeStopOrPlay(); break;
+    default: break;
+  }
+}
+
+void velmScreenView::SetScreenMode(int mode) {
+  if (mode == m_iScreenMode) return;
+  m_iScreenMode = mode;
+  QWidget* frame = g_pMainFrame;
+  QWidget* take = g_pTakePlayerFrm;
+  QWidget* scene = g_pSceneSelectFrm;
+  switch (mode) {
+    case 0:
+      if (frame) { frame->move(640, 0); frame->show(); }
+      if (take) { take->move(0, 480); take->show(); }
+      if (scene) { scene->move(0, 570); scene->show(); }
+      if (m_pOutputWnd) m_pOutputWnd->setGeometry(0, 0, 640, 480);
+      break;
+    case 1:
+      if (frame) frame->move(1024, 284);
+      if (take) take->move(384, 768);
+      if (scene) scene->move(384, 858);
+      if (m_pOutputWnd) m_pOutputWnd->setGeometry(0, 0, 1024, 768);
+      break;
+    case 2: {
+      QRect work(0, 0, 1280, 1024);
+      if (QScreen* screen = QGuiApplication::primaryScreen()) work = screen->availableGeometry();
+      const int right = work.x() + work.width();
+      const int bottom = work.y() + work.height();
+      if (frame) { frame->move(right, 0); frame->hide(); }
+      if (take) take->move(right - 640, bottom - 90);
+      if (scene) { scene->move(right - 640, bottom); scene->hide(); }
+      if (m_pOutputWnd) m_pOutputWnd->setGeometry(0, 0, work.width(), work.height() - 90);
+      break;
+    }
+    default:
+      break;
+  }
+  if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateScreenModeButton(mode);
+}

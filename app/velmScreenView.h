@@ -1,0 +1,90 @@
+// The output window and the owner of everything that renders: the engine, the media manager,
+// the Direct3D frame's steps, the render thread and the UI thread's message loop with its idle
+// work and device-loss recovery.
+#pragma once
+
+#include <QRect>
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "MediaManager.h"
+#include "velmD3DFrame.h"
+
+class CDIBImage;
+class CQelRenderEngine;
+class velmPictureWidget;
+
+class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
+ public:
+  velmScreenView();
+  ~velmScreenView() override;
+
+  bool CreateView(const QRect& rect);
+  HRESULT StartRendering();
+  int RunMessageLoop();
+  void WaitFrameDone();
+  void StopRenderThread();
+  HRESULT GrabThumbnail(CDIBImage* image);
+  HRESULT BeginExport(CDIBImage* image, const char* soundTrackPath);
+  void ExecuteCommand(UINT id);
+  void SetScreenMode(int mode);
+  int GetScreenMode() const { return m_iScreenMode; }
+  // A message for the output window, handled later by the message loop.
+  void PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  void PostQuitMessage(int code);
+
+  CQelRenderEngine* GetEngine() const { return m_pEngine; }
+  MediaManager* GetMediaManager() const { return m_pMediaManager.get(); }
+  velmPictureWidget* GetOutputWindow() const { return m_pOutputWnd; }
+  bool IsRunning() const { return m_bRunning != 0; }
+  bool HasFrameError() const { return m_bError != 0; }
+  HRESULT GetDeviceResult() const { return m_hrDevice; }
+
+  // ---- the frame's steps
+  LRESULT MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) override;
+  HRESULT ConfirmDevice(D3DCAPS8* caps, DWORD behavior, D3DFORMAT format) override;
+  HRESULT InitDeviceObjects() override;
+  HRESULT RestoreDeviceObjects() override;
+  HRESULT InvalidateDeviceObjects() override;
+  HRESULT DeleteDeviceObjects() override;
+  HRESULT FrameMovePos0() override;
+  HRESULT FrameMovePos1() override;
+  HRESULT RenderPos0() override;
+  HRESULT RenderPos1() override;
+  HRESULT AfterRender() override;
+
+  // Presented pictures, on the render thread: handed to the windows through queued calls.
+  void OnPresent(IDirect3DSwapChain8* swapChain, HWND window, const BYTE* bgra, UINT width, UINT height,
+                 INT pitch) override;
+
+ protected:
+  bool IsPlayMode() const override;
+
+ private:
+  static void RenderThreadProc(velmScreenView* view);
+  void HandSurfacesToEngine();
+  void OnIdle();
+  void RecoverDevice();
+  void Trace(const char* text, const char* detail = nullptr);
+
+  std::unique_ptr<MediaManager> m_pMediaManager;
+  CQelRenderEngine* m_pEngine = nullptr;
+  velmPictureWidget* m_pOutputWnd = nullptr;
+  std::unique_ptr<std::thread> m_pRenderThread;
+  // Set once the thread object is stored; cleared by the render thread when it leaves its loop.
+  std::atomic<bool> m_bThreadStored{false};
+  std::atomic<BYTE> m_bRunning{0};
+  std::atomic<BYTE> m_bBusy{0};
+  std::atomic<BYTE> m_bError{0};
+  std::atomic<HRESULT> m_hrDevice{0};
+  std::atomic<CDIBImage*> m_pGrabImage{nullptr};
+  int m_iScreenMode = 0;
+  bool m_bQuit = false;
+  int m_iQuitCode = 0;
+  // A reset that failed is tried again now and then instead of never.
+  bool m_bResetPending = false;
+  DWORD m_dwLastResetTry = 0;
+};
+
+extern velmScreenView* g_pScreenView;

@@ -1,0 +1,53 @@
+#include "velmStringTable.h"
+
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "win/resource.h"
+
+namespace {
+
+struct StringEntry {
+  UINT id;
+  const char* text;
+};
+
+constexpr StringEntry kStrings[] = {
+    {IDS_ENGINE_INIT_FAILED, "VELMORA Render Engineの初期化に失敗しました。"},
+    {IDS_FLOW_LOAD_FAILED, "Flowファイルの読み込みに失敗しました。\nプラグインDLLが存在するか確認して下さい。"},
+    {IDS_MEDIA_RETRY_DEFAULT,
+     "ﾒﾃﾞｨｱ情報の読み込みに失敗しました。ﾊｰﾄﾞｳｪｱの制限によって、初期化出来ない場合もありますので、"
+     "一時的にメディア情報を初期状態に戻し、起動を試みます。"},
+    {IDS_MEDIA_FATAL, "ﾒﾃﾞｨｱ情報の読み込みに失敗しました。ｱﾌﾟﾘｹｰｼｮﾝは終了します。"},
+    {IDS_HIGH_VIDEO_MEMORY,
+     "使用できるビデオメモリが多いので、高解像度で映像を生成できます。ファイルメニューの環境設定より、"
+     "「内部ﾚﾝﾀﾞﾘﾝｸﾞの解像度」を「高解像度」に変更してみてください。"},
+    {IDS_SCREEN_MODE, "画面の設定が最適な状態になっていません。\n32Bitカラーモードに変更してみてください。"},
+    {IDS_SKIN_MISSING, "ｽｷﾝﾌｧｲﾙが見つかりません。"},
+    {IDS_LOW_VIDEO_MEMORY,
+     "使用できるﾋﾞﾃﾞｵﾒﾓﾘが、4MB未満です。扱えるﾒﾃﾞｨｱが制限されますので，起動できない場合があります。"},
+    {IDS_DIRECTX_INIT_FAILED, "DirectXの初期化に失敗しました。適切な画面モードが見つかりませんでした。"},
+    // Direct3D here is Mesa's OpenGL: the page says how to get it.
+    {IDS_DIRECTX_DOWNLOAD_URL, "https://docs.mesa3d.org/download.html"},
+    {IDS_DIRECTX_MISSING,
+     "DirectX8.1が見つかりません。DirectX8.1がインストールされていませんと、velmoraは起動出来ません。"},
+};
+
+}  // namespace
+
+void velmRegisterStringTable() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (const StringEntry& entry : kStrings)
+      win::RegisterResource(kVelmoraModule, "RT_STRING", std::to_string(entry.id).c_str(), entry.text,
+                            std::strlen(entry.text));
+  });
+}
+
+CString velmLoadString(UINT id) {
+  velmRegisterStringTable();
+  const win::ResourceData data = win::FindResourceData(kVelmoraModule, "RT_STRING", static_cast<int>(id));
+  if (!data) return CString();
+  return CString(static_cast<const char*>(data.data), static_cast<int>(data.size));
+}

@@ -1,0 +1,28 @@
+// The program's string table: the texts of its message boxes and notices, registered as
+// "RT_STRING" resources of "Velmora.exe" and looked up by id.
+#pragma once
+
+#include "mfc/cstring.h"
+#include "win/types.h"
+
+// String ids the start-up, the Direct3D frame and the output view use.
+enum : UINT {
+  IDS_ENGINE_INIT_FAILED = 61204,
+  IDS_FLOW_LOAD_FAILED = 61205,
+  IDS_MEDIA_RETRY_DEFAULT = 61213,
+  IDS_MEDIA_FATAL = 61214,
+  IDS_HIGH_VIDEO_MEMORY = 61227,
+  IDS_SCREEN_MODE = 61228,
+  IDS_SKIN_MISSING = 61229,
+  IDS_LOW_VIDEO_MEMORY = 61230,
+  IDS_DIRECTX_INIT_FAILED = 61232,
+  IDS_DIRECTX_DOWNLOAD_URL = 61238,
+  IDS_DIRECTX_MISSING = 61239,
+};
+
+inline constexpr const char* kVelmoraModule = "Velmora.exe";
+
+// Registers the table once; later calls do nothing.
+void velmRegisterStringTable();
+// The text of the id, or an empty text for an id the table does not hold.
+CString velmLoadString(UINT id);

@@ -1,0 +1,123 @@
+// What the program's tests share: the Qt application (offscreen), a scripted stand-in for the
+// UI services that records every message, a scratch program folder made from the built one,
+// and a capture device that needs no sound card.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dsound/capture_backend.h"
+#include "velmApp.h"
+#include "velmStringTable.h"
+#include "velmUIServices.h"
+#include "win/profile.h"
+
+namespace apptest {
+
+inline void EnsureQtApplication() {
+  if (QCoreApplication::instance()) return;
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+  static int argc = 1;
+  static char name[] = "test_app";
+  static char* argv[] = {name, nullptr};
+  new QApplication(argc, argv);
+}
+
+struct ShownMessage {
+  std::string text;
+  std::string caption;
+  UINT style;
+  bool splashUp;  // was the splash window still there when it was shown
+};
+
+class ScriptedUIServices : public IvelmUIServices {
+ public:
+  int MessageBox(const std::string& text, const std::string& caption, UINT style) override {
+    const CvelmApp* app = velmGetApp();
+    messages.push_back({text, caption, style, app && app->GetSplash() != nullptr});
+    return messageAnswer;
+  }
+  bool Confirm(const std::string& text, bool notice, bool& dontShowAgain) override {
+    confirmations.push_back(text);
+    dontShowAgain = tickDontShowAgain;
+    return notice || confirmAnswer;
+  }
+  std::string OpenFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string SaveFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string BrowseFolder(const std::string&, const std::string&) override { return {}; }
+  bool OpenURL(const std::string& url) override {
+    urls.push_back(url);
+    return true;
+  }
+
+  std::vector<ShownMessage> messages;
+  std::vector<std::string> confirmations;
+  std::vector<std::string> urls;
+  int messageAnswer = IDOK;
+  bool confirmAnswer = true;
+  bool tickDontShowAgain = false;
+};
+
+// A program folder of its own for each test: the built skin and flow file copied, the built
+// plug-ins linked, and no velmora.ini.
+class ProgramFolder {
+ public:
+  ProgramFolder() {
+    namespace fs = std::filesystem;
+    const fs::path built = VELMORA_PROGRAM_DIR;
+    char pattern[] = "/tmp/velmora_app_XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::create_directories(root_ / "Skin");
+    fs::create_directories(root_ / "System");
+    fs::copy_file(built / "Skin" / "Skin.bmp", root_ / "Skin" / "Skin.bmp");
+    fs::copy_file(built / "System" / "flow.dll", root_ / "System" / "flow.dll");
+    fs::create_directory_symlink(built / "DLLs", root_ / "DLLs");
+  }
+  ~ProgramFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ProgramFolder(const ProgramFolder&) = delete;
+  ProgramFolder& operator=(const ProgramFolder&) = delete;
+
+  std::string Path() const { return root_.string(); }
+  std::string Ini() const { return (root_ / "velmora.ini").string(); }
+  std::filesystem::path Root() const { return root_; }
+  std::string ReadIni(const char* section, const char* key) const {
+    return win::ReadProfileString(section, key, "<missing>", Ini());
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+// Qt, the scripted UI and a capture device that needs no sound card, for every program test.
+class AppTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    EnsureQtApplication();
+    velmSetUIServices(&ui);
+    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
+  }
+  void TearDown() override {
+    velmSetUIServices(nullptr);
+    DSoundSetCaptureBackend(nullptr);
+  }
+
+  std::vector<std::string> MessageTexts() const {
+    std::vector<std::string> texts;
+    for (const ShownMessage& m : ui.messages) texts.push_back(m.text);
+    return texts;
+  }
+
+  ScriptedUIServices ui;
+  ProgramFolder folder;
+};
+
+}  // namespace apptest

@@ -1,0 +1,209 @@
+// The whole program in this process: start-up against a program folder, frames of the flow
+// file's layers in the output window, a device loss and its recovery, a clean close; and the
+// start-up failures that end the program with a message.
+#include <QTimer>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+
+#include "MainFrame.h"
+#include "QelMixerBase.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+#include "app_fixture.h"
+#include "velmD3DFrame.h"
+#include "velmPictureWidget.h"
+#include "velmScreenView.h"
+
+namespace apptest {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Runs steps from inside the program's message loop; each step returns true when it is done.
+// Whatever happens, the program is closed after the deadline.
+class LoopScript {
+ public:
+  using Step = std::function<bool()>;
+  LoopScript(std::vector<Step> steps, std::chrono::seconds deadline)
+      : steps_(std::move(steps)), deadline_(Clock::now() + deadline) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start();
+  }
+  bool Finished() const { return next_ == steps_.size(); }
+  std::size_t StepsDone() const { return next_; }
+
+ private:
+  void Tick() {
+    if (closing_) return;
+    if (next_ < steps_.size() && steps_[next_]()) ++next_;
+    if (Finished() || Clock::now() > deadline_) {
+      closing_ = true;
+      timer_.stop();
+      if (g_pMainFrame) g_pMainFrame->PostClose();
+    }
+  }
+
+  std::vector<Step> steps_;
+  Clock::time_point deadline_;
+  std::size_t next_ = 0;
+  bool closing_ = false;
+  QTimer timer_;
+};
+
+int OutputPictures() {
+  return g_pScreenView && g_pScreenView->GetOutputWindow() ? g_pScreenView->GetOutputWindow()->GetPictureCount() : 0;
+}
+
+// Share of pixels that are not black in the output window's latest picture.
+double LitShare() {
+  const QImage& picture = g_pScreenView->GetOutputWindow()->GetPicture();
+  if (picture.isNull()) return 0.0;
+  int lit = 0;
+  for (int y = 0; y < picture.height(); y += 4)
+    for (int x = 0; x < picture.width(); x += 4)
+      if ((picture.pixel(x, y) & 0xFFFFFF) != 0) ++lit;
+  return static_cast<double>(lit) / ((picture.width() / 4) * (picture.height() / 4));
+}
+
+using StartupTest = AppTest;
+
+TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
+  int before = 0;
+  double lit = 0.0;
+  bool blackAtStart = false;
+  QSize outputSize;
+  Clock::time_point lostAt;
+  bool framesStoppedWhileLost = false;
+  IDirect3DDevice8* device = nullptr;
+  LoopScript script(
+      {
+          [&] {  // the output window shows frames; the layers start hidden, so they are black
+            if (OutputPictures() < 3) return false;
+            blackAtStart = LitShare() == 0.0;
+            // shown as the layer selector shows them
+            CQelRenderEngine* engine = g_pScreenView->GetEngine();
+            engine->QueryMixer("SoftBlur")->Show(0, true);
+            engine->QueryRender("GWheel")->Show(0, true);
+            before = OutputPictures();
+            return true;
+          },
+          [&] {  // frames of the layers reach the output window
+            if (OutputPictures() < before + 5) return false;
+            lit = LitShare();
+            outputSize = g_pScreenView->GetOutputWindow()->GetPicture().size();
+            return true;
+          },
+          [&] {  // the device is lost
+            device = g_pScreenView->GetDevice();
+            D3D8SimulateDeviceLost(device);
+            lostAt = Clock::now();
+            return true;
+          },
+          [&] {  // while lost, nothing new is shown
+            if (Clock::now() - lostAt < std::chrono::milliseconds(200)) return false;
+            before = OutputPictures();
+            return true;
+          },
+          [&] {
+            if (Clock::now() - lostAt < std::chrono::milliseconds(500)) return false;
+            framesStoppedWhileLost = OutputPictures() - before <= 1;
+            D3D8SimulateFocusRegained(device);
+            before = OutputPictures();
+            return true;
+          },
+          [&] { return OutputPictures() >= before + 5; },  // rendering resumed after the reset
+      },
+      std::chrono::seconds(60));
+
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_TRUE(blackAtStart);
+  EXPECT_GT(lit, 0.01) << "the layers drew nothing";
+  EXPECT_EQ(QSize(640, 480), outputSize);
+  EXPECT_TRUE(framesStoppedWhileLost);
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  ASSERT_NE(nullptr, g_pScreenView);
+  EXPECT_FALSE(g_pScreenView->IsRunning());
+  EXPECT_EQ(nullptr, g_pScreenView->GetDevice()) << "closing releases Direct3D";
+  EXPECT_EQ(0, app.ExitInstance());
+  EXPECT_EQ(nullptr, g_pScreenView);
+}
+
+struct StartupFailure {
+  const char* name;
+  std::function<void(ProgramFolder&)> breakIt;
+  UINT message;
+};
+
+class StartupFailureTest : public AppTest, public ::testing::WithParamInterface<StartupFailure> {
+ protected:
+  void TearDown() override {
+    velmD3DFrame::s_pfnDirect3DCreate8 = &Direct3DCreate8;
+    AppTest::TearDown();
+  }
+};
+
+TEST_P(StartupFailureTest, ShowsTheMessageWithoutTheSplashAndEnds) {
+  GetParam().breakIt(folder);
+  {
+    CvelmApp app(folder.Path().c_str());
+    EXPECT_EQ(0, app.InitInstance());  // returns instead of entering the message loop
+    EXPECT_EQ(nullptr, app.GetSplash());
+    app.ExitInstance();
+  }
+  ASSERT_EQ(1u, ui.messages.size());
+  EXPECT_EQ(velmLoadString(GetParam().message).str(), ui.messages[0].text);
+  EXPECT_EQ("velmora", ui.messages[0].caption);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONHAND | MB_SYSTEMMODAL), ui.messages[0].style);
+  EXPECT_FALSE(ui.messages[0].splashUp);
+  EXPECT_EQ(nullptr, g_pScreenView);
+  EXPECT_EQ(nullptr, g_pMainFrame);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, StartupFailureTest,
+    ::testing::Values(
+        StartupFailure{"MissingFlowFile",
+                       [](ProgramFolder& f) { std::filesystem::remove(f.Root() / "System" / "flow.dll"); },
+                       IDS_FLOW_LOAD_FAILED},
+        StartupFailure{"MissingPlugIn",
+                       [](ProgramFolder& f) {
+                         std::filesystem::remove(f.Root() / "DLLs");
+                         std::filesystem::create_directory(f.Root() / "DLLs");
+                       },
+                       IDS_FLOW_LOAD_FAILED},
+        StartupFailure{"NoUsableDevice",
+                       [](ProgramFolder&) {
+                         velmD3DFrame::s_pfnDirect3DCreate8 = [](UINT) -> IDirect3D8* { return nullptr; };
+                       },
+                       IDS_DIRECTX_INIT_FAILED},
+        StartupFailure{"MissingSkin",
+                       [](ProgramFolder& f) { std::filesystem::remove(f.Root() / "Skin" / "Skin.bmp"); },
+                       IDS_SKIN_MISSING},
+        StartupFailure{"UnreadableSkin",
+                       [](ProgramFolder& f) {
+                         std::filesystem::remove(f.Root() / "Skin" / "Skin.bmp");
+                         std::filesystem::create_directory(f.Root() / "Skin" / "Skin.bmp");
+                       },
+                       IDS_SKIN_MISSING}),
+    [](const ::testing::TestParamInfo<StartupFailure>& info) { return std::string(info.param.name); });
+
+TEST_F(StartupTest, MissingDirectXLibraryShowsItsMessageAndOpensTheDownloadPage) {
+  {
+    CvelmApp app(folder.Path().c_str());
+    app.SetDirectXLibraries("libvelmora_d3d8.so", "no_such_directx_part.so");
+    app.InitInstance();
+    app.ExitInstance();
+  }
+  ASSERT_EQ(1u, ui.messages.size());
+  EXPECT_EQ(velmLoadString(IDS_DIRECTX_MISSING).str(), ui.messages[0].text);
+  ASSERT_EQ(1u, ui.urls.size());
+  EXPECT_EQ(velmLoadString(IDS_DIRECTX_DOWNLOAD_URL).str(), ui.urls[0]);
+  EXPECT_FALSE(std::filesystem::exists(folder.Ini())) << "nothing is written before the check";
+}
+
+}  // namespace
+}  // namespace apptest
