@@ -1,0 +1,98 @@
+#include "Vym_GGear_Render.h"
+
+#include "DX8Shader.h"
+#include "GGearEffect.h"
+#include "PlugInEntryPoints.h"
+#include "QelParameter.h"
+#include "Qel_ColorValue.h"
+#include "Qel_EnumValue.h"
+#include "Qel_FloatValue.h"
+#include "Qel_VectorValue.h"
+
+QEL_RENDER_PLUGIN_ENTRIES(CVym_GGear_Render, "Gear Render", 13000)
+
+namespace {
+const char* const kShaders[] = {"B9DA6C2B-2366-4491-98CA-FC9F820F95CD"};  // GUID_POSNORMTEXT_VS
+
+CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
+  auto* v = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
+  v->SetValue(0, value);
+  v->SetValue(1, value);
+  return v;
+}
+}  // namespace
+
+CVym_GGear_Render::CVym_GGear_Render() : m_pEffect(new CGGearEffect) {}
+
+CVym_GGear_Render::~CVym_GGear_Render() { delete m_pEffect; }
+
+void CVym_GGear_Render::SetProperty(CQelMixerBase* mixer) {
+  CQelRenderBase::SetProperty(mixer);
+  CQelParameter* action = RegisterParameter("Action");
+
+  m_pCamera = static_cast<CQel_EnumValue*>(action->NewVariable("カメラ", 2, 0));
+  m_pCamera->AddCandidacy("位置1");
+  m_pCamera->AddCandidacy("位置2");
+  m_pCamera->AddCandidacy("位置3");
+  m_pCamera->SetValue(0, 0);
+  m_pCamera->SetValue(1, 0);
+
+  m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
+  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+
+  m_pSpeed = NewFloat(action, "回転速度", 0.5f);
+  m_pThickness = NewFloat(action, "厚さ", 0.5f);
+  m_pToothHeight = NewFloat(action, "歯の高さ", 0.5f);
+  m_pAdjust = NewFloat(action, "位置微調整", 0.0f);
+
+  m_pLight = static_cast<CQel_VectorValue*>(action->NewVariable("光源方向", 5, 0));
+  m_pLight->SetValue(0, D3DXVECTOR3(0.7f, -0.5f, 0.8f));
+  m_pLight->SetValue(1, D3DXVECTOR3(0.7f, -0.5f, 0.8f));
+}
+
+HRESULT CVym_GGear_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
+HRESULT CVym_GGear_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
+
+HRESULT CVym_GGear_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  return m_pEffect->RestoreFromLayer(this, device, kShaders, 1, false);
+}
+
+HRESULT CVym_GGear_Render::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  return m_pEffect->InvalidateFromLayer(this, device);
+}
+
+HRESULT CVym_GGear_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
+  pos &= 1;
+  if (!m_pCamera) return 0;  // never given its values: not part of a tree
+  CGGearEffect& effect = *m_pEffect;
+  effect.m_fParam[pos][0] = m_pSpeed->GetValue(pos, false);
+  effect.m_fParam[pos][1] = m_pThickness->GetValue(pos, false);
+  effect.m_fParam[pos][2] = m_pToothHeight->GetValue(pos, false);
+  effect.m_fParam[pos][3] = m_pAdjust->GetValue(pos, false);
+  effect.m_vLight[pos] = m_pLight->GetValue(pos, false);
+  effect.m_byMode[pos] = m_pCamera->m_bySelected[pos];
+  effect.TakeFrameInputs(this, pos);
+  effect.FrameMove(pos, device, time, elapsed);
+  if (!device) return 0;  // the clocks run on without a picture
+
+  const D3DXCOLOR color = m_pColor->GetColor(pos, true);
+  device->SetVertexShaderConstant(SHADER_CV_COLOR, static_cast<const FLOAT*>(color), 1);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+
+  effect.Render(pos, device, time, elapsed);
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(0);
+  return 0;
+}
