@@ -7,6 +7,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include "dshow/audio_capture.h"
 #include "dshow/capture_devices.h"
 #include "dshow/enumerators.h"
 #include "dshow/factory.h"
@@ -108,8 +109,13 @@ class CSystemDeviceEnum final : public CComRefCount, public ICreateDevEnum {
   HRESULT CreateClassEnumerator(REFCLSID category, IEnumMoniker** enumerator, DWORD) override {
     if (!enumerator) return E_POINTER;
     *enumerator = nullptr;
-    if (!(category == CLSID_VideoInputDeviceCategory)) return S_FALSE;
     std::vector<IMoniker*> monikers;
+    if (category == CLSID_AudioInputDeviceCategory) {
+      for (std::string& name : AudioCaptureDevices())
+        monikers.push_back(new CDeviceMoniker({name, "sdl", name}, CreateAudioCaptureFilter(name)));
+      return Enumerator(std::move(monikers), enumerator);
+    }
+    if (!(category == CLSID_VideoInputDeviceCategory)) return S_FALSE;
     for (DeviceEntry& d : VideoDevices()) {
       // A device that cannot be opened (busy, unplugged, no permission) is left out.
       std::unique_ptr<CFFmpegInput> input;
@@ -117,6 +123,11 @@ class CSystemDeviceEnum final : public CComRefCount, public ICreateDevEnum {
       IBaseFilter* filter = new CMediaSourceFilter(std::move(input));
       monikers.push_back(new CDeviceMoniker(std::move(d), filter));
     }
+    return Enumerator(std::move(monikers), enumerator);
+  }
+
+ private:
+  static HRESULT Enumerator(std::vector<IMoniker*> monikers, IEnumMoniker** enumerator) {
     if (monikers.empty()) return S_FALSE;
     *enumerator = new CEnumInterfaces<IEnumMoniker, IMoniker>(IID_IEnumMoniker, monikers);
     for (IMoniker* m : monikers) m->Release();

@@ -143,15 +143,29 @@ TEST_F(SoundTrack, RemembersABaseGraphAndStripsWhatWasAddedLater) {
   EXPECT_EQ(static_cast<int>(testgraph::Members(graph.GetFilterGraph()).size()), base);
 }
 
-TEST(CaptureAudio, ListsNoDevicesWithoutAnAudioInputCategory) {
+TEST_F(SoundTrack, CaptureAudioMonitorsTheDeviceThroughASmartTee) {
   CDShowCaptureAudio audio;
   ASSERT_TRUE(SUCCEEDED(audio.CreateInterfaces()));
-  EXPECT_TRUE(SUCCEEDED(audio.QueryCaptureDevice()));
-  EXPECT_EQ(audio.GetCaptureDeviceList()->GetCount(), 0);
+  ASSERT_EQ(audio.QueryCaptureDevice(), 0);
+  ASSERT_GE(audio.GetCaptureDeviceList()->GetCount(), 1);  // SDL's dummy capture device
+  EXPECT_TRUE(FAILED(audio.RecordStart()));                // nothing chosen yet
   audio.OnSelChangeListCaptureDevices(0);
+  IBaseFilter* capture = nullptr;
+  ASSERT_EQ(audio.GetFilterGraph()->FindFilterByName(u"Audio Capture", &capture), S_OK);
+  capture->Release();
+  EXPECT_EQ(audio.GetInputPinsList()->GetCount(), 0);  // no mixer inputs to choose from
   EXPECT_EQ(audio.OnSelchangeListInputPins(0), E_FAIL);
-  EXPECT_TRUE(FAILED(audio.RecordStart()));
+  ASSERT_EQ(audio.RecordStart(), 0);
+  EXPECT_EQ(audio.GetCurrentStatus(), Running);
+  ASSERT_NE(audio.GetPlayBackFilter(), nullptr);
+  EXPECT_EQ(testgraph::CountNamed(audio.GetFilterGraph(), u"Smart Tee"), 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(audio.RecordEnd(), 0);
+  EXPECT_EQ(audio.GetPlayBackFilter(), nullptr);
+  EXPECT_EQ(testgraph::CountNamed(audio.GetFilterGraph(), u"Smart Tee"), 0);
+  // Choosing a device again rebuilds the graph and the list first.
+  audio.OnSelChangeListCaptureDevices(0);
+  EXPECT_GE(audio.GetCaptureDeviceList()->GetCount(), 1);
 }
 
 }  // namespace
