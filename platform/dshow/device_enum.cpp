@@ -1,3 +1,4 @@
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -50,7 +51,9 @@ class CPropertyBag final : public CComRefCount, public IPropertyBag {
 
 class CDeviceMoniker final : public CComRefCount, public IMoniker {
  public:
-  CDeviceMoniker(DeviceEntry entry, IBaseFilter* filter) : m_entry(std::move(entry)), m_filter(filter) {}
+  // `filter` is the device opened while listing; `open` opens it again for a later binding.
+  CDeviceMoniker(DeviceEntry entry, IBaseFilter* filter, std::function<IBaseFilter*()> open)
+      : m_entry(std::move(entry)), m_filter(filter), m_open(std::move(open)) {}
   ~CDeviceMoniker() override {
     if (m_filter) m_filter->Release();
   }
@@ -61,11 +64,12 @@ class CDeviceMoniker final : public CComRefCount, public IMoniker {
   HRESULT BindToObject(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
     if (!object) return E_POINTER;
     *object = nullptr;
-    if (!m_filter) return VFW_E_NOT_FOUND;
     // The device was opened while listing; the first binding takes that filter.
-    const HRESULT hr = m_filter->QueryInterface(iid, object);
-    m_filter->Release();
+    IBaseFilter* filter = m_filter ? m_filter : m_open();
     m_filter = nullptr;
+    if (!filter) return VFW_E_NOT_FOUND;
+    const HRESULT hr = filter->QueryInterface(iid, object);
+    filter->Release();
     return hr;
   }
   HRESULT BindToStorage(IBindCtx*, IMoniker*, REFIID iid, void** object) override {
@@ -79,7 +83,14 @@ class CDeviceMoniker final : public CComRefCount, public IMoniker {
  private:
   DeviceEntry m_entry;
   IBaseFilter* m_filter;
+  std::function<IBaseFilter*()> m_open;
 };
+
+IBaseFilter* OpenVideoDevice(const DeviceEntry& d) {
+  std::unique_ptr<CFFmpegInput> input;
+  if (FAILED(CFFmpegInput::OpenDevice(d.format, d.url, &input))) return nullptr;
+  return new CMediaSourceFilter(std::move(input));
+}
 
 std::vector<DeviceEntry> VideoDevices() {
   std::vector<DeviceEntry> devices;
@@ -112,16 +123,16 @@ class CSystemDeviceEnum final : public CComRefCount, public ICreateDevEnum {
     std::vector<IMoniker*> monikers;
     if (category == CLSID_AudioInputDeviceCategory) {
       for (std::string& name : AudioCaptureDevices())
-        monikers.push_back(new CDeviceMoniker({name, "sdl", name}, CreateAudioCaptureFilter(name)));
+        monikers.push_back(new CDeviceMoniker({name, "sdl", name}, CreateAudioCaptureFilter(name),
+                                              [name] { return CreateAudioCaptureFilter(name); }));
       return Enumerator(std::move(monikers), enumerator);
     }
     if (!(category == CLSID_VideoInputDeviceCategory)) return S_FALSE;
     for (DeviceEntry& d : VideoDevices()) {
       // A device that cannot be opened (busy, unplugged, no permission) is left out.
-      std::unique_ptr<CFFmpegInput> input;
-      if (FAILED(CFFmpegInput::OpenDevice(d.format, d.url, &input))) continue;
-      IBaseFilter* filter = new CMediaSourceFilter(std::move(input));
-      monikers.push_back(new CDeviceMoniker(std::move(d), filter));
+      IBaseFilter* filter = OpenVideoDevice(d);
+      if (!filter) continue;
+      monikers.push_back(new CDeviceMoniker(d, filter, [d] { return OpenVideoDevice(d); }));
     }
     return Enumerator(std::move(monikers), enumerator);
   }

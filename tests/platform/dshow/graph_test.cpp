@@ -210,3 +210,38 @@ TEST(Com, CreatesOnlyKnownClassesWithoutAggregation) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Devices, AMonikerBindsItsDeviceMoreThanOnce) {
+  ClearVirtualCaptureDevices();
+  RegisterVirtualCaptureDevice("Bars", "lavfi", "testsrc=size=64x48:rate=10");
+  ICreateDevEnum* devices = nullptr;
+  ASSERT_EQ(CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
+                             reinterpret_cast<void**>(&devices)),
+            S_OK);
+  IEnumMoniker* monikers = nullptr;
+  ASSERT_EQ(devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0), S_OK);
+  IMoniker* moniker = nullptr;
+  IMoniker* last = nullptr;
+  while (monikers->Next(1, &moniker, nullptr) == S_OK) {
+    if (last) last->Release();
+    last = moniker;  // ours is listed after the machine's cameras
+  }
+  ASSERT_NE(last, nullptr);
+  IBaseFilter* first = nullptr;
+  IBaseFilter* second = nullptr;
+  EXPECT_EQ(last->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&first)), S_OK);
+  EXPECT_EQ(last->BindToObject(nullptr, nullptr, IID_IBaseFilter, reinterpret_cast<void**>(&second)), S_OK);
+  ASSERT_TRUE(first && second);
+  EXPECT_NE(first, second);
+  IPin* pin = nullptr;
+  EXPECT_EQ(first->FindPin(u"Capture", &pin), S_OK);
+  if (pin) pin->Release();
+  for (IUnknown* u : {static_cast<IUnknown*>(first), static_cast<IUnknown*>(second), static_cast<IUnknown*>(last),
+                      static_cast<IUnknown*>(monikers), static_cast<IUnknown*>(devices)})
+    u->Release();
+  ClearVirtualCaptureDevices();
+}
+
+}  // namespace
