@@ -1,7 +1,5 @@
 // The GTunnel layer on a headless device: loaded through the plug-in manager from a flow file
 // with the blur mixer, and inside a tree of the test's own where a red layer lies beneath it.
-#include <cstdlib>
-#include <filesystem>
 #include <vector>
 
 #include "GTunnelEffect.h"
@@ -11,34 +9,20 @@
 #include "Qel_PlugInCommValue.h"
 #include "Vym_GTunnel_Render.h"
 #include "engine_fixture.h"
+#include "layer_program.h"
 #include "plugin_library.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using enginetest::kSize;
+using programtest::Brightness;
+using programtest::ChangedPixels;
+using programtest::LitPixels;
 
 constexpr int kSlot = 3;
 constexpr float kElapsed = 0.05f;
 
 int Channel(DWORD p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
-int Brightness(DWORD p) { return Channel(p, 0) + Channel(p, 8) + Channel(p, 16); }
-
-int LitPixels(const std::vector<DWORD>& picture) {
-  int lit = 0;
-  for (DWORD p : picture) lit += Brightness(p) > 60;
-  return lit;
-}
-
-int ChangedPixels(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
-  int changed = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    int d = 0;
-    for (int s = 0; s < 24; s += 8) d += std::abs(Channel(a[i], s) - Channel(b[i], s));
-    changed += d > 24;
-  }
-  return changed;
-}
 
 // A 64 x 64 texture of grey stripes across u and v (white and half grey), so that both a
 // scroll and a sway show; its reference goes to the texture manager.
@@ -55,40 +39,24 @@ void RegisterStripes(IDirect3DDevice8* device, CQelTextureManager* textures, int
   ASSERT_EQ(textures->RegisterTexture(slot, D3DPOOL_MANAGED, texture), 0);
 }
 
-// The engine in a scratch program folder (DLLs/ the built one, System/flow.dll the blur mixer
-// with this layer alone), restored, with the striped texture in slot 3.
-class TunnelProgram : public enginetest::EngineOnDevice {
+// The blur mixer with this layer alone, loaded from the test's flow file, with the striped
+// texture in slot 3.
+class TunnelProgram : public programtest::LayerProgram {
  protected:
+  TunnelProgram() : LayerProgram(GTUNNEL_FLOW_FILE, "GTunnel") {}
   void SetUp() override {
-    EngineOnDevice::SetUp();
+    LayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path root = folder.path;
-    fs::create_directories(root / "System");
-    fs::create_directory_symlink(fs::path(VELMORA_PROGRAM_DIR) / "DLLs", root / "DLLs");
-    fs::copy_file(GTUNNEL_FLOW_FILE, root / "System" / "flow.dll");
-    ASSERT_EQ(engine->LoadFlowFile(nullptr, (root / "System" / "flow.dll").c_str()), S_OK) << folder.Log();
-    Restore();
-    engine->SetBPM(120);
     RegisterStripes(device, engine->GetTextureManager(), kSlot);
     if (HasFatalFailure()) return;
-
-    mixer = engine->QueryMixer("SoftBlur");
-    layer = static_cast<CVym_GTunnel_Render*>(engine->QueryRender("GTunnel"));
-    ASSERT_NE(mixer, nullptr);
-    ASSERT_NE(layer, nullptr);
-    effect = layer->m_pEffect;
-    layer->m_pTexture->SetData(0, kSlot);
-    mixer->Show(0, true);
-    layer->Show(0, true);
+    tunnel = static_cast<CVym_GTunnel_Render*>(layer);
+    effect = tunnel->m_pEffect;
+    tunnel->m_pTexture->SetData(0, kSlot);
   }
 
-  std::vector<DWORD> Picture(float time = 1.0f) {
-    Frame(0, time, kElapsed);
-    return capture.pixels;
-  }
+  std::vector<DWORD> Picture(float time = 1.0f) { return LayerProgram::Picture(time, kElapsed); }
 
-  CQelMixerBase* mixer = nullptr;
-  CVym_GTunnel_Render* layer = nullptr;
+  CVym_GTunnel_Render* tunnel = nullptr;
   CGTunnelEffect* effect = nullptr;
 };
 
@@ -108,7 +76,7 @@ TEST_F(TunnelProgram, StraightTunnelFillsTheViewAndScrollsWithItsSpeed) {
   }
 
   // "速さ" 0 holds the texture still
-  layer->m_pSpeed->SetValue(0, 0.0f);
+  tunnel->m_pSpeed->SetValue(0, 0.0f);
   previous = Picture();
   const float clock = effect->m_fTime[0];
   for (int frame = 0; frame < 3; ++frame) {
@@ -119,11 +87,11 @@ TEST_F(TunnelProgram, StraightTunnelFillsTheViewAndScrollsWithItsSpeed) {
 }
 
 TEST_F(TunnelProgram, BrightnessScalesTheTexture) {
-  layer->m_pSpeed->SetValue(0, 0.0f);
+  tunnel->m_pSpeed->SetValue(0, 0.0f);
   const std::vector<DWORD> half = Picture();
-  layer->m_pBrightness->SetValue(0, 0.0f);
+  tunnel->m_pBrightness->SetValue(0, 0.0f);
   EXPECT_EQ(LitPixels(Picture()), 0);
-  layer->m_pBrightness->SetValue(0, 1.0f);
+  tunnel->m_pBrightness->SetValue(0, 1.0f);
   const std::vector<DWORD> full = Picture();
   long sumHalf = 0, sumFull = 0;
   for (std::size_t i = 0; i < half.size(); ++i) sumHalf += Brightness(half[i]), sumFull += Brightness(full[i]);
@@ -131,13 +99,13 @@ TEST_F(TunnelProgram, BrightnessScalesTheTexture) {
 }
 
 TEST_F(TunnelProgram, WindingTunnelFliesAlongTheKnot) {
-  layer->m_pType->SetValue(0, 1);
+  tunnel->m_pType->SetValue(0, 1);
   std::vector<DWORD> previous = Picture();
-  EXPECT_FALSE(layer->m_pType->IsChange(0));
+  EXPECT_FALSE(tunnel->m_pType->IsChange(0));
   EXPECT_GT(LitPixels(previous), static_cast<int>(kSize * kSize / 2));
   EXPECT_NEAR(effect->m_fU[0], CGTunnelEffect::FlightStep(0.5f) * kElapsed, 1e-6f);
 
-  layer->m_pSpeed->SetValue(0, 1.0f);
+  tunnel->m_pSpeed->SetValue(0, 1.0f);
   int moving = 0;
   for (int frame = 0; frame < 4; ++frame) {
     const std::vector<DWORD> picture = Picture();
@@ -149,15 +117,15 @@ TEST_F(TunnelProgram, WindingTunnelFliesAlongTheKnot) {
 
 TEST_F(TunnelProgram, EmptySlotShowsNothingAndHoldsBothTunnels) {
   for (int type = 0; type < 2; ++type) {
-    layer->m_pType->SetValue(0, static_cast<BYTE>(type));
+    tunnel->m_pType->SetValue(0, static_cast<BYTE>(type));
     Picture();
     const float clock = effect->m_fTime[0], u = effect->m_fU[0];
-    layer->m_pTexture->SetData(0, -1);
+    tunnel->m_pTexture->SetData(0, -1);
     EXPECT_EQ(LitPixels(Picture()), 0) << type;
     EXPECT_EQ(LitPixels(Picture()), 0) << type;
     EXPECT_EQ(effect->m_fTime[0], clock) << type;
     EXPECT_EQ(effect->m_fU[0], u) << type;
-    layer->m_pTexture->SetData(0, kSlot);
+    tunnel->m_pTexture->SetData(0, kSlot);
   }
 }
 
