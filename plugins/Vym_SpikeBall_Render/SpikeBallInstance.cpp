@@ -1,0 +1,4 @@
+#include "SpikeBallInstance.h"
+
+CSpikeBallInstance::CSpikeBallInstance() = default;
+CSpikeBallInstance::~CSpikeBallInstance() = default;
