@@ -1,6 +1,5 @@
 #include "SoftBlur_Mixer.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "DX8Shader.h"
@@ -55,11 +54,6 @@ void SetLinearStage(IDirect3DDevice8* device, DWORD stage, DWORD mip) {
 CSoftBlur_Mixer::CSoftBlur_Mixer() = default;
 
 CSoftBlur_Mixer::~CSoftBlur_Mixer() { ReleaseAndNull(m_pScanLineTexture); }
-
-float CSoftBlur_Mixer::FollowLevel(float smoothed, float level, float elapsed) {
-  if (level > smoothed) return level;
-  return smoothed * std::max(0.0f, 1.0f - 2.0f * elapsed);
-}
 
 void CSoftBlur_Mixer::SetProperty(CQelMixerBase* parent) {
   CQelMixerBase::SetProperty(parent);
@@ -325,6 +319,8 @@ HRESULT CSoftBlur_Mixer::BlurChain(int pos, IDirect3DDevice8* device, int source
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   for (DWORD stage = 0; stage < kBlurStages; ++stage) device->SetTexture(stage, nullptr);
+  // stages 1 to 3 would read white without their textures in the next fixed-function draw
+  for (DWORD stage = 1; stage < kBlurStages; ++stage) device->SetTextureStageState(stage, D3DTSS_COLOROP, D3DTOP_DISABLE);
   device->SetPixelShader(0);
   mixSurface->Release();
   return FAILED(hr) ? hr : 0;

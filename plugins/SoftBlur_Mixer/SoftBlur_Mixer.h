@@ -39,7 +39,11 @@ class CSoftBlur_Mixer : public CQelMixerBase {
 
   // The decaying sound follower: a higher level is taken at once, otherwise the level falls by
   // max(0, 1 - 2 x elapsed).
-  static float FollowLevel(float smoothed, float level, float elapsed);
+  static float FollowLevel(float smoothed, float level, float elapsed) {
+    if (level > smoothed) return level;
+    const float keep = 1.0f - 2.0f * elapsed;
+    return keep > 0.0f ? smoothed * keep : 0.0f;
+  }
 
  protected:
   HRESULT RenderChildMixerTexture(int pos, IDirect3DDevice8* device, float time, float elapsed) override;
