@@ -1,6 +1,6 @@
 #include "DShowCaptureAudio.h"
 
-#include "MediaText.h"
+#include "DeviceList.h"
 #include "dsound/mmsystem.h"
 
 #include "win/cp932.h"
@@ -21,21 +21,13 @@ void CDShowCaptureAudio::ClearList(CPtrList* list) {
 HRESULT CDShowCaptureAudio::CreateInterfaces() {
   HRESULT hr = CDShowBase::CreateInterfaces();
   if (FAILED(hr)) return hr;
-  hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                        reinterpret_cast<void**>(&m_pCaptureGraphBuilder));
-  if (FAILED(hr)) return hr;
-  return m_pCaptureGraphBuilder->SetFiltergraph(m_pGraphBuilder);
+  return mediaio::CreateCaptureGraphBuilder(m_pGraphBuilder, &m_pCaptureGraphBuilder);
 }
 
 HRESULT CDShowCaptureAudio::QueryCaptureDevice() {
   ClearList(m_pDeviceList);
-  ICreateDevEnum* devices = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devices));
-  if (FAILED(hr)) return hr;
   IEnumMoniker* monikers = nullptr;
-  hr = devices->CreateClassEnumerator(CLSID_AudioInputDeviceCategory, &monikers, 0);
-  devices->Release();
+  const HRESULT hr = mediaio::EnumerateDevices(CLSID_AudioInputDeviceCategory, &monikers);
   if (hr != S_OK || !monikers) return hr;
   IMoniker* moniker = nullptr;
   while (monikers->Next(1, &moniker, nullptr) == S_OK) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "MediaText.h"
+#include "DeviceList.h"
 #include "win/cp932.h"
 
 namespace {
@@ -28,23 +28,15 @@ CDShowCaptureCamera::~CDShowCaptureCamera() { CDShowCaptureCamera::FreeInterface
 HRESULT CDShowCaptureCamera::CreateInterfaces() {
   HRESULT hr = CDShowBase::CreateInterfaces();
   if (FAILED(hr)) return hr;
-  hr = CoCreateInstance(CLSID_CaptureGraphBuilder2, nullptr, CLSCTX_INPROC_SERVER, IID_ICaptureGraphBuilder2,
-                        reinterpret_cast<void**>(&m_pCaptureGraphBuilder));
-  if (FAILED(hr)) return hr;
-  hr = m_pCaptureGraphBuilder->SetFiltergraph(m_pGraphBuilder);
+  hr = mediaio::CreateCaptureGraphBuilder(m_pGraphBuilder, &m_pCaptureGraphBuilder);
   if (FAILED(hr)) return hr;
   return QueryCaptureDevices();
 }
 
 HRESULT CDShowCaptureCamera::QueryCaptureDevices() {
   CaptureDeviceRelease();
-  ICreateDevEnum* devices = nullptr;
-  HRESULT hr = CoCreateInstance(CLSID_SystemDeviceEnum, nullptr, CLSCTX_INPROC_SERVER, IID_ICreateDevEnum,
-                                reinterpret_cast<void**>(&devices));
-  if (FAILED(hr)) return hr;
   IEnumMoniker* monikers = nullptr;
-  hr = devices->CreateClassEnumerator(CLSID_VideoInputDeviceCategory, &monikers, 0);
-  devices->Release();
+  HRESULT hr = mediaio::EnumerateDevices(CLSID_VideoInputDeviceCategory, &monikers);
   if (hr != S_OK || !monikers) return hr;
   IMoniker* moniker = nullptr;
   while (monikers->Next(1, &moniker, nullptr) == S_OK) {
