@@ -142,6 +142,21 @@ TEST_F(BlurMixerOnEngine, TrailBuildsUpFromBlackAtTheRateOfTheScale) {
   EXPECT_NEAR(Grey(capture.At(32, 32)), 41, 4);
 }
 
+TEST_F(BlurMixerOnEngine, PreviewKeepsItsOwnEffect) {
+  Start();
+  blur->Show(1, true);
+  layer->Show(1, true);
+  blur->m_pEffect->SetValue(1, CSoftBlur_Mixer::kEffectTrail);
+  Frame(1, 1.0f, 0.05f);
+  EXPECT_EQ(blur->m_iFinalTexture, 1);
+  EXPECT_NEAR(Grey(capture.At(32, 32)), 25, 4) << "the preview's first trail frame";
+  Picture();
+  EXPECT_EQ(blur->m_iFinalTexture, 0);
+  EXPECT_GT(Grey(capture.At(32, 32)), 250) << "the output shows the plain mix";
+  Frame(1, 1.0f, 0.05f);
+  EXPECT_NEAR(Grey(capture.At(32, 32)), 48, 4) << "the preview's history went on";
+}
+
 TEST_F(BlurMixerOnEngine, TurningTrailMovesTheFreshMixWithTheTime) {
   Start();
   layer->SetRect(-1, -1, 0, 1);
