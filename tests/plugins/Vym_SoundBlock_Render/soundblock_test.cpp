@@ -29,39 +29,24 @@ class Layer : public CVym_SoundBlock_Render {
 const char* const kPosNormText = "B9DA6C2B-2366-4491-98CA-FC9F820F95CD";
 const char* const kPosNormTextNoNL = "ACBE82B2-561E-42e1-BD3D-43D269643CFE";
 
-// A layer of an engine without a device (its spectrum written by the test), on a recording
-// device whose dynamic buffers are as large as the engine's.
-class SoundBlockFrames : public testing::Test {
+// A layer of an engine without a device, its spectrum written by the test.
+class SoundBlockFrames : public layertest::EngineWithoutDevice {
  protected:
   void SetUp() override {
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>(std::vector<std::string>{}));
-    engine = std::make_unique<CQelRenderEngine>(dir.path().c_str(), "MSG");
-    ASSERT_EQ(engine->Initilization(nullptr), 0);
+    StartEngine(sizeof(Vertex));
     layer.SetRenderEngine(engine.get());
     layer.SetProperty(nullptr);
     ASSERT_EQ(engine->RegisterVertexShaderHandle(kPosNormText, 77), 0);
     ASSERT_EQ(engine->RegisterVertexShaderHandle(kPosNormTextNoNL, 78), 0);
     ASSERT_EQ(layer.RestoreDeviceObjects(&device), 0);
     EXPECT_EQ(layer.m_dwPosNormTextVS, 77u);
-    vb = std::make_unique<DX8DynamicVB>(&device, 0, 50000u * 32u);
-    ib = std::make_unique<DX8DynamicIB>(&device, 90000u);
     layer.m_pDynamicVB = vb.get();
     layer.m_pDynamicIB = ib.get();
-  }
-  void TearDown() override {
-    vb.reset();
-    ib.reset();
-    engine.reset();
-    DSoundSetCaptureBackend(nullptr);
   }
 
   float* Spectrum() { return engine->GetSoundFFTLevel(); }
   void Frame(int pos, float elapsed = 0.05f) { ASSERT_EQ(layer.Render(pos, &device, nullptr, 0.0f, elapsed), 0); }
-  // The vertices of the last draw, read back from the buffer's memory.
-  const Vertex* Drawn() const {
-    const auto* fake = static_cast<toolkittest::FakeVB*>(vb->m_pVB);
-    return reinterpret_cast<const Vertex*>(fake->bytes.data()) + device.baseVertex;
-  }
+  const Vertex* Drawn() const { return EngineWithoutDevice::Drawn<Vertex>(); }
   const WORD* DrawnIndices() const {
     const auto* fake = static_cast<toolkittest::FakeIB*>(ib->m_pIB);
     return reinterpret_cast<const WORD*>(fake->bytes.data()) + device.draws.back().startIndex;
@@ -69,11 +54,6 @@ class SoundBlockFrames : public testing::Test {
   // The top of the box of row r, column c (its fifth face).
   float TopOf(int r, int c) const { return Drawn()[(r * 15 + c) * 20 + 16].p.y; }
 
-  soundtest::TempDir dir;
-  std::unique_ptr<CQelRenderEngine> engine;
-  StateDevice device;
-  std::unique_ptr<DX8DynamicVB> vb;
-  std::unique_ptr<DX8DynamicIB> ib;
   Layer layer;
 };
 
