@@ -125,7 +125,8 @@ HRESULT CDShowRenderTexture::SetMediaType(const CMediaType* type) {
   m_bTopDown = vih->bmiHeader.biHeight < 0;
   m_nSourceStride = (m_nWidth * 3 + 3) & ~3;
   delete[] m_pPixelBuffer;
-  m_pPixelBuffer = new (std::nothrow) BYTE[static_cast<std::size_t>(m_nWidth) * m_nHeight * 4];
+  // zeroed, so a sample taken before the first frame arrives is black rather than stale memory
+  m_pPixelBuffer = new (std::nothrow) BYTE[static_cast<std::size_t>(m_nWidth) * m_nHeight * 4]();
   return m_pPixelBuffer ? S_OK : E_FAIL;
 }
 
