@@ -10,6 +10,7 @@
 #include "Vym_GTunnel_Render.h"
 #include "engine_fixture.h"
 #include "layer_program.h"
+#include "stripes_texture.h"
 #include "plugin_library.h"
 
 namespace {
@@ -24,20 +25,7 @@ constexpr float kElapsed = 0.05f;
 
 int Channel(DWORD p, int shift) { return static_cast<int>((p >> shift) & 0xFF); }
 
-// A 64 x 64 texture of grey stripes across u and v (white and half grey), so that both a
-// scroll and a sway show; its reference goes to the texture manager.
-void RegisterStripes(IDirect3DDevice8* device, CQelTextureManager* textures, int slot) {
-  IDirect3DTexture8* texture = nullptr;
-  ASSERT_EQ(device->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
-  D3DLOCKED_RECT rect{};
-  ASSERT_EQ(texture->LockRect(0, &rect, nullptr, 0), D3D_OK);
-  for (int y = 0; y < 64; ++y) {
-    auto* row = reinterpret_cast<DWORD*>(static_cast<BYTE*>(rect.pBits) + y * rect.Pitch);
-    for (int x = 0; x < 64; ++x) row[x] = ((x / 8 + y / 8) % 2) ? 0xFFFFFFFF : 0xFF808080;
-  }
-  texture->UnlockRect(0);
-  ASSERT_EQ(textures->RegisterTexture(slot, D3DPOOL_MANAGED, texture), 0);
-}
+using layertest::RegisterStripes;
 
 // The blur mixer with this layer alone, loaded from the test's flow file, with the striped
 // texture in slot 3.

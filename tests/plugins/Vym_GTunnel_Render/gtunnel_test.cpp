@@ -11,28 +11,19 @@
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
 #include "Vym_GTunnel_Render.h"
-#include "plugin_library.h"
+#include "library_layer.h"
 
 namespace plugintest {
 namespace {
 
 // A GTunnel layer made by its library, with its values registered.
-class GTunnelLayer : public testing::Test {
+class GTunnelLayer : public layertest::LibraryLayer<CVym_GTunnel_Render> {
  protected:
+  GTunnelLayer() : LibraryLayer("Vym_GTunnel_Render") {}
   void SetUp() override {
-    ASSERT_TRUE(lib.module) << win::LastModuleError();
-    ASSERT_TRUE(lib.newRender && lib.freeRender);
-    layer = static_cast<CVym_GTunnel_Render*>(lib.newRender());
-    ASSERT_NE(layer, nullptr);
-    layer->SetProperty(nullptr);
-    effect = layer->m_pEffect;
+    LibraryLayer::SetUp();
+    if (layer) effect = layer->m_pEffect;
   }
-  void TearDown() override {
-    if (layer) lib.freeRender(layer);
-  }
-
-  PlugInLibrary lib{"Vym_GTunnel_Render"};
-  CVym_GTunnel_Render* layer = nullptr;
   CGTunnelEffect* effect = nullptr;
 };
 
@@ -64,17 +55,9 @@ TEST_F(GTunnelLayer, ValuesOfTheActionAndTextureGroups) {
     EXPECT_EQ(layer->m_pTransparent->GetSelectedIndex(pos), 1);
     EXPECT_EQ(layer->m_pBrightness->GetValue(pos), 0.5f);
     EXPECT_EQ(layer->m_pSpeed->GetValue(pos), 0.5f);
-    EXPECT_EQ(layer->m_pTexture->GetData(pos), -1);
   }
 
-  // the texture medium: a nameless communication value of sub-kind 5 in its own group
-  CQelParameter* media = layer->QueryParameter("COMMONTEXTURE");
-  ASSERT_NE(media, nullptr);
-  ASSERT_EQ(media->GetValueNum(), 1);
-  EXPECT_EQ(media->GetVariable(0), layer->m_pTexture);
-  EXPECT_STREQ(layer->m_pTexture->GetPropertyName(), "");
-  EXPECT_EQ(layer->m_pTexture->GetVariableType(), 0);
-  EXPECT_EQ(layer->m_pTexture->GetVariableSubType(), 5);
+  ExpectTextureMedium(layer->m_pTexture);
   EXPECT_NE(layer->QueryParameter("Common"), nullptr);
   EXPECT_EQ(layer->GetActionStatus(), 0);
 }
