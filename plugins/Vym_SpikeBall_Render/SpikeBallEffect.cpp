@@ -1,7 +1,5 @@
 #include "SpikeBallEffect.h"
 
-#include "DX8Shader.h"
-
 CSpikeBallEffect::CSpikeBallEffect() {
   m_pGroup[0] = std::make_unique<CSpikeBallGroup>(kOutputBalls);
   m_pGroup[1] = std::make_unique<CSpikeBallGroup>(kPreviewBalls);
@@ -50,22 +48,8 @@ D3DXCOLOR CSpikeBallEffect::BallColor(int pos) const {
 HRESULT CSpikeBallEffect::Render(int pos, IDirect3DDevice8* device, float time, float) {
   pos &= 1;
   if (!device) return 0;
-  device->SetVertexShader(m_dwShader[0]);
-  device->SetPixelShader(0);
-  const D3DXCOLOR color = BallColor(pos);
-  device->SetVertexShaderConstant(SHADER_CV_COLOR, static_cast<const FLOAT*>(color), 1);
-  device->SetTexture(0, m_pTexture[pos]);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-
+  BeginDraw(pos, device, m_dwShader[0], BallColor(pos));  // the lit shader
   m_pGroup[pos]->Draw(device, time, m_matView, m_matProjection);
-
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  EndDraw(device);
   return 0;
 }

@@ -2,26 +2,14 @@
 
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
-#include "QelRenderEngine.h"
-#include "QelTextureManager.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
-#include "Qel_PlugInCommValue.h"
 #include "SpikeBallEffect.h"
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_SpikeBall_Render, "SpikeBall Render", 12000)
 
 namespace {
-
-constexpr BYTE kTextureMedia = 5;  // media category texture + 1
-
-CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
-  auto* v = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
-  v->SetValue(0, value);
-  v->SetValue(1, value);
-  return v;
-}
-
+const auto NewFloat = CSimpleLayerEffect::NewFloatValue;
 }  // namespace
 
 CVym_SpikeBall_Render::CVym_SpikeBall_Render() : m_pEffect(new CSpikeBallEffect) {}
@@ -43,8 +31,7 @@ void CVym_SpikeBall_Render::SetProperty(CQelMixerBase* mixer) {
   m_pAdditive->SetValue(0, 0);
   m_pAdditive->SetValue(1, 0);
 
-  m_pTexture =
-      static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("Texture", 0, kTextureMedia));
+  m_pTexture = CSimpleLayerEffect::NewTextureValue(this);
 }
 
 BYTE CVym_SpikeBall_Render::GetActionStatus() { return 2; }
@@ -68,11 +55,7 @@ HRESULT CVym_SpikeBall_Render::Render(int pos, IDirect3DDevice8* device, CQelMix
   if (!m_pBrightness) return 0;  // never given its values: not part of a tree
   CSpikeBallEffect& effect = *m_pEffect;
 
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
-  effect.m_pTexture[pos] = texture;
+  effect.TakeTexture(this, m_pTexture, pos);
 
   m_fCameraAngle[pos] += m_pCameraSpeed->GetValue(pos, false) * elapsed * 2.0f;
   const D3DXVECTOR3 eye = CameraEye(m_fCameraAngle[pos]), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
@@ -85,18 +68,10 @@ HRESULT CVym_SpikeBall_Render::Render(int pos, IDirect3DDevice8* device, CQelMix
   effect.FrameMove(pos, device, time, elapsed);
   if (!device) return 0;  // the spikes move on without a picture
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   const bool additive = m_pAdditive->GetSelectedIndex(pos) == 1;
-  device->SetRenderState(D3DRS_SRCBLEND, additive ? D3DBLEND_ONE : D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-
+  CSimpleLayerEffect::BeginLayerBlend(device, additive ? D3DBLEND_ONE : D3DBLEND_SRCALPHA,
+                                      additive ? D3DBLEND_ONE : D3DBLEND_INVSRCALPHA);
   effect.Render(pos, device, time, elapsed);
-
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

@@ -3,8 +3,13 @@
 #include <algorithm>
 
 #include "DX8DynamicVertexIndexManager.h"
+#include "DX8Shader.h"
+#include "QelParameter.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
+#include "QelTextureManager.h"
+#include "Qel_FloatValue.h"
+#include "Qel_PlugInCommValue.h"
 
 CSimpleLayerEffect::CSimpleLayerEffect() {
   D3DXMatrixIdentity(&m_matProjection);
@@ -53,4 +58,58 @@ void CSimpleLayerEffect::TakeFrameInputs(const CQelRenderBase* layer) {
   m_fTempo = static_cast<float>(layer->GetBPM());
   m_fSoundLevel = static_cast<float>(layer->GetSoundCurrentLevel()) * (1.0f / 65535.0f);
   m_pSpectrum = layer->GetSoundFFTLevel();
+}
+
+void CSimpleLayerEffect::TakeTexture(const CQelRenderBase* layer, const CQel_PlugInCommValue* value, int pos) {
+  const CQelRenderEngine* engine = layer->GetRenderEngine();
+  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
+  IDirect3DTexture8* texture = nullptr;
+  if (textures && value) textures->QueryTexture(value->GetData(pos), texture, 0);
+  m_pTexture[pos & 1] = texture;
+}
+
+void CSimpleLayerEffect::BeginLayerBlend(IDirect3DDevice8* device, DWORD srcBlend, DWORD destBlend) {
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, srcBlend);
+  device->SetRenderState(D3DRS_DESTBLEND, destBlend);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+}
+
+void CSimpleLayerEffect::EndLayerBlend(IDirect3DDevice8* device) {
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(0);
+}
+
+void CSimpleLayerEffect::BeginDraw(int pos, IDirect3DDevice8* device, DWORD shader, const D3DXCOLOR& color) const {
+  device->SetVertexShader(shader);
+  device->SetPixelShader(0);
+  device->SetVertexShaderConstant(SHADER_CV_COLOR, static_cast<const FLOAT*>(color), 1);
+  device->SetTexture(0, m_pTexture[pos & 1]);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+}
+
+void CSimpleLayerEffect::EndDraw(IDirect3DDevice8* device) {
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+}
+
+CQel_FloatValue* CSimpleLayerEffect::NewFloatValue(CQelParameter* group, const char* name, float value) {
+  auto* v = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
+  v->SetValue(0, value);
+  v->SetValue(1, value);
+  return v;
+}
+
+CQel_PlugInCommValue* CSimpleLayerEffect::NewTextureValue(CQelRenderBase* layer) {
+  constexpr BYTE kTextureMedia = 5;  // media category texture + 1
+  return static_cast<CQel_PlugInCommValue*>(layer->RegisterParameter("COMMONTEXTURE")->NewVariable("Texture", 0, kTextureMedia));
 }

@@ -11,6 +11,9 @@
 class DX8DynamicVB;
 class DX8DynamicIB;
 class CQelRenderBase;
+class CQelParameter;
+class CQel_FloatValue;
+class CQel_PlugInCommValue;
 
 class CSimpleLayerEffect {
  public:
@@ -34,6 +37,23 @@ class CSimpleLayerEffect {
   HRESULT InvalidateFromLayer(CQelRenderBase* layer, IDirect3DDevice8* device);
   // The inputs of a frame: tempo, sound level / 65535 and the spectrum.
   void TakeFrameInputs(const CQelRenderBase* layer);
+  // The texture of pos: the media slot the value holds for pos, from the engine's texture
+  // manager (null for an empty slot or without an engine).
+  void TakeTexture(const CQelRenderBase* layer, const CQel_PlugInCommValue* value, int pos);
+  // Blending of the layer's frame: on with the two factors, stage 0 alpha = texture x diffuse;
+  // and off again afterwards, with stage 0 and the pixel shader emptied.
+  static void BeginLayerBlend(IDirect3DDevice8* device, DWORD srcBlend, DWORD destBlend);
+  static void EndLayerBlend(IDirect3DDevice8* device);
+  // A draw with the vertex shader and colour (c25), stage 0 = texture of pos x diffuse, no culling
+  // and no depth; and the culling and depth the other layers expect, afterwards.
+  void BeginDraw(int pos, IDirect3DDevice8* device, DWORD shader, const D3DXCOLOR& color) const;
+  static void EndDraw(IDirect3DDevice8* device);
+
+  // The float value name in group with the default on both pos.
+  static CQel_FloatValue* NewFloatValue(CQelParameter* group, const char* name, float value);
+  // The media value "Texture" of the group "COMMONTEXTURE", no slot set.
+  static CQel_PlugInCommValue* NewTextureValue(CQelRenderBase* layer);
+
   // Spectrum bin i, 0 while the engine gives no spectrum.
   float Spectrum(int i) const { return m_pSpectrum ? m_pSpectrum[i] : 0.0f; }
 
