@@ -3,8 +3,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "DX8DynamicIB.h"
-#include "DX8DynamicVB.h"
 #include "DX8w52PrimObj_Gear.h"
 #include "GGearEffect.h"
 #include "QelParameter.h"
@@ -14,33 +12,18 @@
 #include "Qel_VectorValue.h"
 #include "Vym_GGear_Render.h"
 #include "layer_program.h"
-#include "plugin_library.h"
+#include "library_layer.h"
 
 namespace {
 
-using plugintest::PlugInLibrary;
-
-// A GGear layer made by its library, with its values registered.
-class GGearLayer : public testing::Test {
+// A GGear layer made by its library.
+class GGearLayer : public layertest::LibraryLayer<CVym_GGear_Render> {
  protected:
+  GGearLayer() : LibraryLayer("Vym_GGear_Render") {}
   void SetUp() override {
-    ASSERT_TRUE(lib.module) << win::LastModuleError();
-    ASSERT_TRUE(lib.newRender && lib.freeRender);
-    layer = static_cast<CVym_GGear_Render*>(lib.newRender());
-    ASSERT_NE(layer, nullptr);
-    layer->SetProperty(nullptr);
-    effect = layer->m_pEffect;
+    LibraryLayer::SetUp();
+    if (layer) effect = layer->m_pEffect;
   }
-  void TearDown() override {
-    if (layer) lib.freeRender(layer);
-  }
-  // Frames of pos without a device: values copied, clocks stepped.
-  void Frames(int pos, int count, float elapsed) {
-    for (int i = 0; i < count; ++i) ASSERT_EQ(layer->Render(pos, nullptr, nullptr, 0.0f, elapsed), 0);
-  }
-
-  PlugInLibrary lib{"Vym_GGear_Render"};
-  CVym_GGear_Render* layer = nullptr;
   CGGearEffect* effect = nullptr;
 };
 
@@ -114,27 +97,7 @@ TEST_F(GGearLayer, CameraChangeResetsNothing) {
 TEST(GGearEffect, GearsTurnInBurstsOnTheBeat) {
   // speed 0: 0.1 x the pulse; at 120 the beat is 0.5 s and the last 0.1 s of it is still
   CGGearEffect effect;
-  effect.m_fTempo = 120.0f;
-  const float elapsed = 0.02f;
-  int turning = 0, still = 0;
-  for (int frame = 0; frame < 50; ++frame) {  // two beats
-    const float before = effect.m_fAngle[0];
-    ASSERT_EQ(effect.FrameMove(0, nullptr, 0.0f, elapsed), 0);
-    const float f = effect.m_fPhase[0] / 0.5f;
-    const float turn = effect.m_fAngle[0] - before;
-    if (f > 0.8f) {
-      EXPECT_EQ(turn, 0.0f) << "frame " << frame;
-      ++still;
-    } else {
-      EXPECT_NEAR(turn, 0.1f * std::sqrt(0.8f - f) * elapsed * 4.712389f, 1e-6f) << "frame " << frame;
-      ++turning;
-    }
-  }
-  EXPECT_GE(still, 8);
-  EXPECT_LE(still, 12);
-  EXPECT_GE(turning, 38);
-  EXPECT_NEAR(effect.m_fTime[0], 1.0f, 1e-4f);
-  EXPECT_EQ(effect.m_fAngle[1], 0.0f);
+  programtest::ExpectBurstsOnTheBeat(effect, 0.1f);
 }
 
 TEST(GGearEffect, TurnGrowsWithTheSpeedValue) {
@@ -149,14 +112,7 @@ TEST(GGearEffect, TurnGrowsWithTheSpeedValue) {
 }
 
 TEST(GGearEffect, TempoThatIsNotPositiveKeepsTheShowRunning) {
-  for (float tempo : {0.0f, -60.0f}) {
-    CGGearEffect effect;
-    effect.m_fTempo = tempo;
-    for (int i = 0; i < 100; ++i) effect.FrameMove(0, nullptr, 0.0f, 0.05f);
-    EXPECT_GE(effect.m_fPhase[0], 0.0f) << tempo;
-    EXPECT_LE(effect.m_fPhase[0], 0.5f) << tempo;  // wrapped on 120's beat
-    EXPECT_GT(effect.m_fAngle[0], 0.0f) << tempo;
-  }
+  programtest::ExpectAnyTempoKeepsTheShowRunning<CGGearEffect>();
 }
 
 TEST(GGearEffect, FineAdjustmentMovesTheCameraAlongTheDiagonal) {
@@ -228,7 +184,6 @@ TEST(GGearEffect, ResetOfOnePosLeavesTheOther) {
 // ---- through the engine
 
 constexpr float kShowTime = 0.0f;  // the camera's sway is at rest: every frame is drawn at this time
-constexpr float kElapsed = 0.05f;
 
 class GGearProgram : public programtest::LayerProgram {
  protected:
@@ -254,24 +209,7 @@ TEST_F(GGearProgram, GearsAppearOnlyWhileShown) {
 }
 
 TEST_F(GGearProgram, GearsTurnOnTheBeatAndRestAtItsEnd) {
-  std::vector<DWORD> previous = Picture();
-  int turning = 0, resting = 0;
-  for (int frame = 0; frame < 20; ++frame) {  // two beats
-    const float angle = effect->m_fAngle[0];
-    const std::vector<DWORD> picture = Picture();
-    const float turn = effect->m_fAngle[0] - angle;
-    const int changed = programtest::ChangedPixels(previous, picture);
-    if (turn == 0.0f) {
-      EXPECT_EQ(changed, 0) << "frame " << frame << ": the last fifth of the beat, the gears rest";
-      ++resting;
-    } else if (turn > 0.05f) {
-      EXPECT_GT(changed, 20) << "frame " << frame << ": the gears turn";
-      ++turning;
-    }
-    previous = picture;
-  }
-  EXPECT_GE(resting, 2);
-  EXPECT_GE(turning, 8);
+  ExpectTurnsOnTheBeat(effect->m_fAngle[0], kShowTime);
 }
 
 TEST_F(GGearProgram, CameraAndColourShowAtTheNextFrame) {
@@ -298,16 +236,7 @@ TEST_F(GGearProgram, CameraAndColourShowAtTheNextFrame) {
 }
 
 TEST_F(GGearProgram, BuffersTooSmallLeaveTheGearsOutWithoutHarm) {
-  // a vertex buffer that cannot hold one gear: the lock fails and the frame draws nothing
-  DX8DynamicVB* engineVB = effect->m_pDynamicVB;
-  const unsigned int tiny = 64;
-  DX8DynamicVB small(device, D3DUSAGE_WRITEONLY, tiny);
-  effect->m_pDynamicVB = &small;
-  EXPECT_EQ(programtest::LitPixels(Picture()), 0);
-  EXPECT_FALSE(small.m_bLocked);
-  // and a fitting one draws again
-  effect->m_pDynamicVB = engineVB;
-  EXPECT_GT(programtest::LitPixels(Picture()), 0);
+  ExpectTinyBufferDrawsNothing(effect->m_pDynamicVB, kShowTime);
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
-// Shared ground of the layer tests that run a plug-in through the engine: a scratch program
-// folder whose DLLs/ is the built one and whose System/flow.dll is the test's own small tree,
-// loaded through the plug-in manager on a headless device, and helpers that read the pictures.
+// Shared ground of the GGear and GKnot layer tests: the beat pulse both effects turn by, and a scratch program folder whose DLLs/ is the built one and whose
+// System/flow.dll is the test's own small tree, loaded through the plug-in manager on a headless
+// device, with checks of the pictures.
 #pragma once
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "DX8DynamicVB.h"
 #include "engine_fixture.h"
 
 namespace programtest {
@@ -33,6 +35,47 @@ inline int ChangedPixels(const std::vector<DWORD>& a, const std::vector<DWORD>& 
     changed += d > 24;
   }
   return changed;
+}
+
+// Two beats at a tempo of 120 in steps of 0.02 s: each step turns pos 0 of the effect by
+// share x sqrt(0.8 - f) x elapsed x 3 pi / 2 at the share f of the beat, and not at all in the
+// last fifth of the beat; pos 1 stays.
+template <typename Effect>
+void ExpectBurstsOnTheBeat(Effect& effect, float share) {
+  effect.m_fTempo = 120.0f;
+  const float elapsed = 0.02f;
+  int turning = 0, still = 0;
+  for (int frame = 0; frame < 50; ++frame) {
+    const float before = effect.m_fAngle[0];
+    ASSERT_EQ(effect.FrameMove(0, nullptr, 0.0f, elapsed), 0);
+    const float f = effect.m_fPhase[0] / 0.5f;
+    const float turn = effect.m_fAngle[0] - before;
+    if (f > 0.8f) {
+      EXPECT_EQ(turn, 0.0f) << "frame " << frame;
+      ++still;
+    } else {
+      EXPECT_NEAR(turn, share * std::sqrt(0.8f - f) * elapsed * 4.712389f, 1e-6f) << "frame " << frame;
+      ++turning;
+    }
+  }
+  EXPECT_GE(still, 8);
+  EXPECT_LE(still, 12);
+  EXPECT_GE(turning, 38);
+  EXPECT_NEAR(effect.m_fTime[0], 1.0f, 1e-4f);
+  EXPECT_EQ(effect.m_fAngle[1], 0.0f);
+}
+
+// The beat loop of an effect ends whatever the tempo: one that is not positive counts as 120.
+template <typename Effect>
+void ExpectAnyTempoKeepsTheShowRunning() {
+  for (float tempo : {0.0f, -60.0f}) {
+    Effect effect;
+    effect.m_fTempo = tempo;
+    for (int i = 0; i < 100; ++i) effect.FrameMove(0, nullptr, 0.0f, 0.05f);
+    EXPECT_GE(effect.m_fPhase[0], 0.0f) << tempo;
+    EXPECT_LE(effect.m_fPhase[0], 0.5f) << tempo;  // wrapped on 120's beat
+    EXPECT_GT(effect.m_fAngle[0], 0.0f) << tempo;
+  }
 }
 
 // The engine with the tree of `flowFile` (a built flow file) loaded from a scratch program
@@ -66,6 +109,44 @@ class LayerProgram : public enginetest::EngineOnDevice {
     return capture.pixels;
   }
 
+  // Two beats of frames at a fixed time: the picture changes while `angle` turns and stays
+  // while it rests at the end of each beat.
+  void ExpectTurnsOnTheBeat(const float& angle, float time) {
+    std::vector<DWORD> previous = Picture(time, kElapsed);
+    int turning = 0, resting = 0;
+    for (int frame = 0; frame < 20; ++frame) {
+      const float before = angle;
+      const std::vector<DWORD> picture = Picture(time, kElapsed);
+      const float turn = angle - before;
+      const int changed = ChangedPixels(previous, picture);
+      if (turn == 0.0f) {
+        EXPECT_EQ(changed, 0) << "frame " << frame << ": the last fifth of the beat, the figure rests";
+        ++resting;
+      } else if (turn > 0.05f) {
+        EXPECT_GT(changed, 20) << "frame " << frame << ": the figure turns";
+        ++turning;
+      }
+      previous = picture;
+    }
+    EXPECT_GE(resting, 2);
+    EXPECT_GE(turning, 8);
+  }
+
+  // A vertex buffer that cannot hold the figure in place of the engine's (`slot`, the effect's
+  // pointer): the lock fails, the frame draws nothing and leaves the buffer unlocked; with the
+  // engine's buffer back the figure shows again.
+  void ExpectTinyBufferDrawsNothing(DX8DynamicVB*& slot, float time) {
+    DX8DynamicVB* engineVB = slot;
+    const unsigned int tiny = 64;
+    DX8DynamicVB small(device, D3DUSAGE_WRITEONLY, tiny);
+    slot = &small;
+    EXPECT_EQ(LitPixels(Picture(time, kElapsed)), 0);
+    EXPECT_FALSE(small.m_bLocked);
+    slot = engineVB;
+    EXPECT_GT(LitPixels(Picture(time, kElapsed)), 0);
+  }
+
+  static constexpr float kElapsed = 0.05f;
   CQelMixerBase* mixer = nullptr;
   CQelRenderBase* layer = nullptr;
 

@@ -1,0 +1,102 @@
+#include "Vym_GKnot_Render.h"
+
+#include "DX8Shader.h"
+#include "GKnotEffect.h"
+#include "PlugInEntryPoints.h"
+#include "QelParameter.h"
+#include "QelTextureManager.h"
+#include "Qel_EnumValue.h"
+#include "Qel_FloatValue.h"
+#include "Qel_PlugInCommValue.h"
+
+QEL_RENDER_PLUGIN_ENTRIES(CVym_GKnot_Render, "GKnot Render", 27000)
+
+namespace {
+const char* const kSphereMapShader = "ABEA3AF0-503B-4d33-A6A4-ADCB2572150B";  // GUID_POSNORMTEXT_SPHEREMAP_VS
+constexpr BYTE kTextureMedia = 5;
+
+CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
+  auto* v = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
+  v->SetValue(0, value);
+  v->SetValue(1, value);
+  return v;
+}
+}  // namespace
+
+CVym_GKnot_Render::CVym_GKnot_Render() : m_pEffect(new CGKnotEffect) {}
+
+CVym_GKnot_Render::~CVym_GKnot_Render() { delete m_pEffect; }
+
+void CVym_GKnot_Render::SetProperty(CQelMixerBase* mixer) {
+  CQelRenderBase::SetProperty(mixer);
+  CQelParameter* action = RegisterParameter("Action");
+
+  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
+  m_pType->AddCandidacy("知恵の輪");
+  m_pType->AddCandidacy("リボン");
+  m_pType->AddCandidacy("螺旋");
+  m_pType->SetValue(0, 0);
+  m_pType->SetValue(1, 0);
+
+  m_pBrightness = NewFloat(action, "明るさ", 0.5f);
+  m_pSpeed = NewFloat(action, "回転速度", 0.5f);
+  m_pThickness = NewFloat(action, "太さ", 0.5f);
+  m_pWinding = NewFloat(action, "位相", 0.0f);
+
+  m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
+}
+
+HRESULT CVym_GKnot_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
+HRESULT CVym_GKnot_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
+
+HRESULT CVym_GKnot_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  DWORD handle = 0;
+  const HRESULT hr = QueryShaderHandle(kSphereMapShader, &handle);
+  if (hr < 0) return hr;
+  m_pEffect->m_dwShader[CGKnotEffect::kShaderSlot] = handle;
+  return m_pEffect->RestoreFromLayer(this, device, nullptr, 0, true);
+}
+
+HRESULT CVym_GKnot_Render::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  return m_pEffect->InvalidateFromLayer(this, device);
+}
+
+HRESULT CVym_GKnot_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
+  pos &= 1;
+  if (!m_pType) return 0;  // never given its values: not part of a tree
+  CGKnotEffect& effect = *m_pEffect;
+  // a missing texture is kept as well: the knot is then drawn untextured
+  IDirect3DTexture8* texture = nullptr;
+  if (effect.m_pTextureManager) effect.m_pTextureManager->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  effect.m_pTexture[pos] = texture;
+
+  effect.m_fParam[pos][0] = m_pSpeed->GetValue(pos, false);
+  effect.m_fParam[pos][1] = m_pThickness->GetValue(pos, false);
+  effect.m_fParam[pos][2] = m_pWinding->GetValue(pos, false);
+  effect.m_byMode[pos] = m_pType->m_bySelected[pos];
+  effect.TakeFrameInputs(this, pos);
+  effect.FrameMove(pos, device, time, elapsed);
+  if (!device) return 0;  // the clocks run on without a picture
+
+  const float b = m_pBrightness->GetValue(pos, false);
+  const FLOAT color[4] = {b, b, b, 0.0f};
+  device->SetVertexShaderConstant(SHADER_CV_COLOR, color, 1);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+
+  effect.Render(pos, device, time, elapsed);
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(0);
+  return 0;
+}
