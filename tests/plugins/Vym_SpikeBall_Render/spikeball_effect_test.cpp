@@ -305,3 +305,21 @@ TEST(SpikeBallEffect, ColourFromThreeSpectrumBands) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(SpikeBallEffect, FailedRestoreStopsAtTheFirstGroup) {
+  CSpikeBallEffect effect;
+  effect.m_pGroup[0]->m_pMesh->m_Spikes[0].height = 2.0f;
+  effect.m_pGroup[1]->m_pMesh->m_Spikes[0].height = 2.0f;
+  // no device: the buffers cannot be made
+  EXPECT_EQ(effect.RestoreDeviceObjects(nullptr), E_FAIL);
+  const CSpikeMesh& first = *effect.m_pGroup[0]->m_pMesh;
+  EXPECT_EQ(first.m_Spikes[0].height, 0.0f);  // lowered before its buffers failed
+  EXPECT_EQ(first.m_pVB, nullptr);
+  EXPECT_EQ(first.m_pIB, nullptr);
+  EXPECT_EQ(effect.m_pGroup[1]->m_pMesh->m_Spikes[0].height, 2.0f);  // never reached
+  EXPECT_EQ(effect.InvalidateDeviceObjects(nullptr), 0);
+}
+
+}  // namespace
