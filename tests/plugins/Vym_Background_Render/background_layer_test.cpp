@@ -190,18 +190,8 @@ class BackgroundInEngine : public LayerInEngine {
   void SetUp() override {
     LayerInEngine::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    LoadTree(
-        "mixer SoftBlur_Mixer \"SoftBlur\" 1\n"
-        "  layer Vym_Background_Render \"Background\" 2\n");
-    if (HasFatalFailure()) return;
-    mixer = engine->QueryMixer("SoftBlur");
-    layer = static_cast<CVym_Background_Render*>(engine->QueryRender("Background"));
-    ASSERT_NE(mixer, nullptr);
-    ASSERT_NE(layer, nullptr);
-    mixer->Show(0, true);
-    layer->Show(0, true);
+    LoadLayerUnderBlur("Vym_Background_Render", "Background", layer);
   }
-  CQelMixerBase* mixer = nullptr;
   CVym_Background_Render* layer = nullptr;
 };
 
