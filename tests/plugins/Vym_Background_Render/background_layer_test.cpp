@@ -191,6 +191,9 @@ class BackgroundInEngine : public LayerInEngine {
     LayerInEngine::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     LoadLayerUnderBlur("Vym_Background_Render", "Background", layer);
+    if (HasFatalFailure()) return;
+    // each dome draws its day at random; on this one the default values show a daylight sky
+    for (CSkyDome* dome : static_cast<CSkyEffect*>(layer->m_pEffect[kSky])->m_pDome) dome->m_iJulianDay = 355;
   }
   CVym_Background_Render* layer = nullptr;
 };
