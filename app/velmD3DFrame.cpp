@@ -213,6 +213,16 @@ HRESULT velmD3DFrame::CreatePreviewChain() {
   return m_pd3dDevice->CreateAdditionalSwapChain(&pp, &m_pPreviewSwapChain);
 }
 
+HRESULT velmD3DFrame::CreateDepthAndPreview() {
+  // One depth surface serves both positions, so it covers the offscreen targets too.
+  const UINT depthWidth = std::max<UINT>(m_d3dpp.BackBufferWidth, m_dwOffscreenSize);
+  const UINT depthHeight = std::max<UINT>(m_d3dpp.BackBufferHeight, m_dwOffscreenSize);
+  const HRESULT hr = m_pd3dDevice->CreateDepthStencilSurface(depthWidth, depthHeight, D3DFMT_D16,
+                                                             D3DMULTISAMPLE_NONE, &m_pDepthSurface);
+  if (FAILED(hr)) return hr;
+  return m_bWindowed ? CreatePreviewChain() : 0;
+}
+
 HRESULT velmD3DFrame::GetSurfaces() {
   HRESULT hr = m_pd3dDevice->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &m_pBackBuffer);
   if (FAILED(hr)) return hr;
@@ -255,17 +265,9 @@ HRESULT velmD3DFrame::Setup3DEnvironment() {
   if (m_pPresentSink) D3D8SetPresentSink(m_pd3dDevice, m_pPresentSink);
   ReportVideoMemory();
 
-  // One depth surface serves both positions, so it covers the offscreen targets too.
-  const UINT depthWidth = std::max<UINT>(m_d3dpp.BackBufferWidth, m_dwOffscreenSize);
-  const UINT depthHeight = std::max<UINT>(m_d3dpp.BackBufferHeight, m_dwOffscreenSize);
-  hr = m_pd3dDevice->CreateDepthStencilSurface(depthWidth, depthHeight, D3DFMT_D16, D3DMULTISAMPLE_NONE,
-                                               &m_pDepthSurface);
+  hr = CreateDepthAndPreview();
   if (FAILED(hr)) return hr;
-  if (m_bWindowed) {
-    hr = CreatePreviewChain();
-    if (FAILED(hr)) return hr;
-    m_ViewportPos1 = D3DVIEWPORT8{0, 0, 64, 64, 0.0f, 1.0f};
-  }
+  if (m_bWindowed) m_ViewportPos1 = D3DVIEWPORT8{0, 0, 64, 64, 0.0f, 1.0f};
   m_pd3dDevice->GetDeviceCaps(&m_d3dCaps);
   hr = GetSurfaces();
   if (FAILED(hr)) return hr;
@@ -306,15 +308,8 @@ HRESULT velmD3DFrame::Reset3DEnvironment() {
   m_d3dpp.BackBufferHeight = static_cast<UINT>(m_rcWindowClient.bottom - m_rcWindowClient.top);
   hr = m_pd3dDevice->Reset(&m_d3dpp);
   if (FAILED(hr)) return hr;
-  const UINT depthWidth = std::max<UINT>(m_d3dpp.BackBufferWidth, m_dwOffscreenSize);
-  const UINT depthHeight = std::max<UINT>(m_d3dpp.BackBufferHeight, m_dwOffscreenSize);
-  hr = m_pd3dDevice->CreateDepthStencilSurface(depthWidth, depthHeight, D3DFMT_D16, D3DMULTISAMPLE_NONE,
-                                               &m_pDepthSurface);
+  hr = CreateDepthAndPreview();
   if (FAILED(hr)) return hr;
-  if (m_bWindowed) {
-    hr = CreatePreviewChain();
-    if (FAILED(hr)) return hr;
-  }
   hr = GetSurfaces();
   if (FAILED(hr)) return hr;
   m_ViewportPos0 = D3DVIEWPORT8{0, 0, m_d3dsdBackBuffer.Width, m_d3dsdBackBuffer.Height, 0.0f, 1.0f};

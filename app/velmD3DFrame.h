@@ -128,6 +128,7 @@ class velmD3DFrame {
   bool CheckD16(DWORD adapter, D3DDEVTYPE type, D3DFORMAT format);
   void RestoreWindowStyle() {}
   HRESULT CreatePreviewChain();
+  HRESULT CreateDepthAndPreview();
   HRESULT GetSurfaces();
   void ReportVideoMemory();
   // Play mode of the application: pos 1 is not rendered while it is on.

@@ -1,6 +1,6 @@
 #include "velmSceneSelectFrm.h"
 
-#include <QPalette>
+#include "velmPopupWindow.h"
 
 CvelmSceneSelectFrm* g_pSceneSelectFrm = nullptr;
 
@@ -13,11 +13,6 @@ CvelmSceneSelectFrm::~CvelmSceneSelectFrm() {
 }
 
 bool CvelmSceneSelectFrm::Create(const QRect& rect, QWidget*) {
-  setWindowTitle("sceneselect");
-  setGeometry(rect);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(24, 24, 30));
-  setPalette(palette);
-  setAutoFillBackground(true);
+  velmPreparePopupWindow(this, "sceneselect", rect);
   return true;
 }

@@ -191,12 +191,18 @@ HRESULT velmScreenView::StartRendering() {
   HRESULT hr = Setup3DEnvironment();
   if (FAILED(hr)) return hr;
   HandSurfacesToEngine();
-  hr = InitDeviceObjects();
-  if (SUCCEEDED(hr)) hr = RestoreDeviceObjects();
-  if (SUCCEEDED(hr)) {
-    m_bActive = 1;
-    m_bReady = 1;
-  } else {
+  // Both device-object steps; rendering may start when they succeed.
+  auto makeObjects = [this] {
+    HRESULT result = InitDeviceObjects();
+    if (SUCCEEDED(result)) result = RestoreDeviceObjects();
+    if (SUCCEEDED(result)) {
+      m_bActive = 1;
+      m_bReady = 1;
+    }
+    return result;
+  };
+  hr = makeObjects();
+  if (FAILED(hr)) {
     Trace("Error InitDeviceObjects or RestoreDeviceObjects");
     if (hr == QEL_E_SCREENMODE) {
       m_pMediaManager->SetModified(false);
@@ -207,12 +213,7 @@ HRESULT velmScreenView::StartRendering() {
       m_pMediaManager->DefaultScan(app->GetProgramFolder());
       InvalidateDeviceObjects();
       DeleteDeviceObjects();
-      hr = InitDeviceObjects();
-      if (SUCCEEDED(hr)) hr = RestoreDeviceObjects();
-      if (SUCCEEDED(hr)) {
-        m_bActive = 1;
-        m_bReady = 1;
-      }
+      hr = makeObjects();
     }
     if (hr != 0) {
       app->ShowMessage(IDS_MEDIA_FATAL, MB_ICONHAND);

@@ -1,6 +1,6 @@
 #include "velmTakePlayerFrm.h"
 
-#include <QPalette>
+#include "velmPopupWindow.h"
 
 CvelmTakePlayerFrm* g_pTakePlayerFrm = nullptr;
 
@@ -13,11 +13,6 @@ CvelmTakePlayerFrm::~CvelmTakePlayerFrm() {
 }
 
 bool CvelmTakePlayerFrm::Create(const QRect& rect, QWidget*) {
-  setWindowTitle("takeplayer");
-  setGeometry(rect);
-  QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(24, 24, 30));
-  setPalette(palette);
-  setAutoFillBackground(true);
+  velmPreparePopupWindow(this, "takeplayer", rect);
   return true;
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -64,6 +65,29 @@ class ScriptedUIServices : public IvelmUIServices {
   bool tickDontShowAgain = false;
 };
 
+// A capture device without a sound card whose start can be made to fail.
+class TestCaptureBackend : public CDSoundCaptureBackend {
+ public:
+  HRESULT GetDeviceNames(std::vector<std::string>& names) override {
+    names = {"Test Capture"};
+    return S_OK;
+  }
+  HRESULT OpenStream(const char*, const WAVEFORMATEX&, DSoundCaptureSink,
+                     std::unique_ptr<CDSoundCaptureStream>& stream) override {
+    stream = std::make_unique<Stream>(*this);
+    return S_OK;
+  }
+  std::atomic<bool> failStart{false};
+
+ private:
+  struct Stream : CDSoundCaptureStream {
+    explicit Stream(TestCaptureBackend& owner) : owner(owner) {}
+    HRESULT Start() override { return owner.failStart ? E_FAIL : S_OK; }
+    void Stop() override {}
+    TestCaptureBackend& owner;
+  };
+};
+
 // A program folder of its own for each test: the built skin and flow file copied, the built
 // plug-ins linked, and no velmora.ini.
 class ProgramFolder {
@@ -103,7 +127,8 @@ class AppTest : public ::testing::Test {
   void SetUp() override {
     EnsureQtApplication();
     velmSetUIServices(&ui);
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
+    sound = std::make_shared<TestCaptureBackend>();
+    DSoundSetCaptureBackend(sound);
   }
   void TearDown() override {
     velmSetUIServices(nullptr);
@@ -118,6 +143,7 @@ class AppTest : public ::testing::Test {
 
   ScriptedUIServices ui;
   ProgramFolder folder;
+  std::shared_ptr<TestCaptureBackend> sound;
 };
 
 }  // namespace apptest

@@ -11,6 +11,7 @@
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "app_fixture.h"
+#include "loop_script.h"
 #include "velmD3DFrame.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
@@ -19,42 +20,6 @@ namespace apptest {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// Runs steps from inside the program's message loop; each step returns true when it is done.
-// Whatever happens, the program is closed after the deadline.
-class LoopScript {
- public:
-  using Step = std::function<bool()>;
-  LoopScript(std::vector<Step> steps, std::chrono::seconds deadline)
-      : steps_(std::move(steps)), deadline_(Clock::now() + deadline) {
-    timer_.setInterval(10);
-    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
-    timer_.start();
-  }
-  bool Finished() const { return next_ == steps_.size(); }
-  std::size_t StepsDone() const { return next_; }
-
- private:
-  void Tick() {
-    if (closing_) return;
-    if (next_ < steps_.size() && steps_[next_]()) ++next_;
-    if (Finished() || Clock::now() > deadline_) {
-      closing_ = true;
-      timer_.stop();
-      if (g_pMainFrame) g_pMainFrame->PostClose();
-    }
-  }
-
-  std::vector<Step> steps_;
-  Clock::time_point deadline_;
-  std::size_t next_ = 0;
-  bool closing_ = false;
-  QTimer timer_;
-};
-
-int OutputPictures() {
-  return g_pScreenView && g_pScreenView->GetOutputWindow() ? g_pScreenView->GetOutputWindow()->GetPictureCount() : 0;
-}
 
 // Share of pixels that are not black in the output window's latest picture.
 double LitShare() {
@@ -125,6 +90,14 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
   EXPECT_EQ(QSize(640, 480), outputSize);
   EXPECT_TRUE(framesStoppedWhileLost);
   EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  // the first run writes these, and only these
+  EXPECT_EQ("0", folder.ReadIni("DirectX", "OffscreenSize"));
+  EXPECT_NE("<missing>", folder.ReadIni("DirectX", "Adapter"));
+  EXPECT_FALSE(folder.ReadIni("DirectX", "Adapter").empty());
+  EXPECT_EQ(folder.Path() + "/Sample.mcf", folder.ReadIni("MEDIA", "MCF_PATH"));
+  for (const char* key : {"Mipmap", "Multisample"}) EXPECT_EQ("<missing>", folder.ReadIni("DirectX", key));
+  EXPECT_EQ("<missing>", folder.ReadIni("SYSTEM", "LOG"));
+  EXPECT_EQ("<missing>", folder.ReadIni("Device", "VideoCapture"));
   ASSERT_NE(nullptr, g_pScreenView);
   EXPECT_FALSE(g_pScreenView->IsRunning());
   EXPECT_EQ(nullptr, g_pScreenView->GetDevice()) << "closing releases Direct3D";
@@ -203,6 +176,21 @@ TEST_F(StartupTest, MissingDirectXLibraryShowsItsMessageAndOpensTheDownloadPage)
   ASSERT_EQ(1u, ui.urls.size());
   EXPECT_EQ(velmLoadString(IDS_DIRECTX_DOWNLOAD_URL).str(), ui.urls[0]);
   EXPECT_FALSE(std::filesystem::exists(folder.Ini())) << "nothing is written before the check";
+}
+
+TEST_F(StartupTest, RenderingThatCannotStartRetriesWithTheDefaultMediaThenEnds) {
+  sound->failStart = true;  // the device objects cannot be restored
+  {
+    CvelmApp app(folder.Path().c_str());
+    EXPECT_EQ(0, app.InitInstance());
+    EXPECT_TRUE(g_pMainFrame == nullptr || g_pMainFrame->IsClosed()) << "the closing sequence ran";
+    app.ExitInstance();
+  }
+  ASSERT_EQ(2u, ui.messages.size());
+  EXPECT_EQ(velmLoadString(IDS_MEDIA_RETRY_DEFAULT).str(), ui.messages[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION | MB_SYSTEMMODAL), ui.messages[0].style);
+  EXPECT_EQ(velmLoadString(IDS_MEDIA_FATAL).str(), ui.messages[1].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONHAND | MB_SYSTEMMODAL), ui.messages[1].style);
 }
 
 }  // namespace

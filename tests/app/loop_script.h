@@ -1,0 +1,62 @@
+// Steps run from inside the program's own message loop, for tests that start the whole
+// program in this process. Each step returns true when it is done; after the last one, or at
+// the deadline, the main frame's closing sequence ends the program.
+#pragma once
+
+#include <QTimer>
+#include <chrono>
+#include <functional>
+#include <vector>
+
+#include "MainFrame.h"
+#include "velmPictureWidget.h"
+#include "velmScreenView.h"
+
+namespace apptest {
+
+class LoopScript {
+ public:
+  using Clock = std::chrono::steady_clock;
+  using Step = std::function<bool()>;
+
+  LoopScript(std::vector<Step> steps, std::chrono::seconds deadline)
+      : steps_(std::move(steps)), deadline_(Clock::now() + deadline) {
+    timer_.setInterval(10);
+    QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
+    timer_.start();
+  }
+  bool Finished() const { return next_ == steps_.size(); }
+  std::size_t StepsDone() const { return next_; }
+
+ private:
+  void Tick() {
+    if (closing_) return;
+    if (next_ < steps_.size() && steps_[next_]()) ++next_;
+    if (Finished() || Clock::now() > deadline_) {
+      closing_ = true;
+      timer_.stop();
+      if (g_pMainFrame) g_pMainFrame->PostClose();
+    }
+  }
+
+  std::vector<Step> steps_;
+  Clock::time_point deadline_;
+  std::size_t next_ = 0;
+  bool closing_ = false;
+  QTimer timer_;
+};
+
+inline int OutputPictures() {
+  return g_pScreenView && g_pScreenView->GetOutputWindow() ? g_pScreenView->GetOutputWindow()->GetPictureCount() : 0;
+}
+
+// A step that waits for the given time after it was first asked.
+inline LoopScript::Step WaitFor(std::chrono::milliseconds span) {
+  auto start = std::make_shared<LoopScript::Clock::time_point>();
+  return [start, span] {
+    if (*start == LoopScript::Clock::time_point{}) *start = LoopScript::Clock::now();
+    return LoopScript::Clock::now() - *start >= span;
+  };
+}
+
+}  // namespace apptest

@@ -1,0 +1,129 @@
+// The output view while the program runs: thumbnail grabs (also when nothing can render), the
+// keys of table 113 from any window, the screen modes, and a device that cannot be restored.
+#include <QKeyEvent>
+#include <QTest>
+
+#include "DIBImage.h"
+#include "QelRenderEngine.h"
+#include "app_fixture.h"
+#include "loop_script.h"
+#include "velmAccelerator.h"
+#include "velmSceneSelectFrm.h"
+#include "velmTakePlayerFrm.h"
+#include "win/winuser.h"
+
+namespace apptest {
+namespace {
+
+using ViewTest = AppTest;
+
+TEST(AcceleratorTable, MapsTheKeysOfTable113) {
+  struct Case {
+    WORD key;
+    bool shift, control;
+    WORD command;
+  };
+  const Case cases[] = {
+      {VK_F1, false, false, 32806}, {VK_F5, false, false, 32810}, {VK_F12, false, false, 32817},
+      {VK_F1, true, false, 32818},  {VK_F12, true, false, 32829}, {VK_F1, false, true, 32830},
+      {VK_F12, false, true, 32841}, {'G', false, true, 32772},    {'M', false, true, 32845},
+      {'P', false, true, 32843},    {'R', false, true, 32851},    {VK_ESCAPE, false, false, 32846},
+      {VK_SPACE, false, true, 32852},
+      // not in the table: a letter without Ctrl, Ctrl+Shift+F1, Shift+Esc, a plain space
+      {'G', false, false, 0},       {VK_F1, true, true, 0},       {VK_ESCAPE, true, false, 0},
+      {VK_SPACE, false, false, 0},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.command, velmTranslateAccelerator(c.key, c.shift, c.control))
+        << "key " << c.key << " shift " << c.shift << " ctrl " << c.control;
+}
+
+TEST_F(ViewTest, GrabsThumbnailsKeysAndScreenModesWhileRunning) {
+  CDIBImage thumbnail;
+  HRESULT grabbed = E_FAIL;
+  HRESULT grabWhileLost = S_OK;
+  std::chrono::milliseconds lostGrabTook{0};
+  int recalledByKey = -1;
+  bool playModeAfterCtrlM = true;
+  bool hiddenInMode1 = false, shownInMode0 = false;
+  int buttonInMode1 = -1;
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {
+            grabbed = g_pScreenView->GrabThumbnail(&thumbnail);
+            return true;
+          },
+          [&] {  // F5 with the control panel focused recalls scene 4; Ctrl+M toggles play mode
+            QTest::keyClick(g_pMainFrame, Qt::Key_F5);
+            QTest::keyClick(g_pMainFrame, Qt::Key_M, Qt::ControlModifier);
+            recalledByKey = g_pSceneSelectFrm->GetLastRecalledScene();
+            playModeAfterCtrlM = velmGetApp()->IsPlayMode();
+            QTest::keyClick(g_pMainFrame, Qt::Key_M, Qt::ControlModifier);
+            return true;
+          },
+          [&] {
+            g_pScreenView->SetScreenMode(2);
+            g_pScreenView->SetScreenMode(1);
+            hiddenInMode1 = !g_pMainFrame->isVisible() && !g_pSceneSelectFrm->isVisible();
+            buttonInMode1 = g_pTakePlayerFrm->GetScreenModeButton();
+            g_pScreenView->SetScreenMode(0);
+            shownInMode0 = g_pMainFrame->isVisible() && g_pSceneSelectFrm->isVisible() &&
+                           g_pScreenView->GetOutputWindow()->size() == QSize(640, 480);
+            return true;
+          },
+          [&] {  // nothing renders while the device is lost: the grab gives up
+            D3D8SimulateDeviceLost(g_pScreenView->GetDevice());
+            const auto start = LoopScript::Clock::now();
+            grabWhileLost = g_pScreenView->GrabThumbnail(&thumbnail);
+            lostGrabTook = std::chrono::duration_cast<std::chrono::milliseconds>(LoopScript::Clock::now() - start);
+            D3D8SimulateFocusRegained(g_pScreenView->GetDevice());
+            return true;
+          },
+      },
+      std::chrono::seconds(60));
+
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_TRUE(app.IsPlayMode()) << "the program starts in play mode";
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_EQ(S_OK, grabbed);
+  EXPECT_EQ(64, thumbnail.GetWidth());
+  EXPECT_EQ(64, thumbnail.GetHeight());
+  EXPECT_EQ(4, recalledByKey);
+  EXPECT_FALSE(playModeAfterCtrlM);
+  EXPECT_TRUE(hiddenInMode1);
+  EXPECT_EQ(1, buttonInMode1);
+  EXPECT_TRUE(shownInMode0);
+  EXPECT_EQ(E_FAIL, grabWhileLost);
+  EXPECT_LT(lostGrabTook.count(), 10000);
+  app.ExitInstance();
+}
+
+TEST_F(ViewTest, DeviceThatCannotBeRestoredEndsTheProgramThroughItsCloseSequence) {
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {
+            D3D8SimulateDeviceLost(g_pScreenView->GetDevice());
+            sound->failStart = true;  // the restore after the reset fails
+            D3D8SimulateFocusRegained(g_pScreenView->GetDevice());
+            return true;
+          },
+          [&] { return false; },  // the program ends by itself
+      },
+      std::chrono::seconds(30));
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_EQ(2u, script.StepsDone()) << "the program did not end by itself";
+  ASSERT_EQ(1u, ui.messages.size());
+  EXPECT_EQ(velmLoadString(IDS_MEDIA_FATAL).str(), ui.messages[0].text);
+  ASSERT_NE(nullptr, g_pMainFrame);
+  EXPECT_TRUE(g_pMainFrame->IsClosed());
+  EXPECT_FALSE(g_pScreenView->IsRunning());
+  EXPECT_EQ(nullptr, g_pScreenView->GetDevice());
+  app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace apptest
