@@ -1,10 +1,38 @@
 // The program: one application object whose start-up runs the whole show.
 #include <QApplication>
+#include <QTimer>
+#include <atomic>
+#include <csignal>
+#include <cstdlib>
 
+#include "MainFrame.h"
 #include "velmApp.h"
 
+namespace {
+
+std::atomic<bool> g_bCloseRequested{false};
+
+void RequestClose(int) { g_bCloseRequested = true; }
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  // Ctrl+C or a polite kill closes the show the way the close command does; the sound library
+  // would otherwise take these signals for itself.
+  setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
+  std::signal(SIGINT, RequestClose);
+  std::signal(SIGTERM, RequestClose);
+
   QApplication application(argc, argv);
+  QTimer closeWatch;
+  QObject::connect(&closeWatch, &QTimer::timeout, [] {
+    if (!g_bCloseRequested.exchange(false)) return;
+    // A message box up at start-up is answered first; start-up then ends by itself.
+    if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+    if (g_pMainFrame) g_pMainFrame->PostClose();
+  });
+  closeWatch.start(100);
+
   CvelmApp app;
   app.InitInstance();
   return app.ExitInstance();

@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <atomic>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -88,8 +89,8 @@ class TestCaptureBackend : public CDSoundCaptureBackend {
   };
 };
 
-// A program folder of its own for each test: the built skin and flow file copied, the built
-// plug-ins linked, and no velmora.ini.
+// A program folder of its own for each test: the built skin copied, the built plug-ins linked,
+// a flow file of the mixer and layer in data/flow.txt, and no velmora.ini.
 class ProgramFolder {
  public:
   ProgramFolder() {
@@ -100,7 +101,9 @@ class ProgramFolder {
     fs::create_directories(root_ / "Skin");
     fs::create_directories(root_ / "System");
     fs::copy_file(built / "Skin" / "Skin.bmp", root_ / "Skin" / "Skin.bmp");
-    fs::copy_file(built / "System" / "flow.dll", root_ / "System" / "flow.dll");
+    const std::string command = std::string("'") + VELMORA_FLOWTOOL + "' '" + VELMORA_TEST_DATA_DIR +
+                                "/flow.txt' '" + (root_ / "System" / "flow.dll").string() + "'";
+    if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot write the flow file: " << command;
     fs::create_directory_symlink(built / "DLLs", root_ / "DLLs");
   }
   ~ProgramFolder() {
