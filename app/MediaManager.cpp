@@ -3,7 +3,11 @@
 #include "QelRenderEngine.h"
 #include "velmApp.h"
 #include "velmStringTable.h"
+#include "velmScreenView.h"
 #include "velmUIServices.h"
+
+MediaManager::MediaManager() = default;
+MediaManager::~MediaManager() = default;
 
 HRESULT MediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
   if (!m_pEngine) return E_FAIL;
@@ -29,6 +33,37 @@ HRESULT MediaManager::DeleteDeviceObjects(IDirect3DDevice8* device) {
 }
 
 int MediaManager::DefaultScan(const char* programFolder) {
-  m_strPath.Format("%s/Sample.mcf", programFolder);
+  m_pMediaSet = std::make_unique<MediaSet>();
+  CString path;
+  path.Format("%s/Sample.mcf", programFolder);
+  m_pMediaSet->SetPath(path);
   return 1;
+}
+
+bool MediaManager::SerializeMediaSet(const char* path, CArchive& ar, bool reload) {
+  if (ar.IsStoring()) {
+    if (!m_pMediaSet) m_pMediaSet = std::make_unique<MediaSet>();
+    if (path) m_pMediaSet->SetPath(path);
+    try {
+      return m_pMediaSet->Serialize(ar);
+    } catch (const CException&) {
+      return false;
+    }
+  }
+  velmScreenView* view = g_pScreenView;
+  if (reload && view) {
+    if (FAILED(view->InvalidateDeviceObjects()) || FAILED(view->DeleteDeviceObjects())) return false;
+  }
+  auto loaded = std::make_unique<MediaSet>();
+  if (!loaded->Serialize(ar)) return false;
+  m_pMediaSet = std::move(loaded);
+  if (reload && view) return SUCCEEDED(view->InitDeviceObjects()) && SUCCEEDED(view->RestoreDeviceObjects());
+  return true;
+}
+
+bool MediaManager::Reload() {
+  velmScreenView* view = g_pScreenView;
+  if (!view) return false;
+  return SUCCEEDED(view->InvalidateDeviceObjects()) && SUCCEEDED(view->DeleteDeviceObjects()) &&
+         SUCCEEDED(view->InitDeviceObjects()) && SUCCEEDED(view->RestoreDeviceObjects());
 }

@@ -1,15 +1,22 @@
-// The media manager of the output view. For now: the device steps, which end in the engine's,
-// and the media set's path and changed flag that start-up keeps. Scanning, the media set file
-// and the thumbnails join with their own work.
+// The media manager of the output view: the media set, its file, and the device steps, which
+// end in the engine's. The default media folders' scan, the loading of each medium and the
+// thumbnails join with their own work.
 #pragma once
 
+#include <memory>
+
+#include "MediaSet.h"
 #include "d3d8/d3d8.h"
+#include "mfc/carchive.h"
 #include "mfc/cstring.h"
 
 class CQelRenderEngine;
 
 class MediaManager {
  public:
+  MediaManager();
+  ~MediaManager();
+
   void SetEngine(CQelRenderEngine* engine) { m_pEngine = engine; }
   CQelRenderEngine* GetEngine() const { return m_pEngine; }
 
@@ -20,12 +27,20 @@ class MediaManager {
 
   // A fresh media set named program folder + "/Sample.mcf".
   int DefaultScan(const char* programFolder);
-  const CString& GetPath() const { return m_strPath; }
-  bool IsModified() const { return m_bModified; }
-  void SetModified(bool modified) { m_bModified = modified; }
+  // Storing: path (when given) becomes the media set's, then the set is stored. Loading: a new
+  // set without a path reads the archive; with reload the device objects are made again
+  // around it.
+  bool SerializeMediaSet(const char* path, CArchive& ar, bool reload);
+  // The device objects made again for the current media set.
+  bool Reload();
+
+  MediaSet* GetMediaSet() const { return m_pMediaSet.get(); }
+  bool IsModified() const { return m_pMediaSet && m_pMediaSet->IsChanged(); }
+  void SetModified(bool modified) {
+    if (m_pMediaSet) m_pMediaSet->SetChanged(modified);
+  }
 
  private:
   CQelRenderEngine* m_pEngine = nullptr;
-  CString m_strPath;
-  bool m_bModified = false;
+  std::unique_ptr<MediaSet> m_pMediaSet;
 };

@@ -16,6 +16,7 @@
 #include "QelRenderEngine.h"
 #include "QelSoundCaptureManager.h"
 #include "mfc/carray.h"
+#include "mfc/cfile.h"
 #include "velmAccelerator.h"
 #include "velmApp.h"
 #include "velmPictureWidget.h"
@@ -127,9 +128,19 @@ bool velmScreenView::CreateView(const QRect& rect) {
     Trace("not found mediafile, so call NewConfigFile...");
     m_pMediaManager->DefaultScan(folder);
   } else {
-    // The media set file itself is read with the media work; until then the default set serves.
-    if (m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(0, "can not load mediafile", mediaPath);
-    m_pMediaManager->DefaultScan(folder);
+    // Only the list is read here; the media themselves load with the device objects.
+    CFile file;
+    bool loaded = false;
+    if (file.Open(mediaPath, CFile::modeRead | CFile::shareDenyNone)) {
+      CArchive ar(&file, CArchive::load);
+      loaded = m_pMediaManager->SerializeMediaSet(nullptr, ar, false);
+    }
+    if (loaded) {
+      Trace("load mediafile", mediaPath);
+    } else {
+      if (m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(0, "can not load mediafile", mediaPath);
+      m_pMediaManager->DefaultScan(folder);
+    }
   }
 
   m_pOutputWnd = new velmPictureWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
@@ -191,18 +202,12 @@ HRESULT velmScreenView::StartRendering() {
   HRESULT hr = Setup3DEnvironment();
   if (FAILED(hr)) return hr;
   HandSurfacesToEngine();
-  // Both device-object steps; rendering may start when they succeed.
-  auto makeObjects = [this] {
-    HRESULT result = InitDeviceObjects();
-    if (SUCCEEDED(result)) result = RestoreDeviceObjects();
-    if (SUCCEEDED(result)) {
-      m_bActive = 1;
-      m_bReady = 1;
-    }
-    return result;
-  };
-  hr = makeObjects();
-  if (FAILED(hr)) {
+  hr = InitDeviceObjects();
+  if (SUCCEEDED(hr)) hr = RestoreDeviceObjects();
+  if (SUCCEEDED(hr)) {
+    m_bActive = 1;
+    m_bReady = 1;
+  } else {
     Trace("Error InitDeviceObjects or RestoreDeviceObjects");
     if (hr == QEL_E_SCREENMODE) {
       m_pMediaManager->SetModified(false);
@@ -211,9 +216,8 @@ HRESULT velmScreenView::StartRendering() {
     if (!app->GetSettingString("MEDIA", "MCF_PATH", "").IsEmpty()) {
       app->ShowMessage(IDS_MEDIA_RETRY_DEFAULT, MB_ICONEXCLAMATION);
       m_pMediaManager->DefaultScan(app->GetProgramFolder());
-      InvalidateDeviceObjects();
-      DeleteDeviceObjects();
-      hr = makeObjects();
+      hr = ResetMediaSet();
+      if (SUCCEEDED(hr)) m_bActive = 1;
     }
     if (hr != 0) {
       app->ShowMessage(IDS_MEDIA_FATAL, MB_ICONHAND);
@@ -475,6 +479,59 @@ void velmScreenView::RecoverDevice() {
   m_hrDevice = 0;
   m_bError = 0;
   if (g_pMainFrame) g_pMainFrame->update();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Media-set changes: rendering is held while the media are replaced
+
+void velmScreenView::HoldRendering() {
+  WaitFrameDone();
+  m_pEngine->AllHide(0);
+  m_pEngine->AllHide(1);
+  m_bReady = 0;
+}
+
+HRESULT velmScreenView::LoadMediaSet(const char* path) {
+  QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+  HoldRendering();
+  CFile file;
+  bool loaded = false;
+  if (path && file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+    CArchive ar(&file, CArchive::load);
+    loaded = m_pMediaManager->SerializeMediaSet(nullptr, ar, true);
+  }
+  QGuiApplication::restoreOverrideCursor();
+  // A failed load leaves rendering stopped until a media set loads.
+  if (!loaded) return E_FAIL;
+  m_bReady = 1;
+  return 0;
+}
+
+HRESULT velmScreenView::LoadMediaSetFromArchive(CArchive& ar) {
+  HoldRendering();
+  if (!m_pMediaManager->SerializeMediaSet(nullptr, ar, true)) return E_FAIL;
+  m_bReady = 1;
+  return 0;
+}
+
+HRESULT velmScreenView::ResetMediaSet() {
+  HoldRendering();
+  if (!m_pMediaManager->Reload()) return E_FAIL;
+  m_bReady = 1;
+  return 0;
+}
+
+HRESULT velmScreenView::SaveMediaSet(const char* path) {
+  CFile file;
+  if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone)) return E_FAIL;
+  CArchive ar(&file, CArchive::store);
+  if (!m_pMediaManager->SerializeMediaSet(path, ar, false)) return E_FAIL;
+  try {
+    ar.Close();
+  } catch (const CException&) {
+    return E_FAIL;
+  }
+  return 0;
 }
 
 // ---------------------------------------------------------------------------------------------

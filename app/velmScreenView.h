@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "MediaManager.h"
+#include "mfc/carchive.h"
 #include "velmD3DFrame.h"
 
 class CDIBImage;
@@ -25,6 +26,11 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   int RunMessageLoop();
   void WaitFrameDone();
   void StopRenderThread();
+  // Media-set changes with rendering held; a failure leaves rendering stopped.
+  HRESULT LoadMediaSet(const char* path);
+  HRESULT LoadMediaSetFromArchive(CArchive& ar);
+  HRESULT SaveMediaSet(const char* path);
+  HRESULT ResetMediaSet();
   HRESULT GrabThumbnail(CDIBImage* image);
   HRESULT BeginExport(CDIBImage* image, const char* soundTrackPath);
   void ExecuteCommand(UINT id);
@@ -64,6 +70,7 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
  private:
   static void RenderThreadProc(velmScreenView* view);
   void HandSurfacesToEngine();
+  void HoldRendering();
   void OnIdle();
   void RecoverDevice();
   void Trace(const char* text, const char* detail = nullptr);
