@@ -183,3 +183,27 @@ TEST_F(FractalMountainProgram, ShapeValuesChangeTheLandscapeAndComeBackToIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(FractalMountainProgram, DeviceLossAndRestoreBringTheLandscapeBack) {
+  layer->m_pSpeed->SetValue(0, 0.0f);
+  const std::vector<DWORD> before = Pictures(0, 1);
+  ASSERT_EQ(engine->InvalidateDeviceObjects(device), 0);
+  EXPECT_EQ(layer->m_pTerrain->m_pDynamicVB, nullptr);
+  // nothing to draw from while the device is lost, and no crash
+  EXPECT_EQ(layer->Render(0, device, nullptr, time, 0.05f), 0);
+  ASSERT_EQ(engine->RestoreDeviceObjects(device), 0) << folder.Log();
+  EXPECT_NE(layer->m_pTerrain->m_dwShader, 0u);
+  EXPECT_NE(layer->m_pTerrain->m_pDynamicVB, nullptr);
+  const std::vector<DWORD> after = Pictures(0, 1);
+  // the near ground is the same picture; the far edge of the fade may settle a little apart
+  // in the depth test of the restored targets
+  int differ = 0;
+  for (UINT y = kSize / 2; y < kSize; ++y)
+    for (UINT x = 0; x < kSize; ++x) differ += std::abs(Brightness(after[y * kSize + x]) - Brightness(before[y * kSize + x])) > 24;
+  EXPECT_LT(differ, static_cast<int>(kSize * kSize / 50));
+  EXPECT_NEAR(LitPixels(after), LitPixels(before), kSize * kSize / 20);
+}
+
+}  // namespace
