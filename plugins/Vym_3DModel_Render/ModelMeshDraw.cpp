@@ -2,9 +2,33 @@
 
 #include "DX8DynamicIB.h"
 #include "DX8DynamicVB.h"
+#include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObj_Mesh.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
 
 namespace modeldraw {
+
+namespace {
+const DWORD kDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3),
+                              D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
+}  // namespace
+
+HRESULT QueryOrCreateShader(CQelRenderBase* layer, IDirect3DDevice8* device, const char* module, const char* name,
+                            DWORD resource, DWORD* handle) {
+  if (SUCCEEDED(layer->QueryShaderHandle(name, handle))) return 0;
+  HRESULT hr = CQelRenderEngine::CreateFromResource(device, module, resource, kDeclaration, 0, true, handle);
+  if (FAILED(hr)) return hr;
+  hr = layer->RegisterVertexShaderHandle(name, *handle);
+  return FAILED(hr) ? hr : 0;
+}
+
+void TakeEngineBuffers(const CQelRenderBase* layer, DX8DynamicVB*& vb, DX8DynamicIB*& ib) {
+  CQelRenderEngine* engine = layer->GetRenderEngine();
+  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
+  vb = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
+  ib = buffers ? buffers->m_pIB : nullptr;
+}
 
 bool WriteMesh(IDirect3DDevice8* device, CDX8w52PrimObj_Mesh* mesh, DX8DynamicVB* vb, DX8DynamicIB* ib,
                DWORD& startIndex) {

@@ -4,7 +4,6 @@
 #include <cmath>
 
 #include "DX8ArcBall.h"
-#include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Mesh.h"
 #include "ModelMeshDraw.h"
@@ -28,8 +27,6 @@ const char* const kShader1Name = "C51647FE-2F48-4b6b-A2A7-BA8297E29773";
 const char* const kShader2Name = "78868DDF-6808-4bdf-8B7B-C440F42C5DC8";
 constexpr DWORD kShader1Resource = 8000;
 constexpr DWORD kShader2Resource = 8002;
-const DWORD kDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3),
-                              D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
 constexpr BYTE kMedia3DModel = 2;
 constexpr BYTE kMediaTexture = 5;
 
@@ -82,23 +79,12 @@ HRESULT CVym_3DModel_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; 
 HRESULT CVym_3DModel_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
   HRESULT hr = QueryShaderHandle(kSphereMapShader, &m_dwSphereMapVS);
   if (FAILED(hr)) return hr;
-  const struct {
-    const char* name;
-    DWORD resource;
-    DWORD* handle;
-  } own[] = {{kShader1Name, kShader1Resource, &m_dwShader1VS}, {kShader2Name, kShader2Resource, &m_dwShader2VS}};
-  for (const auto& shader : own) {
-    if (SUCCEEDED(QueryShaderHandle(shader.name, shader.handle))) continue;
-    hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, shader.resource, kDeclaration, 0, true,
-                                              shader.handle);
-    if (FAILED(hr)) return hr;
-    hr = RegisterVertexShaderHandle(shader.name, *shader.handle);
-    if (FAILED(hr)) return hr;
-  }
-  CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(modeldraw::kStride) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  if (FAILED(hr = modeldraw::QueryOrCreateShader(this, device, VELMORA_PLUGIN_MODULE, kShader1Name, kShader1Resource,
+                                                 &m_dwShader1VS)) ||
+      FAILED(hr = modeldraw::QueryOrCreateShader(this, device, VELMORA_PLUGIN_MODULE, kShader2Name, kShader2Resource,
+                                                 &m_dwShader2VS)))
+    return hr;
+  modeldraw::TakeEngineBuffers(this, m_pDynamicVB, m_pDynamicIB);
   for (int pos = 0; pos < 2; ++pos) {
     m_pMesh[pos] = nullptr;
     m_pTex[pos] = nullptr;

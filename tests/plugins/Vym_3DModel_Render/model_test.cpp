@@ -15,8 +15,7 @@
 #include "Qel_PlugInCommValue.h"
 #include "Qel_VectorValue.h"
 #include "Vym_3DModel_Render.h"
-#include "layer_device.h"
-#include "qmx_file.h"
+#include "model_frames.h"
 
 namespace {
 
@@ -206,18 +205,13 @@ TEST_F(ModelCamera, EyeWorldAndTargetOfTheMotions) {
   EXPECT_EQ(layer.m_vEye[0], e);
 }
 
-// Frames of a layer on a recording device: box models in slots 0 and 1 (slot 1 with two
-// attribute ranges and without culling), a texture in slot 3, the shaders registered by name.
-class ModelFrames : public layertest::EngineWithoutDevice {
+// Frames on a recording device: the shared box models, a texture in slot 3, the shaders
+// registered by name.
+class ModelFrames : public modeltest::ModelLayerFrames<Layer> {
  protected:
   void SetUp() override {
-    StartEngine(56);
-    models = engine->Get3DModelManager();
-    ASSERT_NE(models, nullptr);
-    ASSERT_TRUE(modeltest::Box(0, true).Write(dir.path() + "/box.qmx"));
-    ASSERT_TRUE(modeltest::Box(2, false).Write(dir.path() + "/split.qmx"));
-    ASSERT_EQ(models->Register3DModel(0, (dir.path() + "/box.qmx").c_str()), 0);
-    ASSERT_EQ(models->Register3DModel(1, (dir.path() + "/split.qmx").c_str()), 0);
+    StartWithModels();
+    if (HasFatalFailure()) return;
     textures = engine->GetTextureManager();
     ASSERT_EQ(textures->InitDeviceObjects(&device), 0);
     image.AddRef();  // the manager's reference
@@ -225,39 +219,26 @@ class ModelFrames : public layertest::EngineWithoutDevice {
     ASSERT_EQ(engine->RegisterVertexShaderHandle(kSphereMap, kSphereHandle), 0);
     ASSERT_EQ(engine->RegisterVertexShaderHandle(kShader1, kShader1Handle), 0);
     ASSERT_EQ(engine->RegisterVertexShaderHandle(kShader2, kShader2Handle), 0);
-    engine->SetBPM(120);
-    layer.SetRenderEngine(engine.get());
-    layer.SetProperty(nullptr);
     Restore();
-    layer.m_pModel->SetData(0, 0);
-    layer.m_pModel->SetData(1, 0);
+    ShowModel();
     layer.m_pTexture->SetData(0, 3);
     layer.m_pTexture->SetData(1, 3);
   }
-  void Restore() {
-    ASSERT_EQ(layer.RestoreDeviceObjects(&device), 0);
-    layer.m_pDynamicVB = vb.get();
-    layer.m_pDynamicIB = ib.get();
-  }
-  void Frame(int pos, float time = 1.0f, float elapsed = 0.05f) {
-    ASSERT_EQ(layer.Render(pos, &device, nullptr, time, elapsed), 0);
-  }
 
   FakeTexture image{8, 8, D3DFMT_A8R8G8B8};  // outlives the engine, which the base's TearDown ends
-  CQel3DModelManager* models = nullptr;
   CQelTextureManager* textures = nullptr;
-  Layer layer;
 };
 
-TEST_F(ModelFrames, EmptyOrUnknownSlotDrawsNothingAndTouchesNoState) {
-  for (int slot : {-1, 5, 25, 1000}) {
-    layer.m_pModel->SetData(0, slot);
-    device.stateCalls = 0;
-    Frame(0);
-    EXPECT_TRUE(device.draws.empty()) << slot;
-    EXPECT_EQ(device.stateCalls, 0) << slot;
-    EXPECT_EQ(layer.m_pMesh[0], nullptr);
-  }
+TEST_F(ModelFrames, EmptyOrUnknownSlotDrawsNothingAndTouchesNoState) { ExpectEmptySlotsDrawNothing(); }
+TEST_F(ModelFrames, RangesDrawnOneByOneWithoutCullingWhenTheModelSaysSo) { ExpectRangesDrawnOneByOneWithoutCulling(); }
+TEST_F(ModelFrames, SlotLoadedAgainIsDrawnAnew) { ExpectSlotLoadedAgainDrawnAnew(); }
+TEST_F(ModelFrames, ModelTooLargeForTheBufferDrawsNothing) { ExpectModelTooLargeForTheBufferDrawsNothing(); }
+
+TEST_F(ModelFrames, DeviceResetAsksForTheModelAndTextureAgain) {
+  ExpectDeviceResetAsksForTheModelAgain();
+  EXPECT_FALSE(layer.m_pTexture->IsChange(0));
+  EXPECT_TRUE(layer.m_pTexture->IsChange(1)) << "marked by the reset, not drawn on pos 1 since";
+  EXPECT_EQ(device.atDraw.back().texture, &image);
 }
 
 TEST_F(ModelFrames, WholeModelInOneDrawThroughTheSphereMap) {
@@ -292,22 +273,6 @@ TEST_F(ModelFrames, WholeModelInOneDrawThroughTheSphereMap) {
   EXPECT_EQ(device.Render(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
   EXPECT_EQ(device.Render(D3DRS_FILLMODE), DWORD(D3DFILL_SOLID));
   EXPECT_EQ((device.now.stage.at({0, D3DTSS_ADDRESSV})), DWORD(D3DTADDRESS_CLAMP));
-}
-
-TEST_F(ModelFrames, RangesDrawnOneByOneWithoutCullingWhenTheModelSaysSo) {
-  layer.m_pModel->SetData(0, 1);
-  Frame(0);
-  ASSERT_EQ(device.draws.size(), 2u);
-  const DWORD start = device.draws[0].startIndex;
-  EXPECT_EQ(device.draws[0].minIndex, 0u);
-  EXPECT_EQ(device.draws[0].numVertices, 8u);
-  EXPECT_EQ(device.draws[0].primCount, 4u);
-  EXPECT_EQ(device.draws[1].minIndex, 8u);
-  EXPECT_EQ(device.draws[1].numVertices, 16u);
-  EXPECT_EQ(device.draws[1].startIndex, start + 12);
-  EXPECT_EQ(device.draws[1].primCount, 8u);
-  for (const auto& at : device.atDraw) EXPECT_EQ(at.render.at(D3DRS_CULLMODE), DWORD(D3DCULL_NONE));
-  EXPECT_EQ(device.Render(D3DRS_CULLMODE), DWORD(D3DCULL_CCW));
 }
 
 TEST_F(ModelFrames, LooksSetTheirShadersAndStates) {
@@ -358,39 +323,6 @@ TEST_F(ModelFrames, ShowStartsTheTurnAgainOnThatPosOnly) {
   EXPECT_NEAR(layer.m_fAngle[1], 0.15f, 1e-5f);
 }
 
-TEST_F(ModelFrames, SlotLoadedAgainIsDrawnAnew) {
-  Frame(0);
-  ASSERT_EQ(device.draws.back().numVertices, 24u);
-  // the operator loads another model into the slot on show: the old one is freed
-  ASSERT_EQ(models->Register3DModel(0, (dir.path() + "/split.qmx").c_str()), 0);
-  device.draws.clear();
-  Frame(0);
-  ASSERT_EQ(device.draws.size(), 2u);
-  CDX8w52PrimObj_Mesh* now = nullptr;
-  models->Query3DModel(0, now);
-  EXPECT_EQ(layer.m_pMesh[0], now);
-}
-
-TEST_F(ModelFrames, DeviceResetAsksForTheMediaAgain) {
-  Frame(0);
-  EXPECT_FALSE(layer.m_pModel->IsChange(0));
-  EXPECT_FALSE(layer.m_pTexture->IsChange(0));
-  ASSERT_EQ(layer.InvalidateDeviceObjects(&device), 0);
-  EXPECT_EQ(layer.m_pDynamicVB, nullptr);
-  for (int pos = 0; pos < 2; ++pos) {
-    EXPECT_TRUE(layer.m_pModel->IsChange(pos));
-    EXPECT_TRUE(layer.m_pTexture->IsChange(pos));
-  }
-  Restore();
-  EXPECT_EQ(layer.m_pMesh[0], nullptr);
-  EXPECT_EQ(layer.m_pTex[0], nullptr);
-  device.draws.clear();
-  Frame(0);
-  EXPECT_FALSE(layer.m_pModel->IsChange(0));
-  EXPECT_EQ(device.draws.size(), 1u);
-  EXPECT_EQ(device.atDraw.back().texture, &image);
-}
-
 TEST_F(ModelFrames, RestoreNeedsTheEnginesSphereMap) {
   Layer other;
   other.SetRenderEngine(engine.get());
@@ -403,18 +335,6 @@ TEST_F(ModelFrames, RestoreNeedsTheEnginesSphereMap) {
   other.SetRenderEngine(fresh.get());
   EXPECT_TRUE(FAILED(other.RestoreDeviceObjects(&device)));
   other.SetRenderEngine(engine.get());
-}
-
-TEST_F(ModelFrames, ModelTooLargeForTheBufferDrawsNothing) {
-  DX8DynamicVB small(&device, 0, 10 * 56);
-  layer.m_pDynamicVB = &small;
-  Frame(0);
-  EXPECT_TRUE(device.draws.empty());
-  EXPECT_FALSE(small.m_bLocked);
-  EXPECT_FALSE(ib->m_bLocked);
-  layer.m_pDynamicVB = nullptr;
-  Frame(0);
-  EXPECT_TRUE(device.draws.empty());
 }
 
 }  // namespace
