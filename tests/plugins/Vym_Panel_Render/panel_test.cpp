@@ -14,6 +14,7 @@
 #include "Qel_PlugInCommValue.h"
 #include "Vym_Panel_Render.h"
 #include "layer_device.h"
+#include "live_picture_states.h"
 
 namespace {
 
@@ -258,16 +259,7 @@ TEST_F(PanelFrames, StatesAtTheDrawAndAfter) {
   } render[] = {{D3DRS_ZENABLE, FALSE},          {D3DRS_ZWRITEENABLE, FALSE}, {D3DRS_ALPHABLENDENABLE, TRUE},
                 {D3DRS_SRCBLEND, D3DBLEND_ONE},  {D3DRS_DESTBLEND, D3DBLEND_ONE}, {D3DRS_CULLMODE, D3DCULL_NONE}};
   for (const auto& r : render) EXPECT_EQ(shot.render.at(r.state), r.value) << r.state;
-  const struct {
-    D3DTEXTURESTAGESTATETYPE type;
-    DWORD value;
-  } stage[] = {{D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP}, {D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP},
-               {D3DTSS_MAGFILTER, D3DTEXF_LINEAR},   {D3DTSS_MINFILTER, D3DTEXF_LINEAR},
-               {D3DTSS_MIPFILTER, D3DTEXF_LINEAR},   {D3DTSS_COLORARG1, D3DTA_TEXTURE},
-               {D3DTSS_COLORARG2, D3DTA_DIFFUSE},    {D3DTSS_COLOROP, D3DTOP_MODULATE},
-               {D3DTSS_ALPHAARG1, D3DTA_TEXTURE},    {D3DTSS_ALPHAARG2, D3DTA_DIFFUSE},
-               {D3DTSS_ALPHAOP, D3DTOP_SELECTARG2}};
-  for (const auto& s : stage) EXPECT_EQ(shot.stage.at({0, s.type}), s.value) << s.type;
+  livepicturetest::ExpectPictureStage(shot);
   EXPECT_EQ(shot.vertexShader, kFlatHandle);
   EXPECT_EQ(device.pixelShader, 0u);
   EXPECT_EQ(device.streamStride, 20u);
