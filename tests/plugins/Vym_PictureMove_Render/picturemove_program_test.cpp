@@ -8,6 +8,7 @@
 #include "Qel_PlugInCommValue.h"
 #include "Vym_PictureMove_Render.h"
 #include "layer_device.h"
+#include "picture_layer.h"
 
 namespace {
 
@@ -21,9 +22,7 @@ class PictureMoveProgram : public layertest::ProgramFolder {
     layer = static_cast<CVym_PictureMove_Render*>(ShowOnly("PictureMove", 0));
     ASSERT_NE(layer, nullptr);
     ASSERT_NE(layer->m_pType, nullptr) << "given its values by the flow file's mixer";
-    auto* pixels = static_cast<DWORD*>(std::malloc(128 * 128 * 4));
-    for (int i = 0; i < 128 * 128; ++i) pixels[i] = 0xFFFFC080;
-    ASSERT_EQ(engine->GetTextureManager()->RegisterDIB(4, 128, 128, pixels), 0);
+    ASSERT_EQ(picturetest::RegisterPicture(engine->GetTextureManager(), 4, 128, 128, 0xFFFFC080), 0);
     layer->m_pPicture->SetData(0, 4);
     layer->m_pSpeed->SetValue(0, 0.0f);  // the boxes stay where the beat puts them
     layer->m_pBrightness->SetValue(0, 1.0f);

@@ -15,6 +15,7 @@
 #include "Qel_PlugInCommValue.h"
 #include "Vym_PictureMove_Render.h"
 #include "layer_device.h"
+#include "picture_layer.h"
 #include "win/crt.h"
 
 namespace {
@@ -22,9 +23,6 @@ namespace {
 using Vertex = CDX8w52PrimObjectVertex;
 using Mover = CVym_PictureMove_Render::Mover;
 
-const char* const kPosNormText = "B9DA6C2B-2366-4491-98CA-FC9F820F95CD";
-const char* const kPosNormTextNoNL = "ACBE82B2-561E-42e1-BD3D-43D269643CFE";
-constexpr DWORD kPosNormTextHandle = 21;
 constexpr BYTE kFree = CVym_PictureMove_Render::kFree;
 
 TEST(PictureMoveLayer, ValuesOfTheActionAndPictureGroups) {
@@ -32,17 +30,9 @@ TEST(PictureMoveLayer, ValuesOfTheActionAndPictureGroups) {
   for (const auto& movers : layer.m_Mover)
     for (const Mover& mover : movers) EXPECT_EQ(mover.m_byDirection, kFree);
   layer.SetProperty(nullptr);
-  CQelParameter* action = layer.QueryParameter("Action");
-  ASSERT_NE(action, nullptr);
-  ASSERT_EQ(action->GetValueNum(), 4);
-  EXPECT_EQ(action->GetVariable(0), layer.m_pBrightness);
-  EXPECT_EQ(action->GetVariable(1), layer.m_pType);
-  EXPECT_EQ(action->GetVariable(2), layer.m_pSpeed);
-  EXPECT_EQ(action->GetVariable(3), layer.m_pTransparent);
-  EXPECT_STREQ(layer.m_pBrightness->GetPropertyName(), "明るさ");
-  EXPECT_STREQ(layer.m_pType->GetPropertyName(), "タイプ");
-  EXPECT_STREQ(layer.m_pSpeed->GetPropertyName(), "速さ");
-  EXPECT_STREQ(layer.m_pTransparent->GetPropertyName(), "透明");
+  picturetest::ExpectGroup(layer, "Action",
+                           {{layer.m_pBrightness, "明るさ"}, {layer.m_pType, "タイプ"}, {layer.m_pSpeed, "速さ"},
+                            {layer.m_pTransparent, "透明"}});
   ASSERT_EQ(layer.m_pType->GetCandidacyCount(), 2);
   EXPECT_STREQ(layer.m_pType->GetCandidacy(0), "同一平面");
   EXPECT_STREQ(layer.m_pType->GetCandidacy(1), "ランダム配置");
@@ -56,31 +46,17 @@ TEST(PictureMoveLayer, ValuesOfTheActionAndPictureGroups) {
     EXPECT_EQ(layer.m_pSpeed->GetValue(pos), 0.5f);
     EXPECT_EQ(layer.m_pType->GetSelectedIndex(pos), 0);
     EXPECT_EQ(layer.m_pTransparent->GetSelectedIndex(pos), 1);
-    EXPECT_EQ(layer.m_pPicture->GetData(pos), -1);
   }
-  CQelParameter* picture = layer.QueryParameter("COMMONPICTURE");
-  ASSERT_NE(picture, nullptr);
-  ASSERT_EQ(picture->GetValueNum(), 1);
-  EXPECT_EQ(picture->GetVariable(0), layer.m_pPicture);
-  EXPECT_STREQ(layer.m_pPicture->GetPropertyName(), "");
-  EXPECT_EQ(layer.m_pPicture->GetVariableType(), 0);
-  EXPECT_EQ(layer.m_pPicture->GetVariableSubType(), 8);
+  picturetest::ExpectPictureValue(layer, layer.m_pPicture);
 }
 
 // A layer of an engine without a device at 120 BPM, a 256 x 128 picture in slot 4 shown on both
 // pos, the picture texture made on the recording device.
-class PictureMoveFrames : public layertest::EngineWithoutDevice {
+class PictureMoveFrames : public picturetest::PictureEngine {
  protected:
   void SetUp() override {
-    StartEngine(sizeof(Vertex));
-    engine->SetBPM(120);
-    textures = engine->GetTextureManager();
-    ASSERT_EQ(textures->InitDeviceObjects(&device), 0);
-    auto* pixels = static_cast<DWORD*>(std::malloc(256 * 128 * 4));
-    for (int i = 0; i < 256 * 128; ++i) pixels[i] = 0xFF00FF00;
-    ASSERT_EQ(textures->RegisterDIB(4, 256, 128, pixels), 0);
-    ASSERT_EQ(engine->RegisterVertexShaderHandle(kPosNormText, kPosNormTextHandle), 0);
-    ASSERT_EQ(engine->RegisterVertexShaderHandle(kPosNormTextNoNL, 22), 0);
+    StartPictureEngine(0xFF00FF00);
+    if (HasFatalFailure()) return;
     layer.SetRenderEngine(engine.get());
     layer.SetProperty(nullptr);
     ASSERT_EQ(layer.RestoreDeviceObjects(&device), 0);
@@ -102,7 +78,6 @@ class PictureMoveFrames : public layertest::EngineWithoutDevice {
     return active;
   }
 
-  CQelTextureManager* textures = nullptr;
   CVym_PictureMove_Render layer;
 };
 
@@ -268,7 +243,7 @@ TEST_F(PictureMoveFrames, NoPictureDrawsNothingAndSpawnsNothing) {
   EXPECT_EQ(Frame(0, 0.01f), 10u) << "the waiting beat spawns with the picture back";
 }
 
-class PictureMoveRestore : public layertest::EngineWithoutDevice {};
+class PictureMoveRestore : public picturetest::PictureEngine {};
 
 TEST_F(PictureMoveRestore, FailsUntilBothShadersAreRegistered) {
   StartEngine(sizeof(Vertex));
@@ -278,10 +253,10 @@ TEST_F(PictureMoveRestore, FailsUntilBothShadersAreRegistered) {
   EXPECT_LT(layer.RestoreDeviceObjects(&device), 0);
   ASSERT_EQ(engine->RegisterVertexShaderHandle(kPosNormText, kPosNormTextHandle), 0);
   EXPECT_LT(layer.RestoreDeviceObjects(&device), 0);
-  ASSERT_EQ(engine->RegisterVertexShaderHandle(kPosNormTextNoNL, 22), 0);
+  ASSERT_EQ(engine->RegisterVertexShaderHandle(kPosNormTextNoNL, kNoLightHandle), 0);
   EXPECT_EQ(layer.RestoreDeviceObjects(&device), 0);
   EXPECT_EQ(layer.m_dwPosNormTextVS, kPosNormTextHandle);
-  EXPECT_EQ(layer.m_dwPosNormTextNoNLVS, 22u);
+  EXPECT_EQ(layer.m_dwPosNormTextNoNLVS, kNoLightHandle);
 }
 
 }  // namespace
