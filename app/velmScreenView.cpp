@@ -227,6 +227,8 @@ HRESULT velmScreenView::StartRendering() {
     }
   }
 
+  // No cursor over the picture while it renders.
+  if (m_pOutputWnd) m_pOutputWnd->setCursor(Qt::BlankCursor);
   Trace("Thread Start: Render Thread");
   m_bRunning = 1;
   m_pRenderThread = std::make_unique<std::thread>(&velmScreenView::RenderThreadProc, this);
