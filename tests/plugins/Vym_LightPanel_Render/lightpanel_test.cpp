@@ -13,7 +13,7 @@
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
 #include "Vym_LightPanel_Render.h"
-#include "layer_device.h"
+#include "panel_device.h"
 #include "win/crt.h"
 
 namespace {
@@ -24,28 +24,6 @@ using Panel = CVym_LightPanel_Render::Panel;
 
 const char* const kFlatBillboard = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";
 constexpr DWORD kFlatHandle = 17;
-
-// The recording device, which also keeps the non-indexed draws (the grid).
-class LineDevice : public layertest::StateDevice {
- public:
-  struct Lines {
-    D3DPRIMITIVETYPE type;
-    UINT start, count;
-    Snapshot at;
-  };
-  HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
-    Snapshot shot = now;
-    shot.constants.assign(constants.begin(), constants.begin() + 32 * 4);
-    lines.push_back({type, start, count, std::move(shot)});
-    return D3D_OK;
-  }
-  HRESULT SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT stride) override {
-    streamStride = stride;
-    return StateDevice::SetStreamSource(stream, vb, stride);
-  }
-  std::vector<Lines> lines;
-  UINT streamStride = 0;
-};
 
 testing::AssertionResult SameTransform(const std::vector<float>& constants, const D3DXMATRIXA16& world,
                                        const D3DXMATRIXA16& view, const D3DXMATRIXA16& projection) {
@@ -81,32 +59,21 @@ unsigned SeedFor(Want want) {
   return 1;
 }
 
-class LightPanelFrames : public testing::Test {
+class LightPanelFrames : public paneltest::EngineAndDevice {
  protected:
   void SetUp() override {
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>(std::vector<std::string>{}));
-    engine = std::make_unique<CQelRenderEngine>(dir.path().c_str(), "MSG");
-    ASSERT_EQ(engine->Initilization(nullptr), 0);
-    vb = std::make_unique<DX8DynamicVB>(&device, 0, 50000u * sizeof(Vertex));
-    ib = std::make_unique<DX8DynamicIB>(&device, 90000u);
-    ASSERT_EQ(engine->RegisterVertexShaderHandle(kFlatBillboard, kFlatHandle), 0);
+    StartEngine(sizeof(Vertex), kFlatBillboard, kFlatHandle);
     layer.SetRenderEngine(engine.get());
     layer.SetProperty(nullptr);
     ASSERT_EQ(layer.RestoreDeviceObjects(&device), 0);
     layer.m_pDynamicVB = vb.get();
     layer.m_pDynamicIB = ib.get();
   }
-  void TearDown() override {
-    vb.reset();
-    ib.reset();
-    engine.reset();
-    DSoundSetCaptureBackend(nullptr);
-  }
   void Frame(int pos, float elapsed = 0.05f) { ASSERT_EQ(layer.Render(pos, &device, nullptr, 0.0f, elapsed), 0); }
   void ClearRecord() {
     device.draws.clear();
     device.atDraw.clear();
-    device.lines.clear();
+    device.drawn.clear();
   }
   // Lights cell k as if it had just been picked, with the bars run d.
   void Light(int k, float life, float d = 0.0f) {
@@ -125,15 +92,8 @@ class LightPanelFrames : public testing::Test {
     for (const Panel& p : layer.m_Panel) lit += p.m_fLife >= 0.0f;
     return lit;
   }
-  const Vertex* Buffer() const {
-    return reinterpret_cast<const Vertex*>(static_cast<toolkittest::FakeVB*>(vb->m_pVB)->bytes.data());
-  }
+  const Vertex* Buffer() const { return VertexAt<Vertex>(0); }
 
-  soundtest::TempDir dir;
-  std::unique_ptr<CQelRenderEngine> engine;
-  LineDevice device;
-  std::unique_ptr<DX8DynamicVB> vb;
-  std::unique_ptr<DX8DynamicIB> ib;
   CVym_LightPanel_Render layer;
 };
 
@@ -372,8 +332,8 @@ TEST_F(LightPanelFrames, GridLinesRunFarPastTheBoardWithoutItsScaling) {
   layer.m_pBirthRate->SetValue(0, 0.0f);
   Frame(0, 0.0f);
   EXPECT_TRUE(device.draws.empty());  // a dark board draws only the grid
-  ASSERT_EQ(device.lines.size(), 1u);
-  const auto& grid = device.lines[0];
+  ASSERT_EQ(device.drawn.size(), 1u);
+  const auto& grid = device.drawn[0];
   EXPECT_EQ(grid.type, D3DPT_LINELIST);
   EXPECT_EQ(grid.count, 24u);
   EXPECT_EQ(grid.at.render.at(D3DRS_FILLMODE), static_cast<DWORD>(D3DFILL_WIREFRAME));
@@ -416,7 +376,7 @@ TEST_F(LightPanelFrames, BuffersThatCannotTakeAFrameDrawNothingAndLeaveTheStates
   Light(5, 1.0f);
   Frame(0);
   EXPECT_TRUE(device.draws.empty());
-  EXPECT_TRUE(device.lines.empty());
+  EXPECT_TRUE(device.drawn.empty());
   EXPECT_EQ(device.Render(D3DRS_ZENABLE), 1u);
   EXPECT_EQ(device.Render(D3DRS_ALPHABLENDENABLE), 0u);
   // and without a device the board still ages
