@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "DX8Shader.h"
 #include "QelTextureManager.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
@@ -42,10 +43,37 @@ class TextureLightProgram : public layertest::ProgramFolder {
   CVym_TextureLight_Render* layer = nullptr;
 };
 
-TEST_F(TextureLightProgram, TheShotLightsUpAndGoesDarkAfterItsBar) {
+TEST_F(TextureLightProgram, ItsOwnShaderTintsByDepth) {
+  // made from the library's resource on restore; the strip itself does not use it, so it is
+  // drawn here by hand: a quad at depth 0.4 in clip space, colour c25 x 0.4 x c60.x
   DWORD handle = 0;
-  EXPECT_EQ(engine->QueryShaderHandle("3673E901-EEC0-425d-91C5-F5EE971A2227", &handle), S_OK)
-      << "made from the library's resource on restore";
+  ASSERT_EQ(engine->QueryShaderHandle("3673E901-EEC0-425d-91C5-F5EE971A2227", &handle), S_OK);
+  const float quad[4][8] = {{-1, -1, 0.4f, 0, 0, 1, 0, 0}, {-1, 1, 0.4f, 0, 0, 1, 0, 0},
+                            {1, -1, 0.4f, 0, 0, 1, 0, 0}, {1, 1, 0.4f, 0, 0, 1, 0, 0}};
+  const float colour[4] = {1.0f, 0.5f, 0.25f, 1.0f}, scale[4] = {2.0f, 0.0f, 0.0f, 0.0f};
+  ASSERT_EQ(device->SetRenderTarget(backBuffer, depth), D3D_OK);
+  ASSERT_EQ(device->BeginScene(), D3D_OK);
+  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetTexture(0, nullptr);  // reads white
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetPixelShader(0);
+  device->SetVertexShader(handle);
+  CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);
+  device->SetVertexShaderConstant(SHADER_CV_COLOR, colour, 1);
+  device->SetVertexShaderConstant(60, scale, 1);
+  ASSERT_EQ(device->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(quad[0])), D3D_OK);
+  ASSERT_EQ(device->EndScene(), D3D_OK);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_TRUE(enginetest::Near(capture.At(enginetest::kSize / 2, enginetest::kSize / 2), 0xCC6633, 4))
+      << std::hex << capture.At(enginetest::kSize / 2, enginetest::kSize / 2);
+}
+
+TEST_F(TextureLightProgram, TheShotLightsUpAndGoesDarkAfterItsBar) {
   layer->m_pType->SetValue(0, 1);
   // 120 BPM, speed 0.5: eight seconds; the middle of the shot is bright
   const int lit = LitPixels(Pictures(16));
