@@ -38,6 +38,9 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
   int before = 0;
   double lit = 0.0;
   bool blackAtStart = false;
+  int previewPictures = 0;
+  QSize previewSize;
+  bool previewBlack = false;
   QSize outputSize;
   Clock::time_point lostAt;
   bool framesStoppedWhileLost = false;
@@ -57,6 +60,14 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
           [&] {  // frames of the layers reach the output window
             if (OutputPictures() < before + 5) return false;
             lit = LitShare();
+            // play mode is on: the preview gets its 64 x 64 picture cleared to black
+            const velmPictureWidget* preview = g_pMainFrame->GetPreviewWindow();
+            previewPictures = preview->GetPictureCount();
+            previewSize = preview->GetPicture().size();
+            previewBlack = !preview->GetPicture().isNull();
+            for (int y = 0; y < previewSize.height(); ++y)
+              for (int x = 0; x < previewSize.width(); ++x)
+                previewBlack = previewBlack && (preview->GetPicture().pixel(x, y) & 0xFFFFFF) == 0;
             outputSize = g_pScreenView->GetOutputWindow()->GetPicture().size();
             return true;
           },
@@ -88,6 +99,9 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
   EXPECT_TRUE(blackAtStart);
   EXPECT_GT(lit, 0.01) << "the layers drew nothing";
   EXPECT_EQ(QSize(640, 480), outputSize);
+  EXPECT_GT(previewPictures, 0);
+  EXPECT_EQ(QSize(64, 64), previewSize);
+  EXPECT_TRUE(previewBlack);
   EXPECT_TRUE(framesStoppedWhileLost);
   EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
   // the first run writes these, and only these
