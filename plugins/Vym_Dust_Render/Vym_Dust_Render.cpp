@@ -1,5 +1,7 @@
 #include "Vym_Dust_Render.h"
 
+#include "LayerBlend.h"
+
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Plane.h"
@@ -17,11 +19,6 @@ const char* const kPosNormTextNoNlVS = "ACBE82B2-561E-42e1-BD3D-43D269643CFE";  
 constexpr BYTE kMediaTexture = 5;
 constexpr DWORD kStride = sizeof(CDX8w52PrimObjectVertex);
 constexpr float kRandMax = 32767.0f;
-
-// The Direct3D blend operation of a "合成" index; one beyond the list adds.
-DWORD BlendOperation(BYTE index) {
-  return index < 5 ? static_cast<DWORD>(index) + D3DBLENDOP_ADD : static_cast<DWORD>(D3DBLENDOP_ADD);
-}
 
 }  // namespace
 
@@ -183,7 +180,7 @@ HRESULT CVym_Dust_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBas
     }
     device->SetVertexShader(m_dwPosNormTextNoNlVS);
     device->SetPixelShader(0);
-    device->SetRenderState(D3DRS_BLENDOP, BlendOperation(m_pBlend->m_bySelected[pos]));
+    device->SetRenderState(D3DRS_BLENDOP, LayerBlendOperation(m_pBlend->m_bySelected[pos]));
     device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, m_dwStartIndex, 2);
     device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
   }

@@ -1,5 +1,7 @@
 #include "Vym_Texture_Render.h"
 
+#include "LayerBlend.h"
+
 #include <cmath>
 
 #include "DX8DynamicVertexIndexManager.h"
@@ -94,9 +96,7 @@ HRESULT CVym_Texture_Render::InvalidateDeviceObjects(IDirect3DDevice8* device) {
 
 BYTE CVym_Texture_Render::GetActionStatus() { return m_pType && m_pType->m_bySelected[0] == 1 ? 2 : 0; }
 
-DWORD CVym_Texture_Render::BlendOperation(BYTE index) {
-  return index < 5 ? static_cast<DWORD>(index) + D3DBLENDOP_ADD : static_cast<DWORD>(D3DBLENDOP_ADD);
-}
+DWORD CVym_Texture_Render::BlendOperation(BYTE index) { return LayerBlendOperation(index); }
 
 HRESULT CVym_Texture_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
   pos &= 1;

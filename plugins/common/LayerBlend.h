@@ -1,0 +1,9 @@
+// The blend operation a layer's "合成" choice names: the list runs in Direct3D's own order from
+// ADD; an index beyond it (a damaged record) adds.
+#pragma once
+
+#include "d3d8/d3d8.h"
+
+inline DWORD LayerBlendOperation(BYTE index) {
+  return index < 5 ? static_cast<DWORD>(index) + D3DBLENDOP_ADD : static_cast<DWORD>(D3DBLENDOP_ADD);
+}
