@@ -11,10 +11,13 @@
 #include "DIBImage.h"
 #include "DX8ArcBall.h"
 #include "MainFrame.h"
+#include "DShowCaptureCamera.h"
 #include "QelCaptureMovieManager.h"
+#include "QelFlashManager.h"
 #include "QelLogger.h"
 #include "QelRenderEngine.h"
 #include "QelSoundCaptureManager.h"
+#include "QelTextureManager.h"
 #include "mfc/carray.h"
 #include "mfc/cfile.h"
 #include "velmAccelerator.h"
@@ -108,8 +111,7 @@ bool velmScreenView::CreateView(const QRect& rect) {
   if (!app) return false;
   const CString folder = app->GetProgramFolder();
   const CString logLevel = app->GetSettingString("SYSTEM", "LOG", "MSG");
-  // The texture manager's mip-map switch arrives with the media work; the key is read here.
-  (void)app->GetSettingInt("DirectX", "Mipmap", 0);
+  CQelTextureManager::m_fMakeMipmap = app->GetSettingInt("DirectX", "Mipmap", 0) != 0;
 
   auto* arcBall = new CDX8ArcBall;
   m_pEngine = new CQelRenderEngine(folder, logLevel);
@@ -190,13 +192,21 @@ HRESULT velmScreenView::StartRendering() {
     ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
   } cursorBack;
 
-  // The Flash manager's render-thread switch arrives with the Flash work; the key is read here.
-  (void)app->GetSettingInt("FLASH", "DoRenderThreadPost", 0);
+  if (CQelFlashManager* flash = m_pEngine->GetFlashManager())
+    flash->SetDoRenderThreadSendMessage(app->GetSettingInt("FLASH", "DoRenderThreadPost", 0) != 0);
   const CString video = app->GetSettingString("Device", "VideoCapture", "none");
   if (CQelCaptureMovieManager* capture = m_pEngine->GetCaptureMovieManager()) {
     capture->SetAvailable(video != "none");
-    // No capture devices are listed yet: any other value takes the final output.
-    if (video != "none") Trace("VideoCapture Device: assigned FinalMixer");
+    CDShowCaptureCamera* camera = m_pEngine->GetCaptureCameraManager();
+    if (video != "none") {
+      if (!camera || camera->GetCaptureDeviceNum() == 0) {
+        Trace("VideoCapture Device: assigned FinalMixer");
+      } else {
+        Trace("Regist Video Capture Device", video);
+        if (FAILED(camera->CaptureVideoSelect(video)))
+          if (CQelLogger* log = m_pEngine->GetLogger()) log->WriteMessage(0, "Not found Video Capture Device", video);
+      }
+    }
   }
 
   HRESULT hr = Setup3DEnvironment();

@@ -25,6 +25,7 @@ class CQelCaptureMovieManager {
   CQelRenderEngine* GetRenderEngine() const { return m_pRenderEngine; }
   // Off: no ring is made, and the live values stay null.
   void SetAvailable(bool available) { m_bAvailable = available; }
+  bool IsAvailable() const { return m_bAvailable; }
   void SetInputMixer(CQelMixerBase* mixer) { m_pInputMixer = mixer; }
   bool IsExistsTextureBuffer() const { return m_ppRing != nullptr; }
   // The part of each ring texture that holds picture: camera size / texture size, or 1, 1.

@@ -24,6 +24,7 @@ class CQelFlashManager {
 
   void SetOwnerWindow(HWND ownerWindow);
   void SetDoRenderThreadSendMessage(bool renderThreadPaints);
+  bool IsDoRenderThreadSendMessage() const { return m_bDoRenderThreadSendMessage; }
 
   // Loads the movie for both pos; 0, or E_FAIL for an unreadable file, a movie below one frame
   // a second, a slot outside 0..24 or a player that cannot load it.

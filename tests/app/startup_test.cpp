@@ -9,12 +9,16 @@
 #include "MainFrame.h"
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
+#include "QelCaptureMovieManager.h"
+#include "QelFlashManager.h"
 #include "QelRenderEngine.h"
+#include "QelTextureManager.h"
 #include "app_fixture.h"
 #include "loop_script.h"
 #include "velmD3DFrame.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
+#include "win/profile.h"
 
 namespace apptest {
 namespace {
@@ -117,6 +121,33 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
   EXPECT_EQ(nullptr, g_pScreenView->GetDevice()) << "closing releases Direct3D";
   EXPECT_EQ(0, app.ExitInstance());
   EXPECT_EQ(nullptr, g_pScreenView);
+}
+
+TEST_F(StartupTest, StoredSettingsReachTheEngine) {
+  win::WriteProfileString("DirectX", "Mipmap", "1", folder.Ini());
+  win::WriteProfileString("FLASH", "DoRenderThreadPost", "1", folder.Ini());
+  win::WriteProfileString("Device", "VideoCapture", "final", folder.Ini());
+  bool mipmaps = false, renderThreadPaints = false, liveInput = false;
+  LoopScript script(
+      {
+          [&] {
+            if (OutputPictures() < 1) return false;
+            CQelRenderEngine* engine = g_pScreenView->GetEngine();
+            mipmaps = CQelTextureManager::m_fMakeMipmap;
+            renderThreadPaints = engine->GetFlashManager()->IsDoRenderThreadSendMessage();
+            liveInput = engine->GetCaptureMovieManager()->IsAvailable();
+            return true;
+          },
+      },
+      std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(mipmaps);
+  EXPECT_TRUE(renderThreadPaints);
+  EXPECT_TRUE(liveInput) << "\"final\" takes the final output as live input";
+  EXPECT_EQ(0, app.ExitInstance());
+  CQelTextureManager::m_fMakeMipmap = false;
 }
 
 struct StartupFailure {
