@@ -1,8 +1,5 @@
 #include "DXFReader.h"
 
-#include <cctype>
-#include <clocale>
-#include <cstdlib>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -23,7 +20,7 @@ locale_t CLocale() {
 
 // atoi's reading: blanks, a sign, digits; no digits is 0.
 int GroupCode(const std::string& line) {
-  const long n = strtol_l(line.c_str(), nullptr, 10, CLocale());
+  const long n = CLocale() ? strtol_l(line.c_str(), nullptr, 10, CLocale()) : std::strtol(line.c_str(), nullptr, 10);
   // A code out of an int's range is no code the reader looks for.
   if (n > std::numeric_limits<int>::max() || n < std::numeric_limits<int>::min())
     return std::numeric_limits<int>::max();
@@ -32,14 +29,18 @@ int GroupCode(const std::string& line) {
 
 // atof's reading: blanks, a number, anything after it ignored; none is 0.
 float Coordinate(const std::string& value) {
-  return static_cast<float>(strtod_l(value.c_str(), nullptr, CLocale()));
+  const double d = CLocale() ? strtod_l(value.c_str(), nullptr, CLocale()) : std::strtod(value.c_str(), nullptr);
+  return static_cast<float>(d);
 }
+
+// ASCII letters only, whatever the locale.
+char AsciiUpper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool EqualNoCase(const std::string& a, const char* b) {
   const std::size_t n = std::strlen(b);
   if (a.size() != n) return false;
   for (std::size_t i = 0; i < n; ++i)
-    if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i]))) return false;
+    if (AsciiUpper(a[i]) != AsciiUpper(b[i])) return false;
   return true;
 }
 
