@@ -1,0 +1,152 @@
+#include "Vym_Landscape_Render.h"
+
+#include "DX8DynamicVertexIndexManager.h"
+#include "DomeScene.h"
+#include "HorizonScene.h"
+#include "QelParameter.h"
+#include "QelRenderEngine.h"
+#include "QelTextureManager.h"
+#include "Qel_EnumValue.h"
+#include "Qel_FloatValue.h"
+#include "Qel_PlugInCommValue.h"
+
+namespace {
+
+struct ShaderEntry {
+  DWORD resource;
+  const char* name;
+};
+const ShaderEntry kShaders[2] = {{10000, "FDEE5C41-0B16-4747-A46B-D5A9E60A3968"},   // horizon
+                                 {10001, "23BD53D9-DC95-4399-BF9E-3011FED4F306"}};  // dome
+const DWORD kDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3),
+                              D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
+constexpr BYTE kMediaTexture = 5;
+constexpr UINT kStride = 32;
+
+CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
+  auto* variable = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
+  variable->SetValue(0, value);
+  variable->SetValue(1, value);
+  return variable;
+}
+
+}  // namespace
+
+CVym_Landscape_Render::CVym_Landscape_Render() : m_pScene{new CHorizonScene, new CDomeScene} {}
+
+CVym_Landscape_Render::~CVym_Landscape_Render() {
+  for (CLandscapeScene* scene : m_pScene) delete scene;
+}
+
+void CVym_Landscape_Render::SetProperty(CQelMixerBase* mixer) {
+  CQelRenderBase::SetProperty(mixer);
+  CQelParameter* action = RegisterParameter("Action");
+
+  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
+  m_pType->AddCandidacy("地平線");
+  m_pType->AddCandidacy("ドーム");
+  m_pType->SetValue(0, 0);
+  m_pType->SetValue(1, 0);
+
+  m_pBrightness = NewFloat(action, "明るさ", 0.5f);
+  m_pHeight = NewFloat(action, "高さ", 0.5f);
+  m_pDistance = NewFloat(action, "距離", 0.5f);
+  m_pPan1 = NewFloat(action, "カメラパン1", 0.0f);
+  m_pPan2 = NewFloat(action, "カメラパン2", 0.2f);
+
+  m_pBlend = static_cast<CQel_EnumValue*>(action->NewVariable("透明", 2, 0));
+  m_pBlend->SetBooleanType(true);
+  m_pBlend->AddCandidacy("Normal");
+  m_pBlend->AddCandidacy("Add");
+  m_pBlend->SetValue(0, 1);
+  m_pBlend->SetValue(1, 1);
+
+  m_pTexture =
+      static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("Texture", 0, kMediaTexture));
+}
+
+HRESULT CVym_Landscape_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
+HRESULT CVym_Landscape_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
+
+HRESULT CVym_Landscape_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  DWORD handles[2] = {0, 0};
+  for (int i = 0; i < 2; ++i) {
+    if (SUCCEEDED(QueryShaderHandle(kShaders[i].name, &handles[i]))) continue;
+    HRESULT hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, kShaders[i].resource,
+                                                      kDeclaration, 0, true, &handles[i]);
+    if (FAILED(hr)) return hr;
+    hr = RegisterVertexShaderHandle(kShaders[i].name, handles[i]);
+    if (FAILED(hr)) return hr;
+  }
+  CQelRenderEngine* engine = GetRenderEngine();
+  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
+  for (CLandscapeScene* scene : m_pScene) {
+    scene->m_dwHorizonVS = handles[0];
+    scene->m_dwDomeVS = handles[1];
+    scene->m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
+    scene->m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+    const HRESULT hr = scene->RestoreDeviceObjects(device);
+    if (hr < 0) return hr;
+  }
+  return 0;
+}
+
+HRESULT CVym_Landscape_Render::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  for (CLandscapeScene* scene : m_pScene) {
+    const HRESULT hr = scene->InvalidateDeviceObjects(device);
+    if (hr < 0) return hr;
+  }
+  const HRESULT hr = CQelRenderBase::InvalidateDeviceObjects(device);
+  return hr < 0 ? hr : 0;
+}
+
+HRESULT CVym_Landscape_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
+  pos &= 1;
+  if (!m_pType || !device) return 0;  // never given its values: not part of a tree
+  CLandscapeScene& scene = *m_pScene[m_pType->m_bySelected[pos] & 1];
+  if (m_pType->IsChange(pos)) {
+    m_pType->ClearChangeFlag(pos);
+    scene.Reset(pos);
+  }
+
+  CQelRenderEngine* engine = GetRenderEngine();
+  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
+  IDirect3DTexture8* texture = nullptr;
+  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  scene.m_pTexture[pos] = texture;
+  if (!texture) return 0;  // an empty slot draws nothing
+
+  scene.m_fBrightness[pos] = m_pBrightness->GetValue(pos, false);
+  scene.m_fHeight[pos] = m_pHeight->GetValue(pos, false);
+  scene.m_fDistance[pos] = m_pDistance->GetValue(pos, false);
+  scene.m_fPan1[pos] = m_pPan1->GetValue(pos, false);
+  scene.m_fPan2[pos] = m_pPan2->GetValue(pos, false);
+  scene.FrameMove(pos, device, time, elapsed);
+
+  if (m_pBlend->m_bySelected[pos] == 1) {
+    device->SetRenderState(D3DRS_ZENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  } else {
+    // opaque over whatever blending and depth the layer drawn before left
+    device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    device->SetRenderState(D3DRS_ZENABLE, TRUE);
+    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_DISABLE);
+  }
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+
+  scene.Render(pos, device, time, elapsed);
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(0);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
+  return 0;
+}
