@@ -1,0 +1,362 @@
+#include "Vym_Movie_Render.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+
+#include "DIBColorConverter.h"
+#include "DX8DynamicIB.h"
+#include "DX8DynamicVB.h"
+#include "DX8DynamicVertexIndexManager.h"
+#include "DX8Shader.h"
+#include "DX8w52PrimObj_Plane.h"
+#include "QelMovieManager.h"
+#include "QelParameter.h"
+#include "QelRenderEngine.h"
+#include "Qel_EnumValue.h"
+#include "Qel_FloatValue.h"
+#include "Qel_PlugInCommValue.h"
+#include "w52DX8ShowGrabManager.h"
+#include "win/timer.h"
+
+namespace {
+
+const char* const kFlatBillboardVS = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";  // GUID_FLATBILLBOARD_VS
+constexpr BYTE kMediaMovie = 1;
+
+// Face normals and corners of the cube, half-size 2; corner uv are (0, v) (0, 0) (u, v) (u, 0).
+constexpr float kCubeNormal[6][3] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
+constexpr float kCubeCorner[6][4][3] = {
+    {{-2, -2, -2}, {-2, 2, -2}, {2, -2, -2}, {2, 2, -2}},
+    {{2, -2, -2}, {2, 2, -2}, {2, -2, 2}, {2, 2, 2}},
+    {{2, -2, 2}, {2, 2, 2}, {-2, -2, 2}, {-2, 2, 2}},
+    {{-2, -2, 2}, {-2, 2, 2}, {-2, -2, -2}, {-2, 2, -2}},
+    {{-2, 2, -2}, {-2, 2, 2}, {2, 2, -2}, {2, 2, 2}},
+    {{-2, -2, 2}, {-2, -2, -2}, {2, -2, 2}, {2, -2, -2}},
+};
+
+void SetEnumDefault(CQel_EnumValue* value, std::initializer_list<const char*> candidates) {
+  for (const char* text : candidates) value->AddCandidacy(text);
+  value->SetValue(0, 0);
+  value->SetValue(1, 0);
+}
+
+void SetFloatDefault(CQel_FloatValue* value, float v) {
+  value->SetValue(0, v);
+  value->SetValue(1, v);
+}
+
+}  // namespace
+
+CVym_Movie_Render::CVym_Movie_Render() {
+  m_pGrabManager[0] = new Cw52DX8ShowGrabManager;
+  m_pGrabManager[1] = new Cw52DX8ShowGrabManager;
+  D3DXMatrixIdentity(&m_matProjection);
+}
+
+CVym_Movie_Render::~CVym_Movie_Render() {
+  delete m_pGrabManager[0];
+  delete m_pGrabManager[1];
+}
+
+void CVym_Movie_Render::SetProperty(CQelMixerBase* mixer) {
+  CQelRenderBase::SetProperty(mixer);
+  CQelParameter* display = RegisterParameter("Display");
+
+  m_pDisplay = static_cast<CQel_EnumValue*>(display->NewVariable("表示", 2, 0));
+  SetEnumDefault(m_pDisplay, {"デフォルト", "中段３列表示", "キューブ", "キューブ拡張"});
+
+  m_pBrightness = static_cast<CQel_FloatValue*>(display->NewVariable("明るさ", 1, 0));
+  SetFloatDefault(m_pBrightness, 1.0f);
+
+  m_pSpeed = static_cast<CQel_FloatValue*>(display->NewVariable("再生速度", 1, 0));
+  SetFloatDefault(m_pSpeed, 0.25f);
+
+  m_pBlend = static_cast<CQel_EnumValue*>(display->NewVariable("合成", 2, 0));
+  SetEnumDefault(m_pBlend, {"加算", "逆減算"});
+
+  m_pTempoSync = static_cast<CQel_EnumValue*>(display->NewVariable("テンポに同期", 2, 0));
+  m_pTempoSync->SetBooleanType(true);
+  SetEnumDefault(m_pTempoSync, {"no", "yes"});
+
+  m_pMovie = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONMOVIE")->NewVariable("AVIMOVIE1", 0, kMediaMovie));
+}
+
+HRESULT CVym_Movie_Render::InitDeviceObjects(IDirect3DDevice8*) {
+  CQelRenderEngine* engine = GetRenderEngine();
+  m_pWorkTexture = engine ? engine->GetCanLockWorkTexture() : nullptr;
+  if (!m_pWorkTexture) return E_FAIL;
+  const D3DSURFACE_DESC& desc = engine->GetCanLockWorkTextureDesc();
+  m_uiWorkWidth = desc.Width;
+  m_uiWorkHeight = desc.Height;
+  m_WorkFormat = desc.Format;
+  return 0;
+}
+
+HRESULT CVym_Movie_Render::DeleteDeviceObjects(IDirect3DDevice8*) {
+  m_pWorkTexture = nullptr;  // the engine's, freed by the engine
+  return 0;
+}
+
+HRESULT CVym_Movie_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  D3DCAPS8 caps{};
+  if (device && device->GetDeviceCaps(&caps) >= 0 && !(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) && m_pBlend)
+    m_pBlend->SetAvailable(false);
+
+  D3DXMatrixPerspectiveFovLH(&m_matProjection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
+
+  CQelRenderEngine* engine = GetRenderEngine();
+  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
+  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
+  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+
+  DWORD handle = 0;
+  const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);
+  if (hr < 0) return hr;
+  m_dwFlatBillboardVS = handle;
+  return 0;
+}
+
+HRESULT CVym_Movie_Render::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  // the engine frees its dynamic buffers with the device objects
+  m_pDynamicVB = nullptr;
+  m_pDynamicIB = nullptr;
+  const HRESULT hr = CQelRenderBase::InvalidateDeviceObjects(device);
+  return hr < 0 ? hr : 0;
+}
+
+void CVym_Movie_Render::OnShow(int pos) {
+  pos &= 1;
+  if (!m_pGrabManager[pos]->IsEmpty()) m_llPlayPosition[pos] = 0;  // the movie restarts each time it is shown
+}
+
+void CVym_Movie_Render::OnHide(int pos) {
+  pos &= 1;
+  if (!m_pGrabManager[pos]->IsEmpty()) m_pGrabManager[pos]->ChangeMediaControlState(Stopped);
+}
+
+HRESULT CVym_Movie_Render::SetMediaSource(int pos, int slot) {
+  pos &= 1;
+  CQelRenderEngine* engine = GetRenderEngine();
+  CQelMovieManager* movies = engine ? engine->GetMovieManager() : nullptr;
+  if (!movies) return E_FAIL;
+  CString path;
+  movies->QueryMovie(slot, path);
+  Cw52DX8ShowGrabManager* manager = m_pGrabManager[pos];
+  // an empty slot fails to open too, and leaves the manager empty
+  if (FAILED(manager->LoadMediaFile(path))) return E_FAIL;
+  Cw52DX8ShowSimpleGrabInformation* info = manager->GetGrabInformation();
+  if (!info) return E_FAIL;
+  m_llPlayPosition[pos] = 0;
+  m_iFrameWidth[pos] = info->m_BitmapInfoHeader.biWidth;
+  m_iFrameHeight[pos] = std::abs(info->m_BitmapInfoHeader.biHeight);
+  return 0;
+}
+
+float CVym_Movie_Render::CalcSpeedWeight(int pos) {
+  pos &= 1;
+  Cw52DX8ShowSimpleGrabInformation* info = m_pGrabManager[pos]->GetGrabInformation();
+  const int bpm = GetBPM();
+  if (!info || bpm <= 0) return 0.0f;  // no tempo: the picture holds
+  const double seconds = static_cast<double>(info->m_rtDuration) * 1e-7;
+  const long n = std::lround(m_pSpeed->GetValue(pos) * 5.0f);
+  const double beats = std::ldexp(1.0, static_cast<int>(std::clamp(n + 1, -60L, 60L)));
+  return static_cast<float>(seconds / ((60.0 / bpm) * beats));
+}
+
+HRESULT CVym_Movie_Render::DoRenderSample(int pos, float elapsed) {
+  pos &= 1;
+  CDIBColorConverter converter;
+  Cw52DX8ShowGrabManager* manager = m_pGrabManager[pos];
+  Cw52DX8ShowSimpleGrabInformation* info = manager->GetGrabInformation();
+  if (!info) return 0;
+  info->m_dSampleTime = -1.0;
+  manager->SetSETimePosition(m_llPlayPosition[pos]);
+  manager->ForceRun();
+  for (int sleeps = 0; info->m_dSampleTime < 0.0; ++sleeps) {
+    if (sleeps == kMaxWaitSleeps) return 0;  // no frame: the work texture keeps what it holds
+    Sleep(1);
+  }
+
+  const float speed = m_pTempoSync->GetSelectedIndex(pos) == 1 ? CalcSpeedWeight(pos) : m_pSpeed->GetValue(pos) * 4.0f;
+  m_llPlayPosition[pos] += static_cast<LONGLONG>(static_cast<double>(speed) * elapsed * 10000000.0);
+  if (m_llPlayPosition[pos] > info->m_rtDuration) m_llPlayPosition[pos] = 0;
+  // a negative speed would otherwise seek before the start for ever
+  if (m_llPlayPosition[pos] < 0) m_llPlayPosition[pos] = 0;
+
+  info->Lock();  // the streaming thread may be storing the next frame
+  const BITMAPINFOHEADER header = info->m_BitmapInfoHeader;
+  const LONG rows = header.biHeight < 0 ? -header.biHeight : header.biHeight;
+  const std::int64_t needed =
+      static_cast<std::int64_t>((static_cast<std::int64_t>(header.biWidth) * header.biBitCount + 31) / 32 * 4) * rows;
+  // a header that claims more than the frame holds is not read past the frame
+  const bool whole = info->m_pBuffer && info->m_lBytesUsed > 0 && needed <= info->m_lBytesUsed &&
+                     header.biSizeImage <= static_cast<DWORD>(info->m_lBytesUsed);
+  const int attached = whole ? converter.AttachFrame(&header, info->m_pBuffer) : 0;
+  info->Unlock();
+  if (!attached) return 0;
+  if (converter.Convert(32) != 32 || !converter.GetPixels()) return 0;
+
+  const int width = converter.GetHeader().biWidth;
+  const int height = std::abs(converter.GetHeader().biHeight);
+  if (!m_pWorkTexture || width > static_cast<int>(m_uiWorkWidth) || height > static_cast<int>(m_uiWorkHeight))
+    return 0;  // never written past the work texture
+  const RECT rect{0, 0, width, height};
+  D3DLOCKED_RECT locked{};
+  if (FAILED(m_pWorkTexture->LockRect(0, &locked, &rect, 0))) return E_FAIL;
+  BYTE* dest = static_cast<BYTE*>(locked.pBits);
+  const BYTE* dib = converter.GetPixels();
+  switch (m_WorkFormat) {
+    case D3DFMT_A8R8G8B8:
+    case D3DFMT_X8R8G8B8:
+      CQelRenderEngine::CopyDIB32_to_A8R8G8B8(dest, locked.Pitch, dib, width, height);
+      break;
+    case D3DFMT_R5G6B5:
+      CQelRenderEngine::CopyDIB32_to_R5G6B5(dest, locked.Pitch, dib, width, height);
+      break;
+    case D3DFMT_A1R5G5B5:
+      CQelRenderEngine::CopyDIB32_to_A1R5G5B5(dest, locked.Pitch, dib, width, height);
+      break;
+    default:
+      break;
+  }
+  return m_pWorkTexture->UnlockRect(0);
+}
+
+void CVym_Movie_Render::GenerateCube(int pos, void* vertices, WORD* indices, float expansion) {
+  pos &= 1;
+  const float u = m_fUSize[pos], v = m_fVSize[pos];
+  const D3DXVECTOR2 uv[4] = {{0.0f, v}, {0.0f, 0.0f}, {u, v}, {u, 0.0f}};
+  void* out = vertices;
+  for (int f = 0; f < 6; ++f) {
+    const D3DXVECTOR3 normal(kCubeNormal[f][0], kCubeNormal[f][1], kCubeNormal[f][2]);
+    for (int c = 0; c < 4; ++c) {
+      const D3DXVECTOR3 corner(kCubeCorner[f][c][0], kCubeCorner[f][c][1], kCubeCorner[f][c][2]);
+      out = CDX8w52PrimObject::SetVertex(PRIMVERTEX_POSTEX, kStride, out, corner + normal * expansion, normal, uv[c]);
+    }
+    if (indices) {
+      const WORD b = static_cast<WORD>(4 * f);
+      const WORD face[6] = {b, static_cast<WORD>(b + 1), static_cast<WORD>(b + 2),
+                            static_cast<WORD>(b + 1), static_cast<WORD>(b + 3), static_cast<WORD>(b + 2)};
+      for (int i = 0; i < 6; ++i) indices[6 * f + i] = face[i];
+    }
+  }
+}
+
+bool CVym_Movie_Render::SetShape(int pos, IDirect3DDevice8*, float time) {
+  pos &= 1;
+  m_fUSize[pos] = m_uiWorkWidth ? static_cast<float>(m_iFrameWidth[pos]) / static_cast<float>(m_uiWorkWidth) : 1.0f;
+  m_fVSize[pos] = m_uiWorkHeight ? static_cast<float>(m_iFrameHeight[pos]) / static_cast<float>(m_uiWorkHeight) : 1.0f;
+  if (!m_pDynamicVB || !m_pDynamicVB->m_pVB || !m_pDynamicIB || !m_pDynamicIB->m_pIB) return false;
+
+  const bool flat = m_iShape[pos] == kShapeDefault || m_iShape[pos] == kShapeRow;
+  const DWORD vertexCount = flat ? 4 : 24, indexCount = flat ? 6 : 36;
+  void* vertices = m_pDynamicVB->Lock(vertexCount * kStride, m_dwVertexOffset);
+  if (!vertices) return false;
+  WORD* indices = m_pDynamicIB->Lock(indexCount, m_dwStartIndex);
+  if (!indices) {
+    m_pDynamicVB->Unlock();
+    return false;
+  }
+  if (flat) {
+    CDX8w52PrimObj_Plane plane;
+    const float aspect = m_iFrameWidth[pos] > 0 ? static_cast<float>(m_iFrameHeight[pos]) / m_iFrameWidth[pos] : 0.75f;
+    plane.SetPlane(2.0f, 2.0f * aspect, false);
+    plane.m_fUMin = 0.0f;
+    plane.m_fVMin = 0.0f;
+    plane.m_fUMax = m_fUSize[pos];
+    plane.m_fVMax = m_fVSize[pos];
+    plane.Generate(vertices, indices, kStride, PRIMVERTEX_POSTEX);
+  } else {
+    const float expansion = m_iShape[pos] == kShapeCubeExpand ? (std::sin(time) + 1.0f) * 3.5f : 0.0f;
+    GenerateCube(pos, vertices, indices, expansion);
+  }
+  m_pDynamicIB->Unlock();
+  m_pDynamicVB->Unlock();
+  return true;
+}
+
+HRESULT CVym_Movie_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
+  pos &= 1;
+  if (!m_pDisplay) return 0;  // never given its values: not part of a tree
+  if (m_pDisplay->IsChange(pos)) {
+    m_pDisplay->ClearChangeFlag(pos);
+    const BYTE selected = m_pDisplay->GetSelectedIndex(pos);
+    m_iShape[pos] = selected < kShapeNum ? selected : -1;
+  }
+  if (m_iShape[pos] < 0) return 0;
+  if (m_pMovie->IsChange(pos)) {
+    m_pMovie->ClearChangeFlag(pos);
+    const int slot = m_pMovie->GetData(pos);
+    if (slot < 0 || SetMediaSource(pos, slot) < 0) return 0;
+  }
+  if (m_pGrabManager[pos]->IsEmpty()) return 0;
+  const HRESULT hr = DoRenderSample(pos, elapsed);
+  if (hr < 0) return hr;
+  if (!device || !SetShape(pos, device, time)) return 0;
+
+  const float b = m_pBrightness->GetValue(pos);
+  const float color[4] = {b, b, b, 0.0f};
+  device->SetVertexShaderConstant(SHADER_CV_COLOR, color, 1);
+
+  device->SetStreamSource(0, m_pDynamicVB->m_pVB, kStride);
+  device->SetIndices(m_pDynamicIB->m_pIB, m_dwVertexOffset / kStride);
+  device->SetVertexShader(m_dwFlatBillboardVS);
+  device->SetPixelShader(0);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetTexture(0, m_pWorkTexture);
+  device->SetRenderState(D3DRS_BLENDOP,
+                         m_pBlend->GetSelectedIndex(pos) == 0 ? D3DBLENDOP_ADD : D3DBLENDOP_REVSUBTRACT);
+
+  switch (m_iShape[pos]) {
+    case kShapeDefault:
+      CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);
+      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, m_dwStartIndex, 2);
+      break;
+    case kShapeRow: {
+      D3DXMATRIXA16 view, world, wvp;
+      const D3DXVECTOR3 eye(0.0f, 0.0f, -8.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+      D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+      for (float x : {-2.0f, 0.0f, 2.0f}) {
+        D3DXMatrixTranslation(&world, x, 0.0f, 0.0f);
+        CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, view, m_matProjection);
+        device->SetVertexShaderConstant(SHADER_CV_WORLDVIEWPROJ, static_cast<const FLOAT*>(wvp), 4);
+        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, m_dwStartIndex, 2);
+      }
+      break;
+    }
+    default: {
+      const bool expand = m_iShape[pos] == kShapeCubeExpand;
+      D3DXMATRIXA16 view, world, wvp;
+      const D3DXVECTOR3 eye(0.0f, 0.0f, expand ? -40.0f : -20.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
+      D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+      const D3DXVECTOR3 axis(1.0f, 1.0f, -0.5f);
+      D3DXMatrixRotationAxis(&world, &axis, 2.0f * time);
+      CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, view, m_matProjection);
+      device->SetVertexShaderConstant(SHADER_CV_WORLDVIEWPROJ, static_cast<const FLOAT*>(wvp), 4);
+      if (expand) device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 24, m_dwStartIndex, 12);
+      if (expand) device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+      break;
+    }
+  }
+
+  device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetRenderState(D3DRS_ZENABLE, TRUE);
+  device->SetTexture(0, nullptr);
+  return 0;
+}
