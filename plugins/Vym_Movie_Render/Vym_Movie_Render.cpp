@@ -7,11 +7,11 @@
 #include <initializer_list>
 
 #include "DIBColorConverter.h"
+#include "MovieShape.h"
 #include "DX8DynamicIB.h"
 #include "DX8DynamicVB.h"
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
-#include "DX8w52PrimObj_Plane.h"
 #include "QelMovieManager.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -25,17 +25,6 @@ namespace {
 
 const char* const kFlatBillboardVS = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";  // GUID_FLATBILLBOARD_VS
 constexpr BYTE kMediaMovie = 1;
-
-// Face normals and corners of the cube, half-size 2; corner uv are (0, v) (0, 0) (u, v) (u, 0).
-constexpr float kCubeNormal[6][3] = {{0, 0, -1}, {1, 0, 0}, {0, 0, 1}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}};
-constexpr float kCubeCorner[6][4][3] = {
-    {{-2, -2, -2}, {-2, 2, -2}, {2, -2, -2}, {2, 2, -2}},
-    {{2, -2, -2}, {2, 2, -2}, {2, -2, 2}, {2, 2, 2}},
-    {{2, -2, 2}, {2, 2, 2}, {-2, -2, 2}, {-2, 2, 2}},
-    {{-2, -2, 2}, {-2, 2, 2}, {-2, -2, -2}, {-2, 2, -2}},
-    {{-2, 2, -2}, {-2, 2, 2}, {2, 2, -2}, {2, 2, 2}},
-    {{-2, -2, 2}, {-2, -2, -2}, {2, -2, 2}, {2, -2, -2}},
-};
 
 void SetEnumDefault(CQel_EnumValue* value, std::initializer_list<const char*> candidates) {
   for (const char* text : candidates) value->AddCandidacy(text);
@@ -182,7 +171,8 @@ HRESULT CVym_Movie_Render::DoRenderSample(int pos, float elapsed) {
 
   const float speed = m_pTempoSync->GetSelectedIndex(pos) == 1 ? CalcSpeedWeight(pos) : m_pSpeed->GetValue(pos) * 4.0f;
   m_llPlayPosition[pos] += static_cast<LONGLONG>(static_cast<double>(speed) * elapsed * 10000000.0);
-  if (m_llPlayPosition[pos] > info->m_rtDuration) m_llPlayPosition[pos] = 0;
+  // the end itself holds no frame: stopping there would wait out every later frame
+  if (m_llPlayPosition[pos] >= info->m_rtDuration) m_llPlayPosition[pos] = 0;
   // a negative speed would otherwise seek before the start for ever
   if (m_llPlayPosition[pos] < 0) m_llPlayPosition[pos] = 0;
 
@@ -227,55 +217,15 @@ HRESULT CVym_Movie_Render::DoRenderSample(int pos, float elapsed) {
 
 void CVym_Movie_Render::GenerateCube(int pos, void* vertices, WORD* indices, float expansion) {
   pos &= 1;
-  const float u = m_fUSize[pos], v = m_fVSize[pos];
-  const D3DXVECTOR2 uv[4] = {{0.0f, v}, {0.0f, 0.0f}, {u, v}, {u, 0.0f}};
-  void* out = vertices;
-  for (int f = 0; f < 6; ++f) {
-    const D3DXVECTOR3 normal(kCubeNormal[f][0], kCubeNormal[f][1], kCubeNormal[f][2]);
-    for (int c = 0; c < 4; ++c) {
-      const D3DXVECTOR3 corner(kCubeCorner[f][c][0], kCubeCorner[f][c][1], kCubeCorner[f][c][2]);
-      out = CDX8w52PrimObject::SetVertex(PRIMVERTEX_POSTEX, kStride, out, corner + normal * expansion, normal, uv[c]);
-    }
-    if (indices) {
-      const WORD b = static_cast<WORD>(4 * f);
-      const WORD face[6] = {b, static_cast<WORD>(b + 1), static_cast<WORD>(b + 2),
-                            static_cast<WORD>(b + 1), static_cast<WORD>(b + 3), static_cast<WORD>(b + 2)};
-      for (int i = 0; i < 6; ++i) indices[6 * f + i] = face[i];
-    }
-  }
+  CMovieShape::GenerateCube(vertices, indices, m_fUSize[pos], m_fVSize[pos], expansion);
 }
 
 bool CVym_Movie_Render::SetShape(int pos, IDirect3DDevice8*, float time) {
   pos &= 1;
   m_fUSize[pos] = m_uiWorkWidth ? static_cast<float>(m_iFrameWidth[pos]) / static_cast<float>(m_uiWorkWidth) : 1.0f;
   m_fVSize[pos] = m_uiWorkHeight ? static_cast<float>(m_iFrameHeight[pos]) / static_cast<float>(m_uiWorkHeight) : 1.0f;
-  if (!m_pDynamicVB || !m_pDynamicVB->m_pVB || !m_pDynamicIB || !m_pDynamicIB->m_pIB) return false;
-
-  const bool flat = m_iShape[pos] == kShapeDefault || m_iShape[pos] == kShapeRow;
-  const DWORD vertexCount = flat ? 4 : 24, indexCount = flat ? 6 : 36;
-  void* vertices = m_pDynamicVB->Lock(vertexCount * kStride, m_dwVertexOffset);
-  if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(indexCount, m_dwStartIndex);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
-    return false;
-  }
-  if (flat) {
-    CDX8w52PrimObj_Plane plane;
-    const float aspect = m_iFrameWidth[pos] > 0 ? static_cast<float>(m_iFrameHeight[pos]) / m_iFrameWidth[pos] : 0.75f;
-    plane.SetPlane(2.0f, 2.0f * aspect, false);
-    plane.m_fUMin = 0.0f;
-    plane.m_fVMin = 0.0f;
-    plane.m_fUMax = m_fUSize[pos];
-    plane.m_fVMax = m_fVSize[pos];
-    plane.Generate(vertices, indices, kStride, PRIMVERTEX_POSTEX);
-  } else {
-    const float expansion = m_iShape[pos] == kShapeCubeExpand ? (std::sin(time) + 1.0f) * 3.5f : 0.0f;
-    GenerateCube(pos, vertices, indices, expansion);
-  }
-  m_pDynamicIB->Unlock();
-  m_pDynamicVB->Unlock();
-  return true;
+  return CMovieShape::Write(m_iShape[pos], m_pDynamicVB, m_pDynamicIB, m_iFrameWidth[pos], m_iFrameHeight[pos],
+                           m_fUSize[pos], m_fVSize[pos], time, m_dwVertexOffset, m_dwStartIndex);
 }
 
 HRESULT CVym_Movie_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
@@ -284,7 +234,7 @@ HRESULT CVym_Movie_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   if (m_pDisplay->IsChange(pos)) {
     m_pDisplay->ClearChangeFlag(pos);
     const BYTE selected = m_pDisplay->GetSelectedIndex(pos);
-    m_iShape[pos] = selected < kShapeNum ? selected : -1;
+    m_iShape[pos] = selected < CMovieShape::kNum ? selected : -1;
   }
   if (m_iShape[pos] < 0) return 0;
   if (m_pMovie->IsChange(pos)) {
@@ -301,62 +251,9 @@ HRESULT CVym_Movie_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   const float color[4] = {b, b, b, 0.0f};
   device->SetVertexShaderConstant(SHADER_CV_COLOR, color, 1);
 
-  device->SetStreamSource(0, m_pDynamicVB->m_pVB, kStride);
-  device->SetIndices(m_pDynamicIB->m_pIB, m_dwVertexOffset / kStride);
-  device->SetVertexShader(m_dwFlatBillboardVS);
-  device->SetPixelShader(0);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTexture(0, m_pWorkTexture);
-  device->SetRenderState(D3DRS_BLENDOP,
-                         m_pBlend->GetSelectedIndex(pos) == 0 ? D3DBLENDOP_ADD : D3DBLENDOP_REVSUBTRACT);
-
-  switch (m_iShape[pos]) {
-    case kShapeDefault:
-      CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);
-      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, m_dwStartIndex, 2);
-      break;
-    case kShapeRow: {
-      D3DXMATRIXA16 view, world, wvp;
-      const D3DXVECTOR3 eye(0.0f, 0.0f, -8.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-      D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-      for (float x : {-2.0f, 0.0f, 2.0f}) {
-        D3DXMatrixTranslation(&world, x, 0.0f, 0.0f);
-        CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, view, m_matProjection);
-        device->SetVertexShaderConstant(SHADER_CV_WORLDVIEWPROJ, static_cast<const FLOAT*>(wvp), 4);
-        device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, m_dwStartIndex, 2);
-      }
-      break;
-    }
-    default: {
-      const bool expand = m_iShape[pos] == kShapeCubeExpand;
-      D3DXMATRIXA16 view, world, wvp;
-      const D3DXVECTOR3 eye(0.0f, 0.0f, expand ? -40.0f : -20.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-      D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-      const D3DXVECTOR3 axis(1.0f, 1.0f, -0.5f);
-      D3DXMatrixRotationAxis(&world, &axis, 2.0f * time);
-      CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, view, m_matProjection);
-      device->SetVertexShaderConstant(SHADER_CV_WORLDVIEWPROJ, static_cast<const FLOAT*>(wvp), 4);
-      if (expand) device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 24, m_dwStartIndex, 12);
-      if (expand) device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-      break;
-    }
-  }
-
-  device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  device->SetTexture(0, nullptr);
+  CMovieShape::SetStates(device, m_pDynamicVB, m_pDynamicIB, m_dwVertexOffset, m_dwFlatBillboardVS, m_pWorkTexture,
+                         m_pBlend->GetSelectedIndex(pos));
+  CMovieShape::Draw(device, m_iShape[pos], time, m_matProjection, m_dwStartIndex);
+  CMovieShape::RestoreStates(device);
   return 0;
 }

@@ -2,6 +2,7 @@
 // three, a spinning cube or a cube whose faces fly apart, at a set speed or locked to the tempo.
 #pragma once
 
+#include "MovieShape.h"
 #include "QelRenderBase.h"
 #include "d3dx/d3dx8math.h"
 
@@ -14,9 +15,7 @@ class DX8DynamicIB;
 
 class CVym_Movie_Render : public CQelRenderBase {
  public:
-  // The four display shapes ("表示").
-  enum { kShapeDefault = 0, kShapeRow = 1, kShapeCube = 2, kShapeCubeExpand = 3, kShapeNum = 4 };
-  static constexpr UINT kStride = 20;
+  static constexpr UINT kStride = CMovieShape::kStride;
   // A frame that has not come after this many 1 ms sleeps is given up.
   static constexpr int kMaxWaitSleeps = 1001;
 

@@ -19,7 +19,7 @@ class MovieProgram : public layertest::ProgramFolder {
   void SetUp() override {
     ProgramFolder::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const std::string clip = (tracks.path / "qvga.avi").string();
+    const std::string clip = tracks.path() + "/qvga.avi";
     ASSERT_TRUE(testclip::MakeClip(clip, {320, 240, 10, 10, "mjpeg"}));
     ASSERT_EQ(engine->GetMovieManager()->RegisterMovie(3, clip.c_str()), 0);
     layer = static_cast<CVym_Movie_Render*>(ShowOnly("Movie", 0));

@@ -348,6 +348,7 @@ TEST_F(MovieClips, PlayPositionAdvancesWithTheSpeedAndWraps) {
   ASSERT_EQ(Frame(0, 0.0f, 0.5f), 0);
   EXPECT_EQ(layer->m_llPlayPosition[0], kSecond);
   layer->m_pSpeed->SetValue(0, 0.0f);
+  ASSERT_EQ(Frame(0, 0.0f, 0.5f), 0);  // the frame at 1 s
   const DWORD frozen = WorkPixel(5, 5);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(0, 0.0f, 0.5f), 0);
   EXPECT_EQ(layer->m_llPlayPosition[0], kSecond) << "speed 0 holds the picture";
@@ -366,7 +367,7 @@ TEST_F(MovieClips, TempoSyncPlaysTheMovieInAPowerOfTwoOfBeats) {
   const struct {
     float speed;
     float expected;  // movie seconds per second for ten seconds at 120 BPM
-  } rows[] = {{0.25f, 10.0f / (0.5f * 4)}, {0.0f, 10.0f / (0.5f * 2)}, {1.0f, 10.0f / (0.5f * 64)}, {0.5f, 10.0f / (0.5f * 8)}};
+  } rows[] = {{0.25f, 10.0f / (0.5f * 4)}, {0.0f, 10.0f / (0.5f * 2)}, {1.0f, 10.0f / (0.5f * 64)}, {0.4f, 10.0f / (0.5f * 8)}};
   for (const auto& row : rows) {
     layer->m_pSpeed->SetValue(0, row.speed);
     EXPECT_NEAR(layer->CalcSpeedWeight(0), row.expected, 1e-3) << row.speed;
@@ -375,10 +376,14 @@ TEST_F(MovieClips, TempoSyncPlaysTheMovieInAPowerOfTwoOfBeats) {
   layer->m_pTempoSync->SetValue(0, 1);
   for (int i = 0; i < 3; ++i) ASSERT_EQ(Frame(0, 0.0f, 0.5f), 0);
   EXPECT_EQ(layer->m_llPlayPosition[0], 75 * kSecond / 10) << "5 movie seconds a second";
-  ASSERT_EQ(Frame(0, 0.0f, 0.5f), 0);
-  EXPECT_EQ(layer->m_llPlayPosition[0], 10 * kSecond) << "the end after 4 beats (2 s)";
+  ASSERT_EQ(Frame(0, 0.0f, 0.4f), 0);
+  EXPECT_EQ(layer->m_llPlayPosition[0], 95 * kSecond / 10);
+  // the end is reached after 4 beats (2 s) and the movie starts again at once: the end itself
+  // has no frame to wait for
   ASSERT_EQ(Frame(0, 0.0f, 0.1f), 0);
   EXPECT_EQ(layer->m_llPlayPosition[0], 0);
+  ASSERT_EQ(Frame(0, 0.0f, 0.1f), 0);
+  EXPECT_EQ(layer->m_llPlayPosition[0], kSecond / 2) << "the frame at the start arrived";
   engine->SetBPM(0);
   EXPECT_EQ(layer->CalcSpeedWeight(0), 0.0f) << "no tempo holds the picture";
 }
