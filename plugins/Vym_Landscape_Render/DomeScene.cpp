@@ -21,6 +21,6 @@ HRESULT CDomeScene::Render(int pos, IDirect3DDevice8* device, float time, float 
   SetRayConstants(device, pos, time, 3.0f, 5.0f * m_fHeight[pos]);
   const float turn[2][4] = {{std::cos(c), 0.0f, std::sin(c), 0.0f}, {-std::sin(c), 0.0f, std::cos(c), 0.0f}};
   device->SetVertexShaderConstant(62, turn[0], 2);
-  DrawGrid(pos, device, m_dwDomeVS, indexCount);
+  DrawGrid(pos, device, m_dwShader[kDomeShader], indexCount);
   return 0;
 }

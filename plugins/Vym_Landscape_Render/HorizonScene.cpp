@@ -24,6 +24,6 @@ HRESULT CHorizonScene::Render(int pos, IDirect3DDevice8* device, float time, flo
   device->SetVertexShaderConstant(62, roll[0], 2);
   const float constants[2][4] = {{0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f}};
   device->SetVertexShaderConstant(0, constants[0], 2);
-  DrawGrid(pos, device, m_dwHorizonVS, indexCount);
+  DrawGrid(pos, device, m_dwShader[kHorizonShader], indexCount);
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "LandscapeScene.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "DX8DynamicIB.h"
@@ -13,27 +12,6 @@ namespace {
 constexpr DWORD kStride = 32;
 }
 
-CLandscapeScene::CLandscapeScene() = default;
-CLandscapeScene::~CLandscapeScene() = default;
-
-void CLandscapeScene::Reset(int pos) {
-  m_fTime[pos & 1] = 0.0f;
-  m_fLevel[pos & 1] = 0.0f;
-}
-
-HRESULT CLandscapeScene::FrameMove(int pos, IDirect3DDevice8*, float, float elapsed) {
-  pos &= 1;
-  m_fTime[pos] += elapsed;
-  if (m_fSoundLevel > m_fLevel[pos])
-    m_fLevel[pos] = m_fSoundLevel;
-  else
-    m_fLevel[pos] *= std::max(0.0f, 1.0f - 2.0f * elapsed);
-  return 0;
-}
-
-HRESULT CLandscapeScene::Render(int, IDirect3DDevice8*, float, float) { return 0; }
-HRESULT CLandscapeScene::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
-
 HRESULT CLandscapeScene::InvalidateDeviceObjects(IDirect3DDevice8*) {
   // the engine frees its dynamic buffers with the device objects
   m_pDynamicVB = nullptr;
@@ -45,9 +23,9 @@ bool CLandscapeScene::FillGrid(int pos, IDirect3DDevice8* device, DWORD& indexCo
   indexCount = 0;
   if (!m_pDynamicVB || !m_pDynamicIB) return false;
   CDX8w52PrimObj_2DMorfer grid;
-  void* vertices = m_pDynamicVB->Lock(grid.GetNumVertices() * kStride, m_dwVertexOffset);
+  void* vertices = m_pDynamicVB->Lock(grid.GetNumVertices() * kStride, m_dwVBOffset);
   if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(grid.GetNumIndices(), m_dwStartIndex);
+  WORD* indices = m_pDynamicIB->Lock(grid.GetNumIndices(), m_dwIBOffset);
   if (!indices) {
     m_pDynamicVB->Unlock();
     return false;
@@ -59,7 +37,7 @@ bool CLandscapeScene::FillGrid(int pos, IDirect3DDevice8* device, DWORD& indexCo
   m_dwVertexCount = grid.GetNumVertices();
 
   device->SetStreamSource(0, m_pDynamicVB->m_pVB, kStride);
-  device->SetIndices(m_pDynamicIB->m_pIB, m_dwVertexOffset / kStride);
+  device->SetIndices(m_pDynamicIB->m_pIB, m_dwVBOffset / kStride);
   const float b = m_fBrightness[pos & 1];
   const float color[4] = {b, b, b, 0.0f};
   device->SetVertexShaderConstant(SHADER_CV_COLOR, color, 1);
@@ -90,7 +68,7 @@ void CLandscapeScene::DrawGrid(int pos, IDirect3DDevice8* device, DWORD shader, 
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
   device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
   device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
-  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, m_dwVertexCount, m_dwStartIndex, indexCount / 3);
+  device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, m_dwVertexCount, m_dwIBOffset, indexCount / 3);
   device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
   device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
 }

@@ -1,6 +1,5 @@
 #include "Vym_Landscape_Render.h"
 
-#include "DX8DynamicVertexIndexManager.h"
 #include "DomeScene.h"
 #include "HorizonScene.h"
 #include "QelParameter.h"
@@ -16,12 +15,12 @@ struct ShaderEntry {
   DWORD resource;
   const char* name;
 };
+// in the order of the scenes' shader slots
 const ShaderEntry kShaders[2] = {{10000, "FDEE5C41-0B16-4747-A46B-D5A9E60A3968"},   // horizon
                                  {10001, "23BD53D9-DC95-4399-BF9E-3011FED4F306"}};  // dome
 const DWORD kDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3),
                               D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
 constexpr BYTE kMediaTexture = 5;
-constexpr UINT kStride = 32;
 
 CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
   auto* variable = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
@@ -69,23 +68,20 @@ HRESULT CVym_Landscape_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; 
 HRESULT CVym_Landscape_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_Landscape_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  DWORD handles[2] = {0, 0};
+  const char* names[2];
   for (int i = 0; i < 2; ++i) {
-    if (SUCCEEDED(QueryShaderHandle(kShaders[i].name, &handles[i]))) continue;
+    names[i] = kShaders[i].name;
+    DWORD handle = 0;
+    if (SUCCEEDED(QueryShaderHandle(kShaders[i].name, &handle))) continue;
     HRESULT hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, kShaders[i].resource,
-                                                      kDeclaration, 0, true, &handles[i]);
+                                                      kDeclaration, 0, true, &handle);
     if (FAILED(hr)) return hr;
-    hr = RegisterVertexShaderHandle(kShaders[i].name, handles[i]);
+    hr = RegisterVertexShaderHandle(kShaders[i].name, handle);
     if (FAILED(hr)) return hr;
   }
-  CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
+  // both handles, the engine's buffers for 32-byte vertices, then each scene's own restore
   for (CLandscapeScene* scene : m_pScene) {
-    scene->m_dwHorizonVS = handles[0];
-    scene->m_dwDomeVS = handles[1];
-    scene->m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-    scene->m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
-    const HRESULT hr = scene->RestoreDeviceObjects(device);
+    const HRESULT hr = scene->RestoreFromLayer(this, device, names, 2, false);
     if (hr < 0) return hr;
   }
   return 0;
@@ -121,6 +117,7 @@ HRESULT CVym_Landscape_Render::Render(int pos, IDirect3DDevice8* device, CQelMix
   scene.m_fDistance[pos] = m_pDistance->GetValue(pos, false);
   scene.m_fPan1[pos] = m_pPan1->GetValue(pos, false);
   scene.m_fPan2[pos] = m_pPan2->GetValue(pos, false);
+  scene.TakeFrameInputs(this, pos);
   scene.FrameMove(pos, device, time, elapsed);
 
   if (m_pBlend->m_bySelected[pos] == 1) {
