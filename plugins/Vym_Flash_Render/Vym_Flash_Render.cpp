@@ -6,6 +6,7 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Plane.h"
+#include "MovieShape.h"
 #include "QelFlashManager.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -19,7 +20,7 @@ namespace {
 
 const char* const kFlatBillboardVS = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";  // GUID_FLATBILLBOARD_VS
 constexpr BYTE kMediaFlash = 3;
-constexpr DWORD kStride = 20;
+constexpr DWORD kStride = CMovieShape::kStride;
 constexpr int kCubeVertices = 24;
 constexpr int kCubeIndices = 36;
 
@@ -229,55 +230,11 @@ HRESULT CVym_Flash_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   SetShape(pos, device, time);
   if (!m_pDynamicVB || !m_pDynamicIB || !m_pWorkTexture || !m_dwFlatBillboardVS) return 0;
 
-  device->SetStreamSource(0, m_pDynamicVB->m_pVB, kStride);
-  device->SetIndices(m_pDynamicIB->m_pIB, m_dwVertexOffset / kStride);
-  device->SetVertexShader(m_dwFlatBillboardVS);
-  device->SetPixelShader(0);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetTexture(0, m_pWorkTexture);
-  device->SetRenderState(D3DRS_BLENDOP, m_pBlend->GetSelectedIndex(pos) == 0 ? D3DBLENDOP_ADD : D3DBLENDOP_REVSUBTRACT);
-
-  if (shape == 0) {
-    CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);  // the quad fills the target
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, m_dwStartIndex, 2);
-  } else if (shape == 1) {
-    D3DXMATRIXA16 view, world, transform;
-    const D3DXVECTOR3 eye(0.0f, 0.0f, -8.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    for (float x : {-2.0f, 0.0f, 2.0f}) {
-      D3DXMatrixTranslation(&world, x, 0.0f, 0.0f);
-      CDX8Shader::Make_WORLDVIEWPROJ(transform, world, view, projection);
-      device->SetVertexShaderConstant(SHADER_CV_WORLDVIEWPROJ, &transform, 4);
-      device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 4, m_dwStartIndex, 2);
-    }
-  } else {
-    D3DXMATRIXA16 view, world, transform;
-    const D3DXVECTOR3 eye(0.0f, 0.0f, shape == 2 ? -20.0f : -40.0f), at(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
-    const D3DXVECTOR3 axis(1.0f, 1.0f, -0.5f);
-    D3DXMatrixRotationAxis(&world, &axis, 2.0f * time);
-    CDX8Shader::Make_WORLDVIEWPROJ(transform, world, view, projection);
-    device->SetVertexShaderConstant(SHADER_CV_WORLDVIEWPROJ, &transform, 4);
-    if (shape == 3) device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-    device->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, kCubeVertices, m_dwStartIndex, 12);
-    if (shape == 3) device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
-  }
-
-  device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetRenderState(D3DRS_ZENABLE, TRUE);
-  device->SetTexture(0, nullptr);
+  // the Movie layer's draws: same states and cameras, the picture only mapped the other way up
+  CMovieShape::SetStates(device, m_pDynamicVB, m_pDynamicIB, m_dwVertexOffset, m_dwFlatBillboardVS, m_pWorkTexture,
+                         m_pBlend->GetSelectedIndex(pos));
+  CMovieShape::Draw(device, shape, time, projection, m_dwStartIndex);
+  CMovieShape::RestoreStates(device);
   return 0;
 }
 
