@@ -1,0 +1,101 @@
+#include "Vym_GWire_Render.h"
+
+#include "GWireEffect.h"
+#include "PlugInEntryPoints.h"
+#include "QelParameter.h"
+#include "QelRenderEngine.h"
+#include "Qel_ColorValue.h"
+#include "Qel_EnumValue.h"
+#include "Qel_FloatValue.h"
+
+QEL_RENDER_PLUGIN_ENTRIES(CVym_GWire_Render, "GWire Render", 14000)
+
+namespace {
+const char* const kShaders[] = {
+    "B9DA6C2B-2366-4491-98CA-FC9F820F95CD",  // GUID_POSNORMTEXT_VS
+    "ACBE82B2-561E-42e1-BD3D-43D269643CFE",  // GUID_POSNORMTEXT_NO_NL_VS: every figure and the head-up lines
+};
+}  // namespace
+
+CVym_GWire_Render::CVym_GWire_Render() : m_pEffect(new CGWireEffect) {}
+
+CVym_GWire_Render::~CVym_GWire_Render() { delete m_pEffect; }
+
+void CVym_GWire_Render::SetProperty(CQelMixerBase* mixer) {
+  CQelRenderBase::SetProperty(mixer);
+  CQelParameter* action = RegisterParameter("Action");
+
+  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
+  m_pType->AddCandidacy("格子多数");
+  m_pType->AddCandidacy("ラインアート");
+  m_pType->AddCandidacy("内分ラインアート");
+  m_pType->SetValue(0, 0);
+  m_pType->SetValue(1, 0);
+
+  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
+  m_pBrightness->SetValue(0, 0.5f);
+  m_pBrightness->SetValue(1, 0.5f);
+
+  m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
+  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+}
+
+HRESULT CVym_GWire_Render::InitDeviceObjects(IDirect3DDevice8* device) {
+  CQelRenderEngine* engine = GetRenderEngine();
+  if (!engine) return 0;
+  const HRESULT hr = engine->QueryAdvancedFont(device, "Arial", 16, 256, 16, m_pFont);
+  return hr < 0 ? hr : 0;
+}
+
+// The font cache frees its fonts with the device objects: the next InitDeviceObjects fetches it
+// again.
+HRESULT CVym_GWire_Render::DeleteDeviceObjects(IDirect3DDevice8*) {
+  m_pFont = nullptr;
+  m_pEffect->m_pSlot[1] = nullptr;
+  return 0;
+}
+
+HRESULT CVym_GWire_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  CQelRenderEngine* engine = GetRenderEngine();
+  m_pEffect->m_pSlot[0] = engine ? engine->GetArcBall() : nullptr;  // kept, never read
+  m_pEffect->m_pSlot[1] = m_pFont;
+  return m_pEffect->RestoreFromLayer(this, device, kShaders, 2, false);
+}
+
+HRESULT CVym_GWire_Render::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  return m_pEffect->InvalidateFromLayer(this, device);
+}
+
+HRESULT CVym_GWire_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
+  pos &= 1;
+  if (!m_pType) return 0;  // never given its values: not part of a tree
+  CGWireEffect& effect = *m_pEffect;
+  effect.m_fBrightness[pos] = m_pBrightness->GetValue(pos, false);
+  effect.m_WireColor[pos] = m_pColor->GetColor(pos, false);
+  effect.TakeFrameInputs(this, pos);
+  effect.m_byMode[pos] = m_pType->m_bySelected[pos];
+  effect.FrameMove(pos, device, time, elapsed);
+  if (!device) {
+    effect.Render(pos, nullptr, time, elapsed);  // the beat clock runs on without a picture
+    return 0;
+  }
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+
+  effect.Render(pos, device, time, elapsed);
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(0);
+  return 0;
+}
