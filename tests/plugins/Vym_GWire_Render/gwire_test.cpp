@@ -318,20 +318,39 @@ TEST(GWireGrid, CameraJumpsToTheTableOnEachBeatOnly) {
   EXPECT_EQ(lines.m_fTime[0], 1.0f);
 }
 
+// One frame of a line figure on pos at time t: one unindexed line list in the figures' states.
+const DrawingDevice::Draw* LineFigure(Figure& f, int pos, BYTE mode, float t) {
+  f.effect.m_byMode[pos] = mode;
+  f.effect.m_fAspect = 3.0f;  // not used by the line figures
+  f.Frame(pos, t, 0.05f);
+  const DrawingDevice& device = f.Device();
+  ExpectFigureStates(device);
+  EXPECT_EQ(device.drawn.size(), 1u);
+  if (device.drawn.size() != 1u) return nullptr;
+  EXPECT_EQ(device.drawn[0].type, D3DPT_LINELIST);
+  EXPECT_FALSE(device.drawn[0].indexed);
+  return &device.drawn[0];
+}
+
+// The line figures' transform: their own lens of aspect 4/3, whatever the output's.
+void ExpectLineFigureTransform(const DrawingDevice::Draw& draw, const D3DXMATRIXA16& world, const D3DXVECTOR3& eye,
+                               const D3DXVECTOR3& at, const char* what) {
+  D3DXMATRIXA16 projection, view, wvp;
+  D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
+  const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
+  D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+  CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, view, projection);
+  ExpectMatrixNear(draw.wvp, wvp, what);
+}
+
 TEST(GWireLines, LineArtIsFourFansToTheDiagonalSwingingInDepth) {
   for (int pos = 0; pos < 2; ++pos) {
     Figure f;
-    f.effect.m_byMode[pos] = CGWireEffect::kLineArt;
-    f.effect.m_fAspect = 3.0f;  // not used by the line figures
     const float t = 0.3f;
-    f.Frame(pos, t, 0.05f);
-    const DrawingDevice& device = f.Device();
-    ExpectFigureStates(device);
-    ASSERT_EQ(device.drawn.size(), 1u);
+    const DrawingDevice::Draw* line = LineFigure(f, pos, CGWireEffect::kLineArt, t);
+    ASSERT_NE(line, nullptr);
+    const DrawingDevice::Draw& draw = *line;
     const int n = pos == 0 ? 40 : 10;
-    const DrawingDevice::Draw& draw = device.drawn[0];
-    EXPECT_EQ(draw.type, D3DPT_LINELIST);
-    EXPECT_FALSE(draw.indexed);
     EXPECT_EQ(draw.primitives, static_cast<UINT>(4 * n));
 
     const CDX8w52PrimObjectVertex* v = f.on.Vertices(draw.first);
@@ -351,32 +370,24 @@ TEST(GWireLines, LineArtIsFourFansToTheDiagonalSwingingInDepth) {
         }
       }
 
-    // a circling camera on the square's centre, through the line figures' own lens
-    const D3DXVECTOR3 eye(std::cos(t), std::sin(t), -2.3f * std::sin(0.76f * t) - 3.0f);
+    // a circling camera on the square's centre
+    const D3DXVECTOR3 eye(std::cos(t), std::sin(t), -2.3f * std::sin(0.76f * t) - 3.0f), at(0.5f, 0.5f, 0.0f);
     EXPECT_TRUE(f.effect.m_vEye[pos] == eye);
-    EXPECT_TRUE(f.effect.m_vLookAt[pos] == D3DXVECTOR3(0.5f, 0.5f, 0.0f));
-    D3DXMATRIXA16 projection, view, identity, wvp;
-    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
-    const D3DXVECTOR3 at(0.5f, 0.5f, 0.0f), up(0.0f, 1.0f, 0.0f);
-    D3DXMatrixLookAtLH(&view, &eye, &at, &up);
+    EXPECT_TRUE(f.effect.m_vLookAt[pos] == at);
+    D3DXMATRIXA16 identity;
     D3DXMatrixIdentity(&identity);
-    CDX8Shader::Make_WORLDVIEWPROJ(wvp, identity, view, projection);
-    ExpectMatrixNear(draw.wvp, wvp, "line art");
+    ExpectLineFigureTransform(draw, identity, eye, at, "line art");
   }
 }
 
 TEST(GWireLines, ChordsJoinEveryPairOfPointsOnTheCircleOnce) {
   for (int pos = 0; pos < 2; ++pos) {
     Figure f;
-    f.effect.m_byMode[pos] = CGWireEffect::kChords;
     const float t = 1.1f;
-    f.Frame(pos, t, 0.05f);
-    const DrawingDevice& device = f.Device();
-    ExpectFigureStates(device);
-    ASSERT_EQ(device.drawn.size(), 1u);
+    const DrawingDevice::Draw* chords = LineFigure(f, pos, CGWireEffect::kChords, t);
+    ASSERT_NE(chords, nullptr);
+    const DrawingDevice::Draw& draw = *chords;
     const int m = pos == 0 ? 20 : 5;
-    const DrawingDevice::Draw& draw = device.drawn[0];
-    EXPECT_EQ(draw.type, D3DPT_LINELIST);
     ASSERT_EQ(draw.primitives, static_cast<UINT>(m * (m - 1) / 2)) << "190 on the output, 10 on the preview";
 
     // each end is one of the m points, and no pair comes twice
@@ -399,14 +410,11 @@ TEST(GWireLines, ChordsJoinEveryPairOfPointsOnTheCircleOnce) {
     EXPECT_EQ(pairs.size(), draw.primitives);
 
     // seen from just off the axis, swinging up and down, the circle turning about y
-    EXPECT_TRUE(f.effect.m_vEye[pos] == D3DXVECTOR3(0.001f, -2.2f * std::sin(t), 0.0f));
-    D3DXMATRIXA16 projection, view, world, wvp;
-    D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
-    const D3DXVECTOR3 eye(0.001f, -2.2f * std::sin(t), 0.0f), origin(0.0f, 0.0f, 0.0f), up(0.0f, 1.0f, 0.0f);
-    D3DXMatrixLookAtLH(&view, &eye, &origin, &up);
+    const D3DXVECTOR3 eye(0.001f, -2.2f * std::sin(t), 0.0f);
+    EXPECT_TRUE(f.effect.m_vEye[pos] == eye);
+    D3DXMATRIXA16 world;
     D3DXMatrixRotationY(&world, t);
-    CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, view, projection);
-    ExpectMatrixNear(draw.wvp, wvp, "chords");
+    ExpectLineFigureTransform(draw, world, eye, D3DXVECTOR3(0.0f, 0.0f, 0.0f), "chords");
   }
 }
 
