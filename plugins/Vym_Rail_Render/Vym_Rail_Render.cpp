@@ -1,5 +1,6 @@
 #include "Vym_Rail_Render.h"
 
+#include "HeadUpText.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -50,12 +51,7 @@ void CVym_Rail_Render::SetProperty(CQelMixerBase* mixer) {
   m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
 }
 
-HRESULT CVym_Rail_Render::InitDeviceObjects(IDirect3DDevice8* device) {
-  CQelRenderEngine* engine = GetRenderEngine();
-  if (!engine) return 0;
-  const HRESULT hr = engine->QueryAdvancedFont(device, "Arial", 16, 256, 16, m_pFont);
-  return hr < 0 ? hr : 0;
-}
+HRESULT CVym_Rail_Render::InitDeviceObjects(IDirect3DDevice8* device) { return headup::QueryFont(this, device, m_pFont); }
 
 // The font cache frees its fonts with the device objects: the next InitDeviceObjects fetches it
 // again.

@@ -6,6 +6,8 @@
 #include "DX8Shader.h"
 #include "DX8w52PrimObject.h"
 #include "LayerEffect.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
 
 namespace headup {
 
@@ -21,6 +23,14 @@ void PutVertex(CDX8w52PrimObjectVertex& v, float x, float y, float u, float tv) 
 }
 
 }  // namespace
+
+HRESULT QueryFont(CQelRenderBase* layer, IDirect3DDevice8* device, CDX8AdvancedFont*& font) {
+  font = nullptr;
+  CQelRenderEngine* engine = layer ? layer->GetRenderEngine() : nullptr;
+  if (!engine) return 0;
+  const HRESULT hr = engine->QueryAdvancedFont(device, "Arial", 16, 256, 16, font);
+  return hr < 0 ? hr : 0;
+}
 
 bool QuadOf(const CDX8AdvancedFont& font, Quad& quad) {
   if (font.m_TextSize.cy <= 0) return false;

@@ -8,6 +8,7 @@
 
 class CDX8AdvancedFont;
 class CLayerEffect;
+class CQelRenderBase;
 class DX8DynamicVB;
 class DX8DynamicIB;
 
@@ -20,6 +21,11 @@ struct Quad {
   float umax = 0.0f;
   float vmax = 0.0f;
 };
+
+// The font of the head-up text from the engine's font cache of the layer: "Arial" 16 pixels
+// high in a 256 x 16 texture, one object for every layer that asks. A failure of the cache is
+// returned; a layer without an engine gets none and 0.
+HRESULT QueryFont(CQelRenderBase* layer, IDirect3DDevice8* device, CDX8AdvancedFont*& font);
 
 // False when the font has no measured text yet (nothing to draw).
 bool QuadOf(const CDX8AdvancedFont& font, Quad& quad);

@@ -1,0 +1,108 @@
+#include "Vym_GCube_Render.h"
+
+#include "GCubeEffect.h"
+#include "HeadUpText.h"
+#include "PlugInEntryPoints.h"
+#include "QelParameter.h"
+#include "QelRenderEngine.h"
+#include "QelTextureManager.h"
+#include "Qel_ColorValue.h"
+#include "Qel_FloatValue.h"
+#include "Qel_PlugInCommValue.h"
+
+QEL_RENDER_PLUGIN_ENTRIES(CVym_GCube_Render, "GCube Render", 15001)
+
+namespace {
+const char* const kShader = "ACBE82B2-561E-42e1-BD3D-43D269643CFE";  // GUID_POSNORMTEXT_NO_NL_VS
+constexpr BYTE kTextureMedia = 5;  // the sub-kind of texture media
+}  // namespace
+
+CVym_GCube_Render::CVym_GCube_Render() : m_pEffect(new CGCubeEffect) {}
+
+CVym_GCube_Render::~CVym_GCube_Render() { delete m_pEffect; }
+
+void CVym_GCube_Render::SetProperty(CQelMixerBase* mixer) {
+  CQelRenderBase::SetProperty(mixer);
+  CQelParameter* action = RegisterParameter("Action");
+
+  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
+  m_pBrightness->SetValue(0, 0.5f);
+  m_pBrightness->SetValue(1, 0.5f);
+
+  m_pAfterimageColor = static_cast<CQel_ColorValue*>(action->NewVariable("残像の色", 3, 0));
+  m_pAfterimageColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pAfterimageColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+
+  m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
+}
+
+BYTE CVym_GCube_Render::GetActionStatus() { return 2; }
+
+HRESULT CVym_GCube_Render::InitDeviceObjects(IDirect3DDevice8* device) { return headup::QueryFont(this, device, m_pFont); }
+
+// The font cache frees its fonts with the device objects: the next InitDeviceObjects fetches it
+// again.
+HRESULT CVym_GCube_Render::DeleteDeviceObjects(IDirect3DDevice8*) {
+  m_pFont = nullptr;
+  m_pEffect->m_pSlot[1] = nullptr;
+  return 0;
+}
+
+HRESULT CVym_GCube_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  CGCubeEffect& effect = *m_pEffect;
+  DWORD handle = 0;
+  const HRESULT hr = QueryShaderHandle(kShader, &handle);
+  if (hr < 0) return hr;
+  CQelRenderEngine* engine = GetRenderEngine();
+  effect.m_pSlot[0] = engine ? engine->GetArcBall() : nullptr;  // kept, never read
+  effect.m_pSlot[1] = m_pFont;
+  effect.m_dwShader[1] = handle;
+  return effect.RestoreFromLayer(this, device, nullptr, 0, false);
+}
+
+HRESULT CVym_GCube_Render::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  return m_pEffect->InvalidateFromLayer(this, device);
+}
+
+HRESULT CVym_GCube_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
+  pos &= 1;
+  if (!m_pBrightness) return 0;  // never given its values: not part of a tree
+  CGCubeEffect& effect = *m_pEffect;
+
+  // the slot is looked up every frame: a texture loaded again into the same slot frees the one
+  // before, which must not be drawn after it
+  if (m_pTexture->IsChange(pos)) m_pTexture->ClearChangeFlag(pos);
+  CQelRenderEngine* engine = GetRenderEngine();
+  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
+  IDirect3DTexture8* texture = nullptr;
+  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  effect.m_pTexture[pos] = texture;
+
+  effect.m_fPair[pos][0] = m_pBrightness->GetValue(pos, false);
+  effect.m_Color[pos] = m_pAfterimageColor->GetColor(pos, false);
+  effect.TakeFrameInputs(this, pos);
+  effect.FrameMove(pos, device, time, elapsed);
+  if (!device) {
+    effect.Render(pos, nullptr, time, elapsed);  // the beat and the turn run on without a picture
+    return 0;
+  }
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+
+  effect.Render(pos, device, time, elapsed);
+
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+  device->SetTexture(0, nullptr);
+  device->SetPixelShader(0);
+  return 0;
+}
