@@ -1,6 +1,7 @@
 #include "Vym_GWire_Render.h"
 
 #include "GWireEffect.h"
+#include "HeadUpText.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -42,10 +43,7 @@ void CVym_GWire_Render::SetProperty(CQelMixerBase* mixer) {
 }
 
 HRESULT CVym_GWire_Render::InitDeviceObjects(IDirect3DDevice8* device) {
-  CQelRenderEngine* engine = GetRenderEngine();
-  if (!engine) return 0;
-  const HRESULT hr = engine->QueryAdvancedFont(device, "Arial", 16, 256, 16, m_pFont);
-  return hr < 0 ? hr : 0;
+  return headup::QueryFont(this, device, m_pFont);
 }
 
 // The font cache frees its fonts with the device objects: the next InitDeviceObjects fetches it
