@@ -2,7 +2,7 @@
 // luminance and chromaticity for a turbidity, and the sky's radiance in any direction.
 #pragma once
 
-#include "Spectrum.h"
+#include "DaylightColour.h"
 #include "d3dx/d3dx8math.h"
 
 class CSunSky {

@@ -1,8 +1,8 @@
-#include "Spectrum.h"
+#include "DaylightColour.h"
 
 #include <mutex>
 
-#include "RegularSpectralCurve.h"
+#include "RegularCurve.h"
 
 namespace {
 

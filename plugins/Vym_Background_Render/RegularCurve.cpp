@@ -1,4 +1,4 @@
-#include "RegularSpectralCurve.h"
+#include "RegularCurve.h"
 
 CRegularSpectralCurve::CRegularSpectralCurve(const float* data, int count, float start, float end)
     : m_pData(data), m_iCount(count), m_fStart(start), m_fEnd(end) {}
