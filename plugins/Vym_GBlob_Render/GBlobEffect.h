@@ -37,8 +37,6 @@ class CGBlobEffect : public CLayerEffect {
   HRESULT InvalidateDeviceObjects(IDirect3DDevice8* device) override;
 
   // ---- the rules of the figures, shared with the tests
-  // Length of a beat; a tempo that is not positive counts as 120, as the engine's beat clock does.
-  static float BeatLength(float tempo) { return 60.0f / (tempo > 0.0f ? tempo : 120.0f); }
   // True once the beat timer of pos has passed a beat, which restarts it.
   bool TakeBeat(int pos);
   // The spectrum colour: bins 96, 224 and 384 (0.1 each without a spectrum).

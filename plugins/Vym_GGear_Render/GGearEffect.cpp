@@ -8,7 +8,6 @@
 namespace {
 
 constexpr DWORD kStride = 32;
-constexpr float kPulseTurn = 4.712389f;  // 3 pi / 2
 
 // Part p of the gear's table is drawn as a strip (even parts and the two walls) or as a list.
 D3DPRIMITIVETYPE PartType(int p) { return (p == 1 || p == 3) ? D3DPT_TRIANGLELIST : D3DPT_TRIANGLESTRIP; }
@@ -72,11 +71,7 @@ HRESULT CGGearEffect::RestoreDeviceObjects(IDirect3DDevice8*) {
 HRESULT CGGearEffect::FrameMove(int pos, IDirect3DDevice8* device, float time, float elapsed) {
   pos &= 1;
   CLayerEffect::FrameMove(pos, device, time, elapsed);
-  const float beat = BeatLength(m_fTempo);
-  m_fPhase[pos] += elapsed;
-  while (m_fPhase[pos] > beat) m_fPhase[pos] -= beat;
-  const float k = PulseFactor(m_fPhase[pos] / beat);
-  m_fAngle[pos] += (m_fParam[pos][0] + 0.1f) * k * elapsed * kPulseTurn;
+  PulseTurn(m_fPhase[pos], m_fAngle[pos], m_fParam[pos][0] + 0.1f, elapsed);
   return 0;
 }
 

@@ -23,12 +23,6 @@ class CGGearEffect : public CLayerEffect {
   HRESULT RestoreDeviceObjects(IDirect3DDevice8* device) override;
 
   // ---- the figure's rules, shared with the tests
-  // Length of a beat; a tempo that is not positive counts as 120, as the engine's beat clock does,
-  // so the beat loop always ends.
-  static float BeatLength(float tempo) { return 60.0f / (tempo > 0.0f ? tempo : 120.0f); }
-  // The share of the turn at position f (0..1) in the beat: strongest on the beat, none in its
-  // last fifth.
-  static float PulseFactor(float f) { return f > 0.8f ? 0.0f : std::sqrt(0.8f - f); }
   // Camera positions by the "カメラ" index, and the centres of the three gears of a train.
   static const D3DXVECTOR3* CameraPositions();
   static const D3DXVECTOR3* GearCentres();

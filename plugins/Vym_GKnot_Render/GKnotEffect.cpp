@@ -7,7 +7,6 @@
 
 namespace {
 constexpr DWORD kStride = 32;
-constexpr float kPulseTurn = 4.712389f;  // 3 pi / 2
 }  // namespace
 
 CGKnotEffect::CGKnotEffect() {
@@ -42,11 +41,7 @@ HRESULT CGKnotEffect::RestoreDeviceObjects(IDirect3DDevice8*) {
 HRESULT CGKnotEffect::FrameMove(int pos, IDirect3DDevice8* device, float time, float elapsed) {
   pos &= 1;
   CLayerEffect::FrameMove(pos, device, time, elapsed);
-  const float beat = BeatLength(m_fTempo);
-  m_fPhase[pos] += elapsed;
-  while (m_fPhase[pos] > beat) m_fPhase[pos] -= beat;
-  const float k = PulseFactor(m_fPhase[pos] / beat);
-  m_fAngle[pos] += (2.0f * m_fParam[pos][0] + 0.5f) * k * elapsed * kPulseTurn;
+  PulseTurn(m_fPhase[pos], m_fAngle[pos], 2.0f * m_fParam[pos][0] + 0.5f, elapsed);
   return 0;
 }
 

@@ -21,12 +21,6 @@ class CGKnotEffect : public CLayerEffect {
   HRESULT RestoreDeviceObjects(IDirect3DDevice8* device) override;
 
   // ---- the figure's rules, shared with the tests
-  // Length of a beat; a tempo that is not positive counts as 120, as the engine's beat clock does,
-  // so the beat loop always ends.
-  static float BeatLength(float tempo) { return 60.0f / (tempo > 0.0f ? tempo : 120.0f); }
-  // The share of the turn at position f (0..1) in the beat: strongest on the beat, none in its
-  // last fifth.
-  static float PulseFactor(float f) { return f > 0.8f ? 0.0f : std::sqrt(0.8f - f); }
   // The knot of a frame: curve type, thickness (0..1) and winding (0..1) of the spiral.
   static void ShapeKnot(CDX8w52PrimObj_Knot& knot, int type, float thickness, float winding);
 

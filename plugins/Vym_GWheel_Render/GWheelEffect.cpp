@@ -50,14 +50,11 @@ HRESULT CGWheelEffect::RestoreDeviceObjects(IDirect3DDevice8*) {
 
 HRESULT CGWheelEffect::Render(int pos, IDirect3DDevice8* device, float time, float elapsed) {
   pos &= 1;
-  const float beat = BeatLength(m_fTempo);
   const float speed = m_fParam[pos][0];
   if (m_byMode[pos] == 0) {
     const float step = (2.0f * speed + 0.5f) * elapsed;
-    m_fPhase[pos] += step;
     CLayerEffect::FrameMove(pos, device, time, step);
-    while (m_fPhase[pos] > beat) m_fPhase[pos] -= beat;
-    m_fAngle[pos] += PulseFactor(m_fPhase[pos] / beat) * step * 4.712389f;
+    PulseTurn(m_fPhase[pos], m_fAngle[pos], 1.0f, step);
   } else if (m_byMode[pos] == 1) {
     const float step = 2.0f * speed * elapsed;
     m_fPhase[pos] += step;

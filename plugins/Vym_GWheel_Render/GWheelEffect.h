@@ -21,11 +21,6 @@ class CGWheelEffect : public CLayerEffect {
   HRESULT RestoreDeviceObjects(IDirect3DDevice8* device) override;
 
   // ---- the figures' rules, shared with the tests
-  // Length of a beat; a tempo that is not positive counts as 120, as the engine's beat clock does.
-  static float BeatLength(float tempo) { return 60.0f / (tempo > 0.0f ? tempo : 120.0f); }
-  // The share of the step that turns the wheel at position f (0..1) in the beat: strongest on
-  // the beat, none in its last fifth.
-  static float PulseFactor(float f) { return f > 0.8f ? 0.0f : std::sqrt(0.8f - f); }
   // Inner radius of the outer ring at a sound level of 0..1 (the outer radius is 1.6).
   static float OuterRingInnerRadius(float level) { return 1.6f * (0.9f - 0.2f * level); }
   // Angles an arc strip writes for the span and step: 0, step, 2 step, ... up to the span.

@@ -25,8 +25,6 @@ class CGWireEffect : public CLayerEffect {
   static int GridSide(int pos) { return (pos & 1) == 0 ? 16 : 4; }
   static int LineArtLines(int pos) { return (pos & 1) == 0 ? 40 : 10; }
   static int ChordPoints(int pos) { return (pos & 1) == 0 ? 20 : 5; }
-  // Length of a beat; a tempo that is not positive counts as 120, as the engine's beat clock does.
-  static float BeatLength(float tempo) { return 60.0f / (tempo > 0.0f ? tempo : 120.0f); }
   // The grid camera a beat picks: pick = rand() AND 3.
   static D3DXVECTOR3 GridEye(int pick, float time);
   // Height of the grid's wave at (x, z) for the sound level.

@@ -36,6 +36,13 @@ HRESULT CLayerEffect::FrameMove(int pos, IDirect3DDevice8*, float, float elapsed
   return 0;
 }
 
+void CLayerEffect::PulseTurn(float& phase, float& angle, float rate, float step) const {
+  const float beat = BeatLength(m_fTempo);
+  phase += step;
+  while (phase > beat) phase -= beat;
+  angle += rate * PulseFactor(phase / beat) * step * kPulseTurn;
+}
+
 HRESULT CLayerEffect::Render(int, IDirect3DDevice8*, float, float) { return 0; }
 HRESULT CLayerEffect::RestoreDeviceObjects(IDirect3DDevice8*) { return 0; }
 HRESULT CLayerEffect::InvalidateDeviceObjects(IDirect3DDevice8*) { return 0; }

@@ -4,6 +4,8 @@
 // every library drive their effect through it.
 #pragma once
 
+#include <cmath>
+
 #include "d3d8/d3d8.h"
 #include "d3dx/d3dx8math.h"
 #include "win/types.h"
@@ -40,6 +42,18 @@ class CLayerEffect {
 
   // The projection and look-at points that several effects restore with.
   void SetDefaultCamera();
+
+  // ---- the beat pulse several figures turn with
+  // Length of a beat; a tempo that is not positive counts as 120, as the engine's beat clock does,
+  // so the beat loop always ends.
+  static float BeatLength(float tempo) { return 60.0f / (tempo > 0.0f ? tempo : 120.0f); }
+  // The share of the turn at position f (0..1) in the beat: strongest on the beat, none in its
+  // last fifth.
+  static float PulseFactor(float f) { return f > 0.8f ? 0.0f : std::sqrt(0.8f - f); }
+  static constexpr float kPulseTurn = 4.712389f;  // 3 pi / 2
+  // One step of the pulse: phase runs on by step and wraps within the beat of the current tempo;
+  // angle turns by rate x the pulse share x step x 3 pi / 2.
+  void PulseTurn(float& phase, float& angle, float rate, float step) const;
 
   DX8DynamicVB* m_pDynamicVB;
   DX8DynamicIB* m_pDynamicIB;
