@@ -4,6 +4,7 @@
 #include "DX8DynamicVB.h"
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObj_Mesh.h"
+#include "LayerShader.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 
@@ -16,11 +17,7 @@ const DWORD kDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D
 
 HRESULT QueryOrCreateShader(CQelRenderBase* layer, IDirect3DDevice8* device, const char* module, const char* name,
                             DWORD resource, DWORD* handle) {
-  if (SUCCEEDED(layer->QueryShaderHandle(name, handle))) return 0;
-  HRESULT hr = CQelRenderEngine::CreateFromResource(device, module, resource, kDeclaration, 0, true, handle);
-  if (FAILED(hr)) return hr;
-  hr = layer->RegisterVertexShaderHandle(name, *handle);
-  return FAILED(hr) ? hr : 0;
+  return QueryOrCreateVertexShader(layer, device, module, name, resource, kDeclaration, handle);
 }
 
 void TakeEngineBuffers(const CQelRenderBase* layer, DX8DynamicVB*& vb, DX8DynamicIB*& ib) {

@@ -2,6 +2,7 @@
 
 #include "BackgroundEffect.h"
 #include "DX8DynamicVertexIndexManager.h"
+#include "LayerShader.h"
 #include "NoiseTexture.h"
 #include "PlasmaEffect.h"
 #include "PlugInEntryPoints.h"
@@ -99,13 +100,9 @@ HRESULT CVym_Background_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
   HRESULT hr = QueryShaderHandle(kEngineShaderName, &engineShader);
   if (FAILED(hr)) return hr;
   DWORD skyShader = 0;
-  if (FAILED(QueryShaderHandle(kSkyShaderName, &skyShader))) {
-    hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, kSkyShaderResource, kSkyDeclaration, 0,
-                                              true, &skyShader);
-    if (FAILED(hr)) return hr;
-    hr = RegisterVertexShaderHandle(kSkyShaderName, skyShader);
-    if (FAILED(hr)) return hr;
-  }
+  hr = QueryOrCreateVertexShader(this, device, VELMORA_PLUGIN_MODULE, kSkyShaderName, kSkyShaderResource,
+                                 kSkyDeclaration, &skyShader);
+  if (FAILED(hr)) return hr;
   CQelRenderEngine* engine = GetRenderEngine();
   CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
   for (CBackgroundEffect* effect : m_pEffect) {

@@ -2,6 +2,7 @@
 
 #include "DX8BumpUtil.h"
 #include "DX8Shader.h"
+#include "LayerShader.h"
 #include "ModelMeshDraw.h"
 #include "Qel3DModelManager.h"
 #include "QelParameter.h"
@@ -96,12 +97,9 @@ HRESULT CVym_Bump3DModel_Render::DeleteDeviceObjects(IDirect3DDevice8*) {
 HRESULT CVym_Bump3DModel_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
   m_dwVertexShader = 0;
   m_dwPixelShader = 0;
-  if (FAILED(QueryShaderHandle(kVertexShaderName, &m_dwVertexShader))) {
-    HRESULT hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, kVertexShaderResource,
-                                                      kDeclaration, 0, true, &m_dwVertexShader);
-    if (FAILED(hr)) return hr;
-    if (FAILED(hr = RegisterVertexShaderHandle(kVertexShaderName, m_dwVertexShader))) return hr;
-  }
+  const HRESULT hr = QueryOrCreateVertexShader(this, device, VELMORA_PLUGIN_MODULE, kVertexShaderName,
+                                               kVertexShaderResource, kDeclaration, &m_dwVertexShader);
+  if (FAILED(hr)) return hr;
   // a pixel shader that cannot be made is not reported: the layer then draws without it
   if (FAILED(QueryShaderHandle(kPixelShaderName, &m_dwPixelShader))) {
     m_dwPixelShader = 0;

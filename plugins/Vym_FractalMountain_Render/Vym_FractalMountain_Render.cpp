@@ -5,6 +5,7 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "FractalSurface.h"
 #include "FractalTerrain.h"
+#include "LayerShader.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -68,13 +69,9 @@ HRESULT CVym_FractalMountain_Render::DeleteDeviceObjects(IDirect3DDevice8*) { re
 
 HRESULT CVym_FractalMountain_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
   DWORD shader = 0;
-  if (FAILED(QueryShaderHandle(kTerrainShaderName, &shader))) {
-    HRESULT hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, kTerrainShaderResource,
-                                                      kTerrainDeclaration, 0, true, &shader);
-    if (FAILED(hr)) return hr;
-    hr = RegisterVertexShaderHandle(kTerrainShaderName, shader);
-    if (FAILED(hr)) return hr;
-  }
+  const HRESULT hr = QueryOrCreateVertexShader(this, device, VELMORA_PLUGIN_MODULE, kTerrainShaderName,
+                                               kTerrainShaderResource, kTerrainDeclaration, &shader);
+  if (FAILED(hr)) return hr;
   CQelRenderEngine* engine = GetRenderEngine();
   CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
   m_pTerrain->m_dwShader = shader;

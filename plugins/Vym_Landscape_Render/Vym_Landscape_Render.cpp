@@ -2,6 +2,7 @@
 
 #include "DomeScene.h"
 #include "HorizonScene.h"
+#include "LayerShader.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -72,11 +73,8 @@ HRESULT CVym_Landscape_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
   for (int i = 0; i < 2; ++i) {
     names[i] = kShaders[i].name;
     DWORD handle = 0;
-    if (SUCCEEDED(QueryShaderHandle(kShaders[i].name, &handle))) continue;
-    HRESULT hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, kShaders[i].resource,
-                                                      kDeclaration, 0, true, &handle);
-    if (FAILED(hr)) return hr;
-    hr = RegisterVertexShaderHandle(kShaders[i].name, handle);
+    const HRESULT hr = QueryOrCreateVertexShader(this, device, VELMORA_PLUGIN_MODULE, kShaders[i].name,
+                                                 kShaders[i].resource, kDeclaration, &handle);
     if (FAILED(hr)) return hr;
   }
   // both handles, the engine's buffers for 32-byte vertices, then each scene's own restore

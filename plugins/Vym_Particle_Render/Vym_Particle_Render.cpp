@@ -1,5 +1,6 @@
 #include "Vym_Particle_Render.h"
 
+#include "LayerShader.h"
 #include "ParticleSystem.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
@@ -63,13 +64,9 @@ HRESULT CVym_Particle_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0;
 
 HRESULT CVym_Particle_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
   DWORD shader = 0;
-  if (FAILED(QueryShaderHandle(kShaderName, &shader))) {
-    HRESULT hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, kShaderResource, kDeclaration, 0,
-                                                      true, &shader);
-    if (FAILED(hr)) return hr;
-    hr = RegisterVertexShaderHandle(kShaderName, shader);
-    if (FAILED(hr)) return hr;
-  }
+  const HRESULT created =
+      QueryOrCreateVertexShader(this, device, VELMORA_PLUGIN_MODULE, kShaderName, kShaderResource, kDeclaration, &shader);
+  if (FAILED(created)) return created;
   m_dwShader = shader;
   CQelRenderEngine* engine = GetRenderEngine();
   for (int pos = 0; pos < 2; ++pos) {

@@ -1,6 +1,7 @@
 #include "Vym_TextureLight_Render.h"
 
 #include "DX8DynamicVertexIndexManager.h"
+#include "LayerShader.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -64,13 +65,9 @@ HRESULT CVym_TextureLight_Render::RestoreDeviceObjects(IDirect3DDevice8* device)
   if (hr < 0) return hr;
   hr = QueryShaderHandle(kPosNormTextNoNLVS, &noLight);
   if (hr < 0) return hr;
-  if (FAILED(QueryShaderHandle(kDepthTintVS, &depthTint))) {
-    hr = CQelRenderEngine::CreateFromResource(device, VELMORA_PLUGIN_MODULE, kDepthTintResource, kDeclaration, 0,
-                                              true, &depthTint);
-    if (FAILED(hr)) return hr;
-    hr = RegisterVertexShaderHandle(kDepthTintVS, depthTint);
-    if (FAILED(hr)) return hr;
-  }
+  hr = QueryOrCreateVertexShader(this, device, VELMORA_PLUGIN_MODULE, kDepthTintVS, kDepthTintResource, kDeclaration,
+                                 &depthTint);
+  if (FAILED(hr)) return hr;
   m_pEffect->m_dwPosNormTextVS = posNormText;
   m_pEffect->m_dwPosNormTextNoNLVS = noLight;
   m_pEffect->m_dwDepthTintVS = depthTint;

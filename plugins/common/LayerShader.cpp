@@ -1,0 +1,13 @@
+#include "LayerShader.h"
+
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+
+HRESULT QueryOrCreateVertexShader(CQelRenderBase* layer, IDirect3DDevice8* device, const char* module,
+                                  const char* name, DWORD resource, const DWORD* declaration, DWORD* handle) {
+  if (SUCCEEDED(layer->QueryShaderHandle(name, handle))) return 0;
+  HRESULT hr = CQelRenderEngine::CreateFromResource(device, module, resource, declaration, 0, true, handle);
+  if (FAILED(hr)) return hr;
+  hr = layer->RegisterVertexShaderHandle(name, *handle);
+  return FAILED(hr) ? hr : 0;
+}
