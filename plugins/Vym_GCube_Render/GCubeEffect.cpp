@@ -7,7 +7,6 @@
 #include "DX8DynamicVB.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Cube.h"
-#include "DX8w52PrimObj_WireCube.h"
 #include "DX8w52PrimObject.h"
 #include "HeadUpText.h"
 #include "win/crt.h"
@@ -25,22 +24,6 @@ void SetTransform(IDirect3DDevice8* device, const D3DXMATRIXA16& world, const D3
   D3DXMATRIXA16 wvp;
   CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, view, projection);
   device->SetVertexShaderConstant(SHADER_CV_WORLDVIEWPROJ, &wvp, 4);
-}
-
-// Locks room for the primitive, lets it generate into it and keeps the offsets of the lock.
-bool Build(CDX8w52PrimObject& shape, DX8DynamicVB* vb, DX8DynamicIB* ib, DWORD& vbOffset, DWORD& ibOffset) {
-  vbOffset = ibOffset = 0;
-  if (!vb || !ib) return false;
-  DWORD vStart = 0, iStart = 0;
-  void* v = vb->Lock(shape.GetNumVertices() * kStride, vStart);
-  WORD* index = ib->Lock(shape.GetNumIndices(), iStart);
-  if (v && index) shape.Generate(v, index, static_cast<int>(kStride), PRIMVERTEX_POSNORMTEX);
-  if (v) vb->Unlock();
-  if (index) ib->Unlock();
-  if (!v || !index) return false;
-  vbOffset = vStart;
-  ibOffset = iStart;
-  return true;
 }
 
 }  // namespace
@@ -77,13 +60,7 @@ bool CGCubeEffect::BuildSolidCube(float sx, float sy, float sz, float su, float 
   CDX8w52PrimObj_Cube cube;
   cube.SetXYZ(sx, sy, sz);
   cube.SetUVSize(su, sv);
-  return Build(cube, m_pDynamicVB, m_pDynamicIB, m_dwVBOffset, m_dwIBOffset);
-}
-
-bool CGCubeEffect::BuildWireCube(float sx, float sy, float sz) {
-  CDX8w52PrimObj_WireCube cube;
-  cube.SetXYZ(sx, sy, sz);
-  return Build(cube, m_pDynamicVB, m_pDynamicIB, m_dwVBOffset, m_dwIBOffset);
+  return BuildShape(cube);
 }
 
 D3DXMATRIXA16 CGCubeEffect::AxisRotation(BYTE axis, float angle) {

@@ -24,7 +24,7 @@ class CGCubeEffect : public CLayerEffect {
   // ---- the shape builders: a toolkit cube or wire cube generated into the dynamic buffers, its
   // byte offset and index offset left in the offset words; false (offsets 0) without room.
   bool BuildSolidCube(float sx, float sy, float sz, float su, float sv);
-  bool BuildWireCube(float sx, float sy, float sz);
+  using CLayerEffect::BuildWireCube;
   bool BuildWireCube(float s) { return BuildWireCube(s, s, s); }
 
   // ---- the rules of the picture, shared with the tests

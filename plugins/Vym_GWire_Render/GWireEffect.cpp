@@ -6,7 +6,6 @@
 #include "DX8DynamicIB.h"
 #include "DX8DynamicVB.h"
 #include "DX8Shader.h"
-#include "DX8w52PrimObj_WireCube.h"
 #include "DX8w52PrimObject.h"
 #include "HeadUpText.h"
 #include "win/crt.h"
@@ -126,28 +125,6 @@ void CGWireEffect::FormatComponents(char* text, std::size_t size, const float* s
 
 void CGWireEffect::FormatSoundLevel(char* text, std::size_t size, float level) {
   std::snprintf(text, size, "Sound Level: %06.1f", level * 9999.0f);
-}
-
-bool CGWireEffect::BuildWireCube(float x, float y, float z) {
-  m_dwVBOffset = 0;
-  m_dwIBOffset = 0;
-  if (!m_pDynamicVB || !m_pDynamicVB->m_pVB || !m_pDynamicIB || !m_pDynamicIB->m_pIB) return false;
-  CDX8w52PrimObj_WireCube cube;
-  cube.SetXYZ(x, y, z);
-  DWORD vertexOffset = 0, indexOffset = 0;
-  void* vertices = m_pDynamicVB->Lock(cube.GetNumVertices() * kStride, vertexOffset);
-  if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(cube.GetNumIndices(), indexOffset);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
-    return false;
-  }
-  m_dwVBOffset = vertexOffset;
-  m_dwIBOffset = indexOffset;
-  cube.Generate(vertices, indices, static_cast<int>(kStride), PRIMVERTEX_POSNORMTEX);
-  m_pDynamicVB->Unlock();
-  m_pDynamicIB->Unlock();
-  return true;
 }
 
 HRESULT CGWireEffect::Render(int pos, IDirect3DDevice8* device, float time, float) {

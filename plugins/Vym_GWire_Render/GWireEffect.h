@@ -39,9 +39,6 @@ class CGWireEffect : public CLayerEffect {
   static void FormatComponents(char* text, std::size_t size, const float* spectrum);
   static void FormatSoundLevel(char* text, std::size_t size, float level);
 
-  // Builds a wire cube of half extents (x, y, z) into the dynamic buffers, recording where in the
-  // two offset words. False (and nothing left locked) when the buffers cannot take it.
-  bool BuildWireCube(float x, float y, float z);
 
   float m_fBrightness[2] = {0.0f, 0.0f};
   D3DXCOLOR m_WireColor[2];

@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "DX8DynamicIB.h"
+#include "DX8DynamicVB.h"
 #include "DX8DynamicVertexIndexManager.h"
+#include "DX8w52PrimObj_WireCube.h"
+#include "DX8w52PrimObject.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 
@@ -41,6 +45,34 @@ void CLayerEffect::PulseTurn(float& phase, float& angle, float rate, float step)
   phase += step;
   while (phase > beat) phase -= beat;
   angle += rate * PulseFactor(phase / beat) * step * kPulseTurn;
+}
+
+bool CLayerEffect::BuildShape(CDX8w52PrimObject& shape) {
+  constexpr DWORD kStride = sizeof(CDX8w52PrimObjectVertex);
+  m_dwVBOffset = 0;
+  m_dwIBOffset = 0;
+  if (!m_pDynamicVB || !m_pDynamicVB->m_pVB || !m_pDynamicIB || !m_pDynamicIB->m_pIB) return false;
+  DWORD vertexOffset = 0, indexOffset = 0;
+  void* vertices = m_pDynamicVB->Lock(shape.GetNumVertices() * kStride, vertexOffset);
+  if (!vertices) return false;
+  // the index room is only taken once the vertices have theirs
+  WORD* indices = m_pDynamicIB->Lock(shape.GetNumIndices(), indexOffset);
+  if (!indices) {
+    m_pDynamicVB->Unlock();
+    return false;
+  }
+  m_dwVBOffset = vertexOffset;
+  m_dwIBOffset = indexOffset;
+  shape.Generate(vertices, indices, static_cast<int>(kStride), PRIMVERTEX_POSNORMTEX);
+  m_pDynamicVB->Unlock();
+  m_pDynamicIB->Unlock();
+  return true;
+}
+
+bool CLayerEffect::BuildWireCube(float x, float y, float z) {
+  CDX8w52PrimObj_WireCube cube;
+  cube.SetXYZ(x, y, z);
+  return BuildShape(cube);
 }
 
 HRESULT CLayerEffect::Render(int, IDirect3DDevice8*, float, float) { return 0; }

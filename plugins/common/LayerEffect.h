@@ -14,6 +14,7 @@ class DX8DynamicVB;
 class DX8DynamicIB;
 class CQelTextureManager;
 class CQelRenderBase;
+class CDX8w52PrimObject;
 
 class CLayerEffect {
  public:
@@ -54,6 +55,14 @@ class CLayerEffect {
   // One step of the pulse: phase runs on by step and wraps within the beat of the current tempo;
   // angle turns by rate x the pulse share x step x 3 pi / 2.
   void PulseTurn(float& phase, float& angle, float rate, float step) const;
+
+  // ---- toolkit shapes generated into the engine's dynamic buffers as 32-byte vertices
+  // Locks room for the shape, lets it generate into it and leaves the byte offset and the index
+  // offset of the lock in the two offset words. False (offsets 0, nothing left locked) when the
+  // buffers cannot take it.
+  bool BuildShape(CDX8w52PrimObject& shape);
+  // A wire cube of half extents (x, y, z), built as above.
+  bool BuildWireCube(float x, float y, float z);
 
   DX8DynamicVB* m_pDynamicVB;
   DX8DynamicIB* m_pDynamicIB;
