@@ -1,0 +1,191 @@
+#include "MainFrame.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QKeySequence>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QThread>
+#include <algorithm>
+#include <cctype>
+#include <filesystem>
+
+#include "ModelPreviewWnd.h"
+#include "Qel3DModelConvertView.h"
+#include "QmxUIServices.h"
+#include "win/module.h"
+#include "win/profile.h"
+
+namespace {
+
+const char kCaption[] = "QmxConvert";
+const char kRecentSection[] = "Recent File List";
+
+std::string LowerExtension(const std::string& path) {
+  std::string ext = std::filesystem::path(path).extension().string();
+  if (!ext.empty()) ext.erase(0, 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+}  // namespace
+
+CMainFrame::CMainFrame(std::string profilePath) : m_ProfilePath(std::move(profilePath)) {
+  if (m_ProfilePath.empty()) m_ProfilePath = win::GetProgramFolder() + "/QmxConvert.ini";
+  setWindowTitle(kCaption);
+  // Caption, system menu and minimise only: no resizing, no maximising.
+  setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                 Qt::WindowCloseButtonHint);
+
+  m_pFileMenu = menuBar()->addMenu("ﾌｧｲﾙ(&F)");
+  QAction* open = m_pFileMenu->addAction("開く(&O)...");
+  open->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+  m_pSaveAction = m_pFileMenu->addAction("Qmx形式で保存(&A)...");
+  m_pSaveAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  m_pFileMenu->addSeparator();
+  QAction* openQmx = m_pFileMenu->addAction("Qmx形式を開く(&L)...");
+  openQmx->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_L));
+  m_pFileMenu->addSeparator();
+  m_pRecentSeparator = m_pFileMenu->addSeparator();
+  m_pExitAction = m_pFileMenu->addAction("ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)");
+  QMenu* help = menuBar()->addMenu("ﾍﾙﾌﾟ(&H)");
+  QAction* about = help->addAction("QmxConvert のﾊﾞｰｼﾞｮﾝ情報(&A)...");
+
+  connect(open, &QAction::triggered, this, [this] { OnFileOpen(); });
+  connect(m_pSaveAction, &QAction::triggered, this, [this] { OnSaveQmx(); });
+  connect(openQmx, &QAction::triggered, this, [this] { OnOpenQmx(); });
+  connect(m_pExitAction, &QAction::triggered, this, [this] { close(); });
+  connect(about, &QAction::triggered, this, [this] { OnAppAbout(); });
+
+  m_pView = new CQel3DModelConvertView(this);
+  setCentralWidget(m_pView);
+  LoadRecentFileList();
+  RebuildRecentMenu();
+  UpdateActions();
+}
+
+CMainFrame::~CMainFrame() = default;
+
+bool CMainFrame::Create() {
+  adjustSize();
+  setFixedSize(sizeHint());
+  return m_pView->OnInitialUpdate();
+}
+
+void CMainFrame::OnIdle() {
+  if (!m_pView || !m_pView->m_pPreview->GetDevice()) return;
+  QThread::msleep(1);
+  m_pView->m_pPreview->Render3DEnvironment();
+}
+
+bool CMainFrame::OpenDxfOrX(const std::string& path) {
+  const std::string ext = LowerExtension(path);
+  bool ok = false;
+  if (ext == "dxf") {
+    ok = m_pView->OpenDXF(path.c_str());
+    if (!ok) QmxUIServices().MessageBox("DXFを正しく認識できませんでした。", kCaption, MB_OK | MB_ICONEXCLAMATION);
+  } else if (ext == "x") {
+    ok = m_pView->OpenX(path.c_str());
+  } else {
+    return false;
+  }
+  if (ok) {
+    m_pView->UpdateControls(true);
+    AddToRecentFileList(path);
+  }
+  UpdateActions();
+  return ok;
+}
+
+bool CMainFrame::OpenQmxFile(const std::string& path) {
+  const bool ok = m_pView->OpenQmx(path.c_str());
+  if (ok) {
+    m_pView->UpdateControls(false);
+    AddToRecentFileList(path);
+  }
+  UpdateActions();
+  return ok;
+}
+
+void CMainFrame::OnFileOpen() {
+  const std::string path =
+      QmxUIServices().OpenFileName("開く", "DXF 形式（*.dxf) (*.dxf);;X 形式 (*.x)");
+  if (!path.empty()) OpenDxfOrX(path);
+}
+
+void CMainFrame::OnOpenQmx() {
+  const std::string path = QmxUIServices().OpenFileName("Qmx形式を開く", "Qmx 形式 (*.qmx)");
+  if (!path.empty()) OpenQmxFile(path);
+}
+
+void CMainFrame::OnSaveQmx() {
+  if (!m_pView->m_pPreview->HasModel()) return;
+  const std::string path = QmxUIServices().SaveFileName("Qmx形式で保存", "Qmx (*.qmx);;All Files (*)", "qmx");
+  if (path.empty()) return;
+  // A failed write must not pass silently: the operator would think the model is kept.
+  if (!m_pView->SaveQmx(path.c_str()))
+    QmxUIServices().MessageBox("Qmx形式で保存できませんでした。\n" + path, kCaption, MB_OK | MB_ICONEXCLAMATION);
+}
+
+bool CMainFrame::OpenFile(const std::string& path) {
+  return LowerExtension(path) == "qmx" ? OpenQmxFile(path) : OpenDxfOrX(path);
+}
+
+void CMainFrame::OnAppAbout() {
+  QMessageBox::about(this, "Qmxｺﾝﾊﾞｰﾀのﾊﾞｰｼﾞｮﾝ情報", "Qmxｺﾝﾊﾞｰﾀ Version 1.0\nDXF / X → Qmx");
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+  // The preview lets go of its device before the frame goes.
+  m_pView->m_pPreview->close();
+  event->accept();
+}
+
+void CMainFrame::UpdateActions() { m_pSaveAction->setEnabled(m_pView->m_pPreview->HasModel()); }
+
+void CMainFrame::AddToRecentFileList(const std::string& path) {
+  std::string full = path;
+  std::error_code ec;
+  const auto absolute = std::filesystem::absolute(path, ec);
+  if (!ec) full = absolute.lexically_normal().string();
+  m_RecentFiles.erase(std::remove(m_RecentFiles.begin(), m_RecentFiles.end(), full), m_RecentFiles.end());
+  m_RecentFiles.insert(m_RecentFiles.begin(), full);
+  if (m_RecentFiles.size() > kRecentFiles) m_RecentFiles.resize(kRecentFiles);
+  SaveRecentFileList();
+  RebuildRecentMenu();
+}
+
+void CMainFrame::LoadRecentFileList() {
+  m_RecentFiles.clear();
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const std::string entry =
+        win::ReadProfileString(kRecentSection, "File" + std::to_string(i), "", m_ProfilePath, 4096);
+    if (!entry.empty()) m_RecentFiles.push_back(entry);
+  }
+}
+
+void CMainFrame::SaveRecentFileList() const {
+  for (int i = 1; i <= kRecentFiles; ++i) {
+    const std::string key = "File" + std::to_string(i);
+    if (static_cast<std::size_t>(i) <= m_RecentFiles.size())
+      win::WriteProfileString(kRecentSection, key, m_RecentFiles[static_cast<std::size_t>(i - 1)], m_ProfilePath);
+    else
+      WritePrivateProfileStringA(kRecentSection, key.c_str(), nullptr, m_ProfilePath.c_str());
+  }
+}
+
+void CMainFrame::RebuildRecentMenu() {
+  for (QAction* action : m_RecentActions) {
+    m_pFileMenu->removeAction(action);
+    action->deleteLater();
+  }
+  m_RecentActions.clear();
+  for (std::size_t i = 0; i < m_RecentFiles.size(); ++i) {
+    const std::string path = m_RecentFiles[i];
+    auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(path)), m_pFileMenu);
+    m_pFileMenu->insertAction(m_pRecentSeparator, action);
+    connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
+    m_RecentActions.push_back(action);
+  }
+  m_pRecentSeparator->setVisible(!m_RecentFiles.empty());
+}
