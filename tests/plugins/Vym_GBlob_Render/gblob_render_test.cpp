@@ -29,59 +29,31 @@ namespace {
 namespace fs = std::filesystem;
 using enginetest::kSize;
 using programtest::ChangedPixels;
+using programtest::Light;
 using programtest::LitPixels;
 
 constexpr int kSlot = 3;
 
-long Light(const std::vector<DWORD>& picture) {
-  long sum = 0;
-  for (DWORD p : picture) sum += programtest::Brightness(p);
-  return sum;
-}
 constexpr float kElapsed = 0.04f;  // 13 frames to a beat at 120; more than 1/24 s refreshes the sound
 constexpr int kFramesPerBeat = 13;
 
-// A mono 16-bit 44100 Hz WAVE of `seconds` whose samples swing by +-amplitude.
-void WriteWave(const fs::path& path, int amplitude, float seconds) {
-  soundtest::WaveLayout wave;
-  wave.data = soundtest::Samples(16, 1, static_cast<int>(44100 * seconds),
-                                 [amplitude](int frame, int) { return (frame / 50) % 2 ? amplitude : -amplitude; });
-  const std::vector<uint8_t> bytes = soundtest::MakeWave(wave);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The blur mixer with this layer alone, the striped texture in slot 3, and the sound taken
 // from a silent track as during a movie export.
-class BlobProgram : public programtest::LayerProgram {
+class BlobProgram : public programtest::SoundLayerProgram {
  protected:
-  BlobProgram() : LayerProgram(GBLOB_FLOW_FILE, "GBlob") {}
+  BlobProgram() : SoundLayerProgram(GBLOB_FLOW_FILE, "GBlob") {}
   void SetUp() override {
-    LayerProgram::SetUp();
+    SoundLayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     layertest::RegisterStripes(device, engine->GetTextureManager(), kSlot);
     if (HasFatalFailure()) return;
     blob = static_cast<CVym_GBlob_Render*>(layer);
     effect = blob->m_pEffect;
     blob->m_pTexture->SetData(0, kSlot);
-
-    silentTrack = (folder.path / "silent.wav").string();
-    loudTrack = (folder.path / "loud.wav").string();
-    WriteWave(silentTrack, 0, 30.0f);
-    WriteWave(loudTrack, 30000, 30.0f);
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
-    engine->GetSoundCaptureManager()->Initialization(engine, engine->GetLogger(), nullptr);
-    engine->SetOutputType(1, silentTrack.c_str());
-  }
-  void TearDown() override {
-    if (engine) engine->SetOutputType(0, nullptr);
-    LayerProgram::TearDown();
-    DSoundSetCaptureBackend(nullptr);
   }
 
   std::vector<DWORD> Picture(float time = 1.0f) { return LayerProgram::Picture(time, kElapsed); }
 
-  std::string silentTrack, loudTrack;
   CVym_GBlob_Render* blob = nullptr;
   CGBlobEffect* effect = nullptr;
 };

@@ -23,53 +23,25 @@ namespace {
 
 namespace fs = std::filesystem;
 using enginetest::kSize;
+using programtest::Light;
 using programtest::LitPixels;
 
 constexpr int kSlot = 3;
 constexpr float kElapsed = 0.04f;  // more than 1/24 s refreshes the sound every frame
 
-long Light(const std::vector<DWORD>& picture) {
-  long sum = 0;
-  for (DWORD p : picture) sum += programtest::Brightness(p);
-  return sum;
-}
-
-// A mono 16-bit 44100 Hz WAVE whose samples swing by +-amplitude.
-void WriteWave(const fs::path& path, int amplitude, float seconds) {
-  soundtest::WaveLayout wave;
-  wave.data = soundtest::Samples(16, 1, static_cast<int>(44100 * seconds),
-                                 [amplitude](int frame, int) { return (frame / 50) % 2 ? amplitude : -amplitude; });
-  const std::vector<uint8_t> bytes = soundtest::MakeWave(wave);
-  std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
 // The blur mixer with this layer alone, the striped texture in slot 3, and the sound taken
 // from a silent track as during a movie export.
-class CubeProgram : public programtest::LayerProgram {
+class CubeProgram : public programtest::SoundLayerProgram {
  protected:
-  CubeProgram() : LayerProgram(GCUBE_FLOW_FILE, "GCube") {}
+  CubeProgram() : SoundLayerProgram(GCUBE_FLOW_FILE, "GCube") {}
   void SetUp() override {
-    LayerProgram::SetUp();
+    SoundLayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     layertest::RegisterStripes(device, engine->GetTextureManager(), kSlot);
     if (HasFatalFailure()) return;
     cube = static_cast<CVym_GCube_Render*>(layer);
     effect = cube->m_pEffect;
     cube->m_pTexture->SetData(0, kSlot);
-
-    silentTrack = (folder.path / "silent.wav").string();
-    loudTrack = (folder.path / "loud.wav").string();
-    WriteWave(silentTrack, 0, 30.0f);
-    WriteWave(loudTrack, 30000, 30.0f);
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
-    engine->GetSoundCaptureManager()->Initialization(engine, engine->GetLogger(), nullptr);
-    engine->SetOutputType(1, silentTrack.c_str());
-  }
-  void TearDown() override {
-    if (engine) engine->SetOutputType(0, nullptr);
-    LayerProgram::TearDown();
-    DSoundSetCaptureBackend(nullptr);
   }
 
   std::vector<DWORD> Picture() {
@@ -77,7 +49,6 @@ class CubeProgram : public programtest::LayerProgram {
     return LayerProgram::Picture(now, kElapsed);
   }
 
-  std::string silentTrack, loudTrack;
   CVym_GCube_Render* cube = nullptr;
   CGCubeEffect* effect = nullptr;
   float now = 1.0f;

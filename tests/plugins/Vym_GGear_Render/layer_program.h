@@ -1,16 +1,24 @@
-// Shared ground of the GGear and GKnot layer tests: the beat pulse both effects turn by, and a scratch program folder whose DLLs/ is the built one and whose
-// System/flow.dll is the test's own small tree, loaded through the plug-in manager on a headless
-// device, with checks of the pictures.
+// Shared ground of the GGear and GKnot layer tests (and of the GBlob, GCube, GTunnel and rail
+// ones): the beat pulse both effects turn by, and a scratch program folder whose DLLs/ is the
+// built one and whose System/flow.dll is the test's own small tree, loaded through the plug-in
+// manager on a headless device, with checks of the pictures and, where the layer follows the
+// sound, its sound taken from a track.
 #pragma once
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "DX8DynamicVB.h"
+#include "QelSoundCaptureManager.h"
+#include "dsound/capture_backend.h"
 #include "engine_fixture.h"
+#include "sound_test_util.h"
 
 namespace programtest {
 
@@ -24,6 +32,13 @@ inline int LitPixels(const std::vector<DWORD>& picture) {
   int lit = 0;
   for (DWORD p : picture) lit += Brightness(p) > 60;
   return lit;
+}
+
+// The sum of the brightness of every pixel.
+inline long Light(const std::vector<DWORD>& picture) {
+  long sum = 0;
+  for (DWORD p : picture) sum += Brightness(p);
+  return sum;
 }
 
 inline int ChangedPixels(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
@@ -153,6 +168,42 @@ class LayerProgram : public enginetest::EngineOnDevice {
  private:
   std::string flowFile_;
   const char* layerName_;
+};
+
+// A mono 16-bit 44100 Hz WAVE of `seconds` whose samples swing by +-amplitude.
+inline void WriteWave(const fs::path& path, int amplitude, float seconds) {
+  soundtest::WaveLayout wave;
+  wave.data = soundtest::Samples(16, 1, static_cast<int>(44100 * seconds),
+                                 [amplitude](int frame, int) { return (frame / 50) % 2 ? amplitude : -amplitude; });
+  const std::vector<uint8_t> bytes = soundtest::MakeWave(wave);
+  std::ofstream(path, std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// The layer program with its sound taken from a track as during a movie export: 30 s of
+// silence to begin with, and 30 s of a loud square wave for a test to switch to.
+class SoundLayerProgram : public LayerProgram {
+ protected:
+  using LayerProgram::LayerProgram;
+
+  void SetUp() override {
+    LayerProgram::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    silentTrack = (folder.path / "silent.wav").string();
+    loudTrack = (folder.path / "loud.wav").string();
+    WriteWave(silentTrack, 0, 30.0f);
+    WriteWave(loudTrack, 30000, 30.0f);
+    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
+    engine->GetSoundCaptureManager()->Initialization(engine, engine->GetLogger(), nullptr);
+    engine->SetOutputType(1, silentTrack.c_str());
+  }
+  void TearDown() override {
+    if (engine) engine->SetOutputType(0, nullptr);
+    LayerProgram::TearDown();
+    DSoundSetCaptureBackend(nullptr);
+  }
+
+  std::string silentTrack, loudTrack;
 };
 
 }  // namespace programtest

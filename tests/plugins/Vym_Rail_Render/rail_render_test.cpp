@@ -19,16 +19,11 @@ namespace {
 
 using enginetest::kSize;
 using programtest::ChangedPixels;
+using programtest::Light;
 using programtest::LitPixels;
 
 constexpr int kSlot = 3;
 constexpr float kElapsed = 0.1f;
-
-long Light(const std::vector<DWORD>& picture) {
-  long sum = 0;
-  for (DWORD p : picture) sum += programtest::Brightness(p);
-  return sum;
-}
 
 // Pixels that differ at all: the head-up line is small on a 64 x 64 target.
 int Differing(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
