@@ -15,6 +15,7 @@
 #include "SunSky.h"
 #include "Vym_Background_Render.h"
 #include "layer_in_engine.h"
+#include "library_layer.h"
 #include "plugin_library.h"
 
 namespace plugintest {
@@ -24,24 +25,10 @@ constexpr float kPi = 3.14159265358979f;
 enum { kPlasma = 0, kSmoke = 1, kSky = 2 };
 
 // A background layer made by its library, with its values registered and no device.
-class BackgroundLayer : public testing::Test {
+class BackgroundLayer : public layertest::LibraryLayer<CVym_Background_Render> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(lib.module) << win::LastModuleError();
-    layer = static_cast<CVym_Background_Render*>(lib.newRender());
-    ASSERT_NE(layer, nullptr);
-    layer->SetProperty(nullptr);
-  }
-  void TearDown() override {
-    if (layer) lib.freeRender(layer);
-  }
-  void Frames(int pos, int count, float elapsed) {
-    for (int i = 0; i < count; ++i) ASSERT_EQ(layer->Render(pos, nullptr, nullptr, 0.0f, elapsed), 0);
-  }
+  BackgroundLayer() : LibraryLayer("Vym_Background_Render") {}
   CSkyDome* Dome(int pos) const { return static_cast<CSkyEffect*>(layer->m_pEffect[kSky])->m_pDome[pos]; }
-
-  PlugInLibrary lib{"Vym_Background_Render"};
-  CVym_Background_Render* layer = nullptr;
 };
 
 TEST_F(BackgroundLayer, ValuesOfTheRenderGroup) {

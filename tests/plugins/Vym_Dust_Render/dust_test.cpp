@@ -9,6 +9,7 @@
 #include "Qel_PlugInCommValue.h"
 #include "Vym_Dust_Render.h"
 #include "layer_device.h"
+#include "library_layer.h"
 #include "plugin_library.h"
 #include "win/crt.h"
 
@@ -18,19 +19,9 @@ using enginetest::kSize;
 using layertest::Brightness;
 using layertest::LitPixels;
 
-class DustLayer : public testing::Test {
+class DustLayer : public layertest::LibraryLayer<CVym_Dust_Render> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(lib.module) << win::LastModuleError();
-    layer = static_cast<CVym_Dust_Render*>(lib.newRender());
-    ASSERT_NE(layer, nullptr);
-    layer->SetProperty(nullptr);
-  }
-  void TearDown() override {
-    if (layer) lib.freeRender(layer);
-  }
-  plugintest::PlugInLibrary lib{"Vym_Dust_Render"};
-  CVym_Dust_Render* layer = nullptr;
+  DustLayer() : LibraryLayer("Vym_Dust_Render") {}
 };
 
 TEST_F(DustLayer, ValuesOfTheBlendGroupAndTheTextureSlot) {

@@ -12,6 +12,7 @@
 #include "Qel_PlugInCommValue.h"
 #include "Vym_Particle_Render.h"
 #include "layer_in_engine.h"
+#include "library_layer.h"
 #include "plugin_library.h"
 
 namespace plugintest {
@@ -21,19 +22,9 @@ enum { kMouse, kEmit, kAttractor, kButterfly, kChrysanthemum, kSuperShapes, kSou
 constexpr int kPixels = static_cast<int>(enginetest::kSize * enginetest::kSize);
 
 // A particle layer made by its library, with its values registered and no device.
-class ParticleLayer : public testing::Test {
+class ParticleLayer : public layertest::LibraryLayer<CVym_Particle_Render> {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(lib.module) << win::LastModuleError();
-    layer = static_cast<CVym_Particle_Render*>(lib.newRender());
-    ASSERT_NE(layer, nullptr);
-    layer->SetProperty(nullptr);
-  }
-  void TearDown() override {
-    if (layer) lib.freeRender(layer);
-  }
-  PlugInLibrary lib{"Vym_Particle_Render"};
-  CVym_Particle_Render* layer = nullptr;
+  ParticleLayer() : LibraryLayer("Vym_Particle_Render") {}
 };
 
 TEST_F(ParticleLayer, ValuesOfItsThreeGroups) {
