@@ -6,6 +6,7 @@
 #include "DX8ArcBall.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Mesh.h"
+#include "LayerTexture.h"
 #include "ModelMeshDraw.h"
 #include "Qel3DModelManager.h"
 #include "QelParameter.h"
@@ -189,9 +190,7 @@ HRESULT CVym_3DModel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixer
   CDX8w52PrimObj_Mesh* mesh = m_pMesh[pos];
   if (!mesh) return 0;
   if (m_pTexture->IsChange(pos)) m_pTexture->ClearChangeFlag(pos);
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  m_pTex[pos] = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), m_pTex[pos], 0);
+  m_pTex[pos] = QuerySlotTexture(this, m_pTexture, pos);
 
   D3DXMatrixPerspectiveFovLH(&m_matProjection, 0.5236f, 4.0f / 3.0f, 0.01f, 200.0f);
   const D3DXVECTOR3 light = m_pLight->GetValue(pos);

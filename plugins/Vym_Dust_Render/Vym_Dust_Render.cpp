@@ -1,6 +1,7 @@
 #include "Vym_Dust_Render.h"
 
 #include "LayerBlend.h"
+#include "LayerTexture.h"
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
@@ -128,10 +129,7 @@ HRESULT CVym_Dust_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBas
   }
   m_fVScale[pos] = 1.0f;
 
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   m_pCurrentTexture[pos] = texture;
   if (!texture || !device) return 0;  // an empty slot draws neither noise nor band
 

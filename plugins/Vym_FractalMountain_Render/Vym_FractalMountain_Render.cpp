@@ -6,6 +6,7 @@
 #include "FractalSurface.h"
 #include "FractalTerrain.h"
 #include "LayerShader.h"
+#include "LayerTexture.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -92,10 +93,7 @@ HRESULT CVym_FractalMountain_Render::Render(int pos, IDirect3DDevice8* device, C
                                             float elapsed) {
   pos &= 1;
   if (!m_pTexture) return 0;  // never given its values: not part of a tree
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   CFractalTerrain& terrain = *m_pTerrain;
   terrain.m_pTexture[pos] = texture;
   if (!texture) return 0;  // an empty slot neither moves nor draws

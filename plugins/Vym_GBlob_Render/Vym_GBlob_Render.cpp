@@ -4,6 +4,7 @@
 
 #include "DX8Shader.h"
 #include "GBlobEffect.h"
+#include "LayerTexture.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -132,10 +133,7 @@ HRESULT CVym_GBlob_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   }
 
   // an empty slot leaves stage 0 unbound: the shapes are drawn all the same
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   effect.m_pTexture[pos] = texture;
   effect.m_Color[pos].a = m_pBrightness->GetValue(pos, false);
   effect.m_fPair[pos][0] = m_pSpeed->GetValue(pos, false);

@@ -2,6 +2,7 @@
 
 #include "GCubeEffect.h"
 #include "HeadUpText.h"
+#include "LayerTexture.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -72,10 +73,7 @@ HRESULT CVym_GCube_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   // the slot is looked up every frame: a texture loaded again into the same slot frees the one
   // before, which must not be drawn after it
   if (m_pTexture->IsChange(pos)) m_pTexture->ClearChangeFlag(pos);
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   effect.m_pTexture[pos] = texture;
 
   effect.m_fPair[pos][0] = m_pBrightness->GetValue(pos, false);

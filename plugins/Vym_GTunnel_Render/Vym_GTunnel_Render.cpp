@@ -1,6 +1,7 @@
 #include "Vym_GTunnel_Render.h"
 
 #include "GTunnelEffect.h"
+#include "LayerTexture.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -75,10 +76,7 @@ HRESULT CVym_GTunnel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixer
   }
 
   // no texture, no tunnel: nothing is drawn and its motion waits
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   effect.m_pTexture[pos] = texture;
   if (!texture) return 0;
 

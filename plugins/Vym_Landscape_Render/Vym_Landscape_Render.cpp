@@ -3,6 +3,7 @@
 #include "DomeScene.h"
 #include "HorizonScene.h"
 #include "LayerShader.h"
+#include "LayerTexture.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -103,10 +104,7 @@ HRESULT CVym_Landscape_Render::Render(int pos, IDirect3DDevice8* device, CQelMix
     scene.Reset(pos);
   }
 
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   scene.m_pTexture[pos] = texture;
   if (!texture) return 0;  // an empty slot draws nothing
 

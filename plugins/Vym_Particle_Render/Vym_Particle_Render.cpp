@@ -1,6 +1,7 @@
 #include "Vym_Particle_Render.h"
 
 #include "LayerShader.h"
+#include "LayerTexture.h"
 #include "ParticleSystem.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
@@ -105,10 +106,7 @@ HRESULT CVym_Particle_Render::Render(int pos, IDirect3DDevice8* device, CQelMixe
     m_pType->ClearChangeFlag(pos);
     system.SetType(m_pType->m_bySelected[pos]);
   }
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  m_pTexture[pos] = nullptr;
-  if (textures) textures->QueryTexture(m_pTextureSlot->GetData(pos), m_pTexture[pos], 0);
+  m_pTexture[pos] = QuerySlotTexture(this, m_pTextureSlot, pos);
   system.m_Color = m_pColor->GetColor(pos, false);
   system.m_fBrightness = m_pBrightness->GetValue(pos, false);
   system.m_fColorful = m_pColorful->GetValue(pos, false);

@@ -1,6 +1,7 @@
 #include "Vym_Rail_Render.h"
 
 #include "HeadUpText.h"
+#include "LayerTexture.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -85,10 +86,7 @@ HRESULT CVym_Rail_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBas
   CRailEffect& effect = *m_pEffect;
 
   // an empty slot draws the rails untextured
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   effect.m_pTexture[pos] = texture;
 
   effect.m_iSelection[pos] = m_pCamera->m_bySelected[pos];

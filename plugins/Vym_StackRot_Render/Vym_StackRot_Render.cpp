@@ -4,6 +4,7 @@
 #include <new>
 
 #include "DX8Shader.h"
+#include "LayerTexture.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -130,10 +131,7 @@ HRESULT CVym_StackRot_Render::Render(int pos, IDirect3DDevice8* device, CQelMixe
   pos &= 1;
   if (!m_pType) return 0;  // never given its values: not part of a tree
 
-  CQelRenderEngine* engine = GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures) textures->QueryTexture(m_pTexture->GetData(pos), texture, 0);
+  IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   m_pCurrentTexture[pos] = texture;
 
   CStackRotFlashArt* shape = m_pShape[pos];

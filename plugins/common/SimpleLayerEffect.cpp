@@ -4,6 +4,7 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
+#include "LayerTexture.h"
 #include "QelParameter.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
@@ -61,11 +62,7 @@ void CSimpleLayerEffect::TakeFrameInputs(const CQelRenderBase* layer) {
 }
 
 void CSimpleLayerEffect::TakeTexture(const CQelRenderBase* layer, const CQel_PlugInCommValue* value, int pos) {
-  const CQelRenderEngine* engine = layer->GetRenderEngine();
-  CQelTextureManager* textures = engine ? engine->GetTextureManager() : nullptr;
-  IDirect3DTexture8* texture = nullptr;
-  if (textures && value) textures->QueryTexture(value->GetData(pos), texture, 0);
-  m_pTexture[pos & 1] = texture;
+  m_pTexture[pos & 1] = QuerySlotTexture(layer, value, pos);
 }
 
 void CSimpleLayerEffect::BeginLayerBlend(IDirect3DDevice8* device, DWORD srcBlend, DWORD destBlend) {
