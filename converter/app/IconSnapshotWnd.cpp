@@ -1,7 +1,6 @@
 #include "IconSnapshotWnd.h"
 
 #include <QPainter>
-#include <cstring>
 
 #include "ModelPreviewWnd.h"
 
@@ -9,16 +8,7 @@ namespace {
 
 // The source shrunk (halftone) into a new 45 x 45 16-bit image.
 bool Shrink(const CDIBImage& source, CDIBImage& out) {
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof(BITMAPINFOHEADER);
-  header.biWidth = CIconSnapshotWnd::kSide;
-  header.biHeight = CIconSnapshotWnd::kSide;
-  header.biPlanes = 1;
-  header.biBitCount = 16;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = CDIBImage::BytesPerLine(CIconSnapshotWnd::kSide, 16) * CIconSnapshotWnd::kSide;
-  if (!out.CreateFromHeader(&header, nullptr)) return false;
-  std::memset(out.GetBits(), 0, header.biSizeImage);
+  if (!CModelPreviewWnd::MakeImage16(out, CIconSnapshotWnd::kSide)) return false;
   if (!source.IsCreated()) return true;
   DIBSurface* dc = out.SelectIntoDC();
   if (!dc) return false;

@@ -25,8 +25,11 @@ const D3DXVECTOR3 kLightDirection(0.1f, -1.0f, 0.1f);
 
 bool Is32Bit(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8; }
 
-// A blank bottom-up 16-bit (5-5-5) image.
-bool MakeImage16(CDIBImage& image, LONG side) {
+void ShowLimit(const char* text) { QmxUIServices().MessageBox(text, "QmxConvert", MB_OK | MB_ICONEXCLAMATION); }
+
+}  // namespace
+
+bool CModelPreviewWnd::MakeImage16(CDIBImage& image, LONG side) {
   BITMAPINFOHEADER header{};
   header.biSize = sizeof(BITMAPINFOHEADER);
   header.biWidth = side;
@@ -39,10 +42,6 @@ bool MakeImage16(CDIBImage& image, LONG side) {
   std::memset(image.GetBits(), 0, header.biSizeImage);
   return true;
 }
-
-void ShowLimit(const char* text) { QmxUIServices().MessageBox(text, "QmxConvert", MB_OK | MB_ICONEXCLAMATION); }
-
-}  // namespace
 
 CModelPreviewWnd::CModelPreviewWnd(QWidget* parent) : QWidget(parent) {
   setObjectName("preview");

@@ -38,6 +38,8 @@ class CModelPreviewWnd : public QWidget, public ID3D8PresentSink {
   // A blank 128 x 128 icon image, repainted.
   void ClearIcon();
   void ReleaseModel();
+  // A black bottom-up 16-bit (5-5-5) image of side x side pixels.
+  static bool MakeImage16(CDIBImage& image, LONG side);
 
   bool HasModel() const { return m_pImportMesh || m_pQmxModel; }
   bool IsImported() const { return m_pImportMesh != nullptr; }

@@ -208,6 +208,19 @@ TEST_F(ConverterTest, RefusedFilesLeaveNoModel) {
   EXPECT_TRUE(ui.filters.empty());
 }
 
+TEST_F(ConverterTest, DeviceResetDropsTheModelAndTheCameraDistance) {
+  ASSERT_TRUE(OpenModel(Write("cube.dxf", CubeDxf(-1.0f, 1.0f))));
+  SetScale(100, 99);
+  ASSERT_GT(ModelPixels(Frame()), 2000);
+  preview->m_fQmxDistance = 7.0f;
+  ASSERT_EQ(preview->Reset3DEnvironment(), S_OK);
+  EXPECT_FALSE(preview->HasModel());
+  EXPECT_FLOAT_EQ(preview->m_fQmxDistance, 2.0f);
+  EXPECT_EQ(ModelPixels(Frame()), 0);
+  ASSERT_TRUE(OpenModel(Write("again.dxf", CubeDxf(-1.0f, 1.0f))));
+  EXPECT_GT(ModelPixels(Frame()), 2000);
+}
+
 TEST_F(ConverterTest, SaveThatFailsIsReported) {
   ASSERT_TRUE(OpenModel(Write("cube.dxf", CubeDxf(-1.0f, 1.0f))));
   ui.saveAnswers.push_back((dir / "no such folder" / "cube.qmx").string());
