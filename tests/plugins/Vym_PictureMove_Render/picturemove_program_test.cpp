@@ -10,6 +10,12 @@
 #include "layer_device.h"
 #include "picture_layer.h"
 
+// The plug-ins' shared generator (win/crt.h reaches it through macros that would also rewrite
+// the fixtures' own std::srand calls).
+namespace win {
+void srand(unsigned int seed);
+}
+
 namespace {
 
 using layertest::LitPixels;
@@ -26,6 +32,9 @@ class PictureMoveProgram : public layertest::ProgramFolder {
     layer->m_pPicture->SetData(0, 4);
     layer->m_pSpeed->SetValue(0, 0.0f);  // the boxes stay where the beat puts them
     layer->m_pBrightness->SetValue(0, 1.0f);
+    // Other layers of the flow (the sky) seed the shared generator from the clock when they are
+    // restored; a fixed seed here puts the boxes in the same places on every run.
+    win::srand(1);
   }
 
   std::vector<DWORD> Pictures(int count, float elapsed = 0.05f) {
