@@ -284,40 +284,6 @@ bool CDIBImage::CopyFrom(const CDIBImage& image) {
   return true;
 }
 
-bool CDIBImage::SaveToFile(const char* path) const {
-  if (!IsCreated() || !path) return false;
-  BITMAPINFOHEADER h = m_bmi.bmiHeader;
-  h.biSizeImage = static_cast<DWORD>(m_sectionSize);  // the whole pixel block is written
-  const std::size_t colorBytes = static_cast<std::size_t>(m_nColorEntries) * sizeof(RGBQUAD);
-  BITMAPFILEHEADER f{};
-  f.bfType = kBitmapFileType;
-  f.bfOffBits = static_cast<DWORD>(sizeof(f) + sizeof(h) + colorBytes);
-  f.bfSize = static_cast<DWORD>(f.bfOffBits + m_sectionSize);
-
-  const std::filesystem::path target(path);
-  std::filesystem::path temp = target;
-  temp += ".tmp";
-  {
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(&f), sizeof(f));
-    out.write(reinterpret_cast<const char*>(&h), sizeof(h));
-    out.write(reinterpret_cast<const char*>(m_bmi.bmiColors), static_cast<std::streamsize>(colorBytes));
-    out.write(reinterpret_cast<const char*>(m_pBits), static_cast<std::streamsize>(m_sectionSize));
-    out.flush();
-    if (!out) {
-      out.close();
-      std::error_code ec;
-      std::filesystem::remove(temp, ec);
-      return false;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, target, ec);
-  if (ec) std::filesystem::remove(temp, ec);
-  return !ec;
-}
-
 bool CDIBImage::SetColorTable(int count, const RGBQUAD* colors) {
   if (!IsCreated() || !colors || count < 1 || count > 256) return false;
   if (m_nColorEntries == 0 || GetBitCount() > 8) return false;

@@ -48,8 +48,6 @@ class CDIBImage {
   bool LoadFromResource(const char* name, const char* module = nullptr);
   bool LoadFromFile(const char* path);
   bool CopyFrom(const CDIBImage& image);
-  // Writes a .bmp file (through a temporary file, so a failed write leaves any old file whole).
-  bool SaveToFile(const char* path) const;
 
   bool SetColorTable(int count, const RGBQUAD* colors);
   bool SetPalette(const PALETTEENTRY* entries, int count);

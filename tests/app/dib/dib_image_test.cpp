@@ -416,39 +416,3 @@ TEST(DIBImageCopy, CopyFromTakesHeaderPixelsPaletteAndDrawDib) {
   EXPECT_FALSE(b.IsCreated());
 }
 
-TEST(DIBImageSave, SavedFilesLoadBackTheSame) {
-  for (const DepthCase& c : DepthCases()) {
-    SCOPED_TRACE(c.name);
-    const BmpSpec s = SpecFor(c);
-    CDIBImage image;
-    ASSERT_TRUE(image.LoadFromFile(WriteFile("save_in.bmp", BmpBytes(s, c.extra)).c_str()));
-    const std::string out = WriteFile("save_out.bmp", {});
-    ASSERT_TRUE(image.SaveToFile(out.c_str()));
-    CDIBImage back;
-    ASSERT_TRUE(back.LoadFromFile(out.c_str()));
-    EXPECT_EQ(std::memcmp(back.GetBitmapInfo(), image.GetBitmapInfo(), 40 + 4 * image.GetColorEntries()), 0);
-    EXPECT_EQ(std::memcmp(back.GetBits(), image.GetBits(), image.GetImageSize()), 0);
-  }
-}
-
-TEST(DIBImageSave, FailuresKeepTheOldFile) {
-  CDIBImage empty;
-  const std::string path = WriteFile("keep.bmp", {'o', 'l', 'd'});
-  EXPECT_FALSE(empty.SaveToFile(path.c_str()));
-  PackedHeader p = MakeHeader(2, 2, 24);
-  CDIBImage image;
-  ASSERT_TRUE(image.CreateFromHeader(&p.header, nullptr));
-  EXPECT_FALSE(image.SaveToFile("/nonexistent/velmora/out.bmp"));
-  EXPECT_EQ(std::filesystem::file_size(path), 3u);
-  // A picture loaded from a short file is written whole, with a header that says so.
-  BmpSpec s;
-  s.width = 4;
-  s.height = 4;
-  s.pixels.assign(30, 0x7F);
-  ASSERT_TRUE(image.LoadFromFile(WriteFile("short_save.bmp", BmpBytes(s)).c_str()));
-  ASSERT_TRUE(image.SaveToFile(path.c_str()));
-  EXPECT_EQ(std::filesystem::file_size(path), 14u + 40u + 48u);
-  CDIBImage back;
-  ASSERT_TRUE(back.LoadFromFile(path.c_str()));
-  EXPECT_EQ(back.GetImageSize(), 48u);
-}
