@@ -1,5 +1,7 @@
 #include "Vym_Flash_Render.h"
 
+#include "LayerValues.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -38,13 +40,6 @@ const CubeFace kCubeFaces[6] = {
     {{0, -1, 0}, {{-2, -2, 2}, {-2, -2, -2}, {2, -2, 2}, {2, -2, -2}}},
 };
 
-CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
-  auto* variable = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
-  variable->SetValue(0, value);
-  variable->SetValue(1, value);
-  return variable;
-}
-
 CQel_EnumValue* NewEnum(CQelParameter* group, const char* name, std::initializer_list<const char*> candidates) {
   auto* variable = static_cast<CQel_EnumValue*>(group->NewVariable(name, 2, 0));
   for (const char* candidate : candidates) variable->AddCandidacy(candidate);
@@ -81,9 +76,9 @@ void CVym_Flash_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* blend = RegisterParameter("Blend");
   m_pShape = NewEnum(blend, "表示", {"デフォルト", "中段３列表示", "キューブ", "キューブ拡張"});
-  m_pBrightness = NewFloat(blend, "明るさ", 1.0f);
+  m_pBrightness = NewLayerFloat(blend, "明るさ", 1.0f);
   m_pBlend = NewEnum(blend, "合成", {"加算", "逆減算"});
-  m_pSpeed = NewFloat(blend, "再生ｽﾋﾟｰﾄﾞ", 0.5f);
+  m_pSpeed = NewLayerFloat(blend, "再生ｽﾋﾟｰﾄﾞ", 0.5f);
   m_pMovie =
       static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONQUICKTIME")->NewVariable("MOVIE", 0, kMediaFlash));
 }

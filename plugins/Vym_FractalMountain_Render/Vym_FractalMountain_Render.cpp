@@ -1,5 +1,7 @@
 #include "Vym_FractalMountain_Render.h"
 
+#include "LayerValues.h"
+
 #include <ctime>
 
 #include "DX8DynamicVertexIndexManager.h"
@@ -26,13 +28,6 @@ const DWORD kTerrainDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLO
                                      D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
 constexpr BYTE kMediaTexture = 5;
 
-CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
-  auto* variable = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
-  variable->SetValue(0, value);
-  variable->SetValue(1, value);
-  return variable;
-}
-
 CQel_EnumValue* NewSwitch(CQelParameter* group, const char* name, const char* off, const char* on) {
   auto* variable = static_cast<CQel_EnumValue*>(group->NewVariable(name, 2, 0));
   variable->SetBooleanType(true);
@@ -54,11 +49,11 @@ CVym_FractalMountain_Render::~CVym_FractalMountain_Render() { delete m_pTerrain;
 void CVym_FractalMountain_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
-  m_pRoughness = NewFloat(action, "荒さ", 0.5f);
-  m_pSeed = NewFloat(action, "ランダムシード", 0.5f);
-  m_pSpeed = NewFloat(action, "速度", 0.5f);
-  m_pScale = NewFloat(action, "スケール", 0.5f);
-  m_pSwing = NewFloat(action, "首振り", 0.0f);
+  m_pRoughness = NewLayerFloat(action, "荒さ", 0.5f);
+  m_pSeed = NewLayerFloat(action, "ランダムシード", 0.5f);
+  m_pSpeed = NewLayerFloat(action, "速度", 0.5f);
+  m_pScale = NewLayerFloat(action, "スケール", 0.5f);
+  m_pSwing = NewLayerFloat(action, "首振り", 0.0f);
   m_pTrans = NewSwitch(action, "透明", "Normal", "Trans");
   m_pWireframe = NewSwitch(action, "ワイヤーフレーム", "no", "yes");
   m_pTexture =

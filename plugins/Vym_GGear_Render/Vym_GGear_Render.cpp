@@ -1,5 +1,7 @@
 #include "Vym_GGear_Render.h"
 
+#include "LayerValues.h"
+
 #include "DX8Shader.h"
 #include "GGearEffect.h"
 #include "PlugInEntryPoints.h"
@@ -14,12 +16,6 @@ QEL_RENDER_PLUGIN_ENTRIES(CVym_GGear_Render, "Gear Render", 13000)
 namespace {
 const char* const kShaders[] = {"B9DA6C2B-2366-4491-98CA-FC9F820F95CD"};  // GUID_POSNORMTEXT_VS
 
-CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
-  auto* v = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
-  v->SetValue(0, value);
-  v->SetValue(1, value);
-  return v;
-}
 }  // namespace
 
 CVym_GGear_Render::CVym_GGear_Render() : m_pEffect(new CGGearEffect) {}
@@ -41,10 +37,10 @@ void CVym_GGear_Render::SetProperty(CQelMixerBase* mixer) {
   m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
   m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 
-  m_pSpeed = NewFloat(action, "回転速度", 0.5f);
-  m_pThickness = NewFloat(action, "厚さ", 0.5f);
-  m_pToothHeight = NewFloat(action, "歯の高さ", 0.5f);
-  m_pAdjust = NewFloat(action, "位置微調整", 0.0f);
+  m_pSpeed = NewLayerFloat(action, "回転速度", 0.5f);
+  m_pThickness = NewLayerFloat(action, "厚さ", 0.5f);
+  m_pToothHeight = NewLayerFloat(action, "歯の高さ", 0.5f);
+  m_pAdjust = NewLayerFloat(action, "位置微調整", 0.0f);
 
   m_pLight = static_cast<CQel_VectorValue*>(action->NewVariable("光源方向", 5, 0));
   m_pLight->SetValue(0, D3DXVECTOR3(0.7f, -0.5f, 0.8f));

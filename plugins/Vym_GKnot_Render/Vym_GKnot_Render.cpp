@@ -1,5 +1,7 @@
 #include "Vym_GKnot_Render.h"
 
+#include "LayerValues.h"
+
 #include "DX8Shader.h"
 #include "GKnotEffect.h"
 #include "PlugInEntryPoints.h"
@@ -15,12 +17,6 @@ namespace {
 const char* const kSphereMapShader = "ABEA3AF0-503B-4d33-A6A4-ADCB2572150B";  // GUID_POSNORMTEXT_SPHEREMAP_VS
 constexpr BYTE kTextureMedia = 5;
 
-CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
-  auto* v = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
-  v->SetValue(0, value);
-  v->SetValue(1, value);
-  return v;
-}
 }  // namespace
 
 CVym_GKnot_Render::CVym_GKnot_Render() : m_pEffect(new CGKnotEffect) {}
@@ -38,10 +34,10 @@ void CVym_GKnot_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = NewFloat(action, "明るさ", 0.5f);
-  m_pSpeed = NewFloat(action, "回転速度", 0.5f);
-  m_pThickness = NewFloat(action, "太さ", 0.5f);
-  m_pWinding = NewFloat(action, "位相", 0.0f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
+  m_pSpeed = NewLayerFloat(action, "回転速度", 0.5f);
+  m_pThickness = NewLayerFloat(action, "太さ", 0.5f);
+  m_pWinding = NewLayerFloat(action, "位相", 0.0f);
 
   m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
 }

@@ -1,5 +1,7 @@
 #include "Vym_Landscape_Render.h"
 
+#include "LayerValues.h"
+
 #include "DomeScene.h"
 #include "HorizonScene.h"
 #include "LayerShader.h"
@@ -24,13 +26,6 @@ const DWORD kDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D
                               D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
 constexpr BYTE kMediaTexture = 5;
 
-CQel_FloatValue* NewFloat(CQelParameter* group, const char* name, float value) {
-  auto* variable = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
-  variable->SetValue(0, value);
-  variable->SetValue(1, value);
-  return variable;
-}
-
 }  // namespace
 
 CVym_Landscape_Render::CVym_Landscape_Render() : m_pScene{new CHorizonScene, new CDomeScene} {}
@@ -49,11 +44,11 @@ void CVym_Landscape_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = NewFloat(action, "明るさ", 0.5f);
-  m_pHeight = NewFloat(action, "高さ", 0.5f);
-  m_pDistance = NewFloat(action, "距離", 0.5f);
-  m_pPan1 = NewFloat(action, "カメラパン1", 0.0f);
-  m_pPan2 = NewFloat(action, "カメラパン2", 0.2f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
+  m_pHeight = NewLayerFloat(action, "高さ", 0.5f);
+  m_pDistance = NewLayerFloat(action, "距離", 0.5f);
+  m_pPan1 = NewLayerFloat(action, "カメラパン1", 0.0f);
+  m_pPan2 = NewLayerFloat(action, "カメラパン2", 0.2f);
 
   m_pBlend = static_cast<CQel_EnumValue*>(action->NewVariable("透明", 2, 0));
   m_pBlend->SetBooleanType(true);

@@ -1,5 +1,7 @@
 #include "SimpleLayerEffect.h"
 
+#include "LayerValues.h"
+
 #include <algorithm>
 
 #include "DX8DynamicVertexIndexManager.h"
@@ -100,10 +102,7 @@ void CSimpleLayerEffect::EndDraw(IDirect3DDevice8* device) {
 }
 
 CQel_FloatValue* CSimpleLayerEffect::NewFloatValue(CQelParameter* group, const char* name, float value) {
-  auto* v = static_cast<CQel_FloatValue*>(group->NewVariable(name, 1, 0));
-  v->SetValue(0, value);
-  v->SetValue(1, value);
-  return v;
+  return NewLayerFloat(group, name, value);
 }
 
 CQel_PlugInCommValue* CSimpleLayerEffect::NewTextureValue(CQelRenderBase* layer) {
