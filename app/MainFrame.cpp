@@ -1,13 +1,42 @@
 #include "MainFrame.h"
 
+#include <QAction>
 #include <QCloseEvent>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPalette>
 
+#include "DIBImage.h"
+#include "DShowMakeMovieByVFW32.h"
+#include "DShowRenderSound.h"
 #include "QelLogger.h"
+#include "QelMixerBase.h"
+#include "QelParameter.h"
+#include "QelRenderBase.h"
 #include "QelRenderEngine.h"
+#include "Qel_PlugInCommValue.h"
+#include "SceneBank.h"
+#include "Take.h"
+#include "mfc/carchive.h"
+#include "mfc/cexception.h"
+#include "mfc/cfile.h"
+#include "mfc/cmemfile.h"
+#include "ui/LayerSelectView.h"
+#include "ui/MediaView.h"
+#include "ui/PropertyScrollView.h"
+#include "ui/SceneControlView.h"
 #include "velmApp.h"
+#include "velmCommandIds.h"
+#include "velmDialogs.h"
+#include "velmMenu.h"
 #include "velmPictureWidget.h"
+#include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
+#include "velmStringTable.h"
+#include "velmTakePlayerFrm.h"
+#include "velmUIServices.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -18,40 +47,753 @@ void Trace(const char* text) {
     g_pScreenView->GetEngine()->GetLogger()->WriteMessage(1, text);
 }
 
+CQelRenderEngine* Engine() { return g_pScreenView ? g_pScreenView->GetEngine() : nullptr; }
+
+bool IsPlayMode() {
+  CvelmApp* app = velmGetApp();
+  return app ? app->IsPlayMode() : true;
+}
+
+// When a menu command may run, besides the take state being idle.
+enum class Rule { Idle, TakeChanged, SceneChanged, MediaChanged, TakeHasEvents, EditMode, Always, MediaPane };
+
+struct MenuCommand {
+  WORD id;
+  const char* text;
+  Rule rule;
+};
+
+// Menu 128, in menu order; 0 is a separator.
+constexpr MenuCommand kFileMenu[] = {
+    {ID_TAKE_OPEN, "ﾃｲｸを開く...", Rule::Idle},
+    {ID_TAKE_SAVE, "ﾃｲｸの保存", Rule::TakeChanged},
+    {ID_TAKE_SAVE_AS, "ﾃｲｸに名前を付けて保存...", Rule::Idle},
+    {0, nullptr, Rule::Idle},
+    {ID_SCENE_OPEN, "ｼｰﾝを開く...", Rule::Idle},
+    {ID_SCENE_SAVE, "ｼｰﾝの保存", Rule::SceneChanged},
+    {ID_SCENE_SAVE_AS, "ｼｰﾝに名前を付けて保存...", Rule::Idle},
+    {0, nullptr, Rule::Idle},
+    {ID_MEDIA_OPEN, "ﾒﾃﾞｨｱを開く...", Rule::Idle},
+    {ID_MEDIA_SAVE, "ﾒﾃﾞｨｱの保存", Rule::MediaChanged},
+    {ID_MEDIA_SAVE_AS, "ﾒﾃﾞｨｱに名前を付けて保存...", Rule::Idle},
+    {0, nullptr, Rule::Idle},
+    {ID_MOVIE_EXPORT, "ﾑｰﾋﾞｰ出力...", Rule::TakeHasEvents},
+    {0, nullptr, Rule::Idle},
+    {ID_SETTINGS, "環境設定...", Rule::Idle},
+    {0, nullptr, Rule::Idle},
+    {ID_APP_EXIT, "ｱﾌﾟﾘｹｰｼｮﾝの終了(&X)", Rule::Idle},
+};
+constexpr MenuCommand kControlMenu[] = {
+    {ID_APPLY_TO_SCREEN, "ｽｸﾘｰﾝﾋﾞｭｰに反映\tCtrl+G", Rule::EditMode},
+    {ID_PLAY_MODE, "ﾌﾟﾚｲﾓｰﾄﾞの変更\tCtrl+M", Rule::Idle},
+    {0, nullptr, Rule::Idle},
+    {ID_CLEAR, "ﾌﾞﾛｰをｸﾘｱ\tEsc", Rule::Idle},
+    {ID_CLEAR_SCENE_PROPERTIES, "ｼｰﾝﾌﾟﾛﾊﾟﾃｨをｸﾘｱ", Rule::Idle},
+    {0, nullptr, Rule::Idle},
+    {ID_SCREEN_MODE, "画面のﾓｰﾄﾞを変更 ...\tCtrl+P", Rule::Always},
+};
+constexpr MenuCommand kHelpMenu[] = {
+    {ID_APP_ABOUT, "Velmora のﾊﾞｰｼﾞｮﾝ情報(&A)...", Rule::Idle},
+};
+// Menu 130.
+constexpr MenuCommand kScenePopup[] = {
+    {ID_SCENE_OPEN, "読み込み...", Rule::Idle},
+    {ID_SCENE_SAVE, "保存", Rule::SceneChanged},
+    {ID_SCENE_SAVE_AS, "名前を付けて保存...", Rule::Idle},
+};
+constexpr MenuCommand kMediaPopup[] = {
+    {ID_MEDIA_OPEN, "読み込み...", Rule::Idle},
+    {ID_MEDIA_SAVE, "保存", Rule::MediaChanged},
+    {ID_MEDIA_SAVE_AS, "名前を付けて保存...", Rule::Idle},
+    {0, nullptr, Rule::Idle},
+    {ID_MEDIA_REPLACE, "置き換え...", Rule::MediaPane},
+    {ID_MEDIA_DELETE, "削除", Rule::MediaPane},
+    {ID_MEDIA_RELOAD, "再読み込み", Rule::MediaPane},
+    {ID_MEDIA_DEFAULT, "初期設定に戻す", Rule::MediaPane},
+};
+
+struct MenuTable {
+  const MenuCommand* begin;
+  const MenuCommand* end;
+};
+
+constexpr MenuTable kMenuTables[] = {
+    {std::begin(kFileMenu), std::end(kFileMenu)},       {std::begin(kControlMenu), std::end(kControlMenu)},
+    {std::begin(kHelpMenu), std::end(kHelpMenu)},       {std::begin(kScenePopup), std::end(kScenePopup)},
+    {std::begin(kMediaPopup), std::end(kMediaPopup)},
+};
+
+const MenuCommand* FindCommand(UINT id) {
+  for (const MenuTable& table : kMenuTables)
+    for (const MenuCommand* c = table.begin; c != table.end; ++c)
+      if (id != 0 && c->id == id) return c;
+  return nullptr;
+}
+
+// File dialog filters: the Qt form of "ﾃｲｸﾌｧｲﾙ (*.tcf)|*.tcf||" and its kin, with the default
+// extension added when the name has none.
+struct FileKind {
+  const char* filter;
+  const char* extension;
+};
+
+FileKind FileKindOf(UINT id) {
+  switch (id) {
+    case ID_TAKE_OPEN:
+    case ID_TAKE_SAVE_AS: return {"ﾃｲｸﾌｧｲﾙ (*.tcf)", "tcf"};
+    case ID_SCENE_OPEN:
+    case ID_SCENE_SAVE_AS: return {"ｼｰﾝﾌｧｲﾙ (*.snf)", "snf"};
+    case ID_MEDIA_OPEN:
+    case ID_MEDIA_SAVE_AS: return {"ﾒﾃﾞｨｱﾌｧｲﾙ (*.mcf)", "mcf"};
+    default: return {"AVI (*.avi);;All Files (*.*)", "avi"};
+  }
+}
+
+std::string WithExtension(std::string path, const char* extension) {
+  if (path.empty()) return path;
+  const std::size_t slash = path.rfind('/');
+  const std::size_t dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) path += std::string(".") + extension;
+  return path;
+}
+
+// Engine changes made from this window wait for the frame in progress and keep the next one
+// from starting until they are done.
+class FrameHold {
+ public:
+  FrameHold() {
+    if (!g_pScreenView) return;
+    m_bWasReady = g_pScreenView->m_bReady.exchange(0) != 0;
+    g_pScreenView->WaitFrameDone();
+  }
+  ~FrameHold() {
+    if (g_pScreenView && m_bWasReady) g_pScreenView->m_bReady = 1;
+  }
+  FrameHold(const FrameHold&) = delete;
+  FrameHold& operator=(const FrameHold&) = delete;
+
+ private:
+  bool m_bWasReady = false;
+};
+
+// The menu bar: a double-click on its free part, the band above the client area, closes.
+class CloseBandMenuBar : public QMenuBar {
+ public:
+  CloseBandMenuBar(CMainFrame* frame) : QMenuBar(frame), m_pFrame(frame) {}
+
+ protected:
+  void mouseDoubleClickEvent(QMouseEvent* event) override {
+    if (event->button() == Qt::LeftButton && !actionAt(event->position().toPoint())) {
+      m_pFrame->OnCloseBandDoubleClick();
+      return;
+    }
+    QMenuBar::mouseDoubleClickEvent(event);
+  }
+
+ private:
+  CMainFrame* m_pFrame;
+};
+
 }  // namespace
 
-CMainFrame::CMainFrame() : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint) { g_pMainFrame = this; }
+// ---------------------------------------------------------------------------------------------
+// Creation and layout
+
+CMainFrame::CMainFrame()
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
+      m_pSceneBank(std::make_unique<SceneBank>()),
+      m_pTake(std::make_unique<Take>()),
+      m_pSoundTrack(std::make_unique<CDShowRenderSound>()),
+      m_pExportImage(std::make_unique<CDIBImage>()) {
+  g_pMainFrame = this;
+  if (CvelmApp* app = velmGetApp()) app->QueryFont("MS UI Gothic", 12, 400, this, 0, 0, 1);
+}
 
 CMainFrame::~CMainFrame() {
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
 bool CMainFrame::Create() {
-  setWindowTitle("velmora");
-  setGeometry(640, 0, 250, 740);
+  setWindowTitle("Vym");
+  setObjectName("mainframe");
   QPalette palette = this->palette();
-  palette.setColor(QPalette::Window, QColor(32, 32, 40));
+  palette.setColor(QPalette::Window, QColor(20, 22, 28));
   setPalette(palette);
   setAutoFillBackground(true);
-  // The preview child of the scene-control pane: 80 x 60, showing the 64 x 64 pos-1 picture.
-  m_pPreview = new velmPictureWidget(this);
-  m_pPreview->setGeometry(8, 370, 80, 60);
+  CreateMenus();
+  CreatePanes();
+  setGeometry(640, 0, 250, 740);
+  LayoutPanes();
   return true;
 }
 
-void CMainFrame::BeginModalState() {
-  if (m_iModalDepth++ == 0) setEnabled(false);
+void CMainFrame::CreateMenus() {
+  CvelmApp* app = velmGetApp();
+  const int menuHeight = app ? app->GetMenuHeight() : 19;
+  m_pMenuBar = new CloseBandMenuBar(this);
+  m_pMenuBar->setObjectName("menubar");
+  m_pMenuBar->setNativeMenuBar(false);
+  m_pMenuBar->setFixedHeight(menuHeight);
+  velmStyleMenuBar(m_pMenuBar);
+
+  auto fill = [this](QMenu* menu, const MenuCommand* begin, const MenuCommand* end) {
+    for (const MenuCommand* c = begin; c != end; ++c) {
+      if (c->id == 0) {
+        menu->addSeparator();
+        continue;
+      }
+      QAction* action = menu->addAction(QString::fromUtf8(c->text));
+      const UINT id = c->id;
+      action->setData(id);
+      connect(action, &QAction::triggered, this, [this, id] {
+        if (IsCommandEnabled(id)) OnCommand(id);
+      });
+    }
+    connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+  };
+  auto add = [&](const char* title, const MenuCommand* begin, const MenuCommand* end) {
+    QMenu* menu = new velmMenu(QString::fromUtf8(title), this);
+    fill(menu, begin, end);
+    m_pMenuBar->addMenu(menu);
+  };
+  add("ﾌｧｲﾙ(&F)", std::begin(kFileMenu), std::end(kFileMenu));
+  add("ｺﾝﾄﾛｰﾙ(&C)", std::begin(kControlMenu), std::end(kControlMenu));
+  add("ﾍﾙﾌﾟ(&H)", std::begin(kHelpMenu), std::end(kHelpMenu));
+
+  m_pScenePopup = new velmMenu("Scene", this);
+  fill(m_pScenePopup, std::begin(kScenePopup), std::end(kScenePopup));
+  m_pMediaPopup = new velmMenu("Media", this);
+  fill(m_pMediaPopup, std::begin(kMediaPopup), std::end(kMediaPopup));
 }
 
-void CMainFrame::EndModalState() {
-  if (m_iModalDepth > 0 && --m_iModalDepth == 0) setEnabled(true);
+void CMainFrame::CreatePanes() {
+  m_pClient = new QWidget(this);
+  m_pClient->setObjectName("client");
+  m_pLayerSelectView = new CLayerSelectView(m_pClient);
+  m_pPropertyScrollView = new CPropertyScrollView(m_pClient);
+  m_pPropertyScrollView->resize(250, 160);
+  m_pSceneControlView = new CSceneControlView(m_pClient);
+  m_pMediaView = new CMediaView(m_pClient);
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  LayoutPanes();
+}
+
+void CMainFrame::LayoutPanes() {
+  if (!m_pMenuBar || !m_pClient) return;
+  const int menuHeight = m_pMenuBar->height();
+  m_pMenuBar->setGeometry(0, 0, width(), menuHeight);
+  m_pClient->setGeometry(0, menuHeight, width(), height() - menuHeight);
+  const int w = m_pClient->width();
+  if (m_pLayerSelectView) m_pLayerSelectView->setGeometry(0, 0, w, 190);
+  if (m_pPropertyScrollView) m_pPropertyScrollView->setGeometry(0, 190, w, 160);
+  if (m_pSceneControlView) m_pSceneControlView->setGeometry(0, 350, w, 92);
+  if (m_pMediaView) m_pMediaView->setGeometry(0, 442, w, 280);
+}
+
+QAction* CMainFrame::FindAction(UINT id) const {
+  if (!m_pMenuBar) return nullptr;
+  for (QAction* top : m_pMenuBar->actions())
+    if (QMenu* menu = top->menu())
+      for (QAction* action : menu->actions())
+        if (!action->isSeparator() && action->data().toUInt() == id) return action;
+  for (QMenu* menu : {m_pScenePopup, m_pMediaPopup})
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator() && action->data().toUInt() == id) return action;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Services for the panes
+
+void CMainFrame::SetCurrentLayer(CQelALTShortCutBaseManager* layer) {
+  if (layer == m_pCurrentLayer) return;
+  m_pCurrentLayer = layer;
+  if (m_pPropertyScrollView) m_pPropertyScrollView->SetLayer(layer);
+  if (m_pMediaView) m_pMediaView->Refresh();
+}
+
+CQelValueBase* CMainFrame::GetSelectedValue() const {
+  return m_pPropertyScrollView ? m_pPropertyScrollView->GetSelectedValue() : nullptr;
+}
+
+velmPictureWidget* CMainFrame::GetPreviewWindow() const {
+  return m_pSceneControlView ? m_pSceneControlView->GetPreviewWindow() : nullptr;
+}
+
+CQelParameter* CMainFrame::QueryMediaGroup(int category) const {
+  static constexpr const char* kGroups[] = {"COMMONMOVIE",   "COMMON3DMODEL", "COMMONQUICKTIME", "COMMONTEXT",
+                                            "COMMONTEXTURE", "COMMONCUBEMAP", "COMMONBUMP",      "COMMONPICTURE"};
+  if (!m_pCurrentLayer || category < 0 || category >= 8) return nullptr;
+  return m_pCurrentLayer->QueryParameter(kGroups[category]);
+}
+
+namespace {
+
+CQel_PlugInCommValue* MediaValueOf(CQelParameter* group) {
+  CQelValueBase* value = group ? group->GetVariable(0) : nullptr;
+  return value && value->GetVariableType() == 0 ? static_cast<CQel_PlugInCommValue*>(value) : nullptr;
+}
+
+}  // namespace
+
+bool CMainFrame::SetMediaSlot(int category, int slot) {
+  CQel_PlugInCommValue* value = MediaValueOf(QueryMediaGroup(category));
+  if (!value) return false;
+  const int pos = IsPlayMode() ? 0 : 1;
+  if (value->GetData(pos) == slot) return false;
+  value->SetData(pos, slot);
+  OnValueChanged(value);
+  return true;
+}
+
+void CMainFrame::GetMediaSlot(int category, int& slotPos0, int& slotPos1) const {
+  slotPos0 = slotPos1 = -1;
+  const CQel_PlugInCommValue* value = MediaValueOf(QueryMediaGroup(category));
+  if (!value) return;
+  slotPos0 = value->GetData(0);
+  slotPos1 = IsPlayMode() ? -1 : value->GetData(1);
+}
+
+void CMainFrame::OnValueChanged(CQelValueBase* value) {
+  if (value && IsPlayMode()) {
+    if (m_byTakeState == kTakeRecording) AddTakeValueEvent(value);
+    if (value->GetVariableType() == 2 && g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateLamps();
+  }
+  if (m_pPropertyScrollView) m_pPropertyScrollView->RefreshValue(value);
+  if (g_pTakePlayerFrm) g_pTakePlayerFrm->RefreshPublicValue(value);
+}
+
+void CMainFrame::AddTakeValueEvent(CQelValueBase* value) {
+  CQelParameter* group = value->GetOwnerParameter();
+  if (!m_pCurrentLayer || !group) return;
+  CMemFile* body = GetTakeData()->AddValueEvent(GetTime(), m_pCurrentLayer->GetClassType() == 1,
+                                                m_pCurrentLayer->GetInstanceID(), group->GetParameterCaption(),
+                                                group->GetIndex(value));
+  if (!body) return;
+  CArchive ar(body, CArchive::store);
+  value->Serialize(0, ar);
+  ar.Close();
+}
+
+void CMainFrame::OnLayerChanged(CQelALTShortCutBaseManager* layer) {
+  if (!layer || !IsPlayMode()) return;
+  if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateLamps();
+  if (m_byTakeState == kTakeRecording) AddTakeLayerEvent(layer);
+}
+
+void CMainFrame::AddTakeLayerEvent(CQelALTShortCutBaseManager* layer) {
+  const bool mixer = layer->GetClassType() == 1;
+  if (!mixer && layer->GetClassType() != 0) return;
+  CMemFile* body = GetTakeData()->AddLayerEvent(GetTime(), mixer, layer->GetInstanceID());
+  if (!body) return;
+  CArchive ar(body, CArchive::store);
+  if (mixer)
+    static_cast<CQelMixerBase*>(layer)->Serialize(0, ar);
+  else
+    static_cast<CQelRenderBase*>(layer)->Serialize(0, ar);
+  ar.Close();
+}
+
+void CMainFrame::ShowMediaFileName(const char* path, bool saved) {
+  if (m_pMediaView) m_pMediaView->SetFileName(path, saved);
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+}
+
+void CMainFrame::RefreshLayerPanes() {
+  if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
+  if (m_pMediaView) m_pMediaView->Refresh();
+}
+
+float CMainFrame::GetTime() const {
+  if (m_timeSource) return m_timeSource();
+  return g_pScreenView ? g_pScreenView->m_fTime.load() : 0.0f;
+}
+
+TakeData* CMainFrame::GetTakeData() const { return m_pTake->GetData(); }
+
+bool CMainFrame::IsTakeChanged() const { return GetTakeData()->IsChanged(); }
+
+bool CMainFrame::IsSceneBankChanged() const { return m_pSceneBank->IsChanged(); }
+
+bool CMainFrame::IsMediaSetChanged() const {
+  return g_pScreenView && g_pScreenView->GetMediaManager() && g_pScreenView->GetMediaManager()->IsModified();
+}
+
+CString CMainFrame::GetMediaSetPath() const {
+  MediaManager* media = g_pScreenView ? g_pScreenView->GetMediaManager() : nullptr;
+  return media && media->GetMediaSet() ? media->GetMediaSet()->GetPath() : CString();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands
+
+bool CMainFrame::IsCommandEnabled(UINT id) const {
+  const MenuCommand* command = FindCommand(id);
+  if (!command) return false;
+  if (command->rule == Rule::Always) return true;
+  if (command->rule == Rule::MediaPane) return m_pMediaView && m_pMediaView->IsCommandEnabled(id);
+  if (m_byTakeState != kTakeIdle) return false;
+  switch (command->rule) {
+    case Rule::TakeChanged: return IsTakeChanged();
+    case Rule::SceneChanged: return IsSceneBankChanged();
+    case Rule::MediaChanged: return IsMediaSetChanged();
+    case Rule::TakeHasEvents: return GetTakeData()->GetEventCount() > 0;
+    case Rule::EditMode: return !IsPlayMode();
+    default: return true;
+  }
+}
+
+void CMainFrame::UpdateCommandStates() {
+  if (!m_pMenuBar) return;
+  auto update = [this](QMenu* menu) {
+    for (QAction* action : menu->actions())
+      if (!action->isSeparator()) action->setEnabled(IsCommandEnabled(action->data().toUInt()));
+  };
+  for (QAction* top : m_pMenuBar->actions())
+    if (top->menu()) update(top->menu());
+  update(m_pScenePopup);
+  update(m_pMediaPopup);
+}
+
+void CMainFrame::OnCommand(UINT id) {
+  switch (id) {
+    case ID_TAKE_OPEN: OnTakeOpen(); break;
+    case ID_TAKE_SAVE: OnTakeSave(); break;
+    case ID_TAKE_SAVE_AS: OnTakeSaveAs(); break;
+    case ID_SCENE_OPEN: OnSceneOpen(); break;
+    case ID_SCENE_SAVE: StoreSceneFile(m_pSceneBank->GetPath()); break;
+    case ID_SCENE_SAVE_AS: OnSceneSaveAs(); break;
+    case ID_MEDIA_OPEN: OnMediaOpen(); break;
+    case ID_MEDIA_SAVE: StoreMediaFile(GetMediaSetPath()); break;
+    case ID_MEDIA_SAVE_AS: OnMediaSaveAs(); break;
+    case ID_MOVIE_EXPORT: OnMovieExport(); break;
+    case ID_SETTINGS: OnSettings(); break;
+    case ID_APP_EXIT: PostClose(); break;
+    case ID_APPLY_TO_SCREEN: OnApplyToScreen(); break;
+    case ID_PLAY_MODE: OnPlayMode(); break;
+    case ID_CLEAR: OnClear(); break;
+    case ID_CLEAR_SCENE_PROPERTIES:
+      if (g_pTakePlayerFrm) g_pTakePlayerFrm->ClearPublicSlots();
+      break;
+    case ID_SCREEN_MODE: OnScreenModeDialog(); break;
+    case ID_APP_ABOUT: OnAbout(); break;
+    case ID_MEDIA_REPLACE:
+    case ID_MEDIA_DELETE:
+    case ID_MEDIA_RELOAD:
+    case ID_MEDIA_DEFAULT:
+      if (m_pMediaView) m_pMediaView->OnCommand(id);
+      break;
+    default: break;
+  }
+}
+
+int CMainFrame::AskToSave(UINT textId) {
+  BeginModalState();
+  const int answer = velmUIServices().MessageBox(velmLoadString(textId).str(), "VELMORA",
+                                                 MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNOCANCEL);
+  EndModalState();
+  return answer;
+}
+
+std::string CMainFrame::AskOpenPath(UINT id, const char* initial) {
+  const FileKind kind = FileKindOf(id);
+  return velmUIServices().OpenFileName("", initial ? initial : "", kind.filter);
+}
+
+std::string CMainFrame::AskSavePath(UINT id, const char* initial) {
+  const FileKind kind = FileKindOf(id);
+  return WithExtension(velmUIServices().SaveFileName("", initial ? initial : "", kind.filter), kind.extension);
+}
+
+void CMainFrame::OnTakeOpen() {
+  if (IsTakeChanged()) {
+    const int answer = AskToSave(IDS_TAKE_CHANGED);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES) OnTakeSave();
+  }
+  const std::string path = AskOpenPath(ID_TAKE_OPEN, nullptr);
+  if (path.empty()) return;
+  if (!LoadTakeFile(path.c_str())) return;
+  GetTakeData()->SetPath(path.c_str());
+  if (g_pTakePlayerFrm) g_pTakePlayerFrm->OnTakeLoaded();
+}
+
+bool CMainFrame::OnTakeSave() {
+  const CString path = GetTakeData()->GetPath();
+  if (path.IsEmpty()) return OnTakeSaveAs();
+  return StoreTakeFile(path);
+}
+
+bool CMainFrame::OnTakeSaveAs() {
+  const std::string path = AskSavePath(ID_TAKE_SAVE_AS, nullptr);
+  if (path.empty()) return false;
+  BYTE flags = GetTakeData()->GetFlags();
+  if (!velmRunTakeInfoDialog(this, flags)) return false;
+  GetTakeData()->SetFlags(flags);
+  GetTakeData()->SetChanged(true);
+  return StoreTakeFile(path.c_str());
+}
+
+void CMainFrame::OnSceneOpen() {
+  if (IsSceneBankChanged()) {
+    const int answer = AskToSave(IDS_SCENE_CHANGED);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES) OnSceneSaveAs();
+  }
+  const std::string path = AskOpenPath(ID_SCENE_OPEN, m_pSceneBank->GetPath());
+  if (!path.empty()) LoadSceneFile(path.c_str());
+}
+
+bool CMainFrame::OnSceneSaveAs() {
+  const std::string path = AskSavePath(ID_SCENE_SAVE_AS, nullptr);
+  return !path.empty() && StoreSceneFile(path.c_str());
+}
+
+void CMainFrame::OnMediaOpen() {
+  if (IsMediaSetChanged()) {
+    const int answer = AskToSave(IDS_MEDIA_CHANGED);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES) OnMediaSaveAs();
+  }
+  if (!velmConfirm("LOAD_MEDIA", IDS_MEDIA_LOAD_CONFIRM, false)) return;
+  const std::string path = AskOpenPath(ID_MEDIA_OPEN, nullptr);
+  if (!path.empty()) LoadMediaFile(path.c_str());
+}
+
+bool CMainFrame::OnMediaSaveAs() {
+  const std::string path = AskSavePath(ID_MEDIA_SAVE_AS, GetMediaSetPath());
+  return !path.empty() && StoreMediaFile(path.c_str());
+}
+
+void CMainFrame::OnSettings() {
+  QWidget* parent = g_pScreenView ? g_pScreenView->GetOutputWindow() : nullptr;
+  if (velmRunSettingsSheet(parent)) velmConfirm("MODIFIED_CONFIG", IDS_SETTINGS_CHANGED, true);
+}
+
+void CMainFrame::OnAbout() { velmRunAboutBox(this); }
+
+void CMainFrame::OnScreenModeDialog() {
+  int mode = g_pScreenView ? g_pScreenView->GetScreenMode() : 0;
+  if (velmRunScreenSizeDialog(this, mode) && g_pScreenView) g_pScreenView->SetScreenMode(mode);
+}
+
+void CMainFrame::OnApplyToScreen() { ApplyToScreen(); }
+
+void CMainFrame::ApplyToScreen() {
+  CQelRenderEngine* engine = Engine();
+  if (!engine) return;
+  CMemFile own(1024);
+  CMemFile* file = &own;
+  if (m_byTakeState == kTakeRecording)
+    if (CMemFile* body = GetTakeData()->AddEngineEvent(GetTime())) file = body;
+  {
+    FrameHold hold;
+    engine->SetTransitionType(m_iTransitionType, m_fTransitionTime);
+    try {
+      {
+        CArchive store(file, CArchive::store);
+        engine->Serialize(1, store);
+        store.Close();
+      }
+      file->SeekToBegin();
+      CArchive load(file, CArchive::load);
+      engine->Serialize(0, load);
+    } catch (const CException&) {
+      Trace("apply to screen: the preview could not be copied");
+    }
+  }
+  if (m_pLayerSelectView) m_pLayerSelectView->update();
+  if (m_pMediaView) m_pMediaView->update();
+  if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateLamps();
+}
+
+void CMainFrame::OnPlayMode() {
+  CvelmApp* app = velmGetApp();
+  if (!app) return;
+  app->SetPlayMode(!app->IsPlayMode());
+  if (app->IsPlayMode() && m_pMediaView) m_pMediaView->update();
+  if (m_pLayerSelectView) m_pLayerSelectView->Reset();
+  if (m_pMediaView) m_pMediaView->Refresh();
+  if (m_pSceneControlView) m_pSceneControlView->UpdatePlayMode();
+}
+
+void CMainFrame::OnClear() {
+  if (CQelRenderEngine* engine = Engine()) {
+    FrameHold hold;
+    engine->AllHide(0);
+    engine->AllHide(1);
+  }
+  if (m_pLayerSelectView) m_pLayerSelectView->update();
+}
+
+void CMainFrame::OnTakeRecord() {
+  if (m_byTakeState != kTakeIdle) return;
+  if (g_pTakePlayerFrm)
+    g_pTakePlayerFrm->Record();
+  else
+    StartRecording();
+}
+
+void CMainFrame::OnTakeStopOrPlay() {
+  if (m_byTakeState != kTakeIdle) {
+    if (g_pTakePlayerFrm)
+      g_pTakePlayerFrm->Stop();
+    else
+      StopTake();
+  } else if (g_pTakePlayerFrm) {
+    g_pTakePlayerFrm->PlayIfAny();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Scene and media set files
+
+bool CMainFrame::LoadSceneFile(const char* path) {
+  bool loaded = false;
+  if (path && *path) {
+    try {
+      CFile file;
+      if (file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+        CArchive ar(&file, CArchive::load);
+        loaded = m_pSceneBank->Serialize(ar);
+      }
+    } catch (const CException&) {
+      loaded = false;
+    }
+  }
+  CvelmApp* app = velmGetApp();
+  if (loaded) {
+    if (app) app->SetSettingString("SCENE", "SCF_PATH", path);
+    m_pSceneBank->SetPath(path);
+  } else {
+    if (app) app->SetSettingString("SCENE", "SCF_PATH", "");
+    m_pSceneBank->Clear();
+    m_pSceneBank->SetChanged(false);
+    if (app) app->ShowMessage(IDS_SCENE_LOAD_FAILED, MB_ICONEXCLAMATION);
+  }
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->ShowFileName(loaded ? path : nullptr, false);
+  return loaded;
+}
+
+bool CMainFrame::StoreSceneFile(const char* path) {
+  bool stored = false;
+  if (path && *path) {
+    try {
+      CFile file;
+      if (file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone)) {
+        CArchive ar(&file, CArchive::store);
+        stored = m_pSceneBank->Serialize(ar);
+        ar.Close();
+      }
+    } catch (const CException&) {
+      stored = false;
+    }
+  }
+  CvelmApp* app = velmGetApp();
+  if (stored) {
+    if (app) app->SetSettingString("SCENE", "SCF_PATH", path);
+    m_pSceneBank->SetPath(path);
+  } else {
+    if (app) app->SetSettingString("SCENE", "SCF_PATH", "");
+    // The bank keeps its changes: they have not been stored anywhere.
+    m_pSceneBank->SetChanged(true);
+    if (app) app->ShowMessage(IDS_SCENE_STORE_FAILED, MB_ICONEXCLAMATION);
+  }
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->ShowFileName(stored ? path : nullptr, true);
+  return stored;
+}
+
+bool CMainFrame::LoadMediaFile(const char* path) {
+  CvelmApp* app = velmGetApp();
+  const bool loaded = g_pScreenView && SUCCEEDED(g_pScreenView->LoadMediaSet(path));
+  if (!loaded) {
+    if (app) {
+      app->SetSettingString("MEDIA", "MCF_PATH", "");
+      app->ShowMessage(IDS_MEDIA_LOAD_FAILED, MB_ICONEXCLAMATION);
+    }
+    if (m_pMediaView) m_pMediaView->SetFileName(nullptr, false);
+    return false;
+  }
+  if (app) app->SetSettingString("MEDIA", "MCF_PATH", path);
+  if (m_pMediaView) m_pMediaView->SetFileName(path, false);
+  return true;
+}
+
+bool CMainFrame::StoreMediaFile(const char* path) {
+  CvelmApp* app = velmGetApp();
+  const bool stored = g_pScreenView && path && *path && SUCCEEDED(g_pScreenView->SaveMediaSet(path));
+  if (!stored) {
+    if (app) app->ShowMessage(IDS_MEDIA_STORE_FAILED, MB_ICONEXCLAMATION);
+    if (m_pMediaView) m_pMediaView->SetFileName(nullptr, true);
+    return false;
+  }
+  if (app) app->SetSettingString("MEDIA", "MCF_PATH", path);
+  if (m_pMediaView) m_pMediaView->SetFileName(path, true);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The message loop's calls: idle tick, closing, modal state
+
+void CMainFrame::OnIdleTick() {
+  const float t = GetTime();
+  auto stop = [] {
+    if (g_pTakePlayerFrm)
+      g_pTakePlayerFrm->Stop();
+    else if (g_pMainFrame)
+      g_pMainFrame->StopTake();
+  };
+  if (m_byTakeState == kTakePlaying && !GetTakeData()->Play(t, false)) stop();
+  float elapsed = -1.0f;
+  if (m_byTakeState != kTakeIdle) {
+    elapsed = t - GetTakeData()->GetStartTime();
+    if (elapsed > kTakeLimitSeconds) stop();
+  }
+  if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateTakeDisplay(Engine(), elapsed);
 }
 
 void CMainFrame::OnClose() {
   if (m_bClosed) return;
   Trace("OnClose start");
+  // Whatever is not stored when asked to be keeps the program open: nothing is lost on the way out.
+  if (IsTakeChanged()) {
+    const int answer = AskToSave(IDS_TAKE_CHANGED);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES && !OnTakeSave()) return;
+  }
+  if (IsSceneBankChanged()) {
+    const int answer = AskToSave(IDS_SCENE_CHANGED);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES) {
+      const CString path = m_pSceneBank->GetPath();
+      if (!(path.IsEmpty() ? OnSceneSaveAs() : StoreSceneFile(path))) return;
+    }
+  }
+  if (IsMediaSetChanged()) {
+    const int answer = AskToSave(IDS_MEDIA_CHANGED);
+    if (answer == IDCANCEL) return;
+    if (answer == IDYES) {
+      const CString path = GetMediaSetPath();
+      if (!(path.IsEmpty() ? OnMediaSaveAs() : StoreMediaFile(path))) return;
+    }
+  }
   m_bClosed = true;
+  m_pSoundTrack.reset();
+  m_pMovieWriter.reset();
+  m_pExportImage.reset();
+  m_pCurrentLayer = nullptr;
+  delete m_pLayerSelectView;
+  m_pLayerSelectView = nullptr;
+  delete m_pPropertyScrollView;
+  m_pPropertyScrollView = nullptr;
+  delete m_pMediaView;
+  m_pMediaView = nullptr;
   if (g_pScreenView) g_pScreenView->StopRenderThread();
+  delete m_pSceneControlView;
+  m_pSceneControlView = nullptr;
   hide();
   Trace("OnClose quit");
 }
@@ -60,17 +802,19 @@ void CMainFrame::PostClose() {
   QMetaObject::invokeMethod(this, [this] { OnClose(); }, Qt::QueuedConnection);
 }
 
+void CMainFrame::OnCloseBandDoubleClick() {
+  if (m_byTakeState == kTakeIdle) PostClose();
+}
+
 void CMainFrame::closeEvent(QCloseEvent* event) {
   event->ignore();
   PostClose();
 }
 
-void CMainFrame::OnPlayMode() {
-  if (CvelmApp* app = velmGetApp()) app->SetPlayMode(!app->IsPlayMode());
+void CMainFrame::BeginModalState() {
+  if (m_iModalDepth++ == 0) setEnabled(false);
 }
 
-void CMainFrame::OnClear() {
-  if (!g_pScreenView || !g_pScreenView->GetEngine()) return;
-  g_pScreenView->GetEngine()->AllHide(0);
-  g_pScreenView->GetEngine()->AllHide(1);
+void CMainFrame::EndModalState() {
+  if (m_iModalDepth > 0 && --m_iModalDepth == 0) setEnabled(true);
 }

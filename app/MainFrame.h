@@ -1,49 +1,198 @@
-// The control panel's main tool window. For now it holds what start-up and the output view
-// need: the preview child that the Direct3D frame presents pos 1 into, the modal state of
-// message boxes, the play-mode, clear and close commands and the idle tick. Its panes, menus
-// and file commands join with their own work.
+// The control panel's main tool window: the menu bar, the four panes, the scene bank, the take,
+// the sound-track player and the movie-export state; every menu command with its enabling rule,
+// the save prompts, play mode, the idle tick that drives the take clock, the closing sequence,
+// and the services through which the panes reach the engine.
 #pragma once
 
 #include <QWidget>
+#include <functional>
+#include <memory>
 
+#include "mfc/cstring.h"
+#include "win/types.h"
+
+class CArchive;
+class CDIBImage;
+class CDShowMakeMovieByVFW32;
+class CDShowRenderSound;
+class CExportProgressDlg;
+class CLayerSelectView;
+class CMediaView;
+class CPropertyScrollView;
+class CQelALTShortCutBaseManager;
+class CQelParameter;
+class CQelValueBase;
+class CSceneControlView;
+class QAction;
+class QMenu;
+class QMenuBar;
+class SceneBank;
+class Take;
+class TakeData;
 class velmPictureWidget;
 
 class CMainFrame : public QWidget {
  public:
+  // Take states.
+  enum : BYTE { kTakeIdle = 0, kTakeRecording = 1, kTakePlaying = 2, kTakeExporting = 3 };
+  // A take plays or records for at most this long.
+  static constexpr float kTakeLimitSeconds = 900.0f;
+
   CMainFrame();
   ~CMainFrame() override;
 
-  // The tool window at (640, 0)-(890, 740), not shown yet.
+  // Builds the menus and the panes and places the tool window at (640, 0)-(890, 740), not
+  // shown yet.
   bool Create();
-  velmPictureWidget* GetPreviewWindow() const { return m_pPreview; }
 
-  // The closing sequence: stops the render thread, which closes the output window and ends
-  // the message loop, then hides this window.
+  // ---- panes and menus
+  CLayerSelectView* GetLayerSelectView() const { return m_pLayerSelectView; }
+  CPropertyScrollView* GetPropertyScrollView() const { return m_pPropertyScrollView; }
+  CSceneControlView* GetSceneControlView() const { return m_pSceneControlView; }
+  CMediaView* GetMediaView() const { return m_pMediaView; }
+  QMenuBar* GetMenuBar() const { return m_pMenuBar; }
+  // The popups of menu 130: "Scene" for the scene-select pane, "Media" for the media pane.
+  QMenu* GetScenePopup() const { return m_pScenePopup; }
+  QMenu* GetMediaPopup() const { return m_pMediaPopup; }
+  // The menu action of a command id (menu bar or popup), or none.
+  QAction* FindAction(UINT id) const;
+
+  // ---- services for the panes
+  void SetCurrentLayer(CQelALTShortCutBaseManager* layer);
+  CQelALTShortCutBaseManager* GetCurrentLayer() const { return m_pCurrentLayer; }
+  CQelValueBase* GetSelectedValue() const;
+  velmPictureWidget* GetPreviewWindow() const;
+  // The current layer's media group of category 0-7, or none.
+  CQelParameter* QueryMediaGroup(int category) const;
+  // Puts slot into the media value of category at the working pos; true when it changed.
+  bool SetMediaSlot(int category, int slot);
+  // The slot of pos 0 and of pos 1 (-1 in play mode); both -1 without the value.
+  void GetMediaSlot(int category, int& slotPos0, int& slotPos1) const;
+  void OnValueChanged(CQelValueBase* value);
+  void OnLayerChanged(CQelALTShortCutBaseManager* layer);
+  void ShowMediaFileName(const char* path, bool saved);
+  void RefreshLayerPanes();
+
+  // ---- scenes and takes (MainFrame_Take.cpp)
+  bool StoreScene(int slot);
+  bool RecallScene(int slot, bool fromTake);
+  void StartRecording();
+  void StopTake();
+  void PlayTake();
+  bool LoadTakeFile(const char* path);
+  bool StoreTakeFile(const char* path);
+  bool LoadSoundTrack(const char* path);
+  SceneBank* GetSceneBank() const { return m_pSceneBank.get(); }
+  Take* GetTake() const { return m_pTake.get(); }
+  TakeData* GetTakeData() const;
+  CDShowRenderSound* GetSoundTrackPlayer() const { return m_pSoundTrack.get(); }
+
+  // ---- movie export (MainFrame_Export.cpp)
+  HRESULT BeginMovieExport(const char* path);
+  // One frame for time into the movie (render thread).
+  void WriteExportFrame(float time);
+  void EndMovieExport();
+  CDIBImage* GetExportImage() const { return m_pExportImage.get(); }
+
+  // ---- scene and media set files
+  // The scene file of SCF_PATH at start; a failure empties the bank and says so.
+  bool LoadSceneFile(const char* path);
+  bool StoreSceneFile(const char* path);
+  bool LoadMediaFile(const char* path);
+  bool StoreMediaFile(const char* path);
+
+  // ---- commands
+  // Runs a command of the menus or the accelerators (the menus check the enabling rule first).
+  void OnCommand(UINT id);
+  // The enabling rule of a menu command in the current state.
+  bool IsCommandEnabled(UINT id) const;
+  void UpdateCommandStates();
+  void OnApplyToScreen();
+  void ApplyToScreen();
+  void OnPlayMode();
+  void OnClear();
+  void OnScreenModeDialog();
+  // Ctrl+R and Ctrl+Space through the take-player window.
+  void OnTakeRecord();
+  void OnTakeStopOrPlay();
+
+  // ---- state
+  BYTE GetTakeState() const { return m_byTakeState; }
+  void SetTakeState(BYTE state) { m_byTakeState = state; }
+  int GetTransitionType() const { return m_iTransitionType; }
+  float GetTransitionTime() const { return m_fTransitionTime; }
+  void SetTransition(int type, float time) {
+    m_iTransitionType = type;
+    m_fTransitionTime = time;
+  }
+  // The render thread's time, which stamps take events and drives the take clock.
+  float GetTime() const;
+  // Tests drive the take clock with their own time (null: the render thread's).
+  void SetTimeSource(std::function<float()> source) { m_timeSource = std::move(source); }
+
+  // ---- the message loop
+  void OnIdleTick();
+  // The closing sequence; ends early (the program goes on) when a prompt is cancelled or a
+  // store fails.
   void OnClose();
   // Asks for the closing sequence from the message loop.
   void PostClose();
-  void OnIdleTick() {}
+  // A double-click in the band above the client area (the menu bar's free part).
+  void OnCloseBandDoubleClick();
   void BeginModalState();
   void EndModalState();
-
-  // ---- commands that reach it from the output window's keys
-  void OnPlayMode();
-  void OnClear();
-  void OnApplyToScreen() {}
-  void OnScreenModeDialog() {}
-  int GetTakeState() const { return m_byTakeState; }
-  void OnTakeRecord() {}
-  void OnTakeStopOrPlay() {}
-
   bool IsClosed() const { return m_bClosed; }
 
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
-  velmPictureWidget* m_pPreview = nullptr;
+  void CreateMenus();
+  void CreatePanes();
+  void LayoutPanes();
+  // Yes, No or Cancel to a save prompt of the commands.
+  int AskToSave(UINT textId);
+  std::string AskOpenPath(UINT id, const char* initial);
+  std::string AskSavePath(UINT id, const char* initial);
+  bool IsTakeChanged() const;
+  bool IsSceneBankChanged() const;
+  bool IsMediaSetChanged() const;
+  CString GetMediaSetPath() const;
+  void OnTakeOpen();
+  bool OnTakeSave();
+  bool OnTakeSaveAs();
+  void OnSceneOpen();
+  bool OnSceneSaveAs();
+  void OnMediaOpen();
+  bool OnMediaSaveAs();
+  void OnSettings();
+  void OnMovieExport();
+  void OnAbout();
+  void AddTakeValueEvent(CQelValueBase* value);
+  void AddTakeLayerEvent(CQelALTShortCutBaseManager* layer);
+
+  // menus: the menu bar (128) and the popups (130)
+  QMenuBar* m_pMenuBar = nullptr;
+  QMenu* m_pScenePopup = nullptr;
+  QMenu* m_pMediaPopup = nullptr;
+  QWidget* m_pClient = nullptr;
+  CLayerSelectView* m_pLayerSelectView = nullptr;
+  CPropertyScrollView* m_pPropertyScrollView = nullptr;
+  CSceneControlView* m_pSceneControlView = nullptr;
+  CMediaView* m_pMediaView = nullptr;
+  CQelALTShortCutBaseManager* m_pCurrentLayer = nullptr;
+  std::unique_ptr<SceneBank> m_pSceneBank;
+  std::unique_ptr<Take> m_pTake;
+  std::unique_ptr<CDShowRenderSound> m_pSoundTrack;
+  std::unique_ptr<CDShowMakeMovieByVFW32> m_pMovieWriter;
+  std::unique_ptr<CDIBImage> m_pExportImage;
+  CExportProgressDlg* m_pExportDialog = nullptr;
+  BYTE m_byTakeState = kTakeIdle;
+  int m_iTransitionType = 0;
+  float m_fTransitionTime = 1.0f;
+  std::function<float()> m_timeSource;
   int m_iModalDepth = 0;
-  unsigned char m_byTakeState = 0;
   bool m_bClosed = false;
 };
 

@@ -1,5 +1,6 @@
 #include "velmSceneSelectFrm.h"
 
+#include "ui/SceneSelectView.h"
 #include "velmPopupWindow.h"
 
 CvelmSceneSelectFrm* g_pSceneSelectFrm = nullptr;
@@ -14,5 +15,17 @@ CvelmSceneSelectFrm::~CvelmSceneSelectFrm() {
 
 bool CvelmSceneSelectFrm::Create(const QRect& rect, QWidget*) {
   velmPreparePopupWindow(this, "sceneselect", rect);
+  m_pSceneSelect = new CSceneSelectView(this);
+  m_pSceneSelect->setGeometry(0, 0, 640, 170);
   return true;
 }
+
+void CvelmSceneSelectFrm::RecallScene(int index) { m_pSceneSelect->RecallSlot(index); }
+
+void CvelmSceneSelectFrm::Refresh() { m_pSceneSelect->Refresh(); }
+
+void CvelmSceneSelectFrm::ShowFileName(const char* path, bool keep) { m_pSceneSelect->SetFileName(path, keep); }
+
+void CvelmSceneSelectFrm::ClearFileName() { m_pSceneSelect->SetFileName(nullptr, false); }
+
+int CvelmSceneSelectFrm::GetLastRecalledScene() const { return m_pSceneSelect->GetLastRecalledSlot(); }

@@ -1,20 +1,49 @@
-// The take-player window below the output window. Its take manager and public controller
-// panes join with their own work; the window itself is placed by the screen modes.
+// The take-player window below the output window: the take manager and the public controller
+// side by side. Other windows reach the two panes only through it.
 #pragma once
 
 #include <QRect>
 #include <QWidget>
+
+class CArchive;
+class CPublicGuiView;
+class CQelRenderEngine;
+class CQelValueBase;
+class CTakeManagerView;
 
 class CvelmTakePlayerFrm : public QWidget {
  public:
   CvelmTakePlayerFrm();
   ~CvelmTakePlayerFrm() override;
   bool Create(const QRect& rect, QWidget* owner);
-  void UpdateScreenModeButton(int mode) { m_iScreenModeButton = mode; }
-  int GetScreenModeButton() const { return m_iScreenModeButton; }
+
+  CTakeManagerView* GetTakeManager() const { return m_pTakeManager; }
+  CPublicGuiView* GetPublicGui() const { return m_pPublicGui; }
+
+  // ---- the take manager
+  // A take file was loaded: its name and sound track are shown.
+  void OnTakeLoaded();
+  void UpdateLamps();
+  // Lamps and level meter; the time display too when elapsed >= 0.
+  void UpdateTakeDisplay(CQelRenderEngine* engine, float elapsed);
+  void Record();
+  void Stop();
+  // Plays the take when it has events.
+  void PlayIfAny();
+  void OpenSoundTrackDialog();
+  void UpdateScreenModeButton(int mode);
+  int GetScreenModeButton() const;
+
+  // ---- the public controller
+  void ClearPublicSlots();
+  bool SerializePublic(bool skip, CArchive& ar);
+  void RefreshPublicValue(CQelValueBase* value);
+  int GetTempo() const;
+  void SetTempo(int bpm);
 
  private:
-  int m_iScreenModeButton = 0;
+  CTakeManagerView* m_pTakeManager = nullptr;
+  CPublicGuiView* m_pPublicGui = nullptr;
 };
 
 extern CvelmTakePlayerFrm* g_pTakePlayerFrm;

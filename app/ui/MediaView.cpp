@@ -1,0 +1,3 @@
+#include "MediaView.h"
+
+CMediaView::CMediaView(QWidget* parent) : velmSkinPane(parent, "media", velmToolWindowSkinOrigin(0, 442)) {}

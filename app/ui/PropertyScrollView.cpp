@@ -1,0 +1,3 @@
+#include "PropertyScrollView.h"
+
+CPropertyScrollView::CPropertyScrollView(QWidget* parent) : velmSkinPane(parent, "propertyscrollview", velmToolWindowSkinOrigin(0, 190)) {}

@@ -1,0 +1,16 @@
+// The modal dialogs the main frame opens. Each returns what the main frame needs from it; the
+// dialog classes themselves live in ui/.
+#pragma once
+
+#include "win/types.h"
+
+class QWidget;
+
+// The settings sheet over parent; true after OK.
+bool velmRunSettingsSheet(QWidget* parent);
+// The screen-size dialog with the current mode; true after OK with the chosen mode.
+bool velmRunScreenSizeDialog(QWidget* parent, int& mode);
+void velmRunAboutBox(QWidget* parent);
+// The take-info dialog: whether the scene bank (bit 0) and the media set (bit 1) go with the
+// take; true after OK.
+bool velmRunTakeInfoDialog(QWidget* parent, BYTE& flags);
