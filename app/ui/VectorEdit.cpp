@@ -1,0 +1,83 @@
+#include "VectorEdit.h"
+
+#include <QDoubleSpinBox>
+#include <QPainter>
+#include <QPaintEvent>
+
+#include "velmApp.h"
+#include "velmSkin.h"
+
+namespace {
+// The background piece of the control in the skin.
+constexpr int kBackgroundX = 64;
+constexpr int kBackgroundY = 381;
+}  // namespace
+
+CVectorEdit::CVectorEdit(QWidget* parent) : QWidget(parent) {}
+
+bool CVectorEdit::Create(const QRect& rect, int id) {
+  m_id = id;
+  setGeometry(rect);
+  QFont face("MS UI Gothic");
+  face.setPixelSize(10);
+  if (CvelmApp* app = velmGetApp()) face = *app->QueryFont("MS UI Gothic", 10, 400, nullptr, 0, 0, 1);
+  for (int i = 0; i < 3; ++i) {
+    auto* edit = new QDoubleSpinBox(this);
+    edit->setObjectName(QString::number(kFirstEditId + i));
+    edit->setFont(face);
+    edit->setRange(kMin, kMax);
+    edit->setSingleStep(kStep);
+    edit->setDecimals(3);
+    edit->setKeyboardTracking(true);
+    edit->setValue(0.0);
+    connect(edit, &QDoubleSpinBox::valueChanged, this, [this] { OnEditChanged(); });
+    m_edits[static_cast<std::size_t>(i)] = edit;
+  }
+  Layout();
+  m_bCreated = true;
+  return true;
+}
+
+void CVectorEdit::Layout() {
+  if (!m_edits[0]) return;
+  const int width = (this->width() - 32) / 3;
+  for (int i = 0; i < 3; ++i)
+    m_edits[static_cast<std::size_t>(i)]->setGeometry(16 + i * width, 4, width, height() - 8);
+}
+
+void CVectorEdit::resizeEvent(QResizeEvent*) { Layout(); }
+
+float CVectorEdit::Read(int component) const {
+  const QDoubleSpinBox* edit = m_edits[static_cast<std::size_t>(component)];
+  return edit ? static_cast<float>(edit->value()) : 0.0f;
+}
+
+void CVectorEdit::SetValue(float x, float y, float z) {
+  m_last = {x, y, z};
+  for (int i = 0; i < 3; ++i) {
+    QDoubleSpinBox* edit = m_edits[static_cast<std::size_t>(i)];
+    if (!edit) continue;
+    // Showing the vector is no edit of it.
+    const QSignalBlocker quiet(edit);
+    edit->setValue(m_last[static_cast<std::size_t>(i)]);
+  }
+}
+
+void CVectorEdit::OnEditChanged() {
+  if (!m_bCreated) return;
+  bool changed = false;
+  for (int i = 0; i < 3; ++i) {
+    const QDoubleSpinBox* edit = m_edits[static_cast<std::size_t>(i)];
+    // The fields show three decimals: a value last set with more digits is unchanged while
+    // the field still shows it rounded.
+    const double shown = edit->valueFromText(edit->textFromValue(m_last[static_cast<std::size_t>(i)]));
+    if (edit->value() != shown) changed = true;
+  }
+  if (changed) emit Command(m_id, kEnChange);
+}
+
+void CVectorEdit::paintEvent(QPaintEvent* event) {
+  QPainter painter(this);
+  const QRect clip = event->rect();
+  velmSkin::Draw(painter, clip, kBackgroundX + clip.x(), kBackgroundY + clip.y());
+}
