@@ -8,7 +8,7 @@
 class QPainter;
 
 // The skin origin of a pane placed at (px, py) of the tool window's client area: the skin holds
-// the whole tool window from x 640, drawn below a menu bar of the system's menu height.
+// the whole tool window from x 640, drawn below a menu bar (velmSkin::MenuOffset).
 QPoint velmToolWindowSkinOrigin(int px, int py);
 
 // Copies the skin piece at (sx, sy) of the target's size into target; nothing without a skin.
