@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTimer>
 #include <cstring>
 #include <vector>
 
@@ -27,6 +28,7 @@
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
 #include "velmUIServices.h"
+#include "ui/LayerSelectView.h"
 #include "win/timer.h"
 #include "win/winuser.h"
 
@@ -40,6 +42,8 @@ constexpr int kFrameWaitTurns = 1001;
 constexpr DWORD kThumbnailStallMs = 2000;
 // How often a failed device reset is tried again.
 constexpr DWORD kResetRetryMs = 500;
+// The idle work's cadence when nothing else wakes the loop: the render thread's frame time.
+constexpr int kIdleCadenceMs = 25;
 
 void DispatchOneMessage() {
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
@@ -138,6 +142,7 @@ bool velmScreenView::CreateView(const QRect& rect) {
       loaded = m_pMediaManager->SerializeMediaSet(nullptr, ar, false);
     }
     if (loaded) {
+      if (g_pMainFrame) g_pMainFrame->ShowMediaFileName(mediaPath, false);
       Trace("load mediafile", mediaPath);
     } else {
       if (m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(0, "can not load mediafile", mediaPath);
@@ -207,6 +212,12 @@ HRESULT velmScreenView::StartRendering() {
           if (CQelLogger* log = m_pEngine->GetLogger()) log->WriteMessage(0, "Not found Video Capture Device", video);
       }
     }
+  }
+
+  if (g_pMainFrame) {
+    const CString scenePath = app->GetSettingString("SCENE", "SCF_PATH", "");
+    if (!scenePath.IsEmpty()) g_pMainFrame->LoadSceneFile(scenePath);
+    if (g_pMainFrame->GetLayerSelectView()) g_pMainFrame->GetLayerSelectView()->Rebuild();
   }
 
   HRESULT hr = Setup3DEnvironment();
@@ -435,13 +446,16 @@ int velmScreenView::RunMessageLoop() {
   AcceleratorFilter accelerators(this);
   qApp->installEventFilter(&accelerators);
   QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+  // The loop sleeps until there is something to do: input, a presented picture, or this timer
+  // at the render thread's cadence, which keeps the engine's idle work and the take clock going
+  // while nothing else happens. Dialogs run their own loops, so no idle work runs under them.
+  QTimer cadence;
+  cadence.setTimerType(Qt::PreciseTimer);
+  cadence.start(kIdleCadenceMs);
   while (!m_bQuit) {
-    // While active the loop polls, so the idle work runs at full rate; else it waits.
-    const bool handled =
-        dispatcher->processEvents(m_bActive ? QEventLoop::AllEvents : QEventLoop::WaitForMoreEvents);
+    dispatcher->processEvents(QEventLoop::WaitForMoreEvents);
     if (m_bQuit) break;
-    if (!handled) OnIdle();
-    if (m_bActive) std::this_thread::yield();
+    OnIdle();
   }
   qApp->removeEventFilter(&accelerators);
   return m_iQuitCode;

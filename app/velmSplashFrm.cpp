@@ -4,7 +4,10 @@
 #include <QPainter>
 #include <QScreen>
 
+#include "DIBImage.h"
 #include "velmApp.h"
+#include "velmCommandIds.h"
+#include "velmQtImage.h"
 
 CvelmSplashFrm::CvelmSplashFrm()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {}
@@ -15,7 +18,11 @@ CvelmSplashFrm::~CvelmSplashFrm() {
 
 bool CvelmSplashFrm::Create(QWidget*) {
   setWindowTitle("velmora");
+  setAttribute(Qt::WA_OpaquePaintEvent);
   resize(320, 240);
+  // Without the picture the splash is plain black.
+  CDIBImage image;
+  if (image.LoadFromResource(IDB_SPLASH)) m_picture = velmToQImage(image);
   if (QScreen* screen = QGuiApplication::primaryScreen()) {
     const QRect area = screen->geometry();
     move(area.center() - QPoint(160, 120));
@@ -27,7 +34,5 @@ bool CvelmSplashFrm::Create(QWidget*) {
 void CvelmSplashFrm::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.fillRect(QRect(0, 0, 320, 240), Qt::black);
-  painter.setPen(QColor(200, 200, 220));
-  painter.drawRect(QRect(2, 2, 315, 235));
-  painter.drawText(QRect(2, 2, 316, 236), Qt::AlignCenter, "velmora");
+  if (!m_picture.isNull()) painter.drawImage(QPoint(2, 2), m_picture);
 }

@@ -1,6 +1,8 @@
-// The splash window shown during start-up: 320 x 240, centred, above the other windows.
+// The splash window shown during start-up: 320 x 240, centred, above the other windows, its
+// picture (bitmap 132) at (2, 2) on black.
 #pragma once
 
+#include <QImage>
 #include <QWidget>
 
 class CvelmSplashFrm : public QWidget {
@@ -8,7 +10,11 @@ class CvelmSplashFrm : public QWidget {
   CvelmSplashFrm();
   ~CvelmSplashFrm() override;
   bool Create(QWidget* owner);
+  bool HasPicture() const { return !m_picture.isNull(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QImage m_picture;
 };

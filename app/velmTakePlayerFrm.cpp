@@ -1,5 +1,7 @@
 #include "velmTakePlayerFrm.h"
 
+#include <QCloseEvent>
+
 #include "MainFrame.h"
 #include "Take.h"
 #include "ui/PublicGuiView.h"
@@ -24,6 +26,8 @@ bool CvelmTakePlayerFrm::Create(const QRect& rect, QWidget*) {
   m_pPublicGui->setGeometry(320, 0, 320, 90);
   return true;
 }
+
+void CvelmTakePlayerFrm::closeEvent(QCloseEvent* event) { event->ignore(); }
 
 void CvelmTakePlayerFrm::OnTakeLoaded() { m_pTakeManager->OnTakeChanged(); }
 

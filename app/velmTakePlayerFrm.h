@@ -41,6 +41,10 @@ class CvelmTakePlayerFrm : public QWidget {
   int GetTempo() const;
   void SetTempo(int bpm);
 
+ protected:
+  // The window has no close box: it goes only with the program.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
   CTakeManagerView* m_pTakeManager = nullptr;
   CPublicGuiView* m_pPublicGui = nullptr;

@@ -4,6 +4,7 @@
 
 #include "DIBImage.h"
 #include "velmApp.h"
+#include "velmQtImage.h"
 
 namespace {
 
@@ -36,24 +37,7 @@ void velmSkin::Refresh() {
   cache.bits = bits;
   cache.image = QImage();
   if (!source || !bits) return;
-  const int width = source->GetWidth();
-  const int height = source->GetHeight();
-  if (width <= 0 || height <= 0) return;
-  QImage image(width, height, QImage::Format_RGB32);
-  image.fill(Qt::black);
-  // A top-down 32-bit surface over the picture's own pixels: the image blits itself in.
-  DIBSurface surface;
-  surface.bits = image.bits();
-  surface.width = width;
-  surface.height = -height;
-  surface.pitch = static_cast<LONG>(image.bytesPerLine());
-  surface.bitCount = 32;
-  const_cast<CDIBImage*>(source)->DrawPart(&surface, 0, 0, width, height, 0, 0);
-  // The blit leaves the fourth byte as it found it; Qt wants it opaque.
-  for (int y = 0; y < height; ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-    for (int x = 0; x < width; ++x) row[x] |= 0xFF000000u;
-  }
+  QImage image = velmToQImage(*source);
   cache.image = std::move(image);
 }
 
