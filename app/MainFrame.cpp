@@ -54,6 +54,10 @@ bool IsPlayMode() {
   return app ? app->IsPlayMode() : true;
 }
 
+// The commands' save prompts and the closing sequence's are captioned differently.
+constexpr const char* kCommandCaption = "VELMORA";
+constexpr const char* kCloseCaption = "velmora";
+
 // When a menu command may run, besides the take state being idle.
 enum class Rule { Idle, TakeChanged, SceneChanged, MediaChanged, TakeHasEvents, EditMode, Always, MediaPane };
 
@@ -490,9 +494,9 @@ void CMainFrame::OnCommand(UINT id) {
   }
 }
 
-int CMainFrame::AskToSave(UINT textId) {
+int CMainFrame::AskToSave(UINT textId, const char* caption) {
   BeginModalState();
-  const int answer = velmUIServices().MessageBox(velmLoadString(textId).str(), "VELMORA",
+  const int answer = velmUIServices().MessageBox(velmLoadString(textId).str(), caption,
                                                  MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNOCANCEL);
   EndModalState();
   return answer;
@@ -510,7 +514,7 @@ std::string CMainFrame::AskSavePath(UINT id, const char* initial) {
 
 void CMainFrame::OnTakeOpen() {
   if (IsTakeChanged()) {
-    const int answer = AskToSave(IDS_TAKE_CHANGED);
+    const int answer = AskToSave(IDS_TAKE_CHANGED, kCommandCaption);
     if (answer == IDCANCEL) return;
     if (answer == IDYES) OnTakeSave();
   }
@@ -539,7 +543,7 @@ bool CMainFrame::OnTakeSaveAs() {
 
 void CMainFrame::OnSceneOpen() {
   if (IsSceneBankChanged()) {
-    const int answer = AskToSave(IDS_SCENE_CHANGED);
+    const int answer = AskToSave(IDS_SCENE_CHANGED, kCommandCaption);
     if (answer == IDCANCEL) return;
     if (answer == IDYES) OnSceneSaveAs();
   }
@@ -554,7 +558,7 @@ bool CMainFrame::OnSceneSaveAs() {
 
 void CMainFrame::OnMediaOpen() {
   if (IsMediaSetChanged()) {
-    const int answer = AskToSave(IDS_MEDIA_CHANGED);
+    const int answer = AskToSave(IDS_MEDIA_CHANGED, kCommandCaption);
     if (answer == IDCANCEL) return;
     if (answer == IDYES) OnMediaSaveAs();
   }
@@ -760,12 +764,12 @@ void CMainFrame::OnClose() {
   Trace("OnClose start");
   // Whatever is not stored when asked to be keeps the program open: nothing is lost on the way out.
   if (IsTakeChanged()) {
-    const int answer = AskToSave(IDS_TAKE_CHANGED);
+    const int answer = AskToSave(IDS_TAKE_CHANGED, kCloseCaption);
     if (answer == IDCANCEL) return;
     if (answer == IDYES && !OnTakeSave()) return;
   }
   if (IsSceneBankChanged()) {
-    const int answer = AskToSave(IDS_SCENE_CHANGED);
+    const int answer = AskToSave(IDS_SCENE_CHANGED, kCloseCaption);
     if (answer == IDCANCEL) return;
     if (answer == IDYES) {
       const CString path = m_pSceneBank->GetPath();
@@ -773,7 +777,7 @@ void CMainFrame::OnClose() {
     }
   }
   if (IsMediaSetChanged()) {
-    const int answer = AskToSave(IDS_MEDIA_CHANGED);
+    const int answer = AskToSave(IDS_MEDIA_CHANGED, kCloseCaption);
     if (answer == IDCANCEL) return;
     if (answer == IDYES) {
       const CString path = GetMediaSetPath();

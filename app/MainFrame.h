@@ -152,7 +152,7 @@ class CMainFrame : public QWidget {
   void CreatePanes();
   void LayoutPanes();
   // Yes, No or Cancel to a save prompt of the commands.
-  int AskToSave(UINT textId);
+  int AskToSave(UINT textId, const char* caption);
   std::string AskOpenPath(UINT id, const char* initial);
   std::string AskSavePath(UINT id, const char* initial);
   bool IsTakeChanged() const;
