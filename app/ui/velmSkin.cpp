@@ -37,8 +37,7 @@ void velmSkin::Refresh() {
   cache.bits = bits;
   cache.image = QImage();
   if (!source || !bits) return;
-  QImage image = velmToQImage(*source);
-  cache.image = std::move(image);
+  cache.image = velmToQImage(*source);
 }
 
 const QImage& velmSkin::Image() {

@@ -18,6 +18,7 @@
 #include "ui/MediaView.h"
 #include "ui/PropertyScrollView.h"
 #include "ui/SceneControlView.h"
+#include "ui/velmSkin.h"
 #include "velmCommandIds.h"
 #include "velmQtImage.h"
 #include "velmScreenView.h"
@@ -244,12 +245,12 @@ TEST_F(MainFrameTest, TakeStopsOnTheFirstTickAfter900Seconds) {
 }
 
 // Each pane of the tool window shows the skin at its place by one rule: its own point (x, y) is
-// the skin's (640 + x, pane y + menu height + y). The media pane follows it too.
+// the skin's (640 + x, pane y + menu-bar offset + y). The media pane follows it too.
 TEST_F(MainFrameTest, PanesPaintTheSkinByTheToolWindowRule) {
   const std::string skinPath = (folder.Root() / "Skin" / "Skin.bmp").string();
   ASSERT_TRUE(app->GetSkinImage()->LoadFromFile(skinPath.c_str()));
   const QImage skin = velmToQImage(*app->GetSkinImage());
-  const int menuHeight = app->GetMenuHeight();
+  const int menuHeight = velmSkin::MenuOffset();
   frame->show();
   struct Pane {
     QWidget* widget;
