@@ -398,7 +398,7 @@ void DrawTakeManagerKeys(Painter& p) {
   DrawStrip(p, kLoopOn, [](Painter& p, State s, double w, double h) {
     // Checked: the loop lamp is lit in every state.
     KeyFace(p, s == kNormal ? kPressed : s, w, h, kLit);
-    const double d = (s == kPressed || s == kNormal) ? 1 : 0;
+    const double d = s == kPressed ? 1 : 0;
     p.Glow(w / 2, h / 2, 9, kLit);
     IconLoop(p, s == kDisabled ? InkOf(s, kLit) : kLit, 5 + d, 6 + d, 8);
   });
@@ -559,7 +559,6 @@ void DrawSceneSelect(Painter& p) {
   }
   for (const Box& k : {kSsStore, kSsClear, kSsMenu}) p.Fill(k.x - 1, k.y - 1, k.w + 2, k.h + 2, kEdgeDark);
   LcdStrip(p, kSsTitle.x, kSsTitle.y + 1, kSsTitle.w - 2, kSsTitle.h - 2);
-  p.Text("FILE", kSsTitle.x - 30, kSsTitle.y, 28, kSsTitle.h, 6.5, kCaptionDim, 1);
   Screw(p, 6, 164);
   cairo_restore(cr);
 }
@@ -648,7 +647,7 @@ void DrawSceneControlKeys(Painter& p) {
   DrawStrip(p, kApply, IconKey(IconPlay, "APPLY", 8, kCyan, kCyan));
   DrawStrip(p, kPlayModeOn, [](Painter& p, State s, double w, double h) {
     KeyFace(p, s == kNormal ? kPressed : s, w, h, kRed);
-    const double d = 1;
+    const double d = s == kPressed ? 1 : 0;
     if (s != kDisabled) p.Glow(11, h / 2, 8, kRed);
     IconDot(p, s == kDisabled ? InkOf(s, kRed) : kRed, 7 + d, h / 2 - 3 + d, 6);
     p.Text("LIVE", 14 + d, d, w - 14, h, 9, s == kDisabled ? InkOf(s, kRed) : kRed);
@@ -727,8 +726,11 @@ void DrawPropertyPieces(Painter& p) {
   ThumbPair(p, kRowThumb);
   // Value-name labels: a flat tab, lit along its left edge when selected.
   DrawStrip(p, kRowLabel, [](Painter& p, State s, double w, double h) {
-    const Colour face = s == kHover ? Rgb(52, 58, 72) : (s == kPressed ? Rgb(30, 34, 44) : Rgb(38, 42, 52));
-    p.Fill(0, 0, w, h, face);
+    const Colour face = s == kHover ? Rgb(52, 58, 72)
+                        : s == kPressed ? Rgb(30, 34, 44)
+                        : s == kDisabled ? Rgb(30, 31, 35)
+                                         : Rgb(40, 44, 54);
+    p.VerticalGradient(0, 0, w, h, face, Colour{face.r * 0.8, face.g * 0.8, face.b * 0.8});
     p.Fill(0, h - 1, w, 1, Rgb(12, 13, 16));
     p.Fill(w - 1, 0, 1, h, Rgb(12, 13, 16));
     if (s == kPressed) p.Fill(0, 2, 3, h - 4, kLit);

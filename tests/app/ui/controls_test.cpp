@@ -1,12 +1,14 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QPainter>
 #include <QSignalSpy>
 #include <QTest>
 
 #include "SkinButton.h"
 #include "SkinCheckBox.h"
+#include "SkinColourButton.h"
 #include "SkinComboBox.h"
 #include "SkinScrollBar.h"
 #include "SkinSlider.h"
@@ -451,4 +453,35 @@ TEST_F(SkinComboBoxTest, NotifiesTheOperatorsSelection) {
   EXPECT_EQ(combo.currentIndex(), 2);
   ASSERT_EQ(changes.count(), 1);
   EXPECT_EQ(changes[0][0].toInt(), 1061);
+}
+
+using SkinColourButtonTest = SkinTest;
+
+TEST_F(SkinColourButtonTest, PickingFromThePaletteAcceptsTheColour) {
+  Apply();
+  QWidget parent;
+  CSkinColourButton button(&parent, 50040);
+  button.setGeometry(64, 0, 161, 40);
+  button.SetSkin(QRect(64, 433, 161, 26), QPoint(225, 409), QSize(20, 18));
+  EXPECT_EQ(button.height(), 26) << "the control takes the piece's height";
+  EXPECT_EQ(button.SwatchRect(), QRect(23, 8, 161 - 23 - 48, 26 - 8 - 7));
+  button.SetColour(QColor(10, 20, 30));
+  QSignalSpy accepted(&button, &CSkinColourButton::SelEndOK);
+  parent.show();
+  Click(&button, QPoint(130, 10));
+  QWidget* popup = button.GetPopup();
+  ASSERT_NE(popup, nullptr);
+  const QList<QPushButton*> swatches = popup->findChildren<QPushButton*>();
+  ASSERT_GT(swatches.size(), 8);
+  swatches[16]->click();  // the first colour of the third row: red
+  ASSERT_EQ(accepted.count(), 1);
+  EXPECT_EQ(accepted[0][0].toInt(), 50040);
+  EXPECT_EQ(button.GetColour(), QColor(255, 0, 0));
+
+  // Closing the popup without a pick changes nothing.
+  Click(&button, QPoint(130, 10));
+  ASSERT_NE(button.GetPopup(), nullptr);
+  button.GetPopup()->close();
+  EXPECT_EQ(accepted.count(), 1);
+  EXPECT_EQ(button.GetColour(), QColor(255, 0, 0));
 }
