@@ -36,7 +36,8 @@ bool CStringEdit::Create(const QString& text, const QFont& font, int limit, cons
   m_pEdit = new QLineEdit(this);
   m_pEdit->setObjectName(QString::number(id));
   m_pEdit->setFont(font);
-  m_pEdit->setStyleSheet("QLineEdit { background: rgb(204, 204, 204); color: black; }");
+  m_pEdit->setStyleSheet(
+      "QLineEdit { background: rgb(204, 204, 204); color: black; border: 1px solid rgb(10, 11, 14); }");
   if (limit > 0) m_pEdit->setValidator(new ByteLimitValidator(limit, m_pEdit));
   m_pEdit->setText(text);
   connect(m_pEdit, &QLineEdit::textChanged, this, [this] { emit Command(m_id, kEnChange); });

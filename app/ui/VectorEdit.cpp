@@ -11,6 +11,19 @@ namespace {
 // The background piece of the control in the skin.
 constexpr int kBackgroundX = 64;
 constexpr int kBackgroundY = 381;
+// Light fields with slim spin arrows, so that three fit in a row.
+const char* const kFieldStyle =
+    "QDoubleSpinBox { background: rgb(204, 204, 204); color: black; border: 1px solid rgb(10, 11, 14);"
+    " padding: 0px 0px 0px 1px; }"
+    "QDoubleSpinBox::up-button { subcontrol-origin: border; subcontrol-position: top right; width: 9px;"
+    " border: none; background: rgb(70, 76, 92); }"
+    "QDoubleSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; width: 9px;"
+    " border: none; background: rgb(50, 56, 70); }"
+    "QDoubleSpinBox::up-button:pressed, QDoubleSpinBox::down-button:pressed { background: rgb(40, 170, 220); }"
+    "QDoubleSpinBox::up-arrow { image: none; width: 0px; height: 0px; border-left: 3px solid transparent;"
+    " border-right: 3px solid transparent; border-bottom: 3px solid rgb(220, 224, 232); }"
+    "QDoubleSpinBox::down-arrow { image: none; width: 0px; height: 0px; border-left: 3px solid transparent;"
+    " border-right: 3px solid transparent; border-top: 3px solid rgb(220, 224, 232); }";
 }  // namespace
 
 CVectorEdit::CVectorEdit(QWidget* parent) : QWidget(parent) {}
@@ -27,7 +40,9 @@ bool CVectorEdit::Create(const QRect& rect, int id) {
     edit->setFont(face);
     edit->setRange(kMin, kMax);
     edit->setSingleStep(kStep);
-    edit->setDecimals(3);
+    // Two decimals: what a spin step of 0.01 can reach.
+    edit->setDecimals(2);
+    edit->setStyleSheet(kFieldStyle);
     edit->setKeyboardTracking(true);
     edit->setValue(0.0);
     connect(edit, &QDoubleSpinBox::valueChanged, this, [this] { OnEditChanged(); });
@@ -68,8 +83,8 @@ void CVectorEdit::OnEditChanged() {
   bool changed = false;
   for (int i = 0; i < 3; ++i) {
     const QDoubleSpinBox* edit = m_edits[static_cast<std::size_t>(i)];
-    // The fields show three decimals: a value last set with more digits is unchanged while
-    // the field still shows it rounded.
+    // A value last set with more digits than the field shows is unchanged while the field
+    // still shows it rounded.
     const double shown = edit->valueFromText(edit->textFromValue(m_last[static_cast<std::size_t>(i)]));
     if (edit->value() != shown) changed = true;
   }
