@@ -1,31 +1,67 @@
-// The 36 scene slots, stored as the scene file and inside take files, with the scene file's
-// path and whether the bank changed since it was stored or loaded.
+// The operator's 36 scenes, the 12 x 3 grid of their thumbnails that the scene-grid pane shows
+// (columns F1-F12, rows none, Shift, Ctrl), and the scene file: a signature and one record per
+// slot, which take files also carry.
 #pragma once
 
+#include <array>
+#include <memory>
+#include <vector>
+
+#include "SceneSlot.h"
 #include "mfc/carchive.h"
 #include "mfc/cstring.h"
-#include "win/types.h"
+
+class CDIBImage;
 
 class SceneBank {
  public:
   static constexpr int kSlots = 36;
+  static constexpr int kColumns = 12;
+  static constexpr int kCellSize = 50;
+  static constexpr int kThumbnailSize = 44;
+  static constexpr int kGridWidth = 600;
+  static constexpr int kGridHeight = 150;
+  static constexpr const char* kSignature = "8BD20334-2D0C-4ad8-A525-8C656EB78776";
+  static constexpr int kSignatureLength = 36;
 
   SceneBank();
   ~SceneBank();
   SceneBank(const SceneBank&) = delete;
   SceneBank& operator=(const SceneBank&) = delete;
 
-  // Every slot emptied, no path.
+  // Empties every slot and the path, and puts the empty cells' skin back into the grid.
   void Clear();
-  // Stores or loads the bank; clears the changed flag.
+  void ClearSlot(int slot);
+  void DrawCell(int slot);
+  // Storing writes the signature and the 36 records. Loading reads into this bank, which is
+  // cleared first; a wrong signature, a record that does not fit the bytes left, or a slot byte
+  // that is neither the slot's index nor 255 returns false (the bank is then partly filled, so
+  // callers load into a fresh bank and keep it only on success).
   bool Serialize(CArchive& ar);
+  // Exchanges everything but the object itself, so the grid the panes hold stays current.
+  void Swap(SceneBank& other);
 
-  bool IsChanged() const { return m_byChanged != 0; }
-  void SetChanged(bool changed) { m_byChanged = changed ? 1 : 0; }
+  SceneSlot& GetSlot(int slot) { return m_slots[static_cast<std::size_t>(slot)]; }
+  bool IsUsed(int slot) const { return slot >= 0 && slot < kSlots && m_slots[static_cast<std::size_t>(slot)].IsUsed(); }
+  CDIBImage* GetGridImage() const { return m_pGridImage.get(); }
+  bool IsChanged() const { return m_bChanged; }
+  void SetChanged(bool changed) { m_bChanged = changed; }
   const CString& GetPath() const { return m_strPath; }
   void SetPath(const char* path) { m_strPath = path; }
 
+  // The caption a used cell shows: its function key, "F1" to "F12".
+  static CString GetCaption(int slot);
+
  private:
-  BYTE m_byChanged = 0;
+  bool LoadSlot(CArchive& ar, int slot);
+  void StoreSlot(CArchive& ar, int slot);
+  void CopySkin(int x, int y, int width, int height);
+  void DrawCaption(int slot, int x, int y);
+
+  std::array<SceneSlot, kSlots> m_slots;
+  std::unique_ptr<CDIBImage> m_pGridImage;
+  bool m_bChanged = false;
+  // Holds the largest block read, so loads do not allocate per slot.
+  std::vector<BYTE> m_transfer;
   CString m_strPath;
 };

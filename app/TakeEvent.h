@@ -1,0 +1,41 @@
+// One recorded change of the output: a scene recall, an engine state, a parameter value, a
+// whole layer, a view rotation or the end marker, stamped in hundredths of a second from the
+// start of the take.
+#pragma once
+
+#include <memory>
+
+#include "mfc/carchive.h"
+#include "mfc/cmemfile.h"
+#include "mfc/cstring.h"
+
+class TakeEvent {
+ public:
+  enum Type : BYTE { kScene = 0, kEngine = 1, kValue = 2, kLayer = 3, kArcBall = 4, kEnd = 255 };
+
+  TakeEvent() = default;
+  TakeEvent(int time, BYTE type);
+  ~TakeEvent();
+  TakeEvent(const TakeEvent&) = delete;
+  TakeEvent& operator=(const TakeEvent&) = delete;
+
+  static bool HasBody(BYTE type) { return type >= kEngine && type <= kArcBall; }
+
+  // The event record. Loading throws CArchiveException when the record does not fit the bytes
+  // left, before anything is allocated for it.
+  void Serialize(CArchive& ar);
+  // Plays the event into the output (pos 0); an event whose layer, group or value is gone does
+  // nothing.
+  void Play();
+
+  int m_iTime = 0;
+  BYTE m_byType = kEnd;
+  BYTE m_byIndex = 0;  // slot (scene) or value index in its group
+  BYTE m_byMixer = 0;  // 1 when the layer is a mixer
+  CString m_strLayer;
+  CString m_strGroup;
+  std::unique_ptr<CMemFile> m_pBody;  // types 1-4
+
+ private:
+  void SerializeBody(CArchive& ar);
+};
