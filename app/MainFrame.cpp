@@ -161,25 +161,6 @@ std::string WithExtension(std::string path, const char* extension) {
   return path;
 }
 
-// Engine changes made from this window wait for the frame in progress and keep the next one
-// from starting until they are done.
-class FrameHold {
- public:
-  FrameHold() {
-    if (!g_pScreenView) return;
-    m_bWasReady = g_pScreenView->m_bReady.exchange(0) != 0;
-    g_pScreenView->WaitFrameDone();
-  }
-  ~FrameHold() {
-    if (g_pScreenView && m_bWasReady) g_pScreenView->m_bReady = 1;
-  }
-  FrameHold(const FrameHold&) = delete;
-  FrameHold& operator=(const FrameHold&) = delete;
-
- private:
-  bool m_bWasReady = false;
-};
-
 // The menu bar: a double-click on its free part, the band above the client area, closes.
 class CloseBandMenuBar : public QMenuBar {
  public:
@@ -411,9 +392,9 @@ void CMainFrame::RefreshLayerPanes() {
   if (m_pMediaView) m_pMediaView->Refresh();
 }
 
-float CMainFrame::GetTime() const {
+double CMainFrame::GetTime() const {
   if (m_timeSource) return m_timeSource();
-  return g_pScreenView ? g_pScreenView->m_fTime.load() : 0.0f;
+  return g_pScreenView ? g_pScreenView->m_dTime.load() : 0.0;
 }
 
 TakeData* CMainFrame::GetTakeData() const { return m_pTake->GetData(); }
@@ -468,10 +449,10 @@ void CMainFrame::OnCommand(UINT id) {
     case ID_TAKE_SAVE: OnTakeSave(); break;
     case ID_TAKE_SAVE_AS: OnTakeSaveAs(); break;
     case ID_SCENE_OPEN: OnSceneOpen(); break;
-    case ID_SCENE_SAVE: StoreSceneFile(m_pSceneBank->GetPath()); break;
+    case ID_SCENE_SAVE: OnSceneSave(); break;
     case ID_SCENE_SAVE_AS: OnSceneSaveAs(); break;
     case ID_MEDIA_OPEN: OnMediaOpen(); break;
-    case ID_MEDIA_SAVE: StoreMediaFile(GetMediaSetPath()); break;
+    case ID_MEDIA_SAVE: OnMediaSave(); break;
     case ID_MEDIA_SAVE_AS: OnMediaSaveAs(); break;
     case ID_MOVIE_EXPORT: OnMovieExport(); break;
     case ID_SETTINGS: OnSettings(); break;
@@ -551,6 +532,12 @@ void CMainFrame::OnSceneOpen() {
   if (!path.empty()) LoadSceneFile(path.c_str());
 }
 
+// A bank without a file (loaded from a take) asks where it goes.
+bool CMainFrame::OnSceneSave() {
+  const CString path = m_pSceneBank->GetPath();
+  return path.IsEmpty() ? OnSceneSaveAs() : StoreSceneFile(path);
+}
+
 bool CMainFrame::OnSceneSaveAs() {
   const std::string path = AskSavePath(ID_SCENE_SAVE_AS, nullptr);
   return !path.empty() && StoreSceneFile(path.c_str());
@@ -565,6 +552,12 @@ void CMainFrame::OnMediaOpen() {
   if (!velmConfirm("LOAD_MEDIA", IDS_MEDIA_LOAD_CONFIRM, false)) return;
   const std::string path = AskOpenPath(ID_MEDIA_OPEN, nullptr);
   if (!path.empty()) LoadMediaFile(path.c_str());
+}
+
+// A media set without a file (loaded from a take) asks where it goes.
+bool CMainFrame::OnMediaSave() {
+  const CString path = GetMediaSetPath();
+  return path.IsEmpty() ? OnMediaSaveAs() : StoreMediaFile(path);
 }
 
 bool CMainFrame::OnMediaSaveAs() {
@@ -594,7 +587,7 @@ void CMainFrame::ApplyToScreen() {
   if (m_byTakeState == kTakeRecording)
     if (CMemFile* body = GetTakeData()->AddEngineEvent(GetTime())) file = body;
   {
-    FrameHold hold;
+    velmScreenView::FrameHold hold;
     engine->SetTransitionType(m_iTransitionType, m_fTransitionTime);
     try {
       {
@@ -626,9 +619,27 @@ void CMainFrame::OnPlayMode() {
 
 void CMainFrame::OnClear() {
   if (CQelRenderEngine* engine = Engine()) {
-    FrameHold hold;
+    velmScreenView::FrameHold hold;
     engine->AllHide(0);
     engine->AllHide(1);
+    // The take gets the cleared output too, so its playback shows what was on screen: as a cut,
+    // like the key's, not with the scene's transition.
+    if (m_byTakeState == kTakeRecording) {
+      if (CMemFile* body = GetTakeData()->AddEngineEvent(GetTime())) {
+        int type = 0;
+        float bars = 0.0f;
+        engine->GetTransitionInformation(type, bars);
+        engine->SetTransitionType(type, 0.0f);
+        try {
+          CArchive ar(body, CArchive::store);
+          engine->Serialize(0, ar);
+          ar.Close();
+        } catch (const CException&) {
+          Trace("clear: the output could not be recorded");
+        }
+        engine->SetTransitionType(type, bars);
+      }
+    }
   }
   if (m_pLayerSelectView) m_pLayerSelectView->update();
 }
@@ -656,30 +667,35 @@ void CMainFrame::OnTakeStopOrPlay() {
 // Scene and media set files
 
 bool CMainFrame::LoadSceneFile(const char* path) {
-  bool loaded = false;
+  // Read into a bank of its own: a file that fails leaves the scenes in hand as they were.
+  auto loaded = std::make_unique<SceneBank>();
+  bool ok = false;
   if (path && *path) {
     try {
       CFile file;
       if (file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
         CArchive ar(&file, CArchive::load);
-        loaded = m_pSceneBank->Serialize(ar);
+        ok = loaded->Serialize(ar);
       }
     } catch (const CException&) {
-      loaded = false;
+      ok = false;
     }
   }
   CvelmApp* app = velmGetApp();
-  if (loaded) {
+  if (ok) {
+    loaded->SetPath(path);
+    loaded->SetChanged(false);
+    m_pSceneBank->Swap(*loaded);
     if (app) app->SetSettingString("SCENE", "SCF_PATH", path);
-    m_pSceneBank->SetPath(path);
   } else {
-    if (app) app->SetSettingString("SCENE", "SCF_PATH", "");
-    m_pSceneBank->Clear();
-    m_pSceneBank->SetChanged(false);
+    if (app) app->SetSettingString("SCENE", "SCF_PATH", m_pSceneBank->GetPath());
     if (app) app->ShowMessage(IDS_SCENE_LOAD_FAILED, MB_ICONEXCLAMATION);
   }
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->ShowFileName(loaded ? path : nullptr, false);
-  return loaded;
+  if (g_pSceneSelectFrm) {
+    const CString shown = m_pSceneBank->GetPath();
+    g_pSceneSelectFrm->ShowFileName(shown.IsEmpty() ? nullptr : static_cast<const char*>(shown), false);
+  }
+  return ok;
 }
 
 bool CMainFrame::StoreSceneFile(const char* path) {
@@ -700,6 +716,7 @@ bool CMainFrame::StoreSceneFile(const char* path) {
   if (stored) {
     if (app) app->SetSettingString("SCENE", "SCF_PATH", path);
     m_pSceneBank->SetPath(path);
+    m_pSceneBank->SetChanged(false);
   } else {
     if (app) app->SetSettingString("SCENE", "SCF_PATH", "");
     // The bank keeps its changes: they have not been stored anywhere.
@@ -743,7 +760,7 @@ bool CMainFrame::StoreMediaFile(const char* path) {
 // The message loop's calls: idle tick, closing, modal state
 
 void CMainFrame::OnIdleTick() {
-  const float t = GetTime();
+  const double t = GetTime();
   auto stop = [] {
     if (g_pTakePlayerFrm)
       g_pTakePlayerFrm->Stop();
@@ -753,7 +770,7 @@ void CMainFrame::OnIdleTick() {
   if (m_byTakeState == kTakePlaying && !GetTakeData()->Play(t, false)) stop();
   float elapsed = -1.0f;
   if (m_byTakeState != kTakeIdle) {
-    elapsed = t - GetTakeData()->GetStartTime();
+    elapsed = static_cast<float>(t - GetTakeData()->GetStartTime());
     if (elapsed > kTakeLimitSeconds) stop();
   }
   if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateTakeDisplay(Engine(), elapsed);
@@ -771,18 +788,12 @@ void CMainFrame::OnClose() {
   if (IsSceneBankChanged()) {
     const int answer = AskToSave(IDS_SCENE_CHANGED, kCloseCaption);
     if (answer == IDCANCEL) return;
-    if (answer == IDYES) {
-      const CString path = m_pSceneBank->GetPath();
-      if (!(path.IsEmpty() ? OnSceneSaveAs() : StoreSceneFile(path))) return;
-    }
+    if (answer == IDYES && !OnSceneSave()) return;
   }
   if (IsMediaSetChanged()) {
     const int answer = AskToSave(IDS_MEDIA_CHANGED, kCloseCaption);
     if (answer == IDCANCEL) return;
-    if (answer == IDYES) {
-      const CString path = GetMediaSetPath();
-      if (!(path.IsEmpty() ? OnMediaSaveAs() : StoreMediaFile(path))) return;
-    }
+    if (answer == IDYES && !OnMediaSave()) return;
   }
   m_bClosed = true;
   m_pSoundTrack.reset();

@@ -126,9 +126,9 @@ class CMainFrame : public QWidget {
     m_fTransitionTime = time;
   }
   // The render thread's time, which stamps take events and drives the take clock.
-  float GetTime() const;
+  double GetTime() const;
   // Tests drive the take clock with their own time (null: the render thread's).
-  void SetTimeSource(std::function<float()> source) { m_timeSource = std::move(source); }
+  void SetTimeSource(std::function<double()> source) { m_timeSource = std::move(source); }
 
   // ---- the message loop
   void OnIdleTick();
@@ -163,8 +163,10 @@ class CMainFrame : public QWidget {
   bool OnTakeSave();
   bool OnTakeSaveAs();
   void OnSceneOpen();
+  bool OnSceneSave();
   bool OnSceneSaveAs();
   void OnMediaOpen();
+  bool OnMediaSave();
   bool OnMediaSaveAs();
   void OnSettings();
   void OnMovieExport();
@@ -185,13 +187,15 @@ class CMainFrame : public QWidget {
   std::unique_ptr<SceneBank> m_pSceneBank;
   std::unique_ptr<Take> m_pTake;
   std::unique_ptr<CDShowRenderSound> m_pSoundTrack;
+  // The sound-track player runs with the take only when its file loaded.
+  bool m_bSoundTrackLoaded = false;
   std::unique_ptr<CDShowMakeMovieByVFW32> m_pMovieWriter;
   std::unique_ptr<CDIBImage> m_pExportImage;
   CExportProgressDlg* m_pExportDialog = nullptr;
   BYTE m_byTakeState = kTakeIdle;
   int m_iTransitionType = 0;
   float m_fTransitionTime = 1.0f;
-  std::function<float()> m_timeSource;
+  std::function<double()> m_timeSource;
   int m_iModalDepth = 0;
   bool m_bClosed = false;
 };

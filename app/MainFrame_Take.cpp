@@ -1,31 +1,269 @@
 // The main frame's scene and take operations.
+#include <QGuiApplication>
+#include <memory>
+
+#include "DIBImage.h"
 #include "DShowRenderSound.h"
 #include "MainFrame.h"
+#include "MediaManager.h"
+#include "MediaSet.h"
+#include "QelRenderEngine.h"
+#include "QelSoundCaptureManager.h"
 #include "SceneBank.h"
 #include "Take.h"
+#include "mfc/cfile.h"
+#include "mfc/cmemfile.h"
+#include "ui/LayerSelectView.h"
+#include "ui/PublicGuiView.h"
+#include "ui/SceneControlView.h"
+#include "velmApp.h"
+#include "velmSceneSelectFrm.h"
+#include "velmScreenView.h"
+#include "velmStringTable.h"
+#include "velmTakePlayerFrm.h"
+#include "velmUIServices.h"
 
-// TODO(scenes): the snapshot with its thumbnail into the slot.
-bool CMainFrame::StoreScene(int) { return false; }
+namespace {
 
-// TODO(scenes): the slot's snapshot into pos 0 or 1.
-bool CMainFrame::RecallScene(int, bool) { return false; }
+bool PlayMode() {
+  CvelmApp* app = velmGetApp();
+  return app ? app->IsPlayMode() : true;
+}
 
-// TODO(takes): the first engine event and the sound track.
-void CMainFrame::StartRecording() {}
+void ShowMessage(UINT id) {
+  if (CvelmApp* app = velmGetApp()) app->ShowMessage(id, MB_ICONEXCLAMATION);
+}
+
+struct WaitCursor {
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Scenes
+
+bool CMainFrame::StoreScene(int slot) {
+  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+  if (!engine || slot < 0 || slot >= SceneBank::kSlots) return false;
+  const bool play = PlayMode();
+  try {
+    if (play) {
+      // The thumbnail is taken of pos 1: in play mode it shows the output first.
+      velmScreenView::FrameHold hold;
+      CMemFile copy(1024);
+      CArchive store(&copy, CArchive::store);
+      engine->Serialize(0, store);
+      store.Close();
+      copy.SeekToBegin();
+      CArchive load(&copy, CArchive::load);
+      engine->Serialize(1, load);
+    }
+    engine->SetTransitionType(m_iTransitionType, m_fTransitionTime);
+    SceneSlot& entry = m_pSceneBank->GetSlot(slot);
+    if (FAILED(g_pScreenView->GrabThumbnail(entry.GetThumbnail(true)))) return false;
+    CArchive ar(entry.GetFile(true), CArchive::store);
+    if (g_pTakePlayerFrm)
+      g_pTakePlayerFrm->SerializePublic(false, ar);
+    else
+      CPublicGuiView::SerializeEmpty(ar);
+    engine->Serialize(play ? 0 : 1, ar);
+    if (m_pLayerSelectView) m_pLayerSelectView->Serialize(ar, true);
+    ar.Close();
+  } catch (const CException&) {
+    return false;
+  }
+  m_pSceneBank->DrawCell(slot);
+  m_pSceneBank->SetChanged(true);
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+  if (play) engine->AllHide(1);
+  return true;
+}
+
+bool CMainFrame::RecallScene(int slot, bool fromTake) {
+  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+  if (!engine || !m_pSceneBank->IsUsed(slot)) return false;
+  // During an export this runs on the render thread, between its frames: no wait, no windows.
+  const bool exporting = m_byTakeState == kTakeExporting;
+  const int pos = fromTake || PlayMode() ? 0 : 1;
+  {
+    velmScreenView::FrameHold hold(!exporting);
+    CArchive ar(m_pSceneBank->GetSlot(slot).GetFile(false), CArchive::load);
+    try {
+      const bool skipPublic = pos != 0 || exporting;
+      if (g_pTakePlayerFrm) {
+        g_pTakePlayerFrm->SerializePublic(skipPublic, ar);
+      } else {
+        CPublicGuiView::SerializeEmpty(ar);
+      }
+      engine->Serialize(pos, ar);
+      if (m_pLayerSelectView) m_pLayerSelectView->Serialize(ar, !exporting);
+    } catch (const CException&) {
+      // A snapshot cut short loads what it holds.
+    }
+  }
+  if (!exporting) {
+    engine->GetTransitionInformation(m_iTransitionType, m_fTransitionTime);
+    if (m_pSceneControlView) m_pSceneControlView->SetTransition(m_iTransitionType, m_fTransitionTime);
+  }
+  if (m_byTakeState == kTakeRecording && PlayMode()) GetTakeData()->AddSceneEvent(GetTime(), slot);
+  if (exporting) return true;
+  if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
+  if (g_pTakePlayerFrm) {
+    g_pTakePlayerFrm->RefreshPublicValue(nullptr);
+    g_pTakePlayerFrm->UpdateLamps();
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Takes
+
+void CMainFrame::StartRecording() {
+  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+  // Recording starts only from rest, never over a take that plays.
+  if (!engine || m_byTakeState != kTakeIdle) return;
+  engine->AllHide(1);
+  if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+  TakeData* take = GetTakeData();
+  take->ClearEvents();
+  if (m_bSoundTrackLoaded) {
+    m_pSoundTrack->SetPosition(0);
+    m_pSoundTrack->ChangeMediaControlState(Running);
+  }
+  const double t = GetTime();
+  take->BeginRecording(t);
+  m_byTakeState = kTakeRecording;
+  // The take starts from what the output shows.
+  CMemFile* body = take->AddEngineEvent(t);
+  try {
+    CArchive ar(body, CArchive::store);
+    engine->Serialize(0, ar);
+    ar.Close();
+  } catch (const CException&) {
+  }
+}
 
 void CMainFrame::StopTake() {
   if (m_byTakeState == kTakeRecording) GetTakeData()->AddEndMarker(GetTime());
   m_byTakeState = kTakeIdle;
+  if (m_bSoundTrackLoaded) {
+    m_pSoundTrack->ChangeMediaControlState(Stopped);
+    m_pSoundTrack->SetPosition(0);
+  }
 }
 
-// TODO(takes): playback from the first event with the sound track.
-void CMainFrame::PlayTake() {}
+void CMainFrame::PlayTake() {
+  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+  if (!engine || m_byTakeState == kTakeRecording || m_byTakeState == kTakeExporting) return;
+  if (!PlayMode()) OnPlayMode();
+  {
+    velmScreenView::FrameHold hold;
+    engine->AllHide(0);
+    engine->AllHide(1);
+  }
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+  if (m_bSoundTrackLoaded) {
+    m_pSoundTrack->SetPosition(0);
+    m_pSoundTrack->ChangeMediaControlState(Running);
+  }
+  GetTakeData()->BeginPlayback(GetTime());
+  m_byTakeState = kTakePlaying;
+}
 
-// TODO(takes): the take file.
-bool CMainFrame::LoadTakeFile(const char*) { return false; }
+bool CMainFrame::LoadTakeFile(const char* path) {
+  if (!velmConfirm("TAKE_LOAD", IDS_TAKE_LOAD_CONFIRM, false)) return false;
+  WaitCursor wait;
+  CFile file;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+  CArchive ar(&file, CArchive::load);
+  // Everything is read into objects of its own first: a file that fails half-way leaves the
+  // take, the scenes and the media in hand as they were.
+  auto take = std::make_unique<TakeData>();
+  if (!take->Serialize(ar)) {
+    ShowMessage(IDS_TAKE_LOAD_FAILED);
+    return false;
+  }
+  const CString sound = take->GetSoundFilePath();
+  const bool replaceSound = !sound.IsEmpty() && FAILED(CQelSoundCaptureManager::IsWaveFile(sound));
+  if (replaceSound) ShowMessage(IDS_NOT_A_WAVE_FILE);
+  std::unique_ptr<SceneBank> bank;
+  if (take->GetFlags() & TakeData::kWithScenes) {
+    bank = std::make_unique<SceneBank>();
+    if (!bank->Serialize(ar)) {
+      ShowMessage(IDS_TAKE_SCENES_BAD);
+      return false;
+    }
+  }
+  const bool withMedia = (take->GetFlags() & TakeData::kWithMedia) != 0;
+  ULONGLONG mediaStart = 0;
+  if (withMedia) {
+    // Read once to know it is whole before the media in use are let go.
+    mediaStart = file.GetPosition();
+    MediaSet probe;
+    if (!probe.Serialize(ar)) {
+      ShowMessage(IDS_TAKE_MEDIA_BAD);
+      return false;
+    }
+    file.Seek(static_cast<LONGLONG>(mediaStart), CFile::begin);
+  }
 
-bool CMainFrame::StoreTakeFile(const char*) { return false; }
+  GetTakeData()->Swap(*take);
+  GetTakeData()->SetPath(path);
+  GetTakeData()->SetChanged(false);
+  if (bank) {
+    // The scenes came with the take: saving them asks for a file of their own.
+    bank->SetChanged(false);
+    m_pSceneBank->Swap(*bank);
+    if (g_pSceneSelectFrm) {
+      g_pSceneSelectFrm->ClearFileName();
+      g_pSceneSelectFrm->Refresh();
+    }
+  }
+  if (withMedia) {
+    if (!g_pScreenView || FAILED(g_pScreenView->LoadMediaSetFromArchive(ar))) {
+      ShowMessage(IDS_TAKE_MEDIA_BAD);
+      return false;
+    }
+    ShowMediaFileName(nullptr, false);
+  }
+  if (replaceSound && g_pTakePlayerFrm) g_pTakePlayerFrm->OpenSoundTrackDialog();
+  return true;
+}
+
+bool CMainFrame::StoreTakeFile(const char* path) {
+  WaitCursor wait;
+  CFile file;
+  if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone)) return false;
+  TakeData* take = GetTakeData();
+  const BYTE flags = take->GetFlags();
+  MediaManager* media = g_pScreenView ? g_pScreenView->GetMediaManager() : nullptr;
+  const bool mediaChanged = media && media->IsModified();
+  bool stored = true;
+  try {
+    CArchive ar(&file, CArchive::store);
+    stored = take->Serialize(ar);
+    if (stored && (flags & TakeData::kWithScenes)) stored = m_pSceneBank->Serialize(ar);
+    if (stored && (flags & TakeData::kWithMedia)) stored = media && media->SerializeMediaSet(nullptr, ar, false);
+    ar.Close();
+    file.Close();
+  } catch (const CException&) {
+    stored = false;
+  }
+  if (!stored) {
+    // Nothing counts as stored until the whole file is.
+    if (media) media->SetModified(mediaChanged);
+    ShowMessage(IDS_TAKE_STORE_FAILED);
+    return false;
+  }
+  take->SetChanged(false);
+  if (flags & TakeData::kWithScenes) m_pSceneBank->SetChanged(false);
+  return true;
+}
 
 bool CMainFrame::LoadSoundTrack(const char* path) {
-  return m_pSoundTrack && path && SUCCEEDED(m_pSoundTrack->LoadFromFile(path));
+  m_bSoundTrackLoaded = m_pSoundTrack && path && SUCCEEDED(m_pSoundTrack->LoadFromFile(path));
+  return m_bSoundTrackLoaded;
 }

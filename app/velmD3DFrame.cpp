@@ -402,7 +402,7 @@ LRESULT velmD3DFrame::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // ---------------------------------------------------------------------------------------------
 // The timer
 
-float velmD3DFrame::FrameTimer(int command) {
+double velmD3DFrame::FrameTimerSeconds(int command) {
   std::lock_guard<std::mutex> hold(m_timerLock);
   if (!m_bTimerInitialized) {
     m_bTimerInitialized = true;
@@ -428,32 +428,32 @@ float velmD3DFrame::FrameTimer(int command) {
       m_llLastElapsedTime = now;
       m_llStopTime = 0;
       m_bTimerStopped = false;
-      return 0.0f;
+      return 0.0;
     case TIMER_START:
       if (m_bTimerStopped) m_llBaseTime += now - m_llStopTime;
       m_llStopTime = 0;
       m_llLastElapsedTime = now;
       m_bTimerStopped = false;
-      return 0.0f;
+      return 0.0;
     case TIMER_STOP:
       m_llStopTime = now;
       m_llLastElapsedTime = now;
       m_bTimerStopped = true;
-      return 0.0f;
+      return 0.0;
     case TIMER_ADVANCE:
       m_llStopTime += static_cast<LONGLONG>(ticksPerSec / 10.0);
-      return 0.0f;
+      return 0.0;
     case TIMER_GETABSOLUTETIME:
-      return static_cast<float>(static_cast<double>(now) / ticksPerSec);
+      return static_cast<double>(now) / ticksPerSec;
     case TIMER_GETAPPTIME:
-      return static_cast<float>(static_cast<double>(now - m_llBaseTime) / ticksPerSec);
+      return static_cast<double>(now - m_llBaseTime) / ticksPerSec;
     case TIMER_GETELAPSEDTIME: {
       const double elapsed = static_cast<double>(now - m_llLastElapsedTime) / ticksPerSec;
       m_llLastElapsedTime = now;
-      return static_cast<float>(elapsed);
+      return elapsed;
     }
     default:
-      return -1.0f;
+      return -1.0;
   }
 }
 
@@ -470,11 +470,14 @@ HRESULT velmD3DFrame::Render3DEnvironment() {
     if (FAILED(hr)) return hr;
     m_fElapsedTime = m_fExportStep.load();
     m_fTime = m_fTime + m_fExportStep;
+    m_dTime = m_dTime + m_fExportStep;
     return 0;
   }
-  const float t = FrameTimer(TIMER_GETAPPTIME);
+  const double exact = FrameTimerSeconds(TIMER_GETAPPTIME);
+  const float t = static_cast<float>(exact);
   const float dt = FrameTimer(TIMER_GETELAPSEDTIME);
   if (dt == 0.0f) return 0;
+  m_dTime = exact;
   m_fTime = t;
   m_fElapsedTime = dt;
   FrameMovePos0();

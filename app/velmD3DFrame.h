@@ -80,7 +80,8 @@ class velmD3DFrame {
   void PauseFrame(bool pause);
   // The frame step: pos 0 every call, pos 1 at the lower rate (render thread).
   HRESULT Render3DEnvironment();
-  float FrameTimer(int command);
+  float FrameTimer(int command) { return static_cast<float>(FrameTimerSeconds(command)); }
+  double FrameTimerSeconds(int command);
 
   // ---- windows: the output window (device and focus) and the preview child, with the size
   // of the output window's client area (read on the UI thread).
@@ -118,6 +119,8 @@ class velmD3DFrame {
   std::atomic<int> m_bThumbnailRequest{0};
   std::atomic<int> m_bExportMode{0};
   std::atomic<float> m_fTime{0.0f};
+  // The same time in double precision, which take stamps and the take clock use.
+  std::atomic<double> m_dTime{0.0};
   std::atomic<float> m_fElapsedTime{0.0f};
   std::atomic<float> m_fAccumulatedPos1Time{0.0f};
   std::atomic<float> m_fExportStep{1.0f / 24.0f};

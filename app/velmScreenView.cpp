@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "DIBImage.h"
-#include "DX8ArcBall.h"
 #include "MainFrame.h"
 #include "DShowCaptureCamera.h"
 #include "QelCaptureMovieManager.h"
@@ -21,8 +20,10 @@
 #include "QelTextureManager.h"
 #include "mfc/carray.h"
 #include "mfc/cfile.h"
+#include "ui/LayerSelectView.h"
 #include "velmAccelerator.h"
 #include "velmApp.h"
+#include "velmArcBall.h"
 #include "velmPictureWidget.h"
 #include "velmSceneSelectFrm.h"
 #include "velmStringTable.h"
@@ -117,7 +118,7 @@ bool velmScreenView::CreateView(const QRect& rect) {
   const CString logLevel = app->GetSettingString("SYSTEM", "LOG", "MSG");
   CQelTextureManager::m_fMakeMipmap = app->GetSettingInt("DirectX", "Mipmap", 0) != 0;
 
-  auto* arcBall = new CDX8ArcBall;
+  auto* arcBall = new velmArcBall;
   m_pEngine = new CQelRenderEngine(folder, logLevel);
   m_pEngine->SetCustomArcBall(arcBall);
   if (m_pEngine->Initilization(reinterpret_cast<HWND>(g_pMainFrame)) < 0) {
@@ -529,6 +530,8 @@ HRESULT velmScreenView::LoadMediaSet(const char* path) {
   QGuiApplication::restoreOverrideCursor();
   // A failed load leaves rendering stopped until a media set loads.
   if (!loaded) return E_FAIL;
+  // The set keeps its file, so saving it again and the close prompt know where it goes.
+  m_pMediaManager->GetMediaSet()->SetPath(path);
   m_bReady = 1;
   return 0;
 }
@@ -558,6 +561,17 @@ HRESULT velmScreenView::SaveMediaSet(const char* path) {
     return E_FAIL;
   }
   return 0;
+}
+
+velmScreenView::FrameHold::FrameHold(bool hold) : m_pView(hold ? g_pScreenView : nullptr) {
+  if (!m_pView) return;
+  m_iReady = m_pView->m_bReady.exchange(0);
+  // No messages are dispatched here: the caller is in the middle of a change.
+  for (int turn = 0; m_pView->m_bBusy && turn < kFrameWaitTurns; ++turn) Sleep(1);
+}
+
+velmScreenView::FrameHold::~FrameHold() {
+  if (m_pView && m_iReady) m_pView->m_bReady = m_iReady;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -594,6 +608,7 @@ HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
 HRESULT velmScreenView::BeginExport(CDIBImage* image, const char* soundTrackPath) {
   WaitFrameDone();
   m_fTime = 0.0f;
+  m_dTime = 0.0;
   m_pGrabImage = image;
   m_bExportMode = 1;
   m_pEngine->SetOutputType(1, soundTrackPath);

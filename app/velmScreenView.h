@@ -40,6 +40,21 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   void PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void PostQuitMessage(int code);
 
+  // While it lives no frame starts, and the frame in progress has ended: the UI thread changes
+  // the engine's state in between. Without hold (on the render thread, during an export) it
+  // does nothing.
+  class FrameHold {
+   public:
+    explicit FrameHold(bool hold = true);
+    ~FrameHold();
+    FrameHold(const FrameHold&) = delete;
+    FrameHold& operator=(const FrameHold&) = delete;
+
+   private:
+    velmScreenView* m_pView;
+    int m_iReady = 0;
+  };
+
   CQelRenderEngine* GetEngine() const { return m_pEngine; }
   MediaManager* GetMediaManager() const { return m_pMediaManager.get(); }
   velmPictureWidget* GetOutputWindow() const { return m_pOutputWnd; }

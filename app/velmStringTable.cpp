@@ -44,6 +44,16 @@ constexpr StringEntry kStrings[] = {
      "使用できるﾋﾞﾃﾞｵﾒﾓﾘが、4MB未満です。扱えるﾒﾃﾞｨｱが制限されますので，起動できない場合があります。"},
     {IDS_DIRECTX_INIT_FAILED, "DirectXの初期化に失敗しました。適切な画面モードが見つかりませんでした。"},
     // Direct3D here is Mesa's OpenGL: the page says how to get it.
+    {IDS_TAKE_LOAD_FAILED, "ﾃｲｸﾌｧｲﾙの読み込みに失敗しました。"},
+    {IDS_TAKE_STORE_FAILED, "ﾃｲｸﾌｧｲﾙの保存に失敗しました。"},
+    {IDS_TAKE_LOAD_CONFIRM, "ﾃｲｸﾌｧｲﾙを読み込むと、現在のﾃｲｸ情報は失われます。\n\n読み込みを実行しますか?"},
+    {IDS_NOT_A_WAVE_FILE,
+     "ｻｳﾝﾄﾞﾌｧｲﾙの読み込みに失敗しました。他のﾌｧｲﾙを選択してください。\n\n"
+     "読み込み可能なWaveファイルは、44.1KHzでサンプリングしたものに限ります。"},
+    {IDS_TAKE_SCENES_BAD, "ﾃｲｸﾌｧｲﾙの読み込みに失敗しました。ﾃｲｸﾌｧｲﾙに含まれるｼｰﾝ情報が不正です。"},
+    {IDS_TAKE_MEDIA_BAD,
+     "ﾃｲｸﾌｧｲﾙの読み込みに失敗しました。ﾃｲｸﾌｧｲﾙに含まれるﾒﾃﾞｨｱ情報が不正です。"
+     "正常なﾒﾃﾞｨｱﾌｧｲﾙを読み込むまで、機能を停止します。"},
     {IDS_DIRECTX_DOWNLOAD_URL, "https://docs.mesa3d.org/download.html"},
     {IDS_DIRECTX_MISSING,
      "DirectX8.1が見つかりません。DirectX8.1がインストールされていませんと、velmoraは起動出来ません。"},

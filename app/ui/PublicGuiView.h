@@ -9,6 +9,8 @@ class CQelValueBase;
 
 class CPublicGuiView : public velmSkinPane {
  public:
+  static constexpr int kSlots = 3;
+
   explicit CPublicGuiView(QWidget* parent);
 
   void ClearSlots() {}
@@ -16,6 +18,9 @@ class CPublicGuiView : public velmSkinPane {
   void Refresh(CQelValueBase*) {}
   // The three slots, stored or loaded; skip reads a stored block without applying it.
   bool Serialize(bool skip, CArchive& ar);
+  // A block without slots: stored as three empty markers; a stored block is read and dropped.
+  // Throws CArchiveException on a block cut short.
+  static void SerializeEmpty(CArchive& ar);
   void SetBpm(int bpm) { m_iBpm = bpm; }
   // The tempo display's text as a number.
   int GetBpm() const { return m_iBpm; }

@@ -9,7 +9,7 @@ class CSceneSelectView : public velmSkinPane {
   explicit CSceneSelectView(QWidget* parent);
 
   // Selects slot through the grid and recalls it (the scene keys).
-  void RecallSlot(int slot) { m_iLastRecalled = slot; }
+  void RecallSlot(int slot);
   int GetLastRecalledSlot() const { return m_iLastRecalled; }
   void Refresh() { update(); }
   // The scene file's title (none: no title); keep leaves the selection.
