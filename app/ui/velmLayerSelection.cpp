@@ -45,18 +45,21 @@ void velmLayerSelection::Reset() {
 }
 
 std::vector<velmLayerSelection::Cell> velmLayerSelection::Layout() const {
-  int rows = 0;
-  for (const CPtrList& list : m_lists) rows += RowsOf(list.GetCount());
+  // An empty level takes no room.
+  int rows = 0, levels = 0;
+  for (const CPtrList& list : m_lists)
+    if (!list.IsEmpty()) rows += RowsOf(list.GetCount()), ++levels;
   // Every further row at the usual pitch when they fit; otherwise closer, so that none leaves
   // the pane.
-  const int extra = rows - kLevels;
-  const int room = m_iHeight - kTop - kLevels * kCellSize - (kLevels - 1) * kLevelGap;
+  const int extra = rows - levels;
+  const int room = m_iHeight - kTop - levels * kCellSize - std::max(0, levels - 1) * kLevelGap;
   int pitch = kRowPitch;
   if (extra > 0 && extra * kRowPitch > room) pitch = std::max(4, room / extra);
 
   std::vector<Cell> cells;
   int top = kTop;
   for (int level = 0; level < kLevels; ++level) {
+    if (m_lists[level].IsEmpty()) continue;
     int index = 0;
     for (void* item : m_lists[level]) {
       const int column = index % kColumns, row = index / kColumns;

@@ -53,7 +53,8 @@ class velmLayerSelection {
 
   CQelALTShortCutBaseManager* GetSelection(int level) const { return m_pSelected[level]; }
   const CPtrList& GetList(int level) const { return m_lists[level]; }
-  // Every icon cell in painting order; each level begins below the rows of the level above.
+  // Every icon cell in painting order; each level begins below the rows of the level above, and
+  // an empty level takes no room.
   std::vector<Cell> Layout() const;
   // The cell drawn on top at (x, y), or null.
   const Cell* HitTest(const std::vector<Cell>& cells, int x, int y) const;

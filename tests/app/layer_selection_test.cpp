@@ -109,7 +109,11 @@ TEST_F(LayerSelectionTest, AClickOnEveryDrawnCellSelectsThatLayer) {
       "mixer SoftBlur_Mixer \"M20\" 21\nmixer SoftBlur_Mixer \"M21\" 22\nmixer SoftBlur_Mixer \"M22\" 23\n"
       "mixer SoftBlur_Mixer \"M23\" 24\nmixer SoftBlur_Mixer \"M24\" 25\nmixer SoftBlur_Mixer \"M25\" 26\n",
   };
-  for (const char* tree : trees) {
+  std::string thirty = "identify \"THIRTY\"\nmixer SoftBlur_Mixer \"M\" 1\n";
+  for (int i = 0; i < 30; ++i) thirty += "  layer Vym_GWheel_Render \"W" + std::to_string(i) + "\" " + std::to_string(i + 2) + "\n";
+  std::vector<std::string> all(std::begin(trees), std::end(trees));
+  all.push_back(thirty);
+  for (const std::string& tree : all) {
     LoadTree(tree);
     selection.SetEngine(engine.get());
     selection.Reset();
