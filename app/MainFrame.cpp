@@ -7,6 +7,8 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPalette>
+#include <cstdlib>
+#include <fstream>
 
 #include "DIBImage.h"
 #include "DShowMakeMovieByVFW32.h"
@@ -179,6 +181,13 @@ class CloseBandMenuBar : public QMenuBar {
   CMainFrame* m_pFrame;
 };
 
+void LogMenu(const QMenu* menu, const std::string& path) {
+  std::ofstream out(path, std::ios::app);
+  out << menu->title().toStdString() << '\n';
+  for (const QAction* action : menu->actions())
+    if (!action->isSeparator()) out << '\t' << action->text().toStdString() << '\n';
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -235,6 +244,9 @@ void CMainFrame::CreateMenus() {
       });
     }
     connect(menu, &QMenu::aboutToShow, this, [this] { UpdateCommandStates(); });
+    // Tests that drive the running program from outside read the menus it opened from here.
+    if (const char* log = std::getenv("VELMORA_MENU_LOG"))
+      connect(menu, &QMenu::aboutToShow, this, [menu, path = std::string(log)] { LogMenu(menu, path); });
   };
   auto add = [&](const char* title, const MenuCommand* begin, const MenuCommand* end) {
     QMenu* menu = new velmMenu(QString::fromUtf8(title), this);

@@ -1,0 +1,195 @@
+// The built program running for real on a virtual X display: an Xvfb server started through
+// xvfb-run, and the program started from a scratch copy of the program folder (so its settings
+// and log files stay out of the build), with the X tools the callers drive it with.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace xvfbprogram {
+
+// True when every tool is on the PATH; else missing names the first one that is not.
+inline bool HaveTools(const std::vector<std::string>& tools, std::string& missing) {
+  for (const std::string& tool : tools) {
+    if (std::system(("command -v '" + tool + "' >/dev/null 2>&1").c_str()) != 0) {
+      missing = tool;
+      return false;
+    }
+  }
+  return true;
+}
+
+// A child in a process group of its own, ended with its whole group.
+class Child {
+ public:
+  Child() = default;
+  Child(const Child&) = delete;
+  Child& operator=(const Child&) = delete;
+  ~Child() { Stop(); }
+
+  bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
+             const std::string& directory, const std::string& output) {
+    m_pid = fork();
+    if (m_pid < 0) return false;
+    if (m_pid == 0) {
+      setpgid(0, 0);
+      if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
+      for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
+      if (!output.empty()) {
+        if (std::FILE* log = std::fopen(output.c_str(), "w")) {
+          dup2(fileno(log), 1);
+          dup2(fileno(log), 2);
+        }
+      }
+      std::vector<char*> args;
+      for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+      args.push_back(nullptr);
+      execvp(args[0], args.data());
+      _exit(127);
+    }
+    setpgid(m_pid, m_pid);
+    return true;
+  }
+  pid_t Pid() const { return m_pid; }
+  bool Running() {
+    if (m_pid <= 0) return false;
+    int status = 0;
+    if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
+      m_pid = -1;
+      return false;
+    }
+    return true;
+  }
+  // A polite signal to the child first, then the whole group is killed after grace.
+  void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000)) {
+    if (m_pid <= 0) return;
+    kill(m_pid, SIGTERM);
+    const auto until = std::chrono::steady_clock::now() + grace;
+    while (Running() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (m_pid > 0) {
+      kill(-m_pid, SIGKILL);
+      waitpid(m_pid, nullptr, 0);
+      m_pid = -1;
+    }
+  }
+
+ private:
+  pid_t m_pid = -1;
+};
+
+// CPU time (user + system) of a process in seconds, from /proc.
+inline double CpuSeconds(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return -1.0;
+  std::vector<std::string> fields;
+  std::string field;
+  for (std::size_t i = close + 2; i <= text.size(); ++i) {
+    if (i == text.size() || text[i] == ' ') {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field += text[i];
+    }
+  }
+  // fields[0] is the state (field 3); utime and stime are fields 14 and 15.
+  if (fields.size() < 13) return -1.0;
+  return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+class Session {
+ public:
+  // Starts the display and the program; Ready() tells whether both came up.
+  explicit Session(const std::string& programDir, const std::string& screen = "1280x1024x24") {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/velmora_xvfb_XXXXXX";
+    if (!mkdtemp(pattern)) return;
+    m_root = pattern;
+    const fs::path built = programDir;
+    for (const auto& entry : fs::directory_iterator(built)) {
+      const fs::path name = entry.path().filename();
+      // The program's folder is where its file is: the file is copied, the rest linked.
+      std::error_code error;
+      if (name == "Velmora")
+        fs::copy_file(entry.path(), m_root / name, error);
+      else if (name != "velmora.ini" && name != "velmora.log")
+        fs::create_symlink(entry.path(), m_root / name, error);
+    }
+    const std::string displayFile = (m_root / "display").string();
+    // -ac: the program and the X tools connect without xvfb-run's authority file.
+    m_xvfb.Start({"xvfb-run", "-a", "-s", "-ac -screen 0 " + screen, "sh", "-c",
+                  "echo \"$DISPLAY\" > '" + displayFile + "'; exec sleep 600"},
+                 {}, "", (m_root / "xvfb.log").string());
+    for (int i = 0; i < 200 && m_display.empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      std::ifstream in(displayFile);
+      std::getline(in, m_display);
+    }
+    if (m_display.empty()) return;
+    m_displayEntry = "DISPLAY=" + m_display;
+    m_program.Start({(m_root / "Velmora").string()},
+                    {m_displayEntry, "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb",
+                     "VELMORA_MENU_LOG=" + MenuLog()},
+                    m_root.string(), (m_root / "program.log").string());
+  }
+  ~Session() {
+    m_program.Stop();
+    m_xvfb.Stop(std::chrono::milliseconds(500));
+    std::error_code ignored;
+    std::filesystem::remove_all(m_root, ignored);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  bool Ready() { return !m_display.empty() && m_program.Running(); }
+  pid_t ProgramPid() const { return m_program.Pid(); }
+  bool ProgramRunning() { return m_program.Running(); }
+  std::filesystem::path Root() const { return m_root; }
+  std::string MenuLog() const { return (m_root / "menus.txt").string(); }
+  std::string ProgramLog() const {
+    std::ifstream in(m_root / "program.log");
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  }
+
+  // Runs a shell command on the display; its exit status.
+  int Run(const std::string& command) const {
+    return std::system(("DISPLAY='" + m_display + "' " + command).c_str());
+  }
+  // Waits until a window of that exact name is mapped.
+  bool WaitForWindow(const std::string& name, std::chrono::seconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+      if (!m_program.Running()) return false;
+      if (Run("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1") == 0) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+  // A screenshot of the whole screen; its path, empty on failure.
+  std::string Screenshot(const std::string& name) const {
+    const std::string path = (m_root / (name + ".png")).string();
+    return Run("import -window root '" + path + "' >/dev/null 2>&1") == 0 ? path : std::string();
+  }
+
+ private:
+  std::filesystem::path m_root;
+  std::string m_display;
+  std::string m_displayEntry;
+  Child m_xvfb;
+  Child m_program;
+};
+
+}  // namespace xvfbprogram
