@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "velmSkin.h"
 
@@ -34,6 +35,10 @@ void CSkinColourButton::SetSkin(const QRect& background, const QPoint& arrow, co
   m_arrow = arrow;
   m_arrowSize = size;
   if (background.height() > 0) setFixedHeight(background.height());
+  // Room for the arrow at both ends, as the picker sizes itself.
+  const int edge = 2;
+  const int s = std::max({5 * edge, size.width(), size.height()});
+  setMinimumWidth(2 * (edge + s));
   update();
 }
 

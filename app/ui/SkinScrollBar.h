@@ -25,7 +25,8 @@ class CSkinScrollBar : public QWidget {
   // Builds the arrows and thumb sprites for the bar's current size; give it its size first.
   explicit CSkinScrollBar(QWidget* parent = nullptr, const QRect& geometry = QRect());
 
-  // The last step (0 when everything fits): back to step 0, thumb at the top.
+  // The last step (0 when everything fits): back to step 0, thumb at the top. The window's
+  // children stay where they are: the owner lays them out afresh for the new range.
   void SetRange(int lastStep);
   void SetScrolledWindow(QWidget* window) { m_pScrolled = window; }
   QWidget* GetScrolledWindow() const { return m_pScrolled; }

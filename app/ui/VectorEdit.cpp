@@ -20,10 +20,28 @@ const char* const kFieldStyle =
     "QDoubleSpinBox::down-button { subcontrol-origin: border; subcontrol-position: bottom right; width: 9px;"
     " border: none; background: rgb(50, 56, 70); }"
     "QDoubleSpinBox::up-button:pressed, QDoubleSpinBox::down-button:pressed { background: rgb(40, 170, 220); }"
-    "QDoubleSpinBox::up-arrow { image: none; width: 0px; height: 0px; border-left: 3px solid transparent;"
-    " border-right: 3px solid transparent; border-bottom: 3px solid rgb(220, 224, 232); }"
-    "QDoubleSpinBox::down-arrow { image: none; width: 0px; height: 0px; border-left: 3px solid transparent;"
-    " border-right: 3px solid transparent; border-top: 3px solid rgb(220, 224, 232); }";
+    "QDoubleSpinBox::up-arrow, QDoubleSpinBox::down-arrow { image: none; width: 0px; height: 0px; }";
+
+// A spin field that draws its own small arrows on the slim buttons.
+class SlimSpinBox : public QDoubleSpinBox {
+ public:
+  using QDoubleSpinBox::QDoubleSpinBox;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override {
+    QDoubleSpinBox::paintEvent(event);
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(isEnabled() ? QColor(220, 224, 232) : QColor(110, 114, 124));
+    const double cx = width() - 5.0, half = height() / 2.0;
+    const QPointF up[3] = {{cx - 3, half / 2 + 1.5}, {cx + 3, half / 2 + 1.5}, {cx, half / 2 - 1.5}};
+    const QPointF down[3] = {{cx - 3, half + half / 2 - 1.5}, {cx + 3, half + half / 2 - 1.5}, {cx, half + half / 2 + 1.5}};
+    painter.drawPolygon(up, 3);
+    painter.drawPolygon(down, 3);
+  }
+};
+
 }  // namespace
 
 CVectorEdit::CVectorEdit(QWidget* parent) : QWidget(parent) {}
@@ -35,7 +53,7 @@ bool CVectorEdit::Create(const QRect& rect, int id) {
   face.setPixelSize(10);
   if (CvelmApp* app = velmGetApp()) face = *app->QueryFont("MS UI Gothic", 10, 400, nullptr, 0, 0, 1);
   for (int i = 0; i < 3; ++i) {
-    auto* edit = new QDoubleSpinBox(this);
+    QDoubleSpinBox* edit = new SlimSpinBox(this);
     edit->setObjectName(QString::number(kFirstEditId + i));
     edit->setFont(face);
     edit->setRange(kMin, kMax);
