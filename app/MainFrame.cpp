@@ -365,10 +365,13 @@ void CMainFrame::OnValueChanged(CQelValueBase* value) {
 
 void CMainFrame::AddTakeValueEvent(CQelValueBase* value) {
   CQelParameter* group = value->GetOwnerParameter();
-  if (!m_pCurrentLayer || !group) return;
-  CMemFile* body = GetTakeData()->AddValueEvent(GetTime(), m_pCurrentLayer->GetClassType() == 1,
-                                                m_pCurrentLayer->GetInstanceID(), group->GetParameterCaption(),
-                                                group->GetIndex(value));
+  // The event names the layer whose group holds the value: a public slot may show a value of
+  // another layer than the current one, and playback looks the value up by that name.
+  CQelALTShortCutBaseManager* layer = group ? group->GetOwner() : nullptr;
+  if (!layer || (layer->GetClassType() != 0 && layer->GetClassType() != 1)) layer = m_pCurrentLayer;
+  if (!layer || !group) return;
+  CMemFile* body = GetTakeData()->AddValueEvent(GetTime(), layer->GetClassType() == 1, layer->GetInstanceID(),
+                                                group->GetParameterCaption(), group->GetIndex(value));
   if (!body) return;
   CArchive ar(body, CArchive::store);
   value->Serialize(0, ar);

@@ -1,12 +1,142 @@
 #include "LayerSelectView.h"
 
-#include "velmLayerSelection.h"
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
 
-CLayerSelectView::CLayerSelectView(QWidget* parent) : velmSkinPane(parent, "3layer", velmToolWindowSkinOrigin(0, 0)) {}
+#include "DIBImage.h"
+#include "MainFrame.h"
+#include "PlugInBitmap.h"
+#include "velmWorkingPos.h"
+#include "QelMixerBase.h"
+#include "QelMixerPlugInBase.h"
+#include "QelRenderBase.h"
+#include "QelRenderPlugInBase.h"
+#include "velmApp.h"
+#include "velmQtImage.h"
+#include "velmScreenView.h"
 
-bool CLayerSelectView::Serialize(CArchive& ar, bool) {
-  // Nothing is selected yet: an empty block is stored and a stored one is read past.
-  velmLayerSelection none;
-  none.Serialize(ar, false);
+namespace {
+
+QFont CellFont() {
+  if (CvelmApp* app = velmGetApp())
+    if (QFont* font = app->QueryFont("MS UI Gothic", 10, 400, nullptr, 0, 0, 1)) return *font;
+  QFont font("MS UI Gothic");
+  font.setPixelSize(10);
+  return font;
+}
+
+void Frame(QPainter& painter, const QRect& cell, int inset, const QColor& colour) {
+  QPen pen(colour);
+  pen.setWidth(2);
+  pen.setJoinStyle(Qt::MiterJoin);
+  painter.setPen(pen);
+  painter.setBrush(Qt::NoBrush);
+  // A 2-pixel line inside the rectangle, as a frame along it is drawn.
+  painter.drawRect(QRectF(cell.adjusted(inset, inset, -inset, -inset)).adjusted(1, 1, -1, -1));
+}
+
+void Letter(QPainter& painter, const QRect& square, const char* letter) {
+  painter.fillRect(square, Qt::black);
+  painter.setPen(Qt::white);
+  painter.drawText(square, Qt::AlignCenter | Qt::TextSingleLine, letter);
+}
+
+}  // namespace
+
+CLayerSelectView::CLayerSelectView(QWidget* parent)
+    : velmSkinPane(parent, "3layer", velmToolWindowSkinOrigin(0, 0)) {}
+
+CQelRenderEngine* CLayerSelectView::GetEngine() const {
+  if (m_pEngine) return m_pEngine;
+  return g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+}
+
+void CLayerSelectView::Sync() {
+  m_selection.SetEngine(GetEngine());
+  if (height() > 0) m_selection.SetHeight(height());
+}
+
+void CLayerSelectView::resizeEvent(QResizeEvent*) { Sync(); }
+
+void CLayerSelectView::OnClick(int x, int y, bool doubleClick) {
+  Sync();
+  const velmLayerSelection::ClickResult result = m_selection.Click(x, y, doubleClick, velmWorkingPos());
+  if (!result.layer) return;
+  if (result.toggled && g_pMainFrame) g_pMainFrame->OnLayerChanged(result.layer);
+  if (g_pMainFrame) g_pMainFrame->SetCurrentLayer(result.layer);
+  update();
+}
+
+void CLayerSelectView::Reset() {
+  Sync();
+  m_selection.Reset();
+  if (g_pMainFrame) g_pMainFrame->SetCurrentLayer(m_selection.GetSelection(0));
+  update();
+}
+
+void CLayerSelectView::Rebuild() {
+  Sync();
+  m_selection.Rebuild();
+  update();
+}
+
+bool CLayerSelectView::Serialize(CArchive& ar, bool apply) {
+  Sync();
+  CQelALTShortCutBaseManager* selected = nullptr;
+  m_selection.Serialize(ar, apply, &selected);
+  if (ar.IsLoading() && apply) {
+    if (g_pMainFrame) g_pMainFrame->SetCurrentLayer(selected);
+    update();
+  }
   return true;
+}
+
+void CLayerSelectView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) OnClick(event->position().toPoint().x(), event->position().toPoint().y(), false);
+}
+
+void CLayerSelectView::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (event->button() == Qt::LeftButton) OnClick(event->position().toPoint().x(), event->position().toPoint().y(), true);
+}
+
+const QImage* CLayerSelectView::IconOf(CQelALTShortCutBaseManager* layer) {
+  CQelPlugInBase* plugIn = nullptr;
+  if (layer->GetClassType() == 1)
+    plugIn = static_cast<CQelMixerBase*>(layer)->GetOwnerMixerPlugInBase();
+  else if (layer->GetClassType() == 0)
+    plugIn = static_cast<CQelRenderBase*>(layer)->GetOwnerRenderPlugInBase();
+  if (!plugIn || !plugIn->m_pIconBitmap) return nullptr;
+  const CBitmap* icon = plugIn->m_pIconBitmap(0);
+  if (!icon || !icon->IsCreated()) return nullptr;
+  auto found = m_icons.find(icon);
+  if (found == m_icons.end()) found = m_icons.emplace(icon, velmToQImage(*icon)).first;
+  return &found->second;
+}
+
+void CLayerSelectView::paintEvent(QPaintEvent* event) {
+  velmSkinPane::paintEvent(event);
+  Sync();
+  QPainter painter(this);
+  painter.setFont(CellFont());
+  constexpr int size = velmLayerSelection::kCellSize;
+  for (const velmLayerSelection::Cell& cell : m_selection.Layout()) {
+    const QRect rect(cell.left, cell.top, size, size);
+    if (const QImage* icon = IconOf(cell.layer))
+      painter.drawImage(rect.topLeft(), *icon, QRect(0, 0, size, size));
+    else
+      painter.fillRect(rect, QColor(0, 0, 255));
+    if (m_selection.GetSelection(cell.level) == cell.layer) {
+      Frame(painter, rect, 0, QColor(0, 220, 0));
+      Letter(painter, QRect(rect.left(), rect.top(), 10, 10), "S");
+    }
+    if (velmLayerSelection::IsVisible(cell.layer, 0)) {
+      Frame(painter, rect, 2, QColor(220, 220, 0));
+      Letter(painter, QRect(rect.left(), rect.bottom() - 9, 10, 10), "M");
+    }
+    if (velmLayerSelection::IsVisible(cell.layer, 1)) {
+      Frame(painter, rect, 4, QColor(0, 220, 220));
+      Letter(painter, QRect(rect.right() - 9, rect.top(), 10, 10), "P");
+    }
+  }
 }

@@ -26,7 +26,7 @@ inline const char* const kLayerTree =
     "  mixer SoftBlur_Mixer \"Inner\" 2\n"
     "    layer Vym_GGear_Render \"Gear\" 3\n"
     "    layer Vym_NonTexture3DModel_Render \"Model\" 4\n"
-    "    layer Vym_GWheel_Render \"Wheel2\" 5\n"
+    "    layer Vym_GGear_Render \"Gear2\" 5\n"
     "    layer Vym_GWheel_Render \"Wheel3\" 6\n"
     "    layer Vym_GWheel_Render \"Wheel4\" 7\n"
     "    layer Vym_GWheel_Render \"Wheel5\" 8\n"

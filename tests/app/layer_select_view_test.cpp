@@ -1,0 +1,105 @@
+// The layer selector pane in the main frame: real clicks on its icons select the layer for the
+// property editor, double clicks show and hide it on the working pos, and its picture marks the
+// selection and the visibility on both pos.
+#include <QTest>
+
+#include "LayerSelectView.h"
+#include "MainFrame.h"
+#include "PropertyScrollView.h"
+#include "layer_pane_fixture.h"
+
+namespace apptest {
+namespace {
+
+class LayerSelectViewTest : public LayerPaneTest {
+ protected:
+  void SetUp() override {
+    LayerPaneTest::SetUp();
+    frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create());
+    view = frame->GetLayerSelectView();
+    view->SetEngine(engine.get());
+    view->Rebuild();
+  }
+  void TearDown() override {
+    frame.reset();
+    LayerPaneTest::TearDown();
+  }
+  QPoint CentreOf(CQelALTShortCutBaseManager* layer) const {
+    for (const velmLayerSelection::Cell& cell : view->GetSelection().Layout())
+      if (cell.layer == layer) return QPoint(cell.left + 16, cell.top + 16);
+    ADD_FAILURE() << "no cell for " << layer->GetInstanceID();
+    return {};
+  }
+  void Click(CQelALTShortCutBaseManager* layer) { QTest::mouseClick(view, Qt::LeftButton, {}, CentreOf(layer)); }
+  void DoubleClick(CQelALTShortCutBaseManager* layer) { QTest::mouseDClick(view, Qt::LeftButton, {}, CentreOf(layer)); }
+
+  std::unique_ptr<CMainFrame> frame;
+  CLayerSelectView* view = nullptr;
+};
+
+TEST_F(LayerSelectViewTest, AClickShowsTheLayerInThePropertyEditor) {
+  EXPECT_EQ(view->geometry(), QRect(0, 0, 250, 190));
+  Click(Mixer("Blur"));
+  EXPECT_EQ(frame->GetCurrentLayer(), Mixer("Blur"));
+  Click(Mixer("Inner"));
+  Click(Render("Gear"));
+  EXPECT_EQ(frame->GetCurrentLayer(), Render("Gear"));
+  EXPECT_EQ(frame->GetPropertyScrollView()->GetLayer(), Render("Gear"));
+  EXPECT_FALSE(Render("Gear")->IsVisible(0));
+
+  // a scene's selection block selects and shows its deepest layer
+  const Bytes block = Store([&](CArchive& ar) { view->Serialize(ar, true); });
+  view->Reset();
+  EXPECT_EQ(frame->GetCurrentLayer(), nullptr);
+  Load(block, [&](CArchive& ar) { view->Serialize(ar, false); });
+  EXPECT_EQ(frame->GetCurrentLayer(), nullptr);
+  Load(block, [&](CArchive& ar) { view->Serialize(ar, true); });
+  EXPECT_EQ(frame->GetCurrentLayer(), Render("Gear"));
+  EXPECT_EQ(view->GetSelection().GetSelection(1), Mixer("Inner"));
+}
+
+TEST_F(LayerSelectViewTest, DoubleClicksSwitchTheWorkingPosInEditAndPlayMode) {
+  for (bool play : {false, true}) {
+    SetPlayMode(play);
+    const int pos = play ? 0 : 1;
+    CQelMixerBase* blur = Mixer("Blur");
+    DoubleClick(blur);
+    EXPECT_TRUE(blur->IsVisible(pos)) << play;
+    EXPECT_FALSE(blur->IsVisible(1 - pos)) << play;
+    EXPECT_EQ(frame->GetCurrentLayer(), blur);
+    DoubleClick(Render("Wheel"));
+    EXPECT_TRUE(Render("Wheel")->IsVisible(pos));
+    EXPECT_FALSE(Render("Wheel")->IsVisible(1 - pos));
+    DoubleClick(Render("Wheel"));
+    EXPECT_FALSE(Render("Wheel")->IsVisible(pos));
+    DoubleClick(blur);
+    EXPECT_FALSE(blur->IsVisible(pos));
+  }
+}
+
+// 0xRRGGBB of the pane's picture at (x, y).
+QRgb PixelAt(const QImage& picture, int x, int y) { return picture.pixel(x, y) & 0xFFFFFF; }
+
+TEST_F(LayerSelectViewTest, PictureMarksTheSelectionAndTheVisibilityOnEachPos) {
+  CQelMixerBase* blur = Mixer("Blur");
+  CQelRenderBase* sky = Render("Sky");
+  blur->Show(0, true);
+  sky->Show(1, true);
+  Click(blur);
+  const QImage picture = view->grab().toImage();
+  const QPoint b = CentreOf(blur) - QPoint(16, 16), s = CentreOf(sky) - QPoint(16, 16);
+  // the selected cell: a green frame along it and an "S" square at its top-left corner
+  EXPECT_EQ(PixelAt(picture, b.x() + 16, b.y()), 0x00DC00u);
+  EXPECT_EQ(PixelAt(picture, b.x() + 16, b.y() + 31), 0x00DC00u);
+  // visible on pos 0: a yellow frame 2 pixels in
+  EXPECT_EQ(PixelAt(picture, b.x() + 16, b.y() + 2), 0xDCDC00u);
+  EXPECT_EQ(PixelAt(picture, b.x() + 29, b.y() + 16), 0xDCDC00u);
+  // visible on pos 1: a cyan frame 4 pixels in, not on the other cell
+  EXPECT_EQ(PixelAt(picture, s.x() + 16, s.y() + 4), 0x00DCDCu);
+  EXPECT_NE(PixelAt(picture, b.x() + 16, b.y() + 4), 0x00DCDCu);
+  EXPECT_NE(PixelAt(picture, s.x() + 16, s.y()), 0x00DC00u);
+}
+
+}  // namespace
+}  // namespace apptest
