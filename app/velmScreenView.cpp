@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "DIBImage.h"
-#include "LayerSelectView.h"
 #include "MainFrame.h"
 #include "DShowCaptureCamera.h"
 #include "QelCaptureMovieManager.h"
@@ -178,8 +177,6 @@ bool velmScreenView::CreateView(const QRect& rect) {
   m_pEngine->SetOffscreenSize(GetOffscreenSize());
   m_pEngine->SetScreenSize(640, 480);
   m_pEngine->CaptureCameraInitialization();
-  // The layer tree is there: the layer selector lists it.
-  if (g_pMainFrame && g_pMainFrame->GetLayerSelectView()) g_pMainFrame->GetLayerSelectView()->Rebuild();
   return true;
 }
 
