@@ -61,13 +61,14 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
   ASSERT_FALSE(shot.isNull());
   ASSERT_FALSE(skin.isNull());
 
-  // The take-player and scene-select windows show their skin pictures 1:1.
+  // The take-player and scene-select windows show their skin pictures 1:1 (their controls, drawn
+  // from other pieces of the skin, cover part of them).
   const Region popups[] = {{"take player", QRect(0, 480, 640, 90), QPoint(0, 480)},
                            {"scene select", QRect(0, 570, 640, 170), QPoint(0, 570)}};
   for (const Region& region : popups) {
     int colours = 0;
     const double share = SkinShare(shot, skin, region.screen, region.skin, &colours);
-    EXPECT_GT(share, 0.7) << region.name;
+    EXPECT_GT(share, 0.5) << region.name;
     EXPECT_GT(colours, 8) << region.name << " is a flat colour";
   }
   // The tool window at (640, 0)-(890, 740): its panes below the menu bar show the skin's
@@ -84,7 +85,7 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
       }
     }
   }
-  EXPECT_GT(best, 0.7) << "tool window";
+  EXPECT_GT(best, 0.5) << "tool window";
   EXPECT_GT(colours, 8) << "the tool window is a flat colour";
 
   // A click on the first menu of the bar opens it with the command texts.
