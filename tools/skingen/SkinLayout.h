@@ -113,9 +113,7 @@ constexpr int kPropertyPaneY = 190, kPropertyPaneH = 160;
 constexpr int kScenePaneY = 350, kScenePaneH = 92;
 constexpr int kMediaPaneH = 280;
 constexpr Box kPropertyView{644, 212 + kMenuOffset, 226, 130};
-constexpr int kLayerLevelY[3] = {7, 46, 85};
-constexpr int kLayerLevelRows[3] = {1, 1, 3};
-constexpr int kLayerCellX = 7, kLayerPitch = 37, kLayerRowPitch = 36, kLayerCell = 32;
+constexpr int kLayerCellX = 7, kLayerPitch = 37;  // icon columns of the layer selector
 
 // ---- Splash picture (bitmap resource 132, 8 bits per pixel) ----
 constexpr int kSplashWidth = 316, kSplashHeight = 236;

@@ -748,17 +748,12 @@ void DrawToolWindow(Painter& p) {
   PaneBody(p, x, top + kLayerPaneY, w, kLayerPaneH);
   cairo_save(cr);
   cairo_translate(cr, x, top + kLayerPaneY);
-  for (int level = 0; level < 3; ++level) {
-    static const char* const kLevels[3] = {"MIX", "LAYER", "CHILD"};
-    const int y0 = kLayerLevelY[level];
-    if (level > 0) p.Fill(4, y0 - 4, 218, 1, Rgb(56, 62, 76));
-    for (int row = 0; row < kLayerLevelRows[level]; ++row)
-      for (int c = 0; c < 6; ++c)
-        p.Well(kLayerCellX + kLayerPitch * c - 1, y0 + kLayerRowPitch * row - 1, kLayerCell + 2, kLayerCell + 2,
-               Rgb(12, 13, 16));
-    p.TextUp(kLevels[level], 226, y0 - 2, 10, level == 2 ? 104 : 36, 6, kCaptionDim);
-  }
-  p.TextUp("LAYERS", 236, 0, 14, kLayerPaneH, 9, kCaption);
+  // One dark field for the icon rows: the selector lays its levels out as they fill, so the
+  // picture marks no cells of its own, only a faint dot at every column's pitch.
+  p.Well(3, 3, 224, kLayerPaneH - 6, Rgb(14, 15, 19));
+  for (int yy = 8; yy < kLayerPaneH - 8; yy += 6)
+    for (int c = 0; c <= 6; ++c) p.Fill(kLayerCellX + kLayerPitch * c - 3, yy, 1, 1, Rgb(30, 33, 40));
+  p.TextUp("LAYERS", 229, 0, 20, kLayerPaneH, 10, kCaption);
   cairo_restore(cr);
 
   // Property editor: caption band, the view's well and the scroll bar's track.
