@@ -254,7 +254,7 @@ CellPainter IconKey(std::function<void(Painter&, Colour, double x, double y, dou
     const double shift = s == kPressed ? 1 : 0;
     const Colour ink = InkOf(s, lit);
     const Colour iconInk = s == kDisabled ? ink : (s == kPressed ? lit : iconColour);
-    const double iconSize = std::min(h - 8, 8.0);
+    const double iconSize = std::clamp(h - 8, 4.0, 8.0);
     double textWidth = 0;
     if (!label.empty()) {
       cairo_select_font_face(p.cr(), "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_BOLD);
