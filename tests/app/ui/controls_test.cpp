@@ -485,3 +485,37 @@ TEST_F(SkinColourButtonTest, PickingFromThePaletteAcceptsTheColour) {
   EXPECT_EQ(accepted.count(), 1);
   EXPECT_EQ(button.GetColour(), QColor(255, 0, 0));
 }
+
+using SkinPaintTest = SkinTest;
+
+TEST_F(SkinPaintTest, ControlsShowThePiecesOfTheirState) {
+  const QColor cells[4] = {QColor(10, 0, 0), QColor(20, 0, 0), QColor(30, 0, 0), QColor(40, 0, 0)};
+  for (int k = 0; k < 4; ++k) Fill(QRect(k * 10, 200, 10, 6), cells[k]);
+  Fill(QRect(40, 200, 10, 6), kBlack);
+  Fill(QRect(64, 381, 60, 26), QColor(0, 50, 0));  // check box background
+  Fill(QRect(225, 355, 36, 18), QColor(0, 0, 60));  // unchecked sprite
+  Fill(QRect(225, 373, 36, 18), QColor(0, 0, 70));  // checked sprite, with a keyed corner
+  Set(225, 373, kKey);
+  Apply();
+  auto colourAt = [](QWidget& w, QPoint p) { return QColor(w.grab().toImage().pixel(p)); };
+
+  QWidget parent;
+  CSkinButton button(&parent, CSkinButton::Check);
+  button.setGeometry(0, 0, 10, 6);
+  button.SetSkin(QPoint(0, 200), QSize(10, 6));
+  EXPECT_EQ(colourAt(button, {5, 3}), cells[CSkinButton::Normal]);
+  button.SetCheck(1);
+  EXPECT_EQ(colourAt(button, {5, 3}), cells[CSkinButton::Pressed]);
+  button.setEnabled(false);
+  EXPECT_EQ(colourAt(button, {5, 3}), cells[CSkinButton::Disabled]);
+
+  CSkinCheckBox box(&parent);
+  box.setGeometry(0, 10, 60, 26);
+  box.SetSkin(QRect(64, 381, 60, 26), QPoint(225, 355), QSize(36, 18));
+  EXPECT_EQ(colourAt(box, {2, 2}), QColor(0, 50, 0));
+  EXPECT_EQ(colourAt(box, {CSkinCheckBox::kSpriteX + 5, CSkinCheckBox::kSpriteY + 5}), QColor(0, 0, 60));
+  box.SetCheck(1);
+  EXPECT_EQ(colourAt(box, {CSkinCheckBox::kSpriteX + 5, CSkinCheckBox::kSpriteY + 5}), QColor(0, 0, 70));
+  EXPECT_EQ(colourAt(box, {CSkinCheckBox::kSpriteX, CSkinCheckBox::kSpriteY}), QColor(0, 50, 0))
+      << "the keyed corner shows the background";
+}
