@@ -1,0 +1,421 @@
+// Scenes and takes with the program running on the real plug-ins: scenes stored and recalled in
+// edit and play mode; a show recorded through the main frame's operations, stored as a take
+// file with its scenes and media set, loaded by a fresh program and played back (also looped)
+// to the same output; broken take and scene files refused with nothing in hand lost.
+#include <QTest>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "DIBImage.h"
+#include "MainFrame.h"
+#include "MediaManager.h"
+#include "MediaSet.h"
+#include "QelMixerBase.h"
+#include "QelParameter.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+#include "Qel_FloatValue.h"
+#include "SceneBank.h"
+#include "TakeData.h"
+#include "app_fixture.h"
+#include "loop_script.h"
+#include "mfc/cmemfile.h"
+#include "velmArcBall.h"
+#include "velmScreenView.h"
+#include "velmStringTable.h"
+#include "win/winuser.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<BYTE>;
+using namespace std::chrono_literals;
+
+CQelRenderEngine* Engine() { return g_pScreenView->GetEngine(); }
+CQelRenderBase* Wheel() { return Engine()->QueryRender("GWheel"); }
+CQelMixerBase* Blur() { return Engine()->QueryMixer("SoftBlur"); }
+CQel_FloatValue* WheelValue(int index) {
+  return static_cast<CQel_FloatValue*>(Wheel()->QueryParameter("Action")->GetVariable(index));
+}
+
+// The engine state record of pos.
+Bytes Record(int pos) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  Engine()->Serialize(pos, ar);
+  ar.Close();
+  return Bytes(file.GetData(), file.GetData() + file.GetLength());
+}
+
+Bytes ArcBallState() {
+  CMemFile file;
+  static_cast<velmArcBall*>(Engine()->GetArcBall())->SaveState(file);
+  return Bytes(file.GetData(), file.GetData() + file.GetLength());
+}
+
+void Mouse(UINT message, WPARAM buttons, int x, int y) {
+  g_pScreenView->MsgProc(nullptr, message, buttons, static_cast<LPARAM>(MAKELONG(x, y)));
+}
+
+bool IsPlayMode() { return velmGetApp()->IsPlayMode(); }
+void SetPlayMode(bool on) {
+  if (IsPlayMode() != on) g_pMainFrame->OnPlayMode();
+}
+
+TakeData* Take() { return g_pMainFrame->GetTakeData(); }
+
+using TakeSessionTest = AppTest;
+
+TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
+  bool editStored = false, editRecalled = false, playStored = false, playRecalled = false;
+  bool outputKeptInEdit = false, previewLoadedInEdit = false, outputLoadedInPlay = false;
+  bool transitionStarted = false, transitionShown = false, emptyRecall = true;
+  LONG thumbnailWidth = 0;
+  Bytes outputBefore;
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {  // edit mode: the preview is stored and recalled into the preview only
+            SetPlayMode(false);
+            Blur()->Show(1, true);
+            Wheel()->Show(1, true);
+            WheelValue(1)->SetValue(1, 0.9f);
+            editStored = g_pMainFrame->StoreScene(0);
+            thumbnailWidth = g_pMainFrame->GetSceneBank()->GetSlot(0).GetThumbnail(false)->GetWidth();
+            Wheel()->Show(1, false);
+            WheelValue(1)->SetValue(1, 0.1f);
+            outputBefore = Record(0);
+            editRecalled = g_pMainFrame->RecallScene(0, false);
+            previewLoadedInEdit = Wheel()->IsVisible(1) && WheelValue(1)->GetValue(1) == 0.9f;
+            outputKeptInEdit = Record(0) == outputBefore && !Engine()->IsTransitioning();
+            return true;
+          },
+          [&] {  // play mode: the output is stored, and its recall starts the stored transition
+            SetPlayMode(true);
+            g_pMainFrame->SetTransition(2, 0.5f);
+            Blur()->Show(0, true);
+            Wheel()->Show(0, true);
+            WheelValue(1)->SetValue(0, 0.25f);
+            playStored = g_pMainFrame->StoreScene(1);
+            g_pMainFrame->SetTransition(0, 1.0f);
+            Wheel()->Show(0, false);
+            WheelValue(1)->SetValue(0, 0.75f);
+            playRecalled = g_pMainFrame->RecallScene(1, false);
+            outputLoadedInPlay = Wheel()->IsVisible(0) && WheelValue(1)->GetValue(0) == 0.25f;
+            transitionShown =
+                g_pMainFrame->GetTransitionType() == 2 && g_pMainFrame->GetTransitionTime() == 0.5f;
+            emptyRecall = g_pMainFrame->RecallScene(35, false);
+            return true;
+          },
+          WaitFor(std::chrono::milliseconds(150)),
+          [&] {  // the transition runs from the next frame on
+            transitionStarted = Engine()->IsTransitioning();
+            return true;
+          },
+      },
+      60s);
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_TRUE(editStored);
+  EXPECT_EQ(64, thumbnailWidth);
+  EXPECT_TRUE(editRecalled);
+  EXPECT_TRUE(previewLoadedInEdit);
+  EXPECT_TRUE(outputKeptInEdit) << "an edit-mode recall leaves the output alone";
+  EXPECT_TRUE(playStored);
+  EXPECT_TRUE(playRecalled);
+  EXPECT_TRUE(outputLoadedInPlay);
+  EXPECT_TRUE(transitionStarted);
+  EXPECT_TRUE(transitionShown) << "the main frame takes the recalled scene's transition";
+  EXPECT_FALSE(emptyRecall);
+  app.ExitInstance();
+}
+
+TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
+  const std::string takePath = folder.Path() + "/show.tcf";
+  Bytes recordAtStop, arcBallAtStop;
+  std::set<int> recordedTypes;
+  int firstType = -1, lastType = -1, eventCount = 0;
+  bool stored = false, changedAfterStore = true, recordWhilePlayingIgnored = false;
+  double startOfTake = 0.0;
+  auto step = [](std::function<void()> action) {
+    return [action] {
+      action();
+      return true;
+    };
+  };
+  {
+    LoopScript script(
+        {
+            [&] { return OutputPictures() >= 3; },
+            step([&] {
+              SetPlayMode(true);
+              g_pMainFrame->SetTransition(1, 0.25f);
+              Blur()->Show(0, true);
+              Wheel()->Show(0, true);
+              g_pMainFrame->StoreScene(3);
+              Wheel()->Show(0, false);
+              g_pMainFrame->StartRecording();
+              startOfTake = Take()->GetStartTime();
+            }),
+            WaitFor(150ms),
+            step([&] { g_pMainFrame->RecallScene(3, false); }),
+            WaitFor(150ms),
+            step([&] {  // Ctrl+G applies the preview to the output, recorded
+              Blur()->Show(1, true);
+              Wheel()->Show(1, true);
+              WheelValue(2)->SetValue(1, 0.8f);
+              QTest::keyClick(g_pMainFrame, Qt::Key_G, Qt::ControlModifier);
+            }),
+            WaitFor(150ms),
+            step([&] {  // value edits and layers shown and hidden
+              g_pMainFrame->SetCurrentLayer(Wheel());
+              WheelValue(1)->SetValue(0, 0.6f);
+              g_pMainFrame->OnValueChanged(WheelValue(1));
+              Wheel()->Show(0, false);
+              g_pMainFrame->OnLayerChanged(Wheel());
+            }),
+            WaitFor(150ms),
+            step([&] {
+              Wheel()->Show(0, true);
+              g_pMainFrame->OnLayerChanged(Wheel());
+              Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 320, 240);
+              Mouse(WM_MOUSEMOVE, MK_LBUTTON, 360, 220);
+            }),
+            WaitFor(100ms),
+            step([&] {
+              Mouse(WM_MOUSEMOVE, MK_LBUTTON, 420, 200);
+              Mouse(WM_LBUTTONUP, 0, 420, 200);
+              Mouse(WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
+              Mouse(WM_MOUSEMOVE, MK_RBUTTON, 130, 80);
+              WheelValue(1)->SetValue(0, 0.35f);
+              g_pMainFrame->OnValueChanged(WheelValue(1));
+            }),
+            WaitFor(200ms),
+            step([&] {
+              g_pMainFrame->StopTake();
+              recordAtStop = Record(0);
+              arcBallAtStop = ArcBallState();
+              eventCount = Take()->GetEventCount();
+              for (int i = 0; i < eventCount; ++i) recordedTypes.insert(Take()->GetEvent(i)->m_byType);
+              firstType = Take()->GetEvent(0)->m_byType;
+              lastType = Take()->GetEvent(eventCount - 1)->m_byType;
+              Take()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
+              stored = g_pMainFrame->StoreTakeFile(takePath.c_str());
+              changedAfterStore = Take()->IsChanged() || g_pMainFrame->GetSceneBank()->IsChanged();
+            }),
+        },
+        60s);
+    CvelmApp app(folder.Path().c_str());
+    app.InitInstance();
+    EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+    app.ExitInstance();
+  }
+  EXPECT_TRUE(stored);
+  EXPECT_FALSE(changedAfterStore);
+  EXPECT_EQ(TakeEvent::kEngine, firstType) << "a take starts with the output's state";
+  EXPECT_EQ(TakeEvent::kEnd, lastType);
+  EXPECT_EQ((std::set<int>{0, 1, 2, 3, 4, 255}), recordedTypes);
+  ASSERT_FALSE(recordAtStop.empty());
+
+  // A fresh program: no settings, the take file only.
+  fs::remove(folder.Ini());
+  bool loaded = false, bankCameWith = false, looped = false, ended = false;
+  int loadedEvents = 0;
+  Bytes recordAfterPlayback, arcBallAfterPlayback;
+  double firstStart = 0.0;
+  const auto deadline = std::make_shared<LoopScript::Clock::time_point>();
+  {
+    LoopScript script(
+        {
+            [&] { return OutputPictures() >= 3; },
+            step([&] {
+              loaded = g_pMainFrame->LoadTakeFile(takePath.c_str());
+              loadedEvents = Take()->GetEventCount();
+              bankCameWith = g_pMainFrame->GetSceneBank()->IsUsed(3) && g_pMainFrame->GetSceneBank()->GetPath().IsEmpty();
+              SetPlayMode(false);  // playback turns play mode on
+              Take()->SetLoop(true);
+              g_pMainFrame->PlayTake();
+              firstStart = Take()->GetStartTime();
+              g_pMainFrame->StartRecording();  // never over a take that plays
+              recordWhilePlayingIgnored = g_pMainFrame->GetTakeState() == CMainFrame::kTakePlaying && IsPlayMode();
+              *deadline = LoopScript::Clock::now() + 20s;
+            }),
+            [&] {  // the end marker starts the take again
+              looped = Take()->GetStartTime() > firstStart &&
+                       g_pMainFrame->GetTakeState() == CMainFrame::kTakePlaying;
+              if (looped) Take()->SetLoop(false);
+              return looped || LoopScript::Clock::now() > *deadline;
+            },
+            [&] {
+              ended = g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle;
+              return ended || LoopScript::Clock::now() > *deadline;
+            },
+            step([&] {
+              recordAfterPlayback = Record(0);
+              arcBallAfterPlayback = ArcBallState();
+            }),
+        },
+        60s);
+    CvelmApp app(folder.Path().c_str());
+    app.InitInstance();
+    EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+    app.ExitInstance();
+  }
+  EXPECT_TRUE(loaded);
+  EXPECT_EQ(eventCount, loadedEvents);
+  EXPECT_TRUE(bankCameWith) << "the scenes come with the take, without a scene file of their own";
+  EXPECT_TRUE(recordWhilePlayingIgnored);
+  EXPECT_TRUE(looped);
+  EXPECT_TRUE(ended);
+  EXPECT_TRUE(recordAfterPlayback == recordAtStop) << "the output after playback is the output at the stop";
+  EXPECT_TRUE(arcBallAfterPlayback == arcBallAtStop);
+}
+
+Bytes ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+template <typename Part>
+std::size_t StoredSize(Part& part) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  part.Serialize(ar);
+  ar.Close();
+  return static_cast<std::size_t>(file.GetLength());
+}
+
+TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLost) {
+  const std::string good = folder.Path() + "/good.tcf", broken = folder.Path() + "/broken.tcf";
+  const std::string scenes = folder.Path() + "/good.snf", brokenScenes = folder.Path() + "/broken.snf";
+  bool shownAfterStart = false, clearedAtEnd = false, escRecorded = false;
+  struct Refusal {
+    std::string what;
+    bool loaded;
+    std::size_t messages;
+  };
+  std::vector<Refusal> refusals;
+  bool takeKept = true, scenesKept = true, mediaKept = true, renderingKept = true, goodLoads = false;
+  auto step = [](std::function<void()> action) {
+    return [action] {
+      action();
+      return true;
+    };
+  };
+  const auto deadline = std::make_shared<LoopScript::Clock::time_point>();
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          step([&] {
+            SetPlayMode(true);
+            Blur()->Show(0, true);
+            Wheel()->Show(0, true);
+            g_pMainFrame->StartRecording();
+          }),
+          WaitFor(400ms),
+          step([&] {
+            const int before = Take()->GetEventCount();
+            QTest::keyClick(g_pMainFrame, Qt::Key_Escape);
+            escRecorded = Take()->GetEventCount() == before + 1 &&
+                          Take()->GetEvent(before)->m_byType == TakeEvent::kEngine && !Wheel()->IsVisible(0);
+          }),
+          WaitFor(200ms),
+          step([&] {
+            g_pMainFrame->StopTake();
+            g_pMainFrame->PlayTake();
+            *deadline = LoopScript::Clock::now() + 20s;
+          }),
+          WaitFor(150ms),
+          step([&] { shownAfterStart = Wheel()->IsVisible(0); }),
+          [&] {
+            clearedAtEnd = g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle && !Wheel()->IsVisible(0);
+            return g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
+          },
+          step([&] {  // good files, then each broken one refused
+            Wheel()->Show(0, true);
+            g_pMainFrame->StoreScene(5);
+            g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(7, 3, "/pictures/kept.bmp");
+            Take()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
+            ASSERT_TRUE(g_pMainFrame->StoreTakeFile(good.c_str()));
+            ASSERT_TRUE(g_pMainFrame->StoreSceneFile(scenes.c_str()));
+            Take()->SetPath(good.c_str());
+            const Bytes bytes = ReadFile(good);
+            const std::size_t takeSize = StoredSize(*Take());
+            const std::size_t bankSize = StoredSize(*g_pMainFrame->GetSceneBank());
+            const int events = Take()->GetEventCount();
+            struct Case {
+              const char* what;
+              std::function<Bytes()> make;
+              UINT message;
+            };
+            const Case cases[] = {
+                {"take part cut", [&] { return Bytes(bytes.begin(), bytes.begin() + 60); }, IDS_TAKE_LOAD_FAILED},
+                {"event count beyond the file",
+                 [&] {
+                   Bytes b = bytes;
+                   const int lie = 0x7FFFFFFF;
+                   std::memcpy(&b[41], &lie, 4);  // flags 0x03: no sound reference, count at 41
+                   return b;
+                 },
+                 IDS_TAKE_LOAD_FAILED},
+                {"scene part cut",
+                 [&] { return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(takeSize + bankSize / 2)); },
+                 IDS_TAKE_SCENES_BAD},
+                {"media part cut", [&] { return Bytes(bytes.begin(), bytes.end() - 3); }, IDS_TAKE_MEDIA_BAD},
+            };
+            for (const Case& c : cases) {
+              WriteFile(broken, c.make());
+              const std::size_t shown = ui.messages.size();
+              const bool loaded = g_pMainFrame->LoadTakeFile(broken.c_str());
+              refusals.push_back({c.what, loaded, ui.messages.size() - shown});
+              if (ui.messages.size() == shown + 1) {
+                EXPECT_EQ(velmLoadString(c.message).str(), ui.messages.back().text) << c.what;
+              }
+              takeKept = takeKept && Take()->GetEventCount() == events && Take()->GetPath() == good.c_str();
+              scenesKept = scenesKept && g_pMainFrame->GetSceneBank()->IsUsed(5);
+              mediaKept = mediaKept && g_pScreenView->GetMediaManager()->GetMediaSet()->GetEntry(7, 3) == "/pictures/kept.bmp";
+              renderingKept = renderingKept && g_pScreenView->m_bReady != 0;
+            }
+            const Bytes scenesBytes = ReadFile(scenes);
+            WriteFile(brokenScenes, Bytes(scenesBytes.begin(), scenesBytes.end() - 100));
+            const std::size_t shown = ui.messages.size();
+            refusals.push_back({"scene file cut", g_pMainFrame->LoadSceneFile(brokenScenes.c_str()), ui.messages.size() - shown});
+            if (ui.messages.size() == shown + 1) {
+              EXPECT_EQ(velmLoadString(IDS_SCENE_LOAD_FAILED).str(), ui.messages.back().text);
+            }
+            scenesKept = scenesKept && g_pMainFrame->GetSceneBank()->IsUsed(5) &&
+                         g_pMainFrame->GetSceneBank()->GetPath() == scenes.c_str();
+            goodLoads = g_pMainFrame->LoadTakeFile(good.c_str());
+          }),
+      },
+      60s);
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_TRUE(escRecorded);
+  EXPECT_TRUE(shownAfterStart);
+  EXPECT_TRUE(clearedAtEnd) << "playback shows the cleared output";
+  ASSERT_EQ(5u, refusals.size());
+  for (const Refusal& r : refusals) {
+    EXPECT_FALSE(r.loaded) << r.what;
+    EXPECT_EQ(1u, r.messages) << r.what;
+  }
+  EXPECT_TRUE(takeKept);
+  EXPECT_TRUE(scenesKept);
+  EXPECT_TRUE(mediaKept);
+  EXPECT_TRUE(renderingKept);
+  EXPECT_TRUE(goodLoads);
+  app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace apptest
