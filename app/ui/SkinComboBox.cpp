@@ -3,6 +3,7 @@
 #include <QAbstractItemView>
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QWheelEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
 
@@ -35,6 +36,7 @@ class SkinComboItemDelegate : public QStyledItemDelegate {
 CSkinComboBox::CSkinComboBox(QWidget* parent, int id) : QComboBox(parent), m_id(id) {
   setMouseTracking(true);
   setEditable(false);
+  setFocusPolicy(Qt::StrongFocus);
   if (CvelmApp* app = velmGetApp())
     app->QueryFont("MS UI Gothic", 12, 400, this, 0, 0, 1);
   else {
@@ -121,4 +123,13 @@ void CSkinComboBox::hidePopup() {
 void CSkinComboBox::focusOutEvent(QFocusEvent* event) {
   SetPressed(false);
   QComboBox::focusOutEvent(event);
+}
+
+void CSkinComboBox::wheelEvent(QWheelEvent* event) {
+  // A wheel turned over the panel scrolls it; only a combo the operator chose takes it.
+  if (!hasFocus()) {
+    event->ignore();
+    return;
+  }
+  QComboBox::wheelEvent(event);
 }

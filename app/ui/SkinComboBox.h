@@ -43,6 +43,7 @@ class CSkinComboBox : public QComboBox {
   void mouseMoveEvent(QMouseEvent* event) override;
   void leaveEvent(QEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
 
  private:
   void SetPressed(bool pressed);

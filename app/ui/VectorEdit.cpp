@@ -3,6 +3,7 @@
 #include <QDoubleSpinBox>
 #include <QPainter>
 #include <QPaintEvent>
+#include <QWheelEvent>
 
 #include "velmApp.h"
 #include "velmSkin.h"
@@ -40,6 +41,14 @@ class SlimSpinBox : public QDoubleSpinBox {
     painter.drawPolygon(up, 3);
     painter.drawPolygon(down, 3);
   }
+  // A wheel turned over the panel scrolls it; only a field the operator chose takes it.
+  void wheelEvent(QWheelEvent* event) override {
+    if (!hasFocus()) {
+      event->ignore();
+      return;
+    }
+    QDoubleSpinBox::wheelEvent(event);
+  }
 };
 
 }  // namespace
@@ -62,6 +71,7 @@ bool CVectorEdit::Create(const QRect& rect, int id) {
     edit->setDecimals(2);
     edit->setStyleSheet(kFieldStyle);
     edit->setKeyboardTracking(true);
+    edit->setFocusPolicy(Qt::StrongFocus);
     edit->setValue(0.0);
     connect(edit, &QDoubleSpinBox::valueChanged, this, [this] { OnEditChanged(); });
     m_edits[static_cast<std::size_t>(i)] = edit;

@@ -448,6 +448,17 @@ TEST_F(SkinComboBoxTest, NotifiesTheOperatorsSelection) {
   QSignalSpy changes(&combo, &CSkinComboBox::SelChange);
   combo.setCurrentIndex(1);
   EXPECT_EQ(changes.count(), 0) << "selecting by program is no notification";
+  // A wheel over a combo the operator has not chosen leaves it alone.
+  auto wheel = [](QWidget* w) {
+    QWheelEvent event(QPointF(5, 5), QPointF(w->mapToGlobal(QPoint(5, 5))), QPoint(), QPoint(0, -120), Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &event);
+  };
+  parent.show();
+  wheel(&combo);
+  EXPECT_EQ(combo.currentIndex(), 1);
+  EXPECT_EQ(changes.count(), 0);
+  combo.activateWindow();
   combo.setFocus();
   QTest::keyClick(&combo, Qt::Key_Down);
   EXPECT_EQ(combo.currentIndex(), 2);
