@@ -8,6 +8,7 @@
 #include "DIBImage.h"
 #include "MainFrame.h"
 #include "QelMixerBase.h"
+#include "QelParameter.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "SceneBank.h"
@@ -242,6 +243,49 @@ TEST_F(MainFrameTest, TakeStopsOnTheFirstTickAfter900Seconds) {
   frame->OnIdleTick();
   EXPECT_EQ(CMainFrame::kTakeIdle, frame->GetTakeState());
   delete player;
+}
+
+// A layer with the texture group whose first value is the media slot.
+class TextureLayer : public CQelALTShortCutBaseManager {
+ public:
+  TextureLayer() {
+    SetInstanceID("TestLayer");
+    RegisterParameter("COMMONTEXTURE")->NewVariable("Texture", 0, 0);
+  }
+  ~TextureLayer() override { DeleteAllParameters(); }
+};
+
+TEST_F(MainFrameTest, MediaSlotsGoToTheWorkingPosAndTheSameSlotChangesNothing) {
+  TextureLayer layer;
+  int pos0 = 0, pos1 = 0;
+  frame->GetMediaSlot(4, pos0, pos1);
+  EXPECT_EQ(-1, pos0) << "no current layer";
+  EXPECT_FALSE(frame->SetMediaSlot(4, 2));
+  frame->SetCurrentLayer(&layer);
+  EXPECT_EQ(&layer, frame->GetCurrentLayer());
+  EXPECT_EQ(nullptr, frame->QueryMediaGroup(0)) << "the layer has no movie group";
+  EXPECT_FALSE(frame->SetMediaSlot(0, 2));
+
+  frame->GetTakeData()->BeginRecording(5.0);
+  frame->SetTakeState(CMainFrame::kTakeRecording);
+  const int events = frame->GetTakeData()->GetEventCount();
+  app->SetPlayMode(true);
+  EXPECT_TRUE(frame->SetMediaSlot(4, 3));
+  EXPECT_EQ(events + 1, frame->GetTakeData()->GetEventCount()) << "the edit is recorded";
+  EXPECT_FALSE(frame->SetMediaSlot(4, 3)) << "the slot in use";
+  EXPECT_EQ(events + 1, frame->GetTakeData()->GetEventCount()) << "nothing more is recorded";
+  frame->GetMediaSlot(4, pos0, pos1);
+  EXPECT_EQ(3, pos0);
+  EXPECT_EQ(-1, pos1) << "play mode shows no preview slot";
+
+  app->SetPlayMode(false);
+  EXPECT_TRUE(frame->SetMediaSlot(4, 7));
+  EXPECT_EQ(events + 1, frame->GetTakeData()->GetEventCount()) << "edits of the preview are not recorded";
+  frame->GetMediaSlot(4, pos0, pos1);
+  EXPECT_EQ(3, pos0);
+  EXPECT_EQ(7, pos1);
+  frame->SetTakeState(CMainFrame::kTakeIdle);
+  frame->SetCurrentLayer(nullptr);
 }
 
 // Each pane of the tool window shows the skin at its place by one rule: its own point (x, y) is
