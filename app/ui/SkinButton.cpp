@@ -42,7 +42,8 @@ void CSkinButton::SetSkin(const QPoint& origin, const QSize& cell) {
   m_origin = origin;
   m_cell = cell;
   const QImage shape = velmSkin::Piece(QRect(QPoint(origin.x() + Shape * cell.width(), origin.y()), cell));
-  m_region = RegionFromShape(shape);
+  // Without a skin there is no shape to go by: the whole cell stays clickable.
+  m_region = shape.isNull() ? QRegion(QRect(QPoint(0, 0), cell)) : RegionFromShape(shape);
   m_bRegionEmpty = m_region.isEmpty();
   // An all-white shape leaves nothing to see or click.
   setAttribute(Qt::WA_TransparentForMouseEvents, m_bRegionEmpty);

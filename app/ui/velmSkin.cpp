@@ -49,6 +49,7 @@ void velmSkin::SetImage(const CDIBImage* image) {
   Cache().forced = image;
   Cache().source = nullptr;
   Cache().bits = nullptr;
+  Cache().image = QImage();
   Refresh();
 }
 

@@ -82,6 +82,13 @@ TEST_F(ButtonRegionTest, ShapeCellOfTheSkinMasksTheButton) {
   EXPECT_FALSE(shaped.mask().contains(QPoint(0, 0)));
   EXPECT_TRUE(shaped.mask().contains(QPoint(9, 0)));  // last column of the run
 
+  velmSkin::SetImage(nullptr);
+  CSkinButton unskinned(&parent);
+  unskinned.setGeometry(40, 0, 10, 6);
+  unskinned.SetSkin(QPoint(0, 0), QSize(10, 6));
+  EXPECT_EQ(Area(unskinned.GetRegion()), 60) << "without a skin the whole button stays clickable";
+  velmSkin::SetImage(&m_image);
+
   CSkinButton invisible(&parent);
   invisible.setGeometry(20, 0, 10, 6);
   invisible.SetSkin(QPoint(0, 100), QSize(10, 6));
