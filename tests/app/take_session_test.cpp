@@ -67,6 +67,23 @@ void SetPlayMode(bool on) {
 
 TakeData* Take() { return g_pMainFrame->GetTakeData(); }
 
+// A step that does its work at once.
+LoopScript::Step Do(std::function<void()> action) {
+  return [action] {
+    action();
+    return true;
+  };
+}
+
+// Starts the program in folder, runs the steps inside its message loop and ends it.
+void RunProgram(const ProgramFolder& folder, std::vector<LoopScript::Step> steps) {
+  LoopScript script(std::move(steps), std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  app.ExitInstance();
+}
+
 using TakeSessionTest = AppTest;
 
 TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
@@ -75,7 +92,8 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
   bool transitionStarted = false, transitionShown = false, emptyRecall = true;
   LONG thumbnailWidth = 0;
   Bytes outputBefore;
-  LoopScript script(
+  RunProgram(
+      folder,
       {
           [&] { return OutputPictures() >= 3; },
           [&] {  // edit mode: the preview is stored and recalled into the preview only
@@ -115,11 +133,7 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
             transitionStarted = Engine()->IsTransitioning();
             return true;
           },
-      },
-      60s);
-  CvelmApp app(folder.Path().c_str());
-  app.InitInstance();
-  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+      });
   EXPECT_TRUE(editStored);
   EXPECT_EQ(64, thumbnailWidth);
   EXPECT_TRUE(editRecalled);
@@ -131,7 +145,6 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
   EXPECT_TRUE(transitionStarted);
   EXPECT_TRUE(transitionShown) << "the main frame takes the recalled scene's transition";
   EXPECT_FALSE(emptyRecall);
-  app.ExitInstance();
 }
 
 TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
@@ -140,80 +153,66 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
   std::set<int> recordedTypes;
   int firstType = -1, lastType = -1, eventCount = 0;
   bool stored = false, changedAfterStore = true, recordWhilePlayingIgnored = false;
-  double startOfTake = 0.0;
-  auto step = [](std::function<void()> action) {
-    return [action] {
-      action();
-      return true;
-    };
-  };
-  {
-    LoopScript script(
-        {
-            [&] { return OutputPictures() >= 3; },
-            step([&] {
-              SetPlayMode(true);
-              g_pMainFrame->SetTransition(1, 0.25f);
-              Blur()->Show(0, true);
-              Wheel()->Show(0, true);
-              g_pMainFrame->StoreScene(3);
-              Wheel()->Show(0, false);
-              g_pMainFrame->StartRecording();
-              startOfTake = Take()->GetStartTime();
-            }),
-            WaitFor(150ms),
-            step([&] { g_pMainFrame->RecallScene(3, false); }),
-            WaitFor(150ms),
-            step([&] {  // Ctrl+G applies the preview to the output, recorded
-              Blur()->Show(1, true);
-              Wheel()->Show(1, true);
-              WheelValue(2)->SetValue(1, 0.8f);
-              QTest::keyClick(g_pMainFrame, Qt::Key_G, Qt::ControlModifier);
-            }),
-            WaitFor(150ms),
-            step([&] {  // value edits and layers shown and hidden
-              g_pMainFrame->SetCurrentLayer(Wheel());
-              WheelValue(1)->SetValue(0, 0.6f);
-              g_pMainFrame->OnValueChanged(WheelValue(1));
-              Wheel()->Show(0, false);
-              g_pMainFrame->OnLayerChanged(Wheel());
-            }),
-            WaitFor(150ms),
-            step([&] {
-              Wheel()->Show(0, true);
-              g_pMainFrame->OnLayerChanged(Wheel());
-              Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 320, 240);
-              Mouse(WM_MOUSEMOVE, MK_LBUTTON, 360, 220);
-            }),
-            WaitFor(100ms),
-            step([&] {
-              Mouse(WM_MOUSEMOVE, MK_LBUTTON, 420, 200);
-              Mouse(WM_LBUTTONUP, 0, 420, 200);
-              Mouse(WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
-              Mouse(WM_MOUSEMOVE, MK_RBUTTON, 130, 80);
-              WheelValue(1)->SetValue(0, 0.35f);
-              g_pMainFrame->OnValueChanged(WheelValue(1));
-            }),
-            WaitFor(200ms),
-            step([&] {
-              g_pMainFrame->StopTake();
-              recordAtStop = Record(0);
-              arcBallAtStop = ArcBallState();
-              eventCount = Take()->GetEventCount();
-              for (int i = 0; i < eventCount; ++i) recordedTypes.insert(Take()->GetEvent(i)->m_byType);
-              firstType = Take()->GetEvent(0)->m_byType;
-              lastType = Take()->GetEvent(eventCount - 1)->m_byType;
-              Take()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
-              stored = g_pMainFrame->StoreTakeFile(takePath.c_str());
-              changedAfterStore = Take()->IsChanged() || g_pMainFrame->GetSceneBank()->IsChanged();
-            }),
-        },
-        60s);
-    CvelmApp app(folder.Path().c_str());
-    app.InitInstance();
-    EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
-    app.ExitInstance();
-  }
+  RunProgram(
+      folder,
+      {
+          [&] { return OutputPictures() >= 3; },
+          Do([&] {
+            SetPlayMode(true);
+            g_pMainFrame->SetTransition(1, 0.25f);
+            Blur()->Show(0, true);
+            Wheel()->Show(0, true);
+            g_pMainFrame->StoreScene(3);
+            Wheel()->Show(0, false);
+            g_pMainFrame->StartRecording();
+          }),
+          WaitFor(150ms),
+          Do([&] { g_pMainFrame->RecallScene(3, false); }),
+          WaitFor(150ms),
+          Do([&] {  // Ctrl+G applies the preview to the output, recorded
+            Blur()->Show(1, true);
+            Wheel()->Show(1, true);
+            WheelValue(2)->SetValue(1, 0.8f);
+            QTest::keyClick(g_pMainFrame, Qt::Key_G, Qt::ControlModifier);
+          }),
+          WaitFor(150ms),
+          Do([&] {  // value edits and layers shown and hidden
+            g_pMainFrame->SetCurrentLayer(Wheel());
+            WheelValue(1)->SetValue(0, 0.6f);
+            g_pMainFrame->OnValueChanged(WheelValue(1));
+            Wheel()->Show(0, false);
+            g_pMainFrame->OnLayerChanged(Wheel());
+          }),
+          WaitFor(150ms),
+          Do([&] {
+            Wheel()->Show(0, true);
+            g_pMainFrame->OnLayerChanged(Wheel());
+            Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 320, 240);
+            Mouse(WM_MOUSEMOVE, MK_LBUTTON, 360, 220);
+          }),
+          WaitFor(100ms),
+          Do([&] {
+            Mouse(WM_MOUSEMOVE, MK_LBUTTON, 420, 200);
+            Mouse(WM_LBUTTONUP, 0, 420, 200);
+            Mouse(WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
+            Mouse(WM_MOUSEMOVE, MK_RBUTTON, 130, 80);
+            WheelValue(1)->SetValue(0, 0.35f);
+            g_pMainFrame->OnValueChanged(WheelValue(1));
+          }),
+          WaitFor(200ms),
+          Do([&] {
+            g_pMainFrame->StopTake();
+            recordAtStop = Record(0);
+            arcBallAtStop = ArcBallState();
+            eventCount = Take()->GetEventCount();
+            for (int i = 0; i < eventCount; ++i) recordedTypes.insert(Take()->GetEvent(i)->m_byType);
+            firstType = Take()->GetEvent(0)->m_byType;
+            lastType = Take()->GetEvent(eventCount - 1)->m_byType;
+            Take()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
+            stored = g_pMainFrame->StoreTakeFile(takePath.c_str());
+            changedAfterStore = Take()->IsChanged() || g_pMainFrame->GetSceneBank()->IsChanged();
+          }),
+      });
   EXPECT_TRUE(stored);
   EXPECT_FALSE(changedAfterStore);
   EXPECT_EQ(TakeEvent::kEngine, firstType) << "a take starts with the output's state";
@@ -228,43 +227,37 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
   Bytes recordAfterPlayback, arcBallAfterPlayback;
   double firstStart = 0.0;
   const auto deadline = std::make_shared<LoopScript::Clock::time_point>();
-  {
-    LoopScript script(
-        {
-            [&] { return OutputPictures() >= 3; },
-            step([&] {
-              loaded = g_pMainFrame->LoadTakeFile(takePath.c_str());
-              loadedEvents = Take()->GetEventCount();
-              bankCameWith = g_pMainFrame->GetSceneBank()->IsUsed(3) && g_pMainFrame->GetSceneBank()->GetPath().IsEmpty();
-              SetPlayMode(false);  // playback turns play mode on
-              Take()->SetLoop(true);
-              g_pMainFrame->PlayTake();
-              firstStart = Take()->GetStartTime();
-              g_pMainFrame->StartRecording();  // never over a take that plays
-              recordWhilePlayingIgnored = g_pMainFrame->GetTakeState() == CMainFrame::kTakePlaying && IsPlayMode();
-              *deadline = LoopScript::Clock::now() + 20s;
-            }),
-            [&] {  // the end marker starts the take again
-              looped = Take()->GetStartTime() > firstStart &&
-                       g_pMainFrame->GetTakeState() == CMainFrame::kTakePlaying;
-              if (looped) Take()->SetLoop(false);
-              return looped || LoopScript::Clock::now() > *deadline;
-            },
-            [&] {
-              ended = g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle;
-              return ended || LoopScript::Clock::now() > *deadline;
-            },
-            step([&] {
-              recordAfterPlayback = Record(0);
-              arcBallAfterPlayback = ArcBallState();
-            }),
-        },
-        60s);
-    CvelmApp app(folder.Path().c_str());
-    app.InitInstance();
-    EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
-    app.ExitInstance();
-  }
+  RunProgram(
+      folder,
+      {
+          [&] { return OutputPictures() >= 3; },
+          Do([&] {
+            loaded = g_pMainFrame->LoadTakeFile(takePath.c_str());
+            loadedEvents = Take()->GetEventCount();
+            bankCameWith = g_pMainFrame->GetSceneBank()->IsUsed(3) && g_pMainFrame->GetSceneBank()->GetPath().IsEmpty();
+            SetPlayMode(false);  // playback turns play mode on
+            Take()->SetLoop(true);
+            g_pMainFrame->PlayTake();
+            firstStart = Take()->GetStartTime();
+            g_pMainFrame->StartRecording();  // never over a take that plays
+            recordWhilePlayingIgnored = g_pMainFrame->GetTakeState() == CMainFrame::kTakePlaying && IsPlayMode();
+            *deadline = LoopScript::Clock::now() + 20s;
+          }),
+          [&] {  // the end marker starts the take again
+            looped = Take()->GetStartTime() > firstStart &&
+                     g_pMainFrame->GetTakeState() == CMainFrame::kTakePlaying;
+            if (looped) Take()->SetLoop(false);
+            return looped || LoopScript::Clock::now() > *deadline;
+          },
+          [&] {
+            ended = g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle;
+            return ended || LoopScript::Clock::now() > *deadline;
+          },
+          Do([&] {
+            recordAfterPlayback = Record(0);
+            arcBallAfterPlayback = ArcBallState();
+          }),
+      });
   EXPECT_TRUE(loaded);
   EXPECT_EQ(eventCount, loadedEvents);
   EXPECT_TRUE(bankCameWith) << "the scenes come with the take, without a scene file of their own";
@@ -305,42 +298,37 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
   };
   std::vector<Refusal> refusals;
   bool takeKept = true, scenesKept = true, mediaKept = true, renderingKept = true, goodLoads = false;
-  auto step = [](std::function<void()> action) {
-    return [action] {
-      action();
-      return true;
-    };
-  };
   const auto deadline = std::make_shared<LoopScript::Clock::time_point>();
-  LoopScript script(
+  RunProgram(
+      folder,
       {
           [&] { return OutputPictures() >= 3; },
-          step([&] {
+          Do([&] {
             SetPlayMode(true);
             Blur()->Show(0, true);
             Wheel()->Show(0, true);
             g_pMainFrame->StartRecording();
           }),
           WaitFor(400ms),
-          step([&] {
+          Do([&] {
             const int before = Take()->GetEventCount();
             QTest::keyClick(g_pMainFrame, Qt::Key_Escape);
             escRecorded = Take()->GetEventCount() == before + 1 &&
                           Take()->GetEvent(before)->m_byType == TakeEvent::kEngine && !Wheel()->IsVisible(0);
           }),
           WaitFor(200ms),
-          step([&] {
+          Do([&] {
             g_pMainFrame->StopTake();
             g_pMainFrame->PlayTake();
             *deadline = LoopScript::Clock::now() + 20s;
           }),
           WaitFor(150ms),
-          step([&] { shownAfterStart = Wheel()->IsVisible(0); }),
+          Do([&] { shownAfterStart = Wheel()->IsVisible(0); }),
           [&] {
             clearedAtEnd = g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle && !Wheel()->IsVisible(0);
             return g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
           },
-          step([&] {  // good files, then each broken one refused
+          Do([&] {  // good files, then each broken one refused
             Wheel()->Show(0, true);
             g_pMainFrame->StoreScene(5);
             g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(7, 3, "/pictures/kept.bmp");
@@ -396,11 +384,7 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
                          g_pMainFrame->GetSceneBank()->GetPath() == scenes.c_str();
             goodLoads = g_pMainFrame->LoadTakeFile(good.c_str());
           }),
-      },
-      60s);
-  CvelmApp app(folder.Path().c_str());
-  app.InitInstance();
-  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+      });
   EXPECT_TRUE(escRecorded);
   EXPECT_TRUE(shownAfterStart);
   EXPECT_TRUE(clearedAtEnd) << "playback shows the cleared output";
@@ -414,7 +398,6 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
   EXPECT_TRUE(mediaKept);
   EXPECT_TRUE(renderingKept);
   EXPECT_TRUE(goodLoads);
-  app.ExitInstance();
 }
 
 }  // namespace
