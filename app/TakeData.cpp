@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "MainFrame.h"
+#include "velmScreenView.h"
 #include "velmTakePlayerFrm.h"
 #include "win/findfile.h"
 #include "win/storedpath.h"
@@ -77,6 +78,10 @@ void TakeData::BeginPlayback(double t) {
 bool TakeData::Play(double t, bool exporting) {
   const int now = Stamp(t, m_dStartTime);
   if (now > kMaxPlayTime) return false;
+  // Due events change the output between frames; an export plays them on the render thread
+  // itself, between its frames already.
+  const bool due = m_nPlayPosition < m_events.size() && m_events[m_nPlayPosition]->m_iTime < now;
+  velmScreenView::FrameHold hold(due && !exporting);
   while (m_nPlayPosition < m_events.size() && m_events[m_nPlayPosition]->m_iTime < now) {
     TakeEvent* event = m_events[m_nPlayPosition].get();
     event->Play();
