@@ -13,18 +13,11 @@
 #include "QelRenderBase.h"
 #include "QelRenderPlugInBase.h"
 #include "velmApp.h"
+#include "velmPanelFont.h"
 #include "velmQtImage.h"
 #include "velmScreenView.h"
 
 namespace {
-
-QFont CellFont() {
-  if (CvelmApp* app = velmGetApp())
-    if (QFont* font = app->QueryFont("MS UI Gothic", 10, 400, nullptr, 0, 0, 1)) return *font;
-  QFont font("MS UI Gothic");
-  font.setPixelSize(10);
-  return font;
-}
 
 void Frame(QPainter& painter, const QRect& cell, int inset, const QColor& colour) {
   QPen pen(colour);
@@ -118,7 +111,7 @@ void CLayerSelectView::paintEvent(QPaintEvent* event) {
   velmSkinPane::paintEvent(event);
   Sync();
   QPainter painter(this);
-  painter.setFont(CellFont());
+  painter.setFont(velmPanelFont(10));
   constexpr int size = velmLayerSelection::kCellSize;
   for (const velmLayerSelection::Cell& cell : m_selection.Layout()) {
     const QRect rect(cell.left, cell.top, size, size);

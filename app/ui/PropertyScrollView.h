@@ -1,23 +1,37 @@
-// The property editor with its scroll bar: the parameters of the current layer.
+// The property editor pane of the tool window: the selected layer's name, the rows of its
+// values in a property view, and the skinned scroll bar that scrolls them five rows at a time.
 #pragma once
 
 #include "velmSkinPane.h"
 
+class CPropertyView;
 class CQelALTShortCutBaseManager;
 class CQelValueBase;
+class CSkinScrollBar;
 
 class CPropertyScrollView : public velmSkinPane {
  public:
+  static constexpr int kVisibleRows = 5;
+
   explicit CPropertyScrollView(QWidget* parent);
 
   // Shows the parameters of layer (none: an empty editor).
-  void SetLayer(CQelALTShortCutBaseManager* layer) { m_pLayer = layer; }
+  void SetLayer(CQelALTShortCutBaseManager* layer);
   CQelALTShortCutBaseManager* GetLayer() const { return m_pLayer; }
   // The value of the selected row, or none.
-  CQelValueBase* GetSelectedValue() const { return nullptr; }
-  // Repaints the row of value after an edit.
-  void RefreshValue(CQelValueBase*) {}
+  CQelValueBase* GetSelectedValue() const;
+  // Shows value again after an edit (none: every value, after a scene recall).
+  void RefreshValue(CQelValueBase* value);
+
+  CPropertyView* GetPropertyView() const { return m_pView; }
+  CSkinScrollBar* GetScrollBar() const { return m_pScrollBar; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
 
  private:
   CQelALTShortCutBaseManager* m_pLayer = nullptr;
+  CSkinScrollBar* m_pScrollBar = nullptr;
+  CPropertyView* m_pView = nullptr;
 };

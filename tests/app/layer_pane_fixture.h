@@ -7,12 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "DIBImage.h"
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "app_fixture.h"
 #include "mfc/carchive.h"
 #include "mfc/cmemfile.h"
+#include "velmSkin.h"
 
 namespace apptest {
 
@@ -42,9 +44,13 @@ class LayerPaneTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     app = std::make_unique<CvelmApp>(folder.Path().c_str());
+    // The program's own skin: the shaped buttons take their clickable regions from it.
+    ASSERT_TRUE(skin.LoadFromFile((folder.Root() / "Skin" / "Skin.bmp").c_str()));
+    velmSkin::SetImage(&skin);
     LoadTree(kLayerTree);
   }
   void TearDown() override {
+    velmSkin::SetImage(nullptr);
     engine.reset();
     app.reset();
     AppTest::TearDown();
@@ -89,6 +95,7 @@ class LayerPaneTest : public AppTest {
   }
 
   std::unique_ptr<CvelmApp> app;
+  CDIBImage skin;
   std::unique_ptr<CQelRenderEngine> engine;
 };
 

@@ -6,6 +6,13 @@
 #include "LayerSelectView.h"
 #include "MainFrame.h"
 #include "PropertyScrollView.h"
+#include "PropertyView.h"
+#include "PublicGuiView.h"
+#include "QelParameter.h"
+#include "QelValueBase.h"
+#include "SkinSlider.h"
+#include "TakeData.h"
+#include "TakeEvent.h"
 #include "layer_pane_fixture.h"
 
 namespace apptest {
@@ -99,6 +106,63 @@ TEST_F(LayerSelectViewTest, PictureMarksTheSelectionAndTheVisibilityOnEachPos) {
   EXPECT_EQ(PixelAt(picture, s.x() + 16, s.y() + 4), 0x00DCDCu);
   EXPECT_NE(PixelAt(picture, b.x() + 16, b.y() + 4), 0x00DCDCu);
   EXPECT_NE(PixelAt(picture, s.x() + 16, s.y()), 0x00DC00u);
+}
+
+// In play mode while a take records, switching a layer records the layer and an edit records the
+// value under the layer whose group holds it, also from a public slot of another layer.
+TEST_F(LayerSelectViewTest, PlayModeRecordsSwitchesAndEditsWhileATakeRecords) {
+  CPublicGuiView publicSlots(nullptr);
+  publicSlots.resize(320, 90);
+  publicSlots.SetEngine(engine.get());
+  TakeData* take = frame->GetTakeData();
+  frame->SetTimeSource([] { return 2.5; });
+  take->BeginRecording(2.0);
+  frame->SetTakeState(CMainFrame::kTakeRecording);
+  auto editFirstSlider = [&] {
+    CPropertyView* rows = frame->GetPropertyScrollView()->GetPropertyView();
+    for (int i = 0; i < rows->GetRowCount(); ++i)
+      if (auto* slider = qobject_cast<CSkinSlider*>(rows->GetRow(i).control)) {
+        QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(0, 13));
+        return rows->GetRow(i).value;
+      }
+    return static_cast<CQelValueBase*>(nullptr);
+  };
+
+  SetPlayMode(false);  // edit mode records nothing
+  DoubleClick(Mixer("Blur"));
+  Click(Mixer("Inner"));
+  Click(Render("Gear"));
+  ASSERT_NE(editFirstSlider(), nullptr);
+  EXPECT_EQ(take->GetEventCount(), 0);
+
+  SetPlayMode(true);
+  DoubleClick(Mixer("Blur"));
+  ASSERT_EQ(take->GetEventCount(), 1);
+  EXPECT_EQ(take->GetEvent(0)->m_byType, TakeEvent::kLayer);
+  EXPECT_EQ(take->GetEvent(0)->m_byMixer, 1);
+  EXPECT_STREQ(take->GetEvent(0)->m_strLayer, "Blur");
+  EXPECT_TRUE(Mixer("Blur")->IsVisible(0));
+
+  Click(Mixer("Inner"));
+  Click(Render("Gear"));
+  EXPECT_EQ(take->GetEventCount(), 1);  // single clicks only select
+  CQelValueBase* edited = editFirstSlider();
+  ASSERT_EQ(take->GetEventCount(), 2);
+  const TakeEvent* value = take->GetEvent(1);
+  EXPECT_EQ(value->m_byType, TakeEvent::kValue);
+  EXPECT_STREQ(value->m_strLayer, "Gear");
+  EXPECT_STREQ(value->m_strGroup, edited->GetOwnerParameter()->GetParameterCaption());
+  EXPECT_EQ(value->m_byIndex, edited->GetOwnerParameter()->GetIndex(edited));
+
+  // a slot holding the gear's value while the property editor shows another layer
+  publicSlots.AssignSlot(0, edited);
+  Click(Render("Model"));
+  ASSERT_EQ(frame->GetCurrentLayer(), Render("Model"));
+  QTest::mouseClick(publicSlots.GetSlot(0)->control, Qt::LeftButton, {}, QPoint(publicSlots.GetSlot(0)->control->width() - 1, 13));
+  ASSERT_EQ(take->GetEventCount(), 3);
+  EXPECT_STREQ(take->GetEvent(2)->m_strLayer, "Gear");
+  EXPECT_EQ(take->GetEvent(2)->m_byIndex, value->m_byIndex);
+  frame->SetTakeState(CMainFrame::kTakeIdle);
 }
 
 }  // namespace

@@ -1,0 +1,64 @@
+// The rows of the property editor: one row of 26 pixels per value of the selected layer, a label
+// button with the value's name and a control by the value's kind. Edits go to the working pos
+// and are reported to the main frame; the row whose label is checked is the selected row.
+#pragma once
+
+#include <QWidget>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "velmValueControls.h"
+#include "velmWorkingPos.h"
+
+class CQelALTShortCutBaseManager;
+class CQelValueBase;
+class CSkinButton;
+
+struct CPropertyRow {
+  CSkinButton* label = nullptr;
+  QWidget* control = nullptr;  // none for a value no control shows
+  CQelValueBase* value = nullptr;
+};
+
+class CPropertyView : public QWidget {
+ public:
+  static constexpr int kRowHeight = 26;
+  static constexpr int kLabelWidth = 64;
+  static constexpr int kWidth = 226;
+  static constexpr int kHeight = 130;  // five rows
+  // The view's background in the skin (below the menu-bar offset).
+  static constexpr int kSkinX = 644;
+  static constexpr int kSkinY = 212;
+
+  explicit CPropertyView(QWidget* parent);
+  ~CPropertyView() override;
+
+  // Removes every row and adds the rows of the layer's groups; returns the number of rows.
+  int Build(CQelALTShortCutBaseManager* layer);
+  // Shows the value (every value for null) again at the working pos, with transition targets.
+  void Refresh(CQelValueBase* value);
+  // The value of the selected row, or null.
+  CQelValueBase* GetSelectedValue() const { return m_pSelected ? m_pSelected->value : nullptr; }
+
+  int GetRowCount() const { return static_cast<int>(m_rows.size()); }
+  const CPropertyRow& GetRow(int index) const { return *m_rows[static_cast<size_t>(index)]; }
+  const velmValueControls& GetControls() const { return m_controls; }
+
+  // Whether a group's rows are shown: not the layer's own and media groups ("COMMON" in any case).
+  static bool IsShownGroup(const char* name);
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  void Clear();
+  void AddRow(CQelValueBase* value, const QRect& rect);
+  void OnControl(QWidget* control);
+  void SelectRow(CPropertyRow* row);
+
+  velmValueControls m_controls;
+  std::vector<std::unique_ptr<CPropertyRow>> m_rows;
+  std::map<const QWidget*, CPropertyRow*> m_rowOf;
+  CPropertyRow* m_pSelected = nullptr;
+};

@@ -1,0 +1,65 @@
+// The controls through which the property editor and the public controller show and edit
+// parameter values: one pool per control kind, in which a hidden control is free and is reused
+// before a new one is made, and the conversions between a value at a pos and its control. Each
+// owner has its own pools and its own id counter, starting at 50000 and counting every control
+// it makes.
+#pragma once
+
+#include <QRect>
+#include <QString>
+#include <functional>
+#include <vector>
+
+class CQelValueBase;
+class CSkinButton;
+class QFont;
+class QWidget;
+
+class velmValueControls {
+ public:
+  enum Kind { kLabel, kSlider, kCheckBox, kComboBox, kStringEdit, kColourButton, kVectorEdit, kKinds };
+  static constexpr int kFirstId = 50000;
+  static constexpr int kLastId = 55000;
+  static constexpr int kTextLimit = 255;
+
+  // notify runs when the operator changes a control (never while a value is being shown).
+  velmValueControls(QWidget* parent, std::function<void(QWidget* control)> notify);
+  ~velmValueControls();
+  velmValueControls(const velmValueControls&) = delete;
+  velmValueControls& operator=(const velmValueControls&) = delete;
+
+  // The control kind that shows the value, or -1 for a value without one (media slots).
+  static int KindOf(const CQelValueBase* value);
+  static Kind KindOf(const QWidget* control);
+  // 0 for x <= 0, 255 for x >= 1, else x * 255 + 0.5 truncated.
+  static int ColourByte(float x);
+
+  // A label button (radio kind) with the text at rect, unchecked and shown.
+  CSkinButton* AcquireLabel(const QString& text, const QRect& rect);
+  // The control for the value at rect, showing the plain value of pos, enabled by the value's
+  // available flag, shown.
+  QWidget* Acquire(CQelValueBase* value, const QRect& rect, int pos);
+  // Hides the control: it is free for the next Acquire of its kind.
+  void Release(QWidget* control);
+
+  // Shows the value of pos (with the transition target when asked) in its control.
+  void Show(QWidget* control, CQelValueBase* value, int pos, bool target);
+  // Puts what the control holds into the value at pos.
+  static void Apply(QWidget* control, CQelValueBase* value, int pos);
+
+  // The id the next new control gets.
+  int GetNextId() const { return m_iNextId; }
+  const std::vector<QWidget*>& GetPool(Kind kind) const { return m_pool[kind]; }
+
+ private:
+  QWidget* Create(Kind kind, const QRect& rect, CQelValueBase* value, int pos);
+  QWidget* TakeFree(Kind kind);
+  // An operator's change of the control, passed on unless a value is being shown.
+  void Notify(QWidget* control);
+
+  QWidget* m_pParent;
+  std::function<void(QWidget*)> m_notify;
+  std::vector<QWidget*> m_pool[kKinds];
+  int m_iNextId = kFirstId;
+  bool m_bShowing = false;
+};
