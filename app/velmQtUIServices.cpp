@@ -1,10 +1,14 @@
 #include "velmQtUIServices.h"
 
-#include <QCheckBox>
 #include <QDesktopServices>
 #include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
+
+#include "ui/ConfirmDlg.h"
+#include "ui/FolderPicker.h"
 
 namespace {
 
@@ -43,16 +47,10 @@ int velmQtUIServices::MessageBox(const std::string& text, const std::string& cap
 }
 
 bool velmQtUIServices::Confirm(const std::string& text, bool notice, bool& dontShowAgain) {
-  QMessageBox box;
-  box.setWindowTitle("velmora");
-  box.setText(Q(text));
-  box.setIcon(notice ? QMessageBox::Information : QMessageBox::Question);
-  box.setStandardButtons(notice ? QMessageBox::Ok : (QMessageBox::Ok | QMessageBox::Cancel));
-  auto* check = new QCheckBox(QString::fromUtf8("次回から表示しない"));
-  box.setCheckBox(check);
-  const int result = box.exec();
-  dontShowAgain = check->isChecked();
-  return notice || result == QMessageBox::Ok;
+  CConfirmDlg dialog;
+  dialog.m_bCancelEnabled = !notice;
+  const int result = dialog.ShowText(CString(text.c_str()), dontShowAgain);
+  return notice || result == IDOK;
 }
 
 std::string velmQtUIServices::OpenFileName(const std::string& title, const std::string& initial,
@@ -66,7 +64,17 @@ std::string velmQtUIServices::SaveFileName(const std::string& title, const std::
 }
 
 std::string velmQtUIServices::BrowseFolder(const std::string& title, const std::string& initial) {
-  return S(QFileDialog::getExistingDirectory(nullptr, Q(title), Q(initial)));
+  QFileDialog dialog(nullptr, Q(title), Q(initial));
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  // Qt's own browser, so that it can carry the status line of the selected folder.
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  auto* status = new QLabel(Q(CFolderPicker::ShortenPath(initial)));
+  if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) grid->addWidget(status, grid->rowCount(), 0, 1, -1);
+  QObject::connect(&dialog, &QFileDialog::currentChanged, status,
+                   [status](const QString& path) { status->setText(Q(CFolderPicker::ShortenPath(S(path)))); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+  return S(dialog.selectedFiles().front());
 }
 
 bool velmQtUIServices::OpenURL(const std::string& url) { return QDesktopServices::openUrl(QUrl(Q(url))); }

@@ -1,8 +1,7 @@
 #include "velmUIServices.h"
 
-#include "velmApp.h"
+#include "ui/ConfirmDlg.h"
 #include "velmQtUIServices.h"
-#include "velmStringTable.h"
 
 namespace {
 
@@ -18,10 +17,7 @@ IvelmUIServices& velmUIServices() {
 void velmSetUIServices(IvelmUIServices* services) { g_pServices = services; }
 
 bool velmConfirm(const char* key, UINT textId, bool notice) {
-  CvelmApp* app = velmGetApp();
-  if (app && !app->GetSettingString("WARNING", key, "").IsEmpty()) return true;
-  bool dontShowAgain = false;
-  const bool accepted = velmUIServices().Confirm(velmLoadString(textId).str(), notice, dontShowAgain);
-  if (app && dontShowAgain) app->SetSettingString("WARNING", key, "No");
-  return accepted;
+  CConfirmDlg dialog;
+  dialog.m_bCancelEnabled = !notice;
+  return dialog.Ask(key, textId) == IDOK;
 }

@@ -45,5 +45,6 @@ IvelmUIServices& velmUIServices();
 void velmSetUIServices(IvelmUIServices* services);
 
 // The confirmation named key (a key of the settings section WARNING) with the text of the string
-// id: skipped as accepted when the key holds any text; ticking the box writes "No" to the key.
+// id: skipped as accepted when the key holds any text; ticking the box and accepting writes "No"
+// to the key. A notice has its Cancel disabled.
 bool velmConfirm(const char* key, UINT textId, bool notice);

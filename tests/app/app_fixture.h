@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "dsound/capture_backend.h"
@@ -18,6 +19,10 @@
 #include "velmStringTable.h"
 #include "velmUIServices.h"
 #include "win/profile.h"
+
+#ifndef VELMORA_APP_FLOW_DESCRIPTION
+#define VELMORA_APP_FLOW_DESCRIPTION VELMORA_TEST_DATA_DIR "/flow.txt"
+#endif
 
 namespace apptest {
 
@@ -50,9 +55,15 @@ class ScriptedUIServices : public IvelmUIServices {
     dontShowAgain = tickDontShowAgain;
     return notice || confirmAnswer;
   }
-  std::string OpenFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string OpenFileName(const std::string&, const std::string& initial, const std::string& filter) override {
+    fileRequests.push_back({initial, filter});
+    return fileAnswer;
+  }
   std::string SaveFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
-  std::string BrowseFolder(const std::string&, const std::string&) override { return {}; }
+  std::string BrowseFolder(const std::string& title, const std::string& initial) override {
+    folderRequests.push_back({title, initial});
+    return folderAnswer;
+  }
   bool OpenURL(const std::string& url) override {
     urls.push_back(url);
     return true;
@@ -61,6 +72,11 @@ class ScriptedUIServices : public IvelmUIServices {
   std::vector<ShownMessage> messages;
   std::vector<std::string> confirmations;
   std::vector<std::string> urls;
+  // What the file and folder choosers were started with (initial path and filter or title).
+  std::vector<std::pair<std::string, std::string>> fileRequests;
+  std::vector<std::pair<std::string, std::string>> folderRequests;
+  std::string fileAnswer;    // empty: cancelled
+  std::string folderAnswer;  // empty: cancelled
   int messageAnswer = IDOK;
   bool confirmAnswer = true;
   bool tickDontShowAgain = false;
@@ -101,8 +117,8 @@ class ProgramFolder {
     fs::create_directories(root_ / "Skin");
     fs::create_directories(root_ / "System");
     fs::copy_file(built / "Skin" / "Skin.bmp", root_ / "Skin" / "Skin.bmp");
-    const std::string command = std::string("'") + VELMORA_FLOWTOOL + "' '" + VELMORA_TEST_DATA_DIR +
-                                "/flow.txt' '" + (root_ / "System" / "flow.dll").string() + "'";
+    const std::string command = std::string("'") + VELMORA_FLOWTOOL + "' '" + VELMORA_APP_FLOW_DESCRIPTION +
+                                "' '" + (root_ / "System" / "flow.dll").string() + "'";
     if (std::system(command.c_str()) != 0) ADD_FAILURE() << "cannot write the flow file: " << command;
     fs::create_directory_symlink(built / "DLLs", root_ / "DLLs");
   }
@@ -147,6 +163,20 @@ class AppTest : public ::testing::Test {
   ScriptedUIServices ui;
   ProgramFolder folder;
   std::shared_ptr<TestCaptureBackend> sound;
+};
+
+// The application object over the test's program folder, without its windows.
+class AppObjectTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    app = std::make_unique<CvelmApp>(folder.Path().c_str());
+  }
+  void TearDown() override {
+    app.reset();
+    AppTest::TearDown();
+  }
+  std::unique_ptr<CvelmApp> app;
 };
 
 }  // namespace apptest

@@ -9,18 +9,7 @@
 namespace apptest {
 namespace {
 
-class SettingsTest : public AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    app = std::make_unique<CvelmApp>(folder.Path().c_str());
-  }
-  void TearDown() override {
-    app.reset();
-    AppTest::TearDown();
-  }
-  std::unique_ptr<CvelmApp> app;
-};
+using SettingsTest = AppObjectTest;
 
 TEST_F(SettingsTest, LivesInTheProgramFolderAndRoundTrips) {
   EXPECT_EQ(folder.Ini(), app->GetSettingsPath().str());

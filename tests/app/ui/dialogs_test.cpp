@@ -1,0 +1,467 @@
+// The program's dialogs driven directly and through the UI services: the take-file information,
+// the screen size, the confirmation, the folder picker, the sound track of a take and the
+// about box with its credits movie and video-memory bars.
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTimer>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "app_fixture.h"
+#include "ui/AboutDlg.h"
+#include "ui/ConfirmDlg.h"
+#include "ui/FolderPicker.h"
+#include "ui/ScreenSizeDlg.h"
+#include "ui/SoundTrackDlg.h"
+#include "ui/TakeInfoDlg.h"
+#include "ui/velmDialogLayout.h"
+#include "ui/velmFlashWidget.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+void Click(QWidget* dialog, int id) {
+  auto* button = velmGetDlgItem<QAbstractButton>(dialog, id);
+  ASSERT_NE(nullptr, button) << id;
+  button->click();
+}
+
+using DialogTest = AppObjectTest;
+
+// ---- take-file information
+
+TEST_F(DialogTest, TakeInfoSetsTheSceneAndMediaBits) {
+  struct Case {
+    bool scenes, media;
+    BYTE flags;
+  };
+  for (const Case& c : {Case{false, false, 0}, Case{true, false, 1}, Case{false, true, 2}, Case{true, true, 3}}) {
+    CTakeInfoDlg dialog;
+    dialog.show();
+    EXPECT_EQ(QString::fromUtf8("ﾃｲｸﾌｧｲﾙ情報ﾀﾞｲｱﾛｸﾞ"), dialog.windowTitle());
+    auto* scenes = velmGetDlgItem<QCheckBox>(&dialog, 1019);
+    auto* media = velmGetDlgItem<QCheckBox>(&dialog, 1020);
+    ASSERT_TRUE(scenes && media);
+    EXPECT_EQ(QString::fromUtf8("ｼｰﾝ情報をﾃｲｸﾌｧｲﾙに含める"), scenes->text());
+    EXPECT_EQ(QString::fromUtf8("ﾒﾃﾞｨｱ情報をﾃｲｸﾌｧｲﾙに含める"), media->text());
+    EXPECT_FALSE(scenes->isChecked() || media->isChecked()) << "both start unchecked";
+    if (c.scenes) QTest::mouseClick(scenes, Qt::LeftButton);
+    if (c.media) QTest::mouseClick(media, Qt::LeftButton);
+    Click(&dialog, IDOK);
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+    EXPECT_EQ(c.flags, dialog.m_byFlags);
+  }
+  CTakeInfoDlg cancelled;
+  cancelled.show();
+  QTest::mouseClick(velmGetDlgItem<QCheckBox>(&cancelled, 1019), Qt::LeftButton);
+  Click(&cancelled, IDCANCEL);
+  EXPECT_EQ(QDialog::Rejected, cancelled.result());
+  EXPECT_EQ(0, cancelled.m_byFlags);
+}
+
+// ---- screen size
+
+TEST_F(DialogTest, ScreenSizeOffersXGAOnlyWhereTheDesktopHoldsIt) {
+  struct Case {
+    QSize desktop;
+    bool xga;
+  };
+  const Case cases[] = {{{1024, 768}, false},  {{1280, 1024}, true}, {{800, 600}, false},
+                        {{1280, 768}, false},  {{1024, 1200}, false}, {{1920, 1080}, true}};
+  for (const Case& c : cases) {
+    CScreenSizeDlg dialog(nullptr, c.desktop);
+    auto* xga = velmGetDlgItem<QRadioButton>(&dialog, 1076);
+    ASSERT_NE(nullptr, xga);
+    EXPECT_EQ(c.xga, xga->isEnabled()) << c.desktop.width() << "x" << c.desktop.height();
+    EXPECT_TRUE(velmGetDlgItem<QRadioButton>(&dialog, 1075)->isChecked());
+  }
+}
+
+TEST_F(DialogTest, ScreenSizeHandsBackTheCheckedMode) {
+  for (int mode = 0; mode < 3; ++mode) {
+    CScreenSizeDlg dialog(nullptr, QSize(1600, 1200));
+    dialog.show();
+    EXPECT_EQ(QString::fromUtf8("ｽｸﾘｰﾝｻｲｽﾞ変更"), dialog.windowTitle());
+    Click(&dialog, 1075 + mode);
+    Click(&dialog, IDOK);
+    EXPECT_EQ(QDialog::Accepted, dialog.result());
+    EXPECT_EQ(mode, dialog.m_iMode);
+  }
+  CScreenSizeDlg dialog;
+  EXPECT_EQ(QString::fromUtf8("最大化"), velmGetDlgItem<QRadioButton>(&dialog, 1077)->text());
+}
+
+// ---- confirmation
+
+TEST_F(DialogTest, ConfirmationRemembersOnlyAnAcceptedTick) {
+  CConfirmDlg dialog;
+  ui.tickDontShowAgain = true;
+  ui.confirmAnswer = false;
+  EXPECT_EQ(IDCANCEL, dialog.Ask("TAKE_LOAD", IDS_SETTINGS_CHANGED));
+  EXPECT_EQ("<missing>", folder.ReadIni("WARNING", "TAKE_LOAD")) << "a cancelled tick is not stored";
+  ui.confirmAnswer = true;
+  EXPECT_EQ(IDOK, dialog.Ask("TAKE_LOAD", IDS_SETTINGS_CHANGED));
+  EXPECT_EQ("No", folder.ReadIni("WARNING", "TAKE_LOAD"));
+  ui.confirmAnswer = false;
+  EXPECT_EQ(IDOK, dialog.Ask("TAKE_LOAD", IDS_SETTINGS_CHANGED)) << "skipped as accepted";
+  EXPECT_EQ(2u, ui.confirmations.size());
+  EXPECT_EQ(velmLoadString(IDS_SETTINGS_CHANGED).str(), ui.confirmations[0]);
+}
+
+TEST_F(DialogTest, ConfirmationWithCancelDisabledIsAskedAsANotice) {
+  ui.confirmAnswer = false;
+  CConfirmDlg dialog;
+  dialog.m_bCancelEnabled = false;
+  EXPECT_EQ(IDOK, dialog.Ask("MODIFIED_CONFIG", IDS_SETTINGS_CHANGED));
+  EXPECT_EQ("変更した項目は、ｱﾌﾟﾘｹｰｼｮﾝを再起動した後，有効になります。", ui.confirmations.at(0));
+}
+
+TEST_F(DialogTest, ConfirmationDialogShowsTheTextTheBoxAndTheCancelState) {
+  for (bool cancelEnabled : {true, false}) {
+    CConfirmDlg dialog;
+    dialog.m_bCancelEnabled = cancelEnabled;
+    bool seen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      seen = true;
+      EXPECT_EQ(QString::fromUtf8("確認ﾀﾞｲｱﾛｸﾞ"), dialog.windowTitle());
+      EXPECT_EQ(QString::fromUtf8("読み込みますか？"), velmGetDlgItem<QLabel>(&dialog, 1034)->text());
+      auto* box = velmGetDlgItem<QCheckBox>(&dialog, 1035);
+      EXPECT_EQ(QString::fromUtf8("今後、表示しない"), box->text());
+      EXPECT_EQ(cancelEnabled, velmGetDlgItem<QPushButton>(&dialog, IDCANCEL)->isEnabled());
+      QTest::mouseClick(box, Qt::LeftButton);
+      Click(&dialog, IDOK);
+    });
+    bool dontShowAgain = false;
+    EXPECT_EQ(IDOK, dialog.ShowText("読み込みますか？", dontShowAgain));
+    EXPECT_TRUE(seen);
+    EXPECT_TRUE(dontShowAgain);
+  }
+}
+
+// ---- folder picker
+
+TEST_F(DialogTest, FolderPickerHandsBackTheChosenFolderOrKeepsTheInitialOne) {
+  ui.folderAnswer = "/media/show/wave";
+  CFolderPicker picker("/home/vj", 0);
+  EXPECT_EQ(IDOK, picker.DoModal());
+  EXPECT_EQ("/media/show/wave", picker.GetFolderPath().str());
+  ASSERT_EQ(1u, ui.folderRequests.size());
+  EXPECT_EQ("ﾌｫﾙﾀﾞを選択してください。", ui.folderRequests[0].first);
+  EXPECT_EQ("/home/vj", ui.folderRequests[0].second);
+  ui.folderAnswer.clear();
+  CFolderPicker cancelled("/home/vj", 0);
+  EXPECT_EQ(IDCANCEL, cancelled.DoModal());
+  EXPECT_EQ("/home/vj", cancelled.GetFolderPath().str());
+}
+
+TEST_F(DialogTest, FolderPickerStatusLineShortensToWholeCharacters) {
+  const std::string a33(33, 'a'), a34(34, 'a');
+  struct Case {
+    std::string path, shown;
+  };
+  const Case cases[] = {
+      {std::string(40, 'x'), std::string(35, 'x') + "..."},
+      {std::string(35, 'x'), std::string(35, 'x')},
+      // a double-byte character across the 35th byte stays whole, out of the line
+      {a34 + "音楽", a34 + "..."},
+      {"/" + std::string(28, 'b') + "/音楽/ライブ", "/" + std::string(28, 'b') + "/音楽/..."},
+      // half-width katakana are one byte each
+      {a33 + "ｶｶｶ", a33 + "ｶｶ..."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.shown, CFolderPicker::ShortenPath(c.path)) << c.path;
+}
+
+// ---- sound track
+
+// The take's sound-track fields, resolved as a take resolves them.
+class FakeTake : public IvelmSoundTrackTake {
+ public:
+  BYTE GetFlags() const override { return flags; }
+  void SetFlags(BYTE value) override { flags = value; }
+  void SetSoundPath(const CString& value) override { path = value; }
+  void SetTrack(int value) override { track = value; }
+  void SetModified() override { modified = true; }
+  int GetSoundSource(CString& text, int& trackOut) const override {
+    if (flags & 4) {
+      text = path;
+      return 1;
+    }
+    if (flags & 8) {
+      text = path;
+      trackOut = track;
+      return 2;
+    }
+    return 0;
+  }
+  CString GetSoundFilePath(BYTE f, const CString& reference, int t) const override {
+    if (f & 4) return reference;
+    if (!(f & 8)) return CString();
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(reference.str(), ec))
+      if (entry.is_regular_file() && entry.path().extension() == ".wav") files.push_back(entry.path().string());
+    std::sort(files.begin(), files.end());
+    return t >= 0 && t < static_cast<int>(files.size()) ? CString(files[t]) : CString();
+  }
+
+  BYTE flags = 0;
+  CString path;
+  int track = 0;
+  bool modified = false;
+};
+
+void WriteWave(const fs::path& path, uint32_t rate) {
+  std::vector<int16_t> samples(rate / 10, 1000);
+  const uint32_t data = static_cast<uint32_t>(samples.size() * 2);
+  std::ofstream out(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("RIFF", 4);
+  u32(36 + data);
+  out.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(1);
+  u32(rate);
+  u32(rate * 2);
+  u16(2);
+  u16(16);
+  out.write("data", 4);
+  u32(data);
+  out.write(reinterpret_cast<const char*>(samples.data()), data);
+}
+
+class SoundTrackTest : public DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    music = folder.Root() / "Music";
+    fs::create_directories(music);
+    WriteWave(music / "01 intro.wav", 44100);
+    WriteWave(music / "02 slow.wav", 22050);
+    WriteWave(music / "03 drop.wav", 44100);
+    std::ofstream(music / "notes.txt") << "not a sound";
+  }
+  std::string Music(const char* name) const { return (music / name).string(); }
+  void ExpectRefused(CSoundTrackDlg& dialog, const FakeTake& before) {
+    ASSERT_EQ(1u, ui.messages.size());
+    EXPECT_EQ(velmLoadString(IDS_NOT_A_WAVE_FILE).str(), ui.messages[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION | MB_SYSTEMMODAL), ui.messages[0].style);
+    EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
+    EXPECT_EQ(before.flags, take.flags);
+    EXPECT_EQ(before.path.str(), take.path.str());
+    EXPECT_EQ(before.track, take.track);
+    EXPECT_FALSE(take.modified);
+    Click(&dialog, IDCANCEL);
+    EXPECT_EQ(QDialog::Rejected, dialog.result());
+    EXPECT_EQ(before.flags, take.flags);
+    EXPECT_EQ(before.path.str(), take.path.str());
+    EXPECT_FALSE(take.modified);
+  }
+  fs::path music;
+  FakeTake take;
+};
+
+TEST_F(SoundTrackTest, OpensOnTheTakesSetting) {
+  {
+    CSoundTrackDlg dialog(&take);
+    EXPECT_EQ(QString::fromUtf8("ｻｳﾝﾄﾞﾄﾗｯｸ設定ﾀﾞｲｱﾛｸﾞ"), dialog.windowTitle());
+    EXPECT_TRUE(velmGetDlgItem<QRadioButton>(&dialog, 1021)->isChecked());
+    EXPECT_EQ("1", velmGetDlgItem<QLineEdit>(&dialog, 1027)->text());
+    EXPECT_EQ(2, velmGetDlgItem<QLineEdit>(&dialog, 1027)->maxLength());
+    auto* spin = velmGetDlgItem<QSpinBox>(&dialog, 1028);
+    EXPECT_EQ(1, spin->minimum());
+    EXPECT_EQ(99, spin->maximum());
+    EXPECT_EQ(QString::fromUtf8("音楽は、既存の再生ｱﾌﾟﾘｹｰｼｮﾝまたはﾗｲﾝｲﾝの情報を使用します。"),
+              velmGetDlgItem<QRadioButton>(&dialog, 1021)->text());
+  }
+  take.flags = 1 | 4;
+  take.path = Music("01 intro.wav");
+  {
+    CSoundTrackDlg dialog(&take);
+    EXPECT_TRUE(velmGetDlgItem<QRadioButton>(&dialog, 1023)->isChecked());
+    EXPECT_EQ(QString::fromStdString(Music("01 intro.wav")), velmGetDlgItem<QLineEdit>(&dialog, 1024)->text());
+  }
+  take.flags = 8;
+  take.path = music.string();
+  take.track = 2;
+  {
+    CSoundTrackDlg dialog(&take);
+    EXPECT_TRUE(velmGetDlgItem<QRadioButton>(&dialog, 1022)->isChecked());
+    EXPECT_EQ(QString::fromStdString(music.string()), velmGetDlgItem<QLineEdit>(&dialog, 1026)->text());
+    EXPECT_EQ(3, velmGetDlgItem<QSpinBox>(&dialog, 1028)->value());
+    EXPECT_EQ("3", velmGetDlgItem<QLineEdit>(&dialog, 1027)->text());
+  }
+}
+
+TEST_F(SoundTrackTest, PicksAFileAndStoresItOnOK) {
+  take.flags = 2;
+  CSoundTrackDlg dialog(&take);
+  dialog.show();
+  velmGetDlgItem<QLineEdit>(&dialog, 1024)->setText("/old/choice.wav");
+  ui.fileAnswer = Music("03 drop.wav");
+  Click(&dialog, 1025);
+  ASSERT_EQ(1u, ui.fileRequests.size());
+  EXPECT_EQ("/old/choice.wav", ui.fileRequests[0].first);
+  EXPECT_EQ("ｻｳﾝﾄﾞﾌｧｲﾙ (*.wav);;全てのﾌｧｲﾙ (*.*)", ui.fileRequests[0].second);
+  EXPECT_EQ(QString::fromStdString(Music("03 drop.wav")), velmGetDlgItem<QLineEdit>(&dialog, 1024)->text());
+  Click(&dialog, 1023);
+  Click(&dialog, IDOK);
+  EXPECT_EQ(QDialog::Accepted, dialog.result());
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(2 | 4, take.flags) << "bits 0 and 1 kept, bit 2 set";
+  EXPECT_EQ(Music("03 drop.wav"), take.path.str());
+  EXPECT_TRUE(take.modified);
+}
+
+TEST_F(SoundTrackTest, PicksAFolderAndTrackAndStoresThemOnOK) {
+  take.flags = 1 | 4;
+  take.path = Music("01 intro.wav");
+  CSoundTrackDlg dialog(&take);
+  dialog.show();
+  ui.folderAnswer = music.string();
+  Click(&dialog, 1029);
+  ASSERT_EQ(1u, ui.folderRequests.size());
+  EXPECT_EQ("", ui.folderRequests[0].second) << "started at the folder edit's text";
+  EXPECT_EQ(QString::fromStdString(music.string()), velmGetDlgItem<QLineEdit>(&dialog, 1026)->text());
+  velmGetDlgItem<QLineEdit>(&dialog, 1027)->clear();
+  QTest::keyClicks(velmGetDlgItem<QLineEdit>(&dialog, 1027), "3");
+  EXPECT_EQ(3, velmGetDlgItem<QSpinBox>(&dialog, 1028)->value()) << "the spin follows the edit";
+  Click(&dialog, 1022);
+  Click(&dialog, IDOK);
+  EXPECT_EQ(QDialog::Accepted, dialog.result());
+  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(1 | 8, take.flags);
+  EXPECT_EQ(music.string(), take.path.str());
+  EXPECT_EQ(2, take.track);
+  EXPECT_TRUE(take.modified);
+}
+
+TEST_F(SoundTrackTest, RefusesAFileThatIsNotA44kWaveAndLeavesTheTakeAsItWas) {
+  take.flags = 1 | 8;
+  take.path = music.string();
+  take.track = 0;
+  const FakeTake before = take;
+  for (const std::string& file : {Music("02 slow.wav"), Music("notes.txt"), Music("missing.wav"), std::string()}) {
+    ui.messages.clear();
+    CSoundTrackDlg dialog(&take);
+    dialog.show();
+    Click(&dialog, 1023);
+    velmGetDlgItem<QLineEdit>(&dialog, 1024)->setText(QString::fromStdString(file));
+    Click(&dialog, IDOK);
+    SCOPED_TRACE(file);
+    ExpectRefused(dialog, before);
+  }
+}
+
+TEST_F(SoundTrackTest, RefusesAFolderTrackThatIsMissingOrNotA44kWave) {
+  for (int track : {2, 4}) {  // "02 slow.wav" at 22.05 kHz; the folder has three files
+    ui.messages.clear();
+    CSoundTrackDlg dialog(&take);
+    dialog.show();
+    Click(&dialog, 1022);
+    velmGetDlgItem<QLineEdit>(&dialog, 1026)->setText(QString::fromStdString(music.string()));
+    velmGetDlgItem<QSpinBox>(&dialog, 1028)->setValue(track);
+    Click(&dialog, IDOK);
+    SCOPED_TRACE(track);
+    ExpectRefused(dialog, FakeTake());
+  }
+}
+
+TEST_F(SoundTrackTest, LineInClearsTheSoundBitsAndMarksTheTake) {
+  take.flags = 3 | 4;
+  take.path = Music("01 intro.wav");
+  CSoundTrackDlg dialog(&take);
+  dialog.show();
+  Click(&dialog, 1021);
+  Click(&dialog, IDOK);
+  EXPECT_EQ(QDialog::Accepted, dialog.result());
+  EXPECT_EQ(3, take.flags);
+  EXPECT_TRUE(take.modified);
+  EXPECT_TRUE(ui.messages.empty());
+}
+
+// ---- about box
+
+TEST_F(DialogTest, VideoMemoryFiguresAreWholeMegabytesAndTheShareInUse) {
+  struct Case {
+    ULONGLONG total, free;
+    const char* text;
+    int percent;
+  };
+  const ULONGLONG MB = 1ull << 20;
+  const Case cases[] = {
+      {512 * MB, 128 * MB, "TOTAL 512MB   FREE 128MB", 75},
+      {256 * MB, 256 * MB, "TOTAL 256MB   FREE 256MB", 0},
+      {0, 64 * MB, "TOTAL 0MB   FREE 64MB", 0},              // a driver that gives no total
+      {6144 * MB, 1024 * MB, "TOTAL 6144MB   FREE 1024MB", 83},  // beyond 32 bits
+      {64 * MB, 100 * MB, "TOTAL 64MB   FREE 100MB", 0},
+  };
+  for (const Case& c : cases) {
+    int percent = -1;
+    EXPECT_EQ(c.text, CAboutDlg::FormatVideoMemory(c.total, c.free, percent));
+    EXPECT_EQ(c.percent, percent) << c.text;
+  }
+}
+
+TEST_F(DialogTest, AboutBoxPlaysTheCreditsAndShowsTheMemoryBars) {
+  fs::create_directories(folder.Root() / "System");
+  fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "System" / "stuffroll.swf",
+                folder.Root() / "System" / "stuffroll.swf");
+  const ULONGLONG MB = 1ull << 20;
+  CAboutDlg dialog(nullptr, [MB](bool local, ULONGLONG* total, ULONGLONG* free) -> HRESULT {
+    if (!local) return E_FAIL;
+    *total = 1024 * MB;
+    *free = 256 * MB;
+    return S_OK;
+  });
+  dialog.show();
+  EXPECT_EQ(QString::fromUtf8("Velmoraのﾊﾞｰｼﾞｮﾝ情報"), dialog.windowTitle());
+  EXPECT_EQ("TOTAL 1024MB   FREE 256MB", velmGetDlgItem<QLabel>(&dialog, 1060)->text());
+  EXPECT_EQ(75, velmGetDlgItem<QProgressBar>(&dialog, 1057)->value());
+  EXPECT_EQ("", velmGetDlgItem<QLabel>(&dialog, 1059)->text()) << "no figure for what cannot be asked";
+  auto* nonLocal = velmGetDlgItem<QProgressBar>(&dialog, 1058);
+  EXPECT_EQ(0, nonLocal->value());
+  EXPECT_EQ(100, nonLocal->maximum());
+
+  velmFlashWidget* flash = dialog.GetFlash();
+  ASSERT_NE(nullptr, flash);
+  EXPECT_EQ(QRect(8, 8, 320, 240), flash->geometry());
+  EXPECT_TRUE(flash->IsPlaying());
+  EXPECT_GT(flash->GetTotalFrames(), 100);
+  const long first = flash->GetCurrentFrame();
+  QTest::qWait(400);
+  EXPECT_GT(flash->GetFramesShown(), 3);
+  EXPECT_GT(flash->GetCurrentFrame(), first) << "the credits scroll";
+  // the credits' text stands out from the background
+  const QImage& picture = flash->GetPicture();
+  ASSERT_EQ(QSize(320, 240), picture.size());
+  const QRgb background = picture.pixel(0, 0);
+  int text = 0;
+  for (int y = 0; y < 240; y += 2)
+    for (int x = 0; x < 320; x += 2)
+      if (picture.pixel(x, y) != background) ++text;
+  EXPECT_GT(text, 50);
+  Click(&dialog, IDOK);
+  EXPECT_EQ(QDialog::Accepted, dialog.result());
+}
+
+TEST_F(DialogTest, AboutBoxWithoutMovieOrFiguresStillOpens) {
+  CAboutDlg dialog(nullptr, [](bool, ULONGLONG*, ULONGLONG*) -> HRESULT { return E_FAIL; });
+  dialog.show();
+  EXPECT_FALSE(dialog.GetFlash()->IsPlaying());
+  for (int id : {1059, 1060}) EXPECT_EQ("", velmGetDlgItem<QLabel>(&dialog, id)->text());
+  for (int id : {1057, 1058}) EXPECT_EQ(0, velmGetDlgItem<QProgressBar>(&dialog, id)->value());
+}
+
+}  // namespace
+}  // namespace apptest
