@@ -1,6 +1,7 @@
 // The program's dialogs driven directly and through the UI services: the take-file information,
 // the screen size, the confirmation, the folder picker, the sound track of a take and the
 // about box with its credits movie and video-memory bars.
+#include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -23,6 +24,7 @@
 #include "ui/TakeInfoDlg.h"
 #include "ui/velmDialogLayout.h"
 #include "ui/velmFlashWidget.h"
+#include "velmDialogs.h"
 
 namespace apptest {
 namespace {
@@ -66,6 +68,18 @@ TEST_F(DialogTest, TakeInfoSetsTheSceneAndMediaBits) {
   Click(&cancelled, IDCANCEL);
   EXPECT_EQ(QDialog::Rejected, cancelled.result());
   EXPECT_EQ(0, cancelled.m_byFlags);
+}
+
+TEST_F(DialogTest, TakeInfoCommandSetsBitsZeroAndOneAndKeepsTheSoundBits) {
+  QTimer::singleShot(0, [] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(nullptr, dialog);
+    Click(dialog, 1020);
+    Click(dialog, IDOK);
+  });
+  BYTE flags = 1 | 8;
+  EXPECT_TRUE(velmRunTakeInfoDialog(nullptr, flags));
+  EXPECT_EQ(2 | 8, flags);
 }
 
 // ---- screen size

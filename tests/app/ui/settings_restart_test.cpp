@@ -1,14 +1,20 @@
-// Settings changed through the sheet while the program runs act at its next start: the whole
-// program is started, changed, closed and started again in this process.
+// Settings changed through the settings command while the program runs act at its next start:
+// the whole program is started, changed, closed and started again in this process.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QPushButton>
+#include <QApplication>
 #include <QTest>
+#include <QTimer>
+#include <filesystem>
 
 #include "QelTextureManager.h"
 #include "app_fixture.h"
 #include "loop_script.h"
+#include "velmCommandIds.h"
+#include "ui/AboutDlg.h"
 #include "ui/velmConfigPropertySheet.h"
+#include "ui/velmFlashWidget.h"
 #include "ui/velmDialogLayout.h"
 
 namespace apptest {
@@ -20,20 +26,39 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
   DWORD sizeBefore = 0, sizeAfterOK = 0, sizeAfterRestart = 0;
   bool mipmapBefore = true, mipmapAfterRestart = false;
   bool accepted = false;
+  bool aboutPlaying = false;
+  std::filesystem::create_directories(folder.Root() / "System");
+  std::filesystem::copy_file(std::filesystem::path(VELMORA_PROGRAM_DIR) / "System" / "stuffroll.swf",
+                             folder.Root() / "System" / "stuffroll.swf");
   {
     LoopScript script({[&] {
                         if (OutputPictures() < 2) return false;
                         sizeBefore = g_pScreenView->GetOffscreenSize();
                         mipmapBefore = CQelTextureManager::m_fMakeMipmap;
-                        CvelmConfigPropertySheet sheet(IDS_SETTINGS_CAPTION, g_pMainFrame, 0);
-                        sheet.show();
-                        velmGetDlgItem<QComboBox>(&sheet, 1064)->setCurrentIndex(1);
-                        velmGetDlgItem<QCheckBox>(&sheet, 1065)->setChecked(true);
-                        QTest::mouseClick(velmGetDlgItem<QPushButton>(&sheet, IDOK), Qt::LeftButton);
-                        accepted = sheet.result() == QDialog::Accepted;
+                        // The settings command runs the sheet modally; the operator's choices
+                        // are made from inside its loop.
+                        QTimer::singleShot(0, [&] {
+                          auto* sheet = dynamic_cast<CvelmConfigPropertySheet*>(QApplication::activeModalWidget());
+                          if (!sheet) return;
+                          velmGetDlgItem<QComboBox>(sheet, 1064)->setCurrentIndex(1);
+                          velmGetDlgItem<QCheckBox>(sheet, 1065)->setChecked(true);
+                          velmGetDlgItem<QPushButton>(sheet, IDOK)->click();
+                          accepted = sheet->result() == QDialog::Accepted;
+                        });
+                        g_pMainFrame->OnCommand(ID_SETTINGS);
                         sizeAfterOK = g_pScreenView->GetOffscreenSize();
                         return true;
-                      }},
+                      },
+                       [&] {  // the about box over the running program
+                         QTimer::singleShot(300, [&] {
+                           auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
+                           if (!about) return;
+                           aboutPlaying = about->GetFlash()->IsPlaying() && about->GetFlash()->GetFramesShown() > 0;
+                           about->accept();
+                         });
+                         g_pMainFrame->OnCommand(ID_APP_ABOUT);
+                         return true;
+                       }},
                       std::chrono::seconds(60));
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());
@@ -54,9 +79,12 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
     EXPECT_TRUE(script.Finished());
   }
   EXPECT_TRUE(accepted);
+  EXPECT_TRUE(aboutPlaying) << "the about box plays the credits";
   EXPECT_EQ(256u, sizeBefore);
   EXPECT_FALSE(mipmapBefore);
   EXPECT_EQ(256u, sizeAfterOK) << "nothing is applied to the running program";
+  ASSERT_EQ(1u, ui.confirmations.size()) << "the restart notice follows OK";
+  EXPECT_EQ(velmLoadString(IDS_SETTINGS_CHANGED).str(), ui.confirmations[0]);
   EXPECT_EQ(512u, sizeAfterRestart);
   EXPECT_TRUE(mipmapAfterRestart);
   EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
