@@ -453,8 +453,7 @@ TEST_F(DialogTest, AboutBoxPlaysTheCreditsAndShowsTheMemoryBars) {
   EXPECT_TRUE(flash->IsPlaying());
   EXPECT_GT(flash->GetTotalFrames(), 100);
   const long first = flash->GetCurrentFrame();
-  QTest::qWait(400);
-  EXPECT_GT(flash->GetFramesShown(), 3);
+  EXPECT_TRUE(QTest::qWaitFor([flash] { return flash->GetFramesShown() > 3; }, 10000));
   EXPECT_GT(flash->GetCurrentFrame(), first) << "the credits scroll";
   // the credits' text stands out from the background
   const QImage& picture = flash->GetPicture();

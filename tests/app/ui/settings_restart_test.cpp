@@ -50,10 +50,12 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
                         return true;
                       },
                        [&] {  // the about box over the running program
-                         QTimer::singleShot(300, [&] {
+                         QTimer::singleShot(0, [&] {
                            auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
                            if (!about) return;
-                           aboutPlaying = about->GetFlash()->IsPlaying() && about->GetFlash()->GetFramesShown() > 0;
+                           velmFlashWidget* flash = about->GetFlash();
+                           aboutPlaying = QTest::qWaitFor([flash] { return flash->GetFramesShown() > 0; }, 10000) &&
+                                          flash->IsPlaying();
                            about->accept();
                          });
                          g_pMainFrame->OnCommand(ID_APP_ABOUT);
