@@ -1,10 +1,39 @@
 #include "velmDialogs.h"
 
+#include "TakeData.h"
 #include "ui/AboutDlg.h"
 #include "ui/ScreenSizeDlg.h"
+#include "ui/SoundTrackDlg.h"
 #include "ui/TakeInfoDlg.h"
 #include "ui/velmConfigPropertySheet.h"
 #include "velmStringTable.h"
+
+namespace {
+
+// The take's sound-track fields as the dialog sees them.
+class TakeSoundTrack : public IvelmSoundTrackTake {
+ public:
+  explicit TakeSoundTrack(TakeData& take) : m_take(take) {}
+  BYTE GetFlags() const override { return m_take.GetFlags(); }
+  void SetFlags(BYTE flags) override { m_take.SetFlags(flags); }
+  void SetSoundPath(const CString& path) override { m_take.SetSoundReference(path); }
+  void SetTrack(int track) override { m_take.SetTrack(track); }
+  void SetModified() override { m_take.SetChanged(true); }
+  int GetSoundSource(CString& text, int& track) const override { return m_take.GetSoundSource(text, track); }
+  CString GetSoundFilePath(BYTE flags, const CString& reference, int track) const override {
+    // Resolved by a take of its own, so the file is found as the take will find it.
+    TakeData trial;
+    trial.SetFlags(flags);
+    trial.SetSoundReference(reference);
+    trial.SetTrack(track);
+    return trial.GetSoundFilePath();
+  }
+
+ private:
+  TakeData& m_take;
+};
+
+}  // namespace
 
 bool velmRunSettingsSheet(QWidget* parent) {
   CvelmConfigPropertySheet sheet(IDS_SETTINGS_CAPTION, parent, 0);
@@ -30,4 +59,11 @@ bool velmRunTakeInfoDialog(QWidget* parent, BYTE& flags) {
   // The dialog's two bits become the take's bits 0 and 1; the sound-track bits stay.
   flags = static_cast<BYTE>((flags & ~0x03) | (dialog.m_byFlags & 0x03));
   return true;
+}
+
+bool velmRunSoundTrackDialog(QWidget* parent, TakeData* take) {
+  if (!take) return false;
+  TakeSoundTrack fields(*take);
+  CSoundTrackDlg dialog(&fields, parent);
+  return dialog.exec() == QDialog::Accepted;
 }

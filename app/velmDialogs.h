@@ -5,6 +5,7 @@
 #include "win/types.h"
 
 class QWidget;
+class TakeData;
 
 // The settings sheet over parent; true after OK.
 bool velmRunSettingsSheet(QWidget* parent);
@@ -14,3 +15,5 @@ void velmRunAboutBox(QWidget* parent);
 // The take-info dialog: whether the scene bank (bit 0) and the media set (bit 1) go with the
 // take; true after OK.
 bool velmRunTakeInfoDialog(QWidget* parent, BYTE& flags);
+// The sound-track dialog on the take; true after OK, when the take holds the new choice.
+bool velmRunSoundTrackDialog(QWidget* parent, TakeData* take);

@@ -1,6 +1,8 @@
 #include "TakeManagerView.h"
 
 #include "MainFrame.h"
+#include "TakeData.h"
+#include "velmDialogs.h"
 
 CTakeManagerView::CTakeManagerView(QWidget* parent) : velmSkinPane(parent, "takemanager", QPoint(0, 480)) {}
 
@@ -14,4 +16,10 @@ void CTakeManagerView::OnPlay() {
 
 void CTakeManagerView::OnStop() {
   if (g_pMainFrame) g_pMainFrame->StopTake();
+}
+
+void CTakeManagerView::OnSoundTrack() {
+  if (!g_pMainFrame) return;
+  TakeData* take = g_pMainFrame->GetTakeData();
+  if (velmRunSoundTrackDialog(this, take)) g_pMainFrame->LoadSoundTrack(take->GetSoundFilePath());
 }

@@ -19,7 +19,8 @@ class CTakeManagerView : public velmSkinPane {
   void OnRecord();
   void OnPlay();
   void OnStop();
-  void OnSoundTrack() {}
+  // The sound-track dialog on the current take; after OK its sound file goes to the player.
+  void OnSoundTrack();
   void UpdateScreenModeButton(int mode) { m_iScreenMode = mode; }
   int GetScreenModeButton() const { return m_iScreenMode; }
 

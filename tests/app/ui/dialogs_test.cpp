@@ -24,6 +24,7 @@
 #include "ui/TakeInfoDlg.h"
 #include "ui/velmDialogLayout.h"
 #include "ui/velmFlashWidget.h"
+#include "TakeData.h"
 #include "velmDialogs.h"
 
 namespace apptest {
@@ -402,6 +403,35 @@ TEST_F(SoundTrackTest, LineInClearsTheSoundBitsAndMarksTheTake) {
   EXPECT_EQ(3, take.flags);
   EXPECT_TRUE(take.modified);
   EXPECT_TRUE(ui.messages.empty());
+}
+
+TEST_F(SoundTrackTest, TheTakeKeepsItsTrackUntilAGoodFileIsChosen) {
+  TakeData take;
+  take.SetFlags(TakeData::kWithScenes | TakeData::kSoundFile);
+  take.SetSoundReference(Music("01 intro.wav").c_str());
+  // first a folder track at 22.05 kHz, refused; then the third track, taken
+  int refusals = 0;
+  QTimer::singleShot(0, [&] {
+    QWidget* dialog = QApplication::activeModalWidget();
+    ASSERT_NE(nullptr, dialog);
+    Click(dialog, 1022);
+    velmGetDlgItem<QLineEdit>(dialog, 1026)->setText(QString::fromStdString(music.string()));
+    velmGetDlgItem<QSpinBox>(dialog, 1028)->setValue(2);
+    Click(dialog, IDOK);
+    refusals = static_cast<int>(ui.messages.size());
+    EXPECT_EQ(TakeData::kWithScenes | TakeData::kSoundFile, take.GetFlags());
+    EXPECT_EQ(Music("01 intro.wav"), take.GetSoundReference().str());
+    EXPECT_FALSE(take.IsChanged());
+    velmGetDlgItem<QSpinBox>(dialog, 1028)->setValue(3);
+    Click(dialog, IDOK);
+  });
+  EXPECT_TRUE(velmRunSoundTrackDialog(nullptr, &take));
+  EXPECT_EQ(1, refusals);
+  EXPECT_EQ(TakeData::kWithScenes | TakeData::kSoundFolder, take.GetFlags());
+  EXPECT_EQ(music.string(), take.GetSoundReference().str());
+  EXPECT_EQ(2, take.GetTrack());
+  EXPECT_TRUE(take.IsChanged());
+  EXPECT_EQ(Music("03 drop.wav"), take.GetSoundFilePath().str());
 }
 
 // ---- about box
