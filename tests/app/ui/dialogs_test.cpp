@@ -3,6 +3,7 @@
 // about box with its credits movie and video-memory bars.
 #include <QApplication>
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -26,6 +27,7 @@
 #include "ui/velmFlashWidget.h"
 #include "TakeData.h"
 #include "velmDialogs.h"
+#include "velmQtUIServices.h"
 
 namespace apptest {
 namespace {
@@ -193,6 +195,24 @@ TEST_F(DialogTest, FolderPickerStatusLineShortensToWholeCharacters) {
       {a33 + "ｶｶｶ", a33 + "ｶｶ..."},
   };
   for (const Case& c : cases) EXPECT_EQ(c.shown, CFolderPicker::ShortenPath(c.path)) << c.path;
+}
+
+TEST_F(DialogTest, FolderBrowserShowsTheFolderShortenedInItsStatusLine) {
+  const fs::path initial = folder.Root() / std::string(40, 'd');
+  fs::create_directories(initial);
+  bool shown = false;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(nullptr, dialog);
+    EXPECT_EQ(QString::fromUtf8(CFolderPicker::Title()), dialog->windowTitle());
+    const QString status = QString::fromStdString(CFolderPicker::ShortenPath(initial.string()));
+    EXPECT_TRUE(status.endsWith("..."));
+    for (const QLabel* label : dialog->findChildren<QLabel*>()) shown = shown || label->text() == status;
+    dialog->reject();
+  });
+  velmQtUIServices qt;
+  EXPECT_EQ("", qt.BrowseFolder(CFolderPicker::Title(), initial.string()));
+  EXPECT_TRUE(shown);
 }
 
 // ---- sound track
