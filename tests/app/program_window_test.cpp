@@ -43,15 +43,11 @@ std::vector<std::string> ReadLines(const std::string& path) {
 }
 
 TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
-  std::string missing;
-  if (!xvfbprogram::HaveTools({"xvfb-run", "xauth", "import", "xdotool"}, missing))
-    GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
   ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-  ASSERT_TRUE(session.WaitForWindow("sceneselect", 30s)) << session.ProgramLog();
-  ASSERT_TRUE(session.WaitForWindow("takeplayer", 5s));
-  ASSERT_TRUE(session.WaitForWindow("Vym", 5s));
-  std::this_thread::sleep_for(1500ms);  // the first pictures and paints
+  ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
 
   const std::string before = session.Screenshot("windows");
   ASSERT_FALSE(before.empty());

@@ -30,6 +30,13 @@ inline bool HaveTools(const std::vector<std::string>& tools, std::string& missin
   return true;
 }
 
+// The first of the X tools the program tests need that is missing, or "".
+inline std::string MissingXTool() {
+  std::string missing;
+  HaveTools({"xvfb-run", "xauth", "import", "xdotool"}, missing);
+  return missing;
+}
+
 // A child in a process group of its own, ended with its whole group.
 class Child {
  public:
@@ -177,6 +184,14 @@ class Session {
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
+  }
+  // Waits until the program's windows are up and have had a moment for their first paints.
+  bool WaitForProgramWindows() {
+    using namespace std::chrono_literals;
+    if (!WaitForWindow("sceneselect", 30s) || !WaitForWindow("takeplayer", 5s) || !WaitForWindow("Vym", 5s))
+      return false;
+    std::this_thread::sleep_for(1500ms);
+    return true;
   }
   // A screenshot of the whole screen; its path, empty on failure.
   std::string Screenshot(const std::string& name) const {
