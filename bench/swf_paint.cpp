@@ -2,6 +2,7 @@
 // Painting one movie frame into the 320 x 240 canvas the Flash layer uploads every frame.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <filesystem>
 #include <vector>
 
@@ -60,5 +61,35 @@ void BM_PaintFrame16(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PaintFrame16);
+
+// A shape of triangles that all share one corner: loading must stay linear in the edges that
+// meet at a point (a movie of 30000 such triangles once took minutes).
+std::string SharedCornerMovie(int triangles) {
+  ShapeWriter s(1);
+  s.Solid({255, 0, 0});
+  for (int k = 0; k < triangles; ++k) {
+    const double a = 6.283185307 * k / triangles, b = 6.283185307 * (k + 0.5) / triangles;
+    const int ax = static_cast<int>(2000 * std::cos(a)) + 3200, ay = static_cast<int>(2000 * std::sin(a)) + 2400;
+    const int bx = static_cast<int>(2000 * std::cos(b)) + 3200, by = static_cast<int>(2000 * std::sin(b)) + 2400;
+    s.Move(ax, ay, 0, 1);
+    s.LineTo(3200, 2400);
+    s.LineTo(bx, by);
+    s.LineTo(ax, ay);
+  }
+  return WriteTemp("bench_corner.swf", Movie(Join({DefineShape(1, s), PlaceNew(1, 1), ShowFrame()})));
+}
+
+void BM_LoadSharedCornerShape(benchmark::State& state) {
+  const std::filesystem::path path = SharedCornerMovie(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    CShockwaveFlash f;
+    f.SetMovie(path.c_str());
+    benchmark::DoNotOptimize(f.GetTotalFrames());
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(path.parent_path(), ec);
+  state.SetComplexityN(state.range(0));
+}
+BENCHMARK(BM_LoadSharedCornerShape)->RangeMultiplier(4)->Range(1000, 16000)->Complexity();
 
 }  // namespace

@@ -4,6 +4,7 @@
 // render layer: the plug-in manager creates and frees them.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -112,9 +113,14 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   bool IsAccent() const { return m_bAccent; }
   void SetMultiSampleMode(bool on) { m_bMultiSampleMode = on; }
   bool IsMultiSampleMode() const { return m_bMultiSampleMode; }
+  // The longest transition taken, in bars: far beyond the control panel's 4, short of a time
+  // that would hold the output in a transition for the rest of the show.
+  static constexpr float kMaxTransitionBars = 64.0f;
+  // Times come from scene and take files too: a time that is not a number, or below 0, means
+  // none, and one beyond the longest is cut to it.
   void SetTransitionType(int type, float bars) {
     m_iTransitionType = type;
-    m_fTransitionTime = bars;
+    m_fTransitionTime = bars > 0.0f ? std::min(bars, kMaxTransitionBars) : 0.0f;
   }
   void GetTransitionInformation(int& type, float& bars) const {
     type = m_iTransitionType;

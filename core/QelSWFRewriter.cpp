@@ -8,6 +8,8 @@ namespace {
 constexpr int kCopyBuffer = 4096;
 constexpr DWORD kShortTagMax = 62;
 
+constexpr int kMaxFieldBits = 31;
+
 int SignificantBits(DWORD v) {
   int n = 0;
   while (v) {
@@ -173,7 +175,8 @@ bool CQelSWFRewriter::Rewrite() {
     for (LONG& v : rect) v = ReadSignedBits(n);
     DWORD largest = 0;
     for (LONG v : rect) largest = std::max(largest, static_cast<DWORD>(std::labs(v)));
-    int bits = SignificantBits(largest) + 1;
+    // A 5-bit count holds no more than 31; every value read from at most 31 bits fits in 31.
+    const int bits = std::min(SignificantBits(largest) + 1, kMaxFieldBits);
     WriteBits(static_cast<DWORD>(bits), 5);
     for (LONG v : rect) WriteBits(static_cast<DWORD>(v), bits);
     FlushBits();
@@ -184,7 +187,12 @@ bool CQelSWFRewriter::Rewrite() {
     for (;;) {
       if (!ReadTagHeader()) return false;
       if (m_iTagCode == 0) break;
-      if (!OnTag()) CopyTag();
+      if (!OnTag()) {
+        // A handler may have read into the tag before declining it: the copy is of the whole tag.
+        m_pInFile->Seek(m_iTagEnd - m_iTagLength, CFile::begin);
+        ResetBitReader();
+        CopyTag();
+      }
       // Whatever a handler read of the tag, the next one starts at its end.
       m_pInFile->Seek(m_iTagEnd, CFile::begin);
     }

@@ -202,8 +202,11 @@ bool CDIBImage::LoadFromBytes(const ByteReader& read, std::size_t total, bool fi
   if (offBits < pos || offBits > total) return false;
   const std::uint64_t full = SectionBytes(h);
   if (full == 0) return false;
-  // A file may hold fewer pixel rows than its header states; the rest stays black.
-  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(total - offBits, full));
+  // A file may hold fewer pixel rows than its header states; the rest stays black. But a header
+  // that states far more than the file holds is a lie to refuse, not a block of black to allocate.
+  const std::uint64_t present = total - offBits;
+  if (full > std::max<std::uint64_t>(present * kMaxMissingFactor, kMissingAllowance)) return false;
+  const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(present, full));
   std::vector<BYTE> pixels(n);
   if (n > 0 && !read(static_cast<std::size_t>(offBits), pixels.data(), n)) return false;
   h.biSizeImage = static_cast<DWORD>(n);

@@ -25,6 +25,10 @@ class CDIBImage {
   // The largest pixel block a bitmap may have; larger headers are refused.
   static constexpr std::uint64_t kMaxImageBytes = 256u * 1024u * 1024u;
   static constexpr LONG kMaxDimension = 32767;
+  // A file may hold fewer pixel bytes than its header states, but not less than a sixteenth of
+  // them (pictures of up to this many bytes may be shorter still).
+  static constexpr std::uint64_t kMaxMissingFactor = 16;
+  static constexpr std::uint64_t kMissingAllowance = 1024u * 1024u;
 
   CDIBImage();
   ~CDIBImage();

@@ -17,9 +17,18 @@ struct JpegError {
 
 void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void OnJpegMessage(j_common_ptr) {}  // warnings of a damaged but readable file stay quiet
-// A file that ends early would come out grey below the cut: refuse it instead.
+// A file that ends early, or whose data stops at a marker (a file cut short that kept its end
+// marker), would come out grey below the cut: refuse it instead.
 void OnJpegEmit(j_common_ptr info, int level) {
-  if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) OnJpegError(info);
+  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+    OnJpegError(info);
+}
+
+// Every 8 x 8 block of the first component costs at least one bit of coded data, whatever the
+// tables: a file too small for its stated size is refused before its picture is allocated.
+bool DataCanHold(const jpeg_decompress_struct* jpeg, std::size_t size) {
+  const std::uint64_t blocks = (std::uint64_t(jpeg->image_width) + 7) / 8 * ((std::uint64_t(jpeg->image_height) + 7) / 8);
+  return blocks <= std::uint64_t(size) * 8;
 }
 
 // Kept free of objects with destructors: longjmp may leave it from any libjpeg call.
@@ -29,7 +38,7 @@ bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* 
   jpeg_create_decompress(jpeg);
   jpeg_mem_src(jpeg, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
-  if (!SizeAcceptable(jpeg->image_width, jpeg->image_height)) return false;
+  if (!SizeAcceptable(jpeg->image_width, jpeg->image_height) || !DataCanHold(jpeg, size)) return false;
   out->kind = FileKind::Jpg;
   out->format = D3DFMT_X8R8G8B8;
   out->width = jpeg->image_width;

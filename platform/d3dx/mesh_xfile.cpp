@@ -7,6 +7,7 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -33,9 +34,10 @@ struct Token {
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; }
 
-bool LexText(const std::string& s, size_t at, std::vector<Token>* out) {
+bool LexText(const std::string& s, size_t at, std::vector<Token>* out, size_t maxTokens = SIZE_MAX) {
   const size_t n = s.size();
   while (at < n) {
+    if (out->size() > maxTokens) return false;
     const char c = s[at];
     if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ';') {
       ++at;
@@ -128,9 +130,10 @@ class ByteReader {
   size_t at_;
 };
 
-bool LexBinary(const std::string& s, size_t at, bool doubles, std::vector<Token>* out) {
+bool LexBinary(const std::string& s, size_t at, bool doubles, std::vector<Token>* out, size_t maxTokens = SIZE_MAX) {
   ByteReader r(s, at);
   while (!r.AtEnd()) {
+    if (out->size() > maxTokens) return false;
     WORD token = 0;
     if (!r.Read(&token)) return false;
     DWORD count = 0;
@@ -532,13 +535,20 @@ bool ReadFile(const char* path, std::string* bytes) {
 // The compressed forms: after the header a DWORD with the size of the whole file once
 // expanded, then blocks of [WORD expanded size, WORD stored size, "CK", raw deflate data];
 // each block may refer back into the one before it (MSZIP).
+// A deflate stream may expand a thousandfold; X files expand a few times. The size a compressed
+// file states once expanded is held to this many times its own size (a small file may still
+// expand to kInflateAllowance), so a little file cannot grow into gigabytes before it fails.
+constexpr size_t kMaxInflateRatio = 64;
+constexpr size_t kInflateAllowance = 1 << 20;
+
 bool Inflate(const std::string& file, std::string* out) {
   ByteReader r(file, 16);
   DWORD total = 0;
   if (!r.Read(&total) || total < 16) return false;
   const size_t expected = total - 16;
+  if (expected > std::max(file.size() * kMaxInflateRatio, kInflateAllowance)) return false;
   out->clear();
-  out->reserve(std::min<size_t>(expected, file.size() * 64));
+  out->reserve(expected);
   z_stream z{};
   if (inflateInit2(&z, -MAX_WBITS) != Z_OK) return false;
   std::string block;
@@ -560,11 +570,17 @@ bool Inflate(const std::string& file, std::string* out) {
     z.avail_out = size;
     const int rc = inflate(&z, Z_FINISH);
     ok = (rc == Z_STREAM_END || rc == Z_OK || rc == Z_BUF_ERROR) && z.avail_out == 0;
-    out->append(block);
+    ok = ok && out->size() + block.size() <= expected;
+    if (ok) out->append(block);
   }
   inflateEnd(&z);
   return ok && out->size() == expected;
 }
+
+// Tokens of a file: every token of a plain file takes a byte or more of it; an expanded file
+// may hold this many per byte of the compressed file (a real one holds well under one), and
+// none takes more, whatever its braces.
+constexpr size_t kMaxTokensPerByte = 4;
 
 HRESULT Tokenize(const std::string& file, std::vector<Token>* tokens) {
   if (file.size() < 16 || file.compare(0, 4, "xof ") != 0) return D3DXERR_INVALIDDATA;
@@ -579,7 +595,8 @@ HRESULT Tokenize(const std::string& file, std::vector<Token>* tokens) {
   } else if (format == "tzip" || format == "bzip") {
     std::string body;
     if (!Inflate(file, &body)) return D3DXERR_INVALIDDATA;
-    ok = format == "tzip" ? LexText(body, 0, tokens) : LexBinary(body, 0, doubles, tokens);
+    ok = format == "tzip" ? LexText(body, 0, tokens, file.size() * kMaxTokensPerByte)
+                          : LexBinary(body, 0, doubles, tokens, file.size() * kMaxTokensPerByte);
   } else {
     return D3DXERR_INVALIDDATA;
   }

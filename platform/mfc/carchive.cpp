@@ -148,6 +148,9 @@ void CArchive::WriteArchiveString(const CString& text) {
   CheckOpen();
   if (IsLoading()) throw CArchiveException(CArchiveException::readOnly, m_pFile->GetFilePath());
   std::optional<std::string> narrow = win::Utf8ToCp932(text.str());
+  // Some characters convert one way only (the yen sign becomes a backslash, the em dash and the
+  // overline other code points): the one-byte form is kept for text that reads back the same.
+  if (narrow && win::Cp932ToUtf8(*narrow) != text.str()) narrow.reset();
   std::optional<std::u16string> wide;
   if (!narrow) {
     wide = win::Utf8ToUtf16(text.str());

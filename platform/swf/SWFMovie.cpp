@@ -1,5 +1,9 @@
 #include "swf/SWFMovie.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
 #include <cstring>
 #include <optional>
 
@@ -360,8 +364,12 @@ class Parser {
         record.glyphs.push_back(g);
       }
       t.Align();
-      // A record without an x offset continues where the previous one ended.
-      for (const auto& g : record.glyphs) state.x += g.advance;
+      // A record without an x offset continues where the previous one ended; advances of up to
+      // 32 bits each add up beyond any position, so the sum stops at the ends of the range.
+      int64_t x = state.x;
+      for (const auto& g : record.glyphs)
+        x = std::clamp<int64_t>(x + g.advance, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+      state.x = static_cast<int32_t>(x);
       text.records.push_back(std::move(record));
     }
     Define(id, std::move(text));

@@ -74,9 +74,17 @@ uint64_t Key(SWFPoint p) {
 }
 
 // Joins the edges of one fill style, all turned so the fill lies on the same side, into loops.
+// At a point where many edges start, the first unused one in file order is taken; each point
+// keeps a cursor past the edges it has handed out, so every edge is looked at a bounded number of
+// times however many share an end point.
 std::vector<SWFContour> Chain(const std::vector<Edge>& edges) {
-  std::unordered_multimap<uint64_t, size_t> byStart;
-  for (size_t i = 0; i < edges.size(); ++i) byStart.emplace(Key(edges[i].from), i);
+  struct Starts {
+    std::vector<size_t> edges;
+    size_t next = 0;
+  };
+  std::unordered_map<uint64_t, Starts> byStart;
+  byStart.reserve(edges.size());
+  for (size_t i = 0; i < edges.size(); ++i) byStart[Key(edges[i].from)].edges.push_back(i);
   std::vector<bool> used(edges.size(), false);
   std::vector<SWFContour> contours;
   for (size_t i = 0; i < edges.size(); ++i) {
@@ -89,16 +97,12 @@ std::vector<SWFContour> Chain(const std::vector<Edge>& edges) {
       c.segments.push_back(edges[cur].seg);
       SWFPoint end = edges[cur].seg.to;
       if (end == c.start) break;
-      auto range = byStart.equal_range(Key(end));
-      size_t next = edges.size();
-      for (auto it = range.first; it != range.second; ++it) {
-        if (!used[it->second]) {
-          next = it->second;
-          break;
-        }
-      }
-      if (next == edges.size()) break;  // an open outline: the fill closes it straight
-      cur = next;
+      auto found = byStart.find(Key(end));
+      if (found == byStart.end()) break;  // an open outline: the fill closes it straight
+      Starts& starts = found->second;
+      while (starts.next < starts.edges.size() && used[starts.edges[starts.next]]) ++starts.next;
+      if (starts.next == starts.edges.size()) break;
+      cur = starts.edges[starts.next++];
     }
     contours.push_back(std::move(c));
   }

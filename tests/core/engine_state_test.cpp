@@ -1,5 +1,7 @@
 // The engine state record and the frame clocks of pos 0, driven by a fake clock: beats and
 // accents, transitions counted in bars, root-effect timing, live-input and sound sampling.
+#include <limits>
+
 #include "QelCaptureMovieManager.h"
 #include "QelEvent.h"
 #include "QelTransition.h"
@@ -196,6 +198,29 @@ TEST_F(EngineState, RootEffectLivesFollowTheTempo) {
     EXPECT_TRUE(effect->IsAlive()) << c.selection;
     Run(time, c.life * 0.04f, 1);
     EXPECT_FALSE(effect->IsAlive()) << c.selection;
+  }
+}
+
+TEST_F(EngineState, RecordedTransitionTimesThatWouldNeverEndAreClamped) {
+  // A record with a time that is not a number, infinite or huge: the transition and the white-out
+  // root effect it starts end like those of any scene.
+  struct Case {
+    float stored;
+    float bars;
+  };
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case c : {Case{inf, CQelRenderEngine::kMaxTransitionBars}, Case{1e38f, CQelRenderEngine::kMaxTransitionBars},
+                       Case{nan, 0.0f}, Case{-inf, 0.0f}, Case{-3.0f, 0.0f}, Case{2.5f, 2.5f}}) {
+    ASSERT_TRUE(Load(*engine, 0, Cat({I32(3), F32(c.stored), I32(3), I32(1), {0xFF, 0x00}}))) << c.stored;
+    int type = 0;
+    float bars = -1;
+    engine->GetTransitionInformation(type, bars);
+    EXPECT_EQ(bars, c.bars) << c.stored;
+    float time = 1000.0f;
+    Run(time, 0.0f, 1);
+    Run(time, 240.0f / 120.0f * CQelRenderEngine::kMaxTransitionBars + 1.0f, 1);
+    EXPECT_FALSE(engine->IsTransitioning()) << c.stored;
+    EXPECT_FALSE(engine->GetEffectEvent()->IsAlive()) << c.stored;
   }
 }
 

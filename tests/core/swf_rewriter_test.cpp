@@ -50,6 +50,17 @@ TEST_F(SWFRewriter, NegativeCoordinatesKeepTheirSign) {
   EXPECT_EQ(*out, expect);
 }
 
+TEST_F(SWFRewriter, CoordinatesOfThirtyBitsFitTheFieldCount) {
+  // -2^30 read from 31 bits would ask for a 32-bit field, which a 5-bit count cannot state.
+  Bytes in = Header("FWS", 31, -(1 << 30), (1 << 30) - 1, 0, 8000, 0x0C00);
+  Finish(in);
+  auto out = Rewrite(in);
+  ASSERT_TRUE(out);
+  Bytes expect = Header("FWS", 31, -(1 << 30), (1 << 30) - 1, 0, 8000, 0x0C00);
+  Finish(expect);
+  EXPECT_EQ(*out, expect);
+}
+
 TEST_F(SWFRewriter, TagHeadersTakeTheShortFormUpTo62Bytes) {
   Bytes in = Header("FWS", 15, 0, 11000, 0, 8000, 0x0C00);
   size_t tags = in.size();
@@ -115,6 +126,30 @@ TEST_F(SWFRewriter, HandledTagsAreNotCopied) {
   ShortTag(expect, 1, 0);
   Finish(expect);
   EXPECT_EQ(*out, expect);
+}
+
+// Looks into every tag and declines them all.
+class PeekEveryTag : public CQelSWFRewriter {
+ public:
+  using CQelSWFRewriter::CQelSWFRewriter;
+  bool OnTag() override {
+    if (m_iTagLength >= 2) ReadU16();
+    if (m_iTagLength >= 3) ReadBits(3);
+    return false;
+  }
+};
+
+TEST_F(SWFRewriter, DeclinedTagsAreCopiedWholeAfterTheHandlerReadIntoThem) {
+  Bytes in = Header("FWS", 15, 0, 11000, 0, 8000, 0x0C00);
+  ShortTag(in, 9, 3);
+  LongTag(in, 6, 5000);
+  ShortTag(in, 1, 0);
+  Finish(in);
+  auto out = Rewrite<PeekEveryTag>(in);
+  auto plain = Rewrite(in);
+  ASSERT_TRUE(out);
+  ASSERT_TRUE(plain);
+  EXPECT_EQ(*out, *plain);
 }
 
 TEST_F(SWFRewriter, OpenFailsWhenEitherFileCannotBeOpened) {

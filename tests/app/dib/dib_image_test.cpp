@@ -171,6 +171,23 @@ TEST(DIBImageLoad, BrokenFilesAreRefusedAndLeaveTheImageReset) {
     cases.push_back({"pixel block over the limit", BmpBytes(s)});
   }
   {
+    // 54 bytes whose header states 256 MB of rows (the most a bitmap may have).
+    BmpSpec s;
+    s.width = 8192;
+    s.height = 8192;
+    s.bits = 32;
+    cases.push_back({"54 bytes stating 256 MB of rows", BmpBytes(s)});
+  }
+  {
+    // More than a sixteenth of the rows missing from a picture above a megabyte.
+    BmpSpec s;
+    s.width = 1024;
+    s.height = 1024;
+    s.bits = 24;
+    s.pixels.assign(1024 * 3 * 63, 0x40);
+    cases.push_back({"63 of 1024 rows", BmpBytes(s)});
+  }
+  {
     BmpSpec s = good;
     s.height = -2147483647 - 1;
     cases.push_back({"most negative height", BmpBytes(s)});

@@ -266,6 +266,39 @@ TEST(ImageJpeg, FlatColourDecodesCloseToItsColour) {
   EXPECT_EQ(d3dx::DecodeImage(header.data(), header.size(), g), D3DXERR_INVALIDDATA);
 }
 
+// The file up to its scan header and a few bytes of data, then the end marker it had.
+Bytes CutKeepingTheEndMarker(const Bytes& jpg, std::size_t dataBytes) {
+  std::size_t at = 2;
+  while (at + 4 <= jpg.size() && !(jpg[at] == 0xFF && jpg[at + 1] == 0xDA)) at += 2 + (jpg[at + 2] << 8 | jpg[at + 3]);
+  at += 2 + (jpg[at + 2] << 8 | jpg[at + 3]);
+  Bytes cut(jpg.begin(), jpg.begin() + static_cast<std::ptrdiff_t>(std::min(at + dataBytes, jpg.size() - 2)));
+  cut.push_back(0xFF);
+  cut.push_back(0xD9);
+  return cut;
+}
+
+TEST(ImageJpeg, CutShortFilesThatKeepTheirEndMarkerAreRefused) {
+  // A picture cut in its data would come out grey below the cut.
+  Bytes cut = CutKeepingTheEndMarker(fixtures::MakeJpeg(0x3060C0, 64, 64), 20);
+  ImageFile f;
+  EXPECT_EQ(d3dx::DecodeImage(cut.data(), cut.size(), f), D3DXERR_INVALIDDATA);
+
+  // A few hundred bytes stating 8192 x 8192 pixels cannot hold them: refused from the header,
+  // before a picture is allocated.
+  Bytes huge = fixtures::MakeJpeg(0x3060C0, 64, 64);
+  for (std::size_t i = 2; i + 8 < huge.size(); ++i) {
+    if (huge[i] == 0xFF && huge[i + 1] == 0xC0) {
+      huge[i + 5] = 0x20, huge[i + 6] = 0x00;  // height
+      huge[i + 7] = 0x20, huge[i + 8] = 0x00;  // width
+      break;
+    }
+  }
+  huge = CutKeepingTheEndMarker(huge, 40);
+  ASSERT_LT(huge.size(), 1024u);
+  EXPECT_EQ(d3dx::DecodeImage(huge.data(), huge.size(), f, true), D3DXERR_INVALIDDATA);
+  EXPECT_EQ(d3dx::DecodeImage(huge.data(), huge.size(), f), D3DXERR_INVALIDDATA);
+}
+
 TEST(ImageDecode, InfoOnlyReadsTheHeaderWithoutTexels) {
   const Bytes b = fixtures::MakeBmp({24});
   ImageFile f;

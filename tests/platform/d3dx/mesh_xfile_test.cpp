@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -264,6 +265,36 @@ TEST_F(XFileTest, CompressedTextModelLoadsAsThePlainOne) {
   broken[16 + 4] = char(201);
   const std::string brokenPath = Write("broken.x", broken);
   EXPECT_EQ(D3DXLoadMeshFromX(brokenPath.c_str(), 0, device, nullptr, nullptr, nullptr, &mesh), D3DXERR_INVALIDDATA);
+}
+
+long PeakRssMb() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss / 1024;
+}
+
+TEST_F(XFileTest, CompressedFilesCannotGrowFarBeyondTheirSize) {
+  // Bodies of braces that a few kilobytes expand to megabytes, and every brace a token: refused
+  // before the process grows by more than a few hundred times the file's size.
+  std::string bomb = "Frame { " + std::string(8 << 20, '{');
+  std::string noisy = "Frame { ";
+  unsigned seed = 1;
+  while (noisy.size() < (4u << 20)) {
+    noisy += "{{{{{{{{";
+    seed = seed * 1103515245u + 12345u;
+    noisy += " \t,;"[(seed >> 16) & 3];
+  }
+  for (const std::string* body : {&bomb, &noisy}) {
+    const std::string packed = Compress("xof 0303tzip0032", *body, 65535);
+    ASSERT_LT(packed.size(), body->size() / 16);
+    const std::string path = Write("bomb.x", packed);
+    const long before = PeakRssMb();
+    ID3DXMesh* mesh = nullptr;
+    EXPECT_EQ(D3DXLoadMeshFromX(path.c_str(), 0, device, nullptr, nullptr, nullptr, &mesh), D3DXERR_INVALIDDATA);
+    EXPECT_EQ(mesh, nullptr);
+    const long allowedMb = 16 + static_cast<long>(packed.size() * 512 / (1 << 20));
+    EXPECT_LT(PeakRssMb() - before, allowedMb) << "peak memory grew while refusing a " << packed.size() << "-byte file";
+  }
 }
 
 TEST_F(XFileTest, BrokenFilesAreRefused) {

@@ -86,6 +86,17 @@ TEST(CArchive, TextOutsideCp932UsesTheWideForm) {
   EXPECT_EQ(Load("\xFF\xFE\xFF\x02" "o\x00k\x00"s), "ok");
 }
 
+TEST(CArchive, TextWhoseOneByteFormReadsBackOtherwiseUsesTheWideForm) {
+  // The converter takes these one way only: the yen sign to a backslash, the em dash and the
+  // overline to other characters.
+  for (const char* text : {"¥100", "a—b", "‾"}) {
+    const std::string stored = Store(text);
+    EXPECT_EQ(stored.substr(0, 3), "\xFF\xFE\xFF"s) << text;
+    EXPECT_EQ(Load(stored), text);
+  }
+  EXPECT_EQ(Store("\\100"), "\x04\\100"s);  // the backslash itself stays one byte
+}
+
 TEST(CArchive, UndecodableBytesCostOnlyThemselves) {
   EXPECT_EQ(Load("\x03" "ab\x81"s), "ab\xEF\xBF\xBD");
   EXPECT_EQ(Load("\xFF\xFE\xFF\x02" "\x00\xD8" "k\x00"s), "\xEF\xBF\xBDk");  // lone surrogate

@@ -1,5 +1,10 @@
 // Text: static text with glyph fonts, and text fields bound to a root variable drawn with the
 // movie's glyphs or a system font.
+#include <limits>
+#include <variant>
+
+#include "swf/SWFFile.h"
+#include "swf/SWFMovie.h"
 #include "swf_test_util.h"
 
 using namespace swftest;
@@ -130,3 +135,54 @@ TEST(TextField, SystemFontDrawsTextInsideTheFieldOnly) {
 }
 
 }  // namespace
+
+namespace {
+
+// A text whose first record advances by 0x7FFFFFFF twice, then a record without an x offset
+// that continues where the first ended.
+Bytes OverflowingText(uint16_t id, uint16_t font) {
+  BitWriter b;
+  b.U16(id);
+  Rect(b, 0, 6400, 0, 4800);
+  WriteMatrix(b, Matrix{});
+  b.U8(8);   // glyph bits
+  b.U8(32);  // advance bits
+  b.U8(0x80 | 0x08 | 0x04 | 0x01);
+  b.U16(font);
+  b.U8(255), b.U8(0), b.U8(0);
+  b.U16(0);  // x
+  b.U16(400);
+  b.U8(2);
+  for (int i = 0; i < 2; ++i) {
+    b.UB(0, 8);
+    b.SB(0x7FFFFFFF, 32);
+  }
+  b.Align();
+  b.U8(0x80);  // no offsets: goes on from the end of the first record
+  b.U8(1);
+  b.UB(1, 8);
+  b.SB(-5, 32);
+  b.Align();
+  b.U8(0);
+  return Tag(11, b.out);
+}
+
+}  // namespace
+
+TEST(StaticText, AdvancesPastTheCoordinateRangeStopAtItsEnd) {
+  const Bytes bytes = Movie(Join({BoxFont(1), OverflowingText(2, 1), PlaceNew(2, 1), ShowFrame()}));
+  swf::SWFFileData file;
+  std::string error;
+  ASSERT_TRUE(swf::ReadSWFBytes(bytes.data(), bytes.size(), file, error)) << error;
+  swf::SWFMovie movie;
+  ASSERT_TRUE(swf::ParseSWFMovie(file, movie, error)) << error;
+  const auto* text = std::get_if<swf::SWFText>(movie.Find(2));
+  ASSERT_NE(text, nullptr);
+  ASSERT_EQ(text->records.size(), 2u);
+  EXPECT_EQ(text->records[1].x, std::numeric_limits<int32_t>::max());
+  // and the movie still paints
+  CShockwaveFlash flash;
+  Load(flash, "overflowing_text.swf", bytes);
+  std::vector<uint32_t> pixels(32 * 32);
+  EXPECT_TRUE(flash.Paint(pixels.data(), 32, 32, 32 * 4, 32));
+}

@@ -1,0 +1,93 @@
+// A long show: the program's own layer tree, every layer shown, through a thousand device losses.
+// Nothing may pile up: the device's GL objects and the process's memory stay where they were.
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "../support/resident_memory.h"
+#include "QelMixerBase.h"
+#include "QelRenderBase.h"
+#include "QelWorkFlow.h"
+#include "engine_fixture.h"
+
+namespace enginetest {
+namespace {
+
+using velmora_support::ResidentKb;
+
+class LongShow : public EngineOnDevice {
+ protected:
+  // The engine's folder borrows the program's plug-ins and flow file.
+  bool LoadProgramFlow() {
+    const std::filesystem::path program = VELMORA_PROGRAM_DIR;
+    if (!std::filesystem::exists(program / "System/flow.dll") || !std::filesystem::is_directory(program / "DLLs"))
+      return false;
+    std::filesystem::create_directory_symlink(program / "DLLs", folder.path / "DLLs");
+    std::filesystem::create_directory_symlink(program / "System", folder.path / "System");
+    EXPECT_EQ(engine->LoadFlowFile(nullptr, (folder.path / "System/flow.dll").c_str()), 0) << folder.Log();
+    return true;
+  }
+
+  void ShowEverything() {
+    CQelWorkFlow* flow = engine->GetRootWorkFlow();
+    for (int pos = 0; pos < 2; ++pos) {
+      for (int i = 0; i < flow->GetMixerNum(); ++i) flow->GetMixer(i)->Show(pos, true);
+      for (int i = 0; i < flow->GetRenderBaseNum(); ++i) flow->GetRenderBase(i)->Show(pos, true);
+      for (int i = 0; i < engine->GetRenderBaseNum(); ++i) engine->GetRenderBase(i)->Show(pos, true);
+    }
+  }
+
+  // What the program does when the device comes back: everything in the default pool goes,
+  // the device is reset, and everything is made again.
+  void LoseAndRestore() {
+    ASSERT_EQ(D3D8SimulateDeviceLost(device), D3D_OK);
+    ASSERT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICELOST);
+    ASSERT_EQ(D3D8SimulateFocusRegained(device), D3D_OK);
+    ASSERT_EQ(device->TestCooperativeLevel(), D3DERR_DEVICENOTRESET);
+    ASSERT_EQ(engine->InvalidateDeviceObjects(device), 0) << folder.Log();
+    ReleaseSurfaces();
+    ASSERT_EQ(device->Reset(&pp), D3D_OK);
+    HandOverSurfaces();
+    ASSERT_EQ(engine->RestoreDeviceObjects(device), 0) << folder.Log();
+  }
+};
+
+TEST_F(LongShow, AThousandDeviceLossesLeaveNoGlObjectOrMemoryBehind) {
+  if (!LoadProgramFlow()) GTEST_SKIP() << "the program folder's flow file and plug-ins are not built";
+  const int layers = engine->GetRootWorkFlow()->GetRenderBaseNum() + engine->GetRenderBaseNum();
+  ASSERT_GT(layers, 0);
+  Restore();
+  ShowEverything();
+  float time = 1.0f;
+  auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      time += 1.0f / 30;
+      Frame(0, time, 1.0f / 30);
+      Frame(1, time, 1.0f / 30);
+    }
+  };
+  // A few cycles first: caches the first frames fill (shader programs, fonts) are not leaks.
+  for (int cycle = 0; cycle < 5; ++cycle) {
+    LoseAndRestore();
+    frames(2);
+  }
+  const UINT objects = D3D8LiveGLObjectCount(device);
+  const long residentKb = ResidentKb();
+  constexpr int kCycles = 1000;
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    LoseAndRestore();
+    if (HasFatalFailure()) return;
+    // Every fiftieth restore draws, so that restored objects are used as well as made.
+    if (cycle % 50 == 49) frames(1);
+    ASSERT_LE(D3D8LiveGLObjectCount(device), objects) << "after cycle " << cycle;
+  }
+  frames(2);
+  EXPECT_EQ(D3D8LiveGLObjectCount(device), objects);
+  // Memory: flat within a small margin (allocator slack, the log), not a thousand restores' worth.
+  EXPECT_LT(ResidentKb() - residentKb, 8 * 1024) << layers << " layers";
+}
+
+}  // namespace
+}  // namespace enginetest
