@@ -158,6 +158,14 @@ int main(int argc, char** argv) {
   };
   const float step = 1.0f / 30;
   float time = 0;
+  // Warm-up: every layer shown and drawn once, so that what they cache is in place before the
+  // memory is counted.
+  for (CQelRenderBase* layer : show.layers)
+    for (int pos = 0; pos < 2; ++pos) layer->Show(pos, true);
+  for (int i = 0; i < 10; ++i) {
+    time += step;
+    if (!show.Frame(1, time, step) || !show.Frame(0, time, step)) ++frameErrors;
+  }
   long nextToggle = 2, nextScene = 5, nextMedia = 7;
   for (;;) {
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();

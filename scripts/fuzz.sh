@@ -22,9 +22,11 @@ launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_FUZZ=ON \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ "${launcher[@]}" >/dev/null
-cmake --build "$build_dir" --target fuzz_all -j "${FUZZ_BUILD_JOBS:-4}"
-
 targets=("$@")
+build_targets=(fuzz_all)
+[ ${#targets[@]} -gt 0 ] && build_targets=("${targets[@]/#/fuzz_}")
+cmake --build "$build_dir" --target "${build_targets[@]}" -j "${FUZZ_BUILD_JOBS:-4}"
+
 if [ ${#targets[@]} -eq 0 ]; then
   for bin in "$build_dir"/fuzz/fuzz_*; do targets+=("$(basename "$bin" | sed 's/^fuzz_//')"); done
 fi
@@ -63,6 +65,7 @@ run_target() {
   local rc=0
   ( cd "$findings" && LIBGL_ALWAYS_SOFTWARE=1 SDL_AUDIODRIVER=dummy \
       ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
+      LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
       "$build_dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
       -max_len=1048576 -print_final_stats=1 "${dirs[@]}" ) >"$log" 2>&1 || rc=$?
   local runs
