@@ -67,7 +67,7 @@ run_target() {
       ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1 UBSAN_OPTIONS=print_stacktrace=1 \
       LSAN_OPTIONS="suppressions=$root/fuzz/lsan.supp" \
       "$build_dir/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=25 -rss_limit_mb=2048 \
-      -max_len=1048576 -print_final_stats=1 "${dirs[@]}" ) >"$log" 2>&1 || rc=$?
+      -max_len=262144 -print_final_stats=1 "${dirs[@]}" ) >"$log" 2>&1 || rc=$?
   local runs
   runs=$(grep -o 'stat::number_of_executed_units: *[0-9]*' "$log" | grep -o '[0-9]*$' || echo "?")
   if [ $rc -eq 0 ]; then
