@@ -14,6 +14,7 @@
 #include "mfc/cfile.h"
 #include "mfc/cmemfile.h"
 #include "ui/LayerSelectView.h"
+#include "ui/PropertyScrollView.h"
 #include "ui/PublicGuiView.h"
 #include "ui/SceneControlView.h"
 #include "velmApp.h"
@@ -110,6 +111,7 @@ bool CMainFrame::RecallScene(int slot, bool fromTake) {
   if (m_byTakeState == kTakeRecording && PlayMode()) GetTakeData()->AddSceneEvent(GetTime(), slot);
   if (exporting) return true;
   if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
+  if (m_pPropertyScrollView) m_pPropertyScrollView->RefreshValue(nullptr);
   if (g_pTakePlayerFrm) {
     g_pTakePlayerFrm->RefreshPublicValue(nullptr);
     g_pTakePlayerFrm->UpdateLamps();
