@@ -1,10 +1,105 @@
 #include "SceneSelectView.h"
 
-#include "MainFrame.h"
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
 
-CSceneSelectView::CSceneSelectView(QWidget* parent) : velmSkinPane(parent, "sceneselect", QPoint(0, 570)) {}
+#include "MainFrame.h"
+#include "SceneBank.h"
+#include "SceneGridView.h"
+#include "SkinButton.h"
+#include "velmApp.h"
+#include "velmFileTitle.h"
+
+const QRect CSceneSelectView::kTitleRect(540, 150, 100, 20);
+
+namespace {
+
+QFont GothicFont(int height) {
+  if (CvelmApp* app = velmGetApp())
+    if (QFont* font = app->QueryFont("MS UI Gothic", height, 400, nullptr, 0, 0, 1)) return *font;
+  QFont font("MS UI Gothic");
+  font.setPixelSize(height);
+  return font;
+}
+
+bool Idle() { return g_pMainFrame && g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle; }
+
+}  // namespace
+
+CSceneSelectView::CSceneSelectView(QWidget* parent) : velmSkinPane(parent, "sceneselect", QPoint(0, 570)) {
+  m_titleFont = GothicFont(13);
+  m_pGrid = new CSceneGridView(this);
+  m_pGrid->setGeometry(0, 0, 640, 150);
+  const QFont buttonFont = GothicFont(10);
+  auto button = [&](int id, QRect place, QPoint cells) {
+    auto* b = new CSkinButton(this, CSkinButton::Push, id);
+    b->setFont(buttonFont);
+    b->setGeometry(place);
+    b->SetSkin(cells, place.size());
+    return b;
+  };
+  m_pStore = button(kStoreId, QRect(43, 149, 86, 17), QPoint(0, 209));
+  m_pClear = button(kClearId, QRect(136, 149, 86, 17), QPoint(0, 226));
+  m_pSceneMenu = button(kSceneMenuId, QRect(418, 149, 110, 17), QPoint(0, 243));
+  connect(m_pStore, &CSkinButton::Command, this, [this] { OnStore(); });
+  connect(m_pClear, &CSkinButton::Command, this, [this] { OnClear(); });
+  connect(m_pSceneMenu, &CSkinButton::Command, this, [this] { OnSceneMenu(); });
+  UpdateButtons();
+}
 
 void CSceneSelectView::RecallSlot(int slot) {
   m_iLastRecalled = slot;
-  if (g_pMainFrame) g_pMainFrame->RecallScene(slot, false);
+  m_pGrid->Select(slot, true);
+}
+
+void CSceneSelectView::Refresh() {
+  UpdateButtons();
+  update();
+  m_pGrid->update();
+}
+
+void CSceneSelectView::UpdateButtons() {
+  const bool enable = Idle() && m_pGrid->GetSelected() >= 0;
+  m_pStore->setEnabled(enable);
+  m_pClear->setEnabled(enable);
+}
+
+void CSceneSelectView::SetFileName(const char* path, bool keep) {
+  m_strTitle = velmFileTitle(path);
+  update(kTitleRect);
+  if (!keep) m_pGrid->ClearSelection();
+}
+
+void CSceneSelectView::OnStore() {
+  const int slot = m_pGrid->GetSelected();
+  if (!Idle() || slot < 0) return;
+  // A store that fails leaves the slot and the bank as they were.
+  g_pMainFrame->StoreScene(slot);
+  m_pGrid->update();
+}
+
+void CSceneSelectView::OnClear() {
+  const int slot = m_pGrid->GetSelected();
+  if (!Idle() || slot < 0) return;
+  SceneBank* bank = g_pMainFrame->GetSceneBank();
+  bank->ClearSlot(slot);
+  bank->SetChanged(true);
+  m_pGrid->ClearSelection();
+  m_pGrid->update();
+}
+
+void CSceneSelectView::OnSceneMenu() {
+  QMenu* popup = g_pMainFrame ? g_pMainFrame->GetScenePopup() : nullptr;
+  if (popup) popup->popup(m_pSceneMenu->mapToGlobal(QPoint(0, m_pSceneMenu->height())));
+}
+
+void CSceneSelectView::paintEvent(QPaintEvent* event) {
+  velmSkinPane::paintEvent(event);
+  if (m_strTitle.isEmpty() || !event->rect().intersects(kTitleRect)) return;
+  QPainter painter(this);
+  painter.setFont(m_titleFont);
+  painter.setPen(QColor(100, 100, 100));
+  const QString shown = QFontMetrics(m_titleFont).elidedText(m_strTitle, Qt::ElideRight, kTitleRect.width());
+  painter.drawText(kTitleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

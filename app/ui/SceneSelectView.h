@@ -2,19 +2,50 @@
 // and the scene file's title; fills the scene-select window.
 #pragma once
 
+#include <QString>
+
 #include "velmSkinPane.h"
+
+class CSceneGridView;
+class CSkinButton;
 
 class CSceneSelectView : public velmSkinPane {
  public:
+  enum { kStoreId = 1046, kClearId = 1047, kSceneMenuId = 1048 };
+
   explicit CSceneSelectView(QWidget* parent);
 
   // Selects slot through the grid and recalls it (the scene keys).
   void RecallSlot(int slot);
   int GetLastRecalledSlot() const { return m_iLastRecalled; }
-  void Refresh() { update(); }
+  // The bank or the take state changed: the grid and the buttons show it.
+  void Refresh();
   // The scene file's title (none: no title); keep leaves the selection.
-  void SetFileName(const char*, bool) {}
+  void SetFileName(const char* path, bool keep);
+  const QString& GetTitle() const { return m_strTitle; }
+
+  void OnStore();
+  void OnClear();
+  void OnSceneMenu();
+  // Store and clear: only at rest and with a slot selected.
+  void UpdateButtons();
+
+  CSceneGridView* GetGrid() const { return m_pGrid; }
+  CSkinButton* GetStoreButton() const { return m_pStore; }
+  CSkinButton* GetClearButton() const { return m_pClear; }
+  CSkinButton* GetSceneMenuButton() const { return m_pSceneMenu; }
+
+  static const QRect kTitleRect;
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
 
  private:
+  CSceneGridView* m_pGrid = nullptr;
+  CSkinButton* m_pStore = nullptr;
+  CSkinButton* m_pClear = nullptr;
+  CSkinButton* m_pSceneMenu = nullptr;
+  QString m_strTitle;
+  QFont m_titleFont;
   int m_iLastRecalled = -1;
 };

@@ -1,0 +1,110 @@
+// The built program on a virtual X display, played as an operator would: a layer shown, a blend
+// of four seconds chosen, the scene stored on the grid, the layer hidden again, and the scene
+// recalled with a double click: the output fades the scene in over several frames.
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <filesystem>
+
+#include "../support/xvfb_program.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+double Brightness(const QImage& shot, const QRect& area) {
+  double sum = 0.0;
+  int n = 0;
+  for (int y = area.top(); y <= area.bottom(); y += 4)
+    for (int x = area.left(); x <= area.right(); x += 4) {
+      const QRgb c = shot.pixel(x, y);
+      sum += qRed(c) + qGreen(c) + qBlue(c);
+      ++n;
+    }
+  return n ? sum / (3.0 * n) : 0.0;
+}
+
+// The tool window's menu bar height: where its panes' picture lines up with the skin.
+int MenuBarHeight(const QImage& shot, const QImage& skin) {
+  int best = -1, bestSame = -1;
+  for (int bar = 10; bar <= 40; ++bar) {
+    int same = 0;
+    for (int y = 360; y < 440; y += 3)
+      for (int x = 0; x < 250; x += 3)
+        if ((shot.pixel(640 + x, bar + y) & 0xFFFFFF) == (skin.pixel(640 + x, 19 + y) & 0xFFFFFF)) ++same;
+    if (same > bestSame) bestSame = same, best = bar;
+  }
+  return best;
+}
+
+TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
+  std::string missing;
+  if (!xvfbprogram::HaveTools({"xvfb-run", "xauth", "import", "xdotool"}, missing))
+    GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
+  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
+  ASSERT_TRUE(session.WaitForWindow("sceneselect", 30s)) << session.ProgramLog();
+  ASSERT_TRUE(session.WaitForWindow("Vym", 5s));
+  std::this_thread::sleep_for(1500ms);
+
+  const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
+  ASSERT_FALSE(skin.isNull());
+  auto shot = [&](const char* name) {
+    const std::string path = session.Screenshot(name);
+    return QImage(QString::fromStdString(path));
+  };
+  auto click = [&](int x, int y, int times = 1) {
+    session.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+                std::to_string(times) + " --delay 60 1");
+    std::this_thread::sleep_for(400ms);
+  };
+  const QRect output(0, 0, 640, 480);
+  const QImage start = shot("start");
+  ASSERT_FALSE(start.isNull());
+  const int bar = MenuBarHeight(start, skin);
+  const int pane = bar + 350;  // the scene control pane on the screen
+
+  // Blend ("ブレンド", the second transition) over 4 seconds.
+  click(640 + 40, pane + 53);
+  session.Run("xdotool key Down Return");
+  std::this_thread::sleep_for(300ms);
+  click(640 + 42 + 104, pane + 79);
+
+  // The mixer and its first layer shown on the output.
+  click(640 + 23, bar + 23, 2);
+  click(640 + 23, bar + 62, 2);
+  std::this_thread::sleep_for(1000ms);
+  const QImage shown = shot("shown");
+  const double lit = Brightness(shown, output);
+  ASSERT_GT(lit, Brightness(start, output) + 2.0) << "the layer shows nothing";
+
+  // Slot 0 selected and stored; the layer hidden again.
+  click(63, 594);
+  click(86, 727);
+  click(640 + 23, bar + 62, 2);
+  std::this_thread::sleep_for(1000ms);
+  const QImage hidden = shot("hidden");
+  const double dark = Brightness(hidden, output);
+  ASSERT_LT(dark, lit - 2.0) << "the layer did not go";
+  std::filesystem::copy_file(session.Screenshot("stored"), "show_program_stored.png",
+                             std::filesystem::copy_options::overwrite_existing);
+
+  // The double click recalls it: the output brightens over the blend's frames.
+  click(63, 594, 2);
+  std::vector<double> levels;
+  for (int i = 0; i < 3; ++i) {
+    std::this_thread::sleep_for(800ms);
+    levels.push_back(Brightness(shot(("blend" + std::to_string(i)).c_str()), output));
+  }
+  std::this_thread::sleep_for(2500ms);
+  const QImage end = shot("end");
+  std::filesystem::copy_file(session.Screenshot("recalled"), "show_program_recalled.png",
+                             std::filesystem::copy_options::overwrite_existing);
+  const double final = Brightness(end, output);
+  EXPECT_GT(final, dark + 2.0) << "the scene did not come back";
+  EXPECT_LT(levels[0], final - 1.0) << "the scene came back at once, not blended";
+  EXPECT_LT(levels[0], levels[2]) << "the blend does not progress across frames";
+  EXPECT_TRUE(session.ProgramRunning());
+}
+
+}  // namespace
