@@ -1,5 +1,6 @@
 #include "velmSceneSelectFrm.h"
 
+#include "ui/SceneGridView.h"
 #include "ui/SceneSelectView.h"
 #include "velmPopupWindow.h"
 
@@ -29,3 +30,5 @@ void CvelmSceneSelectFrm::ShowFileName(const char* path, bool keep) { m_pSceneSe
 void CvelmSceneSelectFrm::ClearFileName() { m_pSceneSelect->SetFileName(nullptr, false); }
 
 int CvelmSceneSelectFrm::GetLastRecalledScene() const { return m_pSceneSelect->GetLastRecalledSlot(); }
+
+void CvelmSceneSelectFrm::ClearSelection() { m_pSceneSelect->GetGrid()->ClearSelection(); }

@@ -20,6 +20,8 @@ class CvelmSceneSelectFrm : public QWidget {
   // The scene file's title (none: no title); keep leaves the selection.
   void ShowFileName(const char* path, bool keep);
   void ClearFileName();
+  // The media changed under the scenes: no slot stays selected.
+  void ClearSelection();
   int GetLastRecalledScene() const;
 
  private:

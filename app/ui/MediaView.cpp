@@ -1,3 +1,222 @@
 #include "MediaView.h"
 
-CMediaView::CMediaView(QWidget* parent) : velmSkinPane(parent, "media", velmToolWindowSkinOrigin(0, 442)) {}
+#include <QMenu>
+#include <QPaintEvent>
+#include <QPainter>
+
+#include "MainFrame.h"
+#include "MediaGridView.h"
+#include "MediaManager.h"
+#include "SkinButton.h"
+#include "velmApp.h"
+#include "velmCommandIds.h"
+#include "velmPaneText.h"
+#include "velmSceneSelectFrm.h"
+#include "velmScreenView.h"
+#include "velmStringTable.h"
+#include "velmUIServices.h"
+
+const char* const CMediaView::kCategoryNames[kCategories] = {"Movie",   "3D-Model", "FLASH",   "Text",
+                                                             "Texture", "CubeMap",  "BumpMap", "Picture"};
+const char* const CMediaView::kCategoryPatterns[kCategories] = {
+    "*.avi", "*.qmx|*.dxf", "*.swf", "*.swf", "*.bmp|*.tga|*.dds|*.jpg", "*.dds", "*.dds", "*.bmp"};
+
+namespace {
+
+constexpr QRect kTitleRect(120, 260, 120, 20);
+
+bool Idle() { return g_pMainFrame && g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle; }
+
+MediaManager* Media() { return g_pScreenView ? g_pScreenView->GetMediaManager() : nullptr; }
+
+void ClearSceneSelection() {
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->ClearSelection();
+}
+
+}  // namespace
+
+CMediaView::CMediaView(QWidget* parent) : velmSkinPane(parent, "media", velmToolWindowSkinOrigin(0, 442)) {
+  m_titleFont = velmGothicFont(13);
+  const QFont buttonFont = velmGothicFont(10);
+  for (int j = 0; j < kCategories; ++j) {
+    auto* b = new CSkinButton(this, CSkinButton::Radio, kFirstCategoryId + j);
+    b->SetGroupStart(j == 0);
+    if (j == 0) b->setFocusPolicy(Qt::TabFocus);
+    b->setText(kCategoryNames[j]);
+    b->setFont(buttonFont);
+    b->SetTextColor(Qt::white);
+    b->m_crActiveText = QColor(255, 255, 0);
+    b->resize(80, 17);
+    b->SetSkin(QPoint(0, 277), QSize(80, 17));
+    b->hide();
+    connect(b, &CSkinButton::Command, this, [this, j] { SelectCategory(j); });
+    m_pCategory[j] = b;
+  }
+  PlaceMenuButton();
+}
+
+void CMediaView::PlaceMenuButton() {
+  if (!m_pMenuButton) {
+    m_pMenuButton = new CSkinButton(this, CSkinButton::Push, kMediaMenuId);
+    connect(m_pMenuButton, &CSkinButton::Command, this, [this] {
+      QMenu* popup = g_pMainFrame ? g_pMainFrame->GetMediaPopup() : nullptr;
+      if (popup) popup->popup(m_pMenuButton->mapToGlobal(QPoint(0, m_pMenuButton->height())));
+    });
+    m_pGrid = new CMediaGridView(this);
+  }
+  m_pMenuButton->setGeometry(8, 259, 110, 17);
+  m_pMenuButton->SetSkin(QPoint(0, 260), QSize(110, 17));
+  m_pGrid->setGeometry(8, 24, 233, 233);
+}
+
+void CMediaView::LayoutCategories() {
+  m_pLaidOutLayer = g_pMainFrame ? g_pMainFrame->GetCurrentLayer() : nullptr;
+  for (CSkinButton* b : m_pCategory) {
+    b->SetCheck(0);
+    b->hide();
+  }
+  int shown = 0, first = -1;
+  for (int j = 0; j < kCategories; ++j) {
+    if (!g_pMainFrame || !g_pMainFrame->QueryMediaGroup(j)) continue;
+    m_pCategory[j]->move(4 + 80 * shown, 4);
+    m_pCategory[j]->show();
+    if (first < 0) first = j;
+    ++shown;
+  }
+  if (first >= 0) {
+    m_pCategory[first]->SetCheck(1);
+    SelectCategory(first);
+  } else {
+    m_iCategory = -1;
+    m_pGrid->ClearSelection();
+    m_pGrid->update();
+  }
+}
+
+void CMediaView::SelectCategory(int category) {
+  m_iCategory = category;
+  m_pGrid->ClearSelection();
+  m_pGrid->update();
+}
+
+void CMediaView::Refresh() {
+  // The category buttons follow the selected layer; the grid shows its slots on both pos.
+  const void* layer = g_pMainFrame ? g_pMainFrame->GetCurrentLayer() : nullptr;
+  if (layer != m_pLaidOutLayer) LayoutCategories();
+  m_pGrid->update();
+}
+
+void CMediaView::SetFileName(const char* path, bool keep) {
+  m_strTitle = velmFileTitle(path);
+  update(kTitleRect);
+  if (!keep) LayoutCategories();
+}
+
+void CMediaView::DrawThumbnails(QPainter&, int) const {
+  // THUMBNAILS: the media manager's 235 x 235 picture of the category's 25 slots goes here.
+}
+
+QString CMediaView::ReplaceFilter(int category) {
+  QStringList filters;
+  if (category >= 0 && category < kCategories)
+    for (const QString& pattern : QString(kCategoryPatterns[category]).split('|'))
+      filters << QString::fromUtf8("ﾒﾃﾞｨｱﾌｧｲﾙ (%1)").arg(pattern);
+  filters << QString::fromUtf8("全ての形式(*.*)");
+  return filters.join(";;");
+}
+
+bool CMediaView::IsCommandEnabled(unsigned int id) const {
+  const int cell = m_pGrid->GetSelected();
+  switch (id) {
+    case ID_MEDIA_REPLACE:
+    case ID_MEDIA_DELETE:
+      return Idle() && m_iCategory >= 0 && cell >= 0 &&
+             !(m_iCategory == kTextureCategory && cell >= kFirstLiveTexture);
+    case ID_MEDIA_RELOAD: return Idle() && m_bModified;
+    case ID_MEDIA_DEFAULT: return Idle();
+    default: return false;
+  }
+}
+
+void CMediaView::OnCommand(unsigned int id) {
+  switch (id) {
+    case ID_MEDIA_REPLACE: OnReplace(); break;
+    case ID_MEDIA_DELETE: OnDelete(); break;
+    case ID_MEDIA_RELOAD: OnReload(); break;
+    case ID_MEDIA_DEFAULT: OnReset(); break;
+    default: break;
+  }
+}
+
+bool CMediaView::SetEntry(const char* path) {
+  MediaManager* media = Media();
+  if (!media) return false;
+  // MEDIA ENTRY: the media manager's replace with its duplicate check goes here.
+  (void)path;
+  return false;
+}
+
+void CMediaView::OnReplace() {
+  if (!IsCommandEnabled(ID_MEDIA_REPLACE)) return;
+  const std::string path = velmUIServices().OpenFileName("", "", ReplaceFilter(m_iCategory).toStdString());
+  if (path.empty()) return;
+  if (SetEntry(path.c_str())) {
+    m_bModified = true;
+    m_pGrid->update(CMediaGridView::CellRect(m_pGrid->GetSelected()));
+  } else if (CvelmApp* app = velmGetApp()) {
+    app->ShowMessage(IDS_MEDIA_DUPLICATE, MB_ICONINFORMATION);
+  }
+}
+
+void CMediaView::OnDelete() {
+  if (!IsCommandEnabled(ID_MEDIA_DELETE)) return;
+  SetEntry("");
+  m_bModified = true;
+  m_pGrid->update(CMediaGridView::CellRect(m_pGrid->GetSelected()));
+}
+
+void CMediaView::AfterReload(bool ok) {
+  if (!ok) {
+    if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_RESET_FAILED, MB_ICONEXCLAMATION);
+  }
+  m_pGrid->update();
+  ClearSceneSelection();
+}
+
+void CMediaView::OnReload() {
+  if (!IsCommandEnabled(ID_MEDIA_RELOAD)) return;
+  if (velmConfirm("MEDIA_RELOAD", IDS_MEDIA_RELOAD_CONFIRM, false)) {
+    const bool ok = g_pScreenView && SUCCEEDED(g_pScreenView->ResetMediaSet());
+    if (ok) {
+      m_bModified = false;
+      LayoutCategories();
+    }
+    AfterReload(ok);
+    return;
+  }
+  m_pGrid->update();
+  ClearSceneSelection();
+}
+
+void CMediaView::OnReset() {
+  if (!IsCommandEnabled(ID_MEDIA_DEFAULT)) return;
+  MediaManager* media = Media();
+  CvelmApp* app = velmGetApp();
+  if (media && app) media->DefaultScan(app->GetProgramFolder());
+  const bool ok = g_pScreenView && SUCCEEDED(g_pScreenView->ResetMediaSet());
+  if (ok) {
+    m_bModified = true;
+    LayoutCategories();
+  }
+  AfterReload(ok);
+}
+
+void CMediaView::paintEvent(QPaintEvent* event) {
+  velmSkinPane::paintEvent(event);
+  if (m_strTitle.isEmpty() || !event->rect().intersects(kTitleRect)) return;
+  QPainter painter(this);
+  painter.setFont(m_titleFont);
+  painter.setPen(QColor(100, 100, 100));
+  painter.drawText(kTitleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(m_titleFont).elidedText(m_strTitle, Qt::ElideRight, kTitleRect.width()));
+}

@@ -9,29 +9,21 @@
 #include "SceneGridView.h"
 #include "SkinButton.h"
 #include "velmApp.h"
-#include "velmFileTitle.h"
+#include "velmPaneText.h"
 
 const QRect CSceneSelectView::kTitleRect(540, 150, 100, 20);
 
 namespace {
-
-QFont GothicFont(int height) {
-  if (CvelmApp* app = velmGetApp())
-    if (QFont* font = app->QueryFont("MS UI Gothic", height, 400, nullptr, 0, 0, 1)) return *font;
-  QFont font("MS UI Gothic");
-  font.setPixelSize(height);
-  return font;
-}
 
 bool Idle() { return g_pMainFrame && g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle; }
 
 }  // namespace
 
 CSceneSelectView::CSceneSelectView(QWidget* parent) : velmSkinPane(parent, "sceneselect", QPoint(0, 570)) {
-  m_titleFont = GothicFont(13);
+  m_titleFont = velmGothicFont(13);
   m_pGrid = new CSceneGridView(this);
   m_pGrid->setGeometry(0, 0, 640, 150);
-  const QFont buttonFont = GothicFont(10);
+  const QFont buttonFont = velmGothicFont(10);
   auto button = [&](int id, QRect place, QPoint cells) {
     auto* b = new CSkinButton(this, CSkinButton::Push, id);
     b->setFont(buttonFont);

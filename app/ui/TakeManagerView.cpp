@@ -10,7 +10,7 @@
 #include "velmApp.h"
 #include "velmCommandIds.h"
 #include "velmDialogs.h"
-#include "velmFileTitle.h"
+#include "velmPaneText.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
 #include "velmSkin.h"
@@ -31,15 +31,7 @@ constexpr QPoint kLitHigh(315, 6);
 
 TakeData* CurrentTake() { return g_pMainFrame ? g_pMainFrame->GetTakeData() : nullptr; }
 
-BYTE TakeState() { return g_pMainFrame ? g_pMainFrame->GetTakeState() : CMainFrame::kTakeIdle; }
-
-QFont GothicFont(int height) {
-  if (CvelmApp* app = velmGetApp())
-    if (QFont* font = app->QueryFont("MS UI Gothic", height, 400, nullptr, 0, 0, 1)) return *font;
-  QFont font("MS UI Gothic");
-  font.setPixelSize(height);
-  return font;
-}
+BYTE TakeState() { return g_pMainFrame ? g_pMainFrame->GetTakeState() : static_cast<BYTE>(CMainFrame::kTakeIdle); }
 
 void DrawLit(QPainter& painter, const QRect& at, bool lit, QPoint piece) {
   if (lit)
@@ -51,8 +43,8 @@ void DrawLit(QPainter& painter, const QRect& at, bool lit, QPoint piece) {
 }  // namespace
 
 CTakeManagerView::CTakeManagerView(QWidget* parent) : velmSkinPane(parent, "takemanager", QPoint(0, 480)) {
-  m_titleFont = GothicFont(10);
-  GothicFont(13);
+  m_titleFont = velmGothicFont(10);
+  velmGothicFont(13);
   CreateButtons();
 }
 

@@ -341,7 +341,8 @@ TEST_F(ShowPanesTest, TakeManagerButtonsTimeMeterAndLamps) {
               if (i < 7)
                 EXPECT_TRUE(ShowsSkin(meter, seg, QPoint(315, i < 6 ? 0 : 6))) << "segment " << i + 1 << " lit";
               else
-                EXPECT_TRUE(IsBlack(meter, seg)) << "segment " << i + 1 << " dark";
+                // (the lamps above the meter share its top row)
+                EXPECT_TRUE(IsBlack(meter, seg.adjusted(0, 1, 0, 0))) << "segment " << i + 1 << " dark";
             }
             EXPECT_TRUE(ShowsSkin(meter, QRect(160, 67, 5, 6), QPoint(315, 0))) << "transition lamp lit";
             EXPECT_TRUE(IsBlack(meter, QRect(167, 67, 5, 6))) << "accent lamp dark";
