@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -19,8 +20,9 @@ struct Region {
   QPoint skin;   // the skin point its top-left shows
 };
 
-// Share of sampled pixels of the region equal to the skin at the same offset, and the number
-// of distinct colours among them.
+// Share of sampled pixels of the region equal to the skin at the same offset (within a few
+// levels: the scene grid's empty cells are a copy of the skin at a lower colour depth), and the
+// number of distinct colours among them.
 double SkinShare(const QImage& shot, const QImage& skin, const QRect& screen, QPoint skinAt, int* colours) {
   int same = 0, total = 0;
   std::set<QRgb> seen;
@@ -29,7 +31,10 @@ double SkinShare(const QImage& shot, const QImage& skin, const QRect& screen, QP
       const QRgb shown = shot.pixel(screen.x() + x, screen.y() + y) & 0xFFFFFF;
       seen.insert(shown);
       ++total;
-      if (shown == (skin.pixel(skinAt.x() + x, skinAt.y() + y) & 0xFFFFFF)) ++same;
+      const QRgb want = skin.pixel(skinAt.x() + x, skinAt.y() + y);
+      if (std::abs(qRed(shown) - qRed(want)) <= 8 && std::abs(qGreen(shown) - qGreen(want)) <= 8 &&
+          std::abs(qBlue(shown) - qBlue(want)) <= 8)
+        ++same;
     }
   if (colours) *colours = static_cast<int>(seen.size());
   return total ? static_cast<double>(same) / total : 0.0;
