@@ -7,6 +7,7 @@
 #include "MainFrame.h"
 #include "MediaGridView.h"
 #include "MediaManager.h"
+#include "MediaSet.h"
 #include "SkinButton.h"
 #include "velmApp.h"
 #include "velmCommandIds.h"
@@ -150,10 +151,17 @@ void CMediaView::OnCommand(unsigned int id) {
 
 bool CMediaView::SetEntry(const char* path) {
   MediaManager* media = Media();
-  if (!media) return false;
-  // MEDIA ENTRY: the media manager's replace with its duplicate check goes here.
-  (void)path;
-  return false;
+  MediaSet* set = media ? media->GetMediaSet() : nullptr;
+  const int slot = m_pGrid->GetSelected();
+  if (!set || m_iCategory < 0 || slot < 0) return false;
+  // MEDIA ENTRY: to go through the media manager's replace (with the cell's thumbnail) once it
+  // has one. The same file twice in a category is refused.
+  const QString wanted = QString::fromUtf8(path);
+  if (!wanted.isEmpty())
+    for (int s = 0; s < MediaSet::kSlots; ++s)
+      if (QString::fromUtf8(set->GetEntry(m_iCategory, s).str()).compare(wanted, Qt::CaseInsensitive) == 0) return false;
+  set->SetEntry(m_iCategory, slot, path);
+  return true;
 }
 
 void CMediaView::OnReplace() {

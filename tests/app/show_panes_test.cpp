@@ -12,6 +12,10 @@
 #include "app_fixture.h"
 #include "loop_script.h"
 #include "mfc/cmemfile.h"
+#include "MediaManager.h"
+#include "MediaSet.h"
+#include "ui/MediaGridView.h"
+#include "ui/MediaView.h"
 #include "ui/SceneControlView.h"
 #include "ui/SceneGridView.h"
 #include "ui/SceneSelectView.h"
@@ -19,7 +23,9 @@
 #include "ui/SkinComboBox.h"
 #include "ui/SkinSlider.h"
 #include "ui/TakeManagerView.h"
+#include "velmCommandIds.h"
 #include "velmSceneSelectFrm.h"
+#include "velmStringTable.h"
 #include "velmSkin.h"
 #include "velmTakePlayerFrm.h"
 
@@ -367,6 +373,68 @@ TEST_F(ShowPanesTest, TakeManagerButtonsTimeMeterAndLamps) {
             EXPECT_EQ("encore.tcf", tm->GetTakeTitle().toStdString());
             EXPECT_EQ(0, tm->GetShownTime());
             g_pMainFrame->GetTakeData()->SetChanged(false);
+          }),
+      },
+      60s);
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  app.ExitInstance();
+}
+
+// The replace dialog answers with the path a test gives it.
+class ReplaceUI : public ScriptedUIServices {
+ public:
+  std::string OpenFileName(const std::string&, const std::string&, const std::string& filter) override {
+    filters.push_back(filter);
+    return next;
+  }
+  std::string next;
+  std::vector<std::string> filters;
+};
+
+TEST_F(ShowPanesTest, MediaReplacedAndDeletedThroughTheScriptedDialog) {
+  ReplaceUI dialogs;
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          Do([&] {
+            velmSetUIServices(&dialogs);
+            CMediaView* pane = g_pMainFrame->GetMediaView();
+            MediaSet* set = g_pScreenView->GetMediaManager()->GetMediaSet();
+            ASSERT_NE(nullptr, set);
+            pane->SelectCategory(7);
+            pane->GetGrid()->Click(47 * 2 + 5, 5);
+            dialogs.next = "/shows/night/one.bmp";
+            g_pMainFrame->OnCommand(ID_MEDIA_REPLACE);
+            ASSERT_EQ(1u, dialogs.filters.size());
+            EXPECT_EQ("ﾒﾃﾞｨｱﾌｧｲﾙ (*.bmp);;全ての形式(*.*)", dialogs.filters[0]);
+            EXPECT_EQ("/shows/night/one.bmp", std::string(set->GetEntry(7, 2).str()));
+            EXPECT_TRUE(pane->IsModified());
+            EXPECT_TRUE(g_pMainFrame->IsCommandEnabled(ID_MEDIA_RELOAD));
+
+            // The same file again (in another case) is refused with its message; the slot stays.
+            const std::string before = set->GetEntry(7, 3).str();
+            pane->GetGrid()->Click(47 * 3 + 5, 5);
+            dialogs.next = "/SHOWS/night/ONE.BMP";
+            g_pMainFrame->OnCommand(ID_MEDIA_REPLACE);
+            ASSERT_EQ(1u, dialogs.messages.size());
+            EXPECT_EQ(std::string(velmLoadString(IDS_MEDIA_DUPLICATE).str()), dialogs.messages[0].text);
+            EXPECT_EQ(UINT(MB_ICONINFORMATION), dialogs.messages[0].style & 0xF0);
+            EXPECT_EQ(before, std::string(set->GetEntry(7, 3).str()));
+
+            // Delete empties the slot without asking.
+            pane->GetGrid()->Click(47 * 2 + 5, 5);
+            g_pMainFrame->OnCommand(ID_MEDIA_DELETE);
+            EXPECT_TRUE(set->GetEntry(7, 2).IsEmpty());
+            EXPECT_EQ(1u, dialogs.messages.size());
+
+            // A refused reload leaves the set as it is and still changed.
+            dialogs.confirmAnswer = false;
+            g_pMainFrame->OnCommand(ID_MEDIA_RELOAD);
+            EXPECT_TRUE(pane->IsModified());
+            set->SetChanged(false);
+            velmSetUIServices(&ui);
           }),
       },
       60s);
