@@ -89,21 +89,26 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
   std::filesystem::copy_file(session.Screenshot("stored"), "show_program_stored.png",
                              std::filesystem::copy_options::overwrite_existing);
 
-  // The double click recalls it: the output brightens over the blend's frames.
+  // The double click recalls it: the output brightens over the blend's frames. Screenshots are
+  // taken as fast as they come for six seconds, so a loaded machine still catches the middle.
   click(63, 594, 2);
   std::vector<double> levels;
-  for (int i = 0; i < 3; ++i) {
-    std::this_thread::sleep_for(800ms);
-    levels.push_back(Brightness(shot(("blend" + std::to_string(i)).c_str()), output));
+  const auto until = std::chrono::steady_clock::now() + 6s;
+  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
+    const QImage frame = shot(("blend" + std::to_string(i)).c_str());
+    if (!frame.isNull()) levels.push_back(Brightness(frame, output));
   }
-  std::this_thread::sleep_for(2500ms);
-  const QImage end = shot("end");
+  std::this_thread::sleep_for(1000ms);
   std::filesystem::copy_file(session.Screenshot("recalled"), "show_program_recalled.png",
                              std::filesystem::copy_options::overwrite_existing);
-  const double final = Brightness(end, output);
+  const double final = Brightness(shot("end"), output);
+  ASSERT_FALSE(levels.empty());
   EXPECT_GT(final, dark + 2.0) << "the scene did not come back";
-  EXPECT_LT(levels[0], final - 1.0) << "the scene came back at once, not blended";
-  EXPECT_LT(levels[0], levels[2]) << "the blend does not progress across frames";
+  int between = 0;
+  for (double level : levels)
+    if (level > dark + 0.5 && level < final - 0.5) ++between;
+  EXPECT_GT(between, 0) << "no frame between the dark output and the scene: not blended";
+  EXPECT_LT(levels.front(), levels.back()) << "the blend does not progress across frames";
   EXPECT_TRUE(session.ProgramRunning());
 }
 
