@@ -1,44 +1,286 @@
 #include "MediaManager.h"
 
+#include <QFont>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
+
+#include "DIBCanvas.h"
+#include "DIBColorConverter.h"
+#include "DIBImage.h"
+#include "DShowMovieReader.h"
+#include "DX8w52PrimObj_Mesh.h"
+#include "ImportMesh.h"
+#include "Qel3DModelManager.h"
+#include "QelMixerBase.h"
+#include "QelParameter.h"
+#include "QelRenderBase.h"
+#include "QelWorkFlow.h"
+#include "Qel_PlugInCommValue.h"
+#include "QelFlashManager.h"
+#include "QelLogger.h"
+#include "QelMovieManager.h"
 #include "QelRenderEngine.h"
+#include "QelTextureManager.h"
+#include "d3dx/d3dx8.h"
 #include "velmApp.h"
-#include "velmStringTable.h"
 #include "velmScreenView.h"
+#include "velmStringTable.h"
 #include "velmUIServices.h"
+#include "win/findfile.h"
+#include "win/gdi/gdi.h"
+#include "win/storedpath.h"
+#include "win/text.h"
 
-MediaManager::MediaManager() = default;
-MediaManager::~MediaManager() = default;
+namespace {
 
-HRESULT MediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
-  if (!m_pEngine) return E_FAIL;
-  const HRESULT hr = m_pEngine->InitDeviceObjects(device);
-  if (hr == QEL_E_SCREENMODE) {
-    if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_SCREEN_MODE, MB_ICONHAND);
+namespace fs = std::filesystem;
+
+constexpr UINT kNowTimeThumbnailId = 204;
+constexpr UINT kFinalOutThumbnailId = 203;
+// Where the thumbnails' background comes from in the skin.
+constexpr int kSkinThumbnailX = 648;
+constexpr int kSkinThumbnailY = 484;
+
+// A blank bitmap of the size and depth, cleared to black.
+void MakeBlank(CDIBImage& image, int width, int height, int bits) {
+  CDIBCanvas canvas;
+  if (canvas.Create(width, height, bits)) {
+    canvas.Fill(0);
+    image.CreateFromBitmap(canvas.GetBitmap());
   }
-  return hr;
 }
 
-HRESULT MediaManager::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  if (!m_pEngine) return E_FAIL;
-  const HRESULT hr = m_pEngine->RestoreDeviceObjects(device);
-  return FAILED(hr) ? hr : 0;
+bool EndsWithNoCase(const char* path, const char* ending) {
+  const std::size_t n = std::strlen(path), m = std::strlen(ending);
+  return n >= m && win::UpperAscii(path + n - m) == win::UpperAscii(ending);
 }
 
-HRESULT MediaManager::InvalidateDeviceObjects(IDirect3DDevice8* device) {
-  return m_pEngine ? m_pEngine->InvalidateDeviceObjects(device) : 0;
+bool SameFileContents(const fs::path& a, const fs::path& b) {
+  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
+  if (!fa || !fb) return false;
+  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
+                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
 }
 
-HRESULT MediaManager::DeleteDeviceObjects(IDirect3DDevice8* device) {
-  return m_pEngine ? m_pEngine->DeleteDeviceObjects(device) : 0;
+}  // namespace
+
+MediaManager::MediaManager() {
+  for (auto& thumbnail : m_pThumbnails) {
+    thumbnail = std::make_unique<CDIBImage>();
+    MakeBlank(*thumbnail, kThumbnailSize, kThumbnailSize, 16);
+  }
+  ResetThumbnails();
 }
+
+MediaManager::~MediaManager() {
+  std::error_code ignored;
+  fs::remove(static_cast<const char*>(GetScratchPath()), ignored);
+}
+
+CString MediaManager::ProgramFolder() const {
+  if (CvelmApp* app = velmGetApp()) return app->GetProgramFolder();
+  return m_strProgramFolder.IsEmpty() ? CString(".") : m_strProgramFolder;
+}
+
+CString MediaManager::GetScratchPath() const {
+  CString path;
+  path.Format("%s/sbn.dat", static_cast<const char*>(ProgramFolder()));
+  return path;
+}
+
+CString MediaManager::Locate(const CString& entry) const {
+  const std::optional<std::string> found = win::LocateStoredFile(static_cast<const char*>(entry),
+                                                                 static_cast<const char*>(ProgramFolder()));
+  return found ? CString(found->c_str()) : entry;
+}
+
+void MediaManager::Log(int level, const char* text, const char* detail) const {
+  if (m_pEngine && m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(level, text, detail);
+}
+
+CDIBImage* MediaManager::GetThumbnail(int category) const {
+  return category >= 0 && category < MediaSet::kCategories ? m_pThumbnails[category].get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Thumbnails
+
+void MediaManager::ResetThumbnails() {
+  CvelmApp* app = velmGetApp();
+  CDIBImage* skin = app ? app->GetSkinImage() : nullptr;
+  for (auto& thumbnail : m_pThumbnails) {
+    DIBSurface* dc = thumbnail->SelectIntoDC();
+    if (!dc) continue;
+    if (skin && skin->IsCreated())
+      skin->DrawPart(dc, 0, 0, kThumbnailSize, kThumbnailSize, kSkinThumbnailX, kSkinThumbnailY);
+    thumbnail->DeselectFromDC();
+  }
+}
+
+void MediaManager::DrawThumbnail(int category, int slot, CDIBImage* image, const char* caption, bool pending) {
+  CDIBImage* thumbnail = GetThumbnail(category);
+  if (!thumbnail || slot < 0 || slot >= MediaSet::kSlots) return;
+  DIBSurface* dc = thumbnail->SelectIntoDC();
+  if (!dc) return;
+  const int x = kCellPitch * (slot % 5), y = kCellPitch * (slot / 5);
+  CvelmApp* app = velmGetApp();
+  if (CDIBImage* skin = app ? app->GetSkinImage() : nullptr; skin && skin->IsCreated())
+    skin->DrawPart(dc, x, y, x + kCellSize, y + kCellSize, kSkinThumbnailX + x, kSkinThumbnailY + y);
+
+  if (image && image->IsCreated()) {
+    int width = kCellSize, height = kCellSize;
+    if (category == kPicture) {
+      // pictures keep their aspect: the longer side fills the cell
+      const LONG w = image->GetWidth(), h = image->GetHeight();
+      if (w >= h) height = std::max<LONG>(1, h * kCellSize / std::max<LONG>(w, 1));
+      else width = std::max<LONG>(1, w * kCellSize / std::max<LONG>(h, 1));
+    }
+    if (DIBSurface* source = image->SelectIntoDC()) {
+      const DIBSurface from = *source;
+      const int mode = dc->stretchMode;
+      dc->stretchMode = HALFTONE;
+      DIBStretchBlt(*dc, x, y, width, height, from, 0, 0, image->GetWidth(), image->GetHeight(), SRCCOPY);
+      dc->stretchMode = mode;
+      image->DeselectFromDC();
+    }
+  } else {
+    for (int yy = 0; yy < kCellSize; ++yy)
+      for (int xx = 0; xx < kCellSize; ++xx) dc->SetColor(x + xx, y + yy, 0);
+  }
+
+  if (caption && *caption) {
+    // white on an opaque black line at the cell's top, the path shortened in its middle
+    QFont font(QStringLiteral("MS UI Gothic"));
+    font.setPixelSize(10);
+    const QFontMetrics metrics(font);
+    const QString text = metrics.elidedText(QString::fromUtf8(caption), Qt::ElideMiddle, kCellSize);
+    const int lineHeight = std::min(kCellSize, metrics.height());
+    const int textWidth = std::min(kCellSize, metrics.horizontalAdvance(text));
+    QImage strip(kCellSize, lineHeight, QImage::Format_RGB32);
+    strip.fill(Qt::black);
+    {
+      QPainter painter(&strip);
+      painter.setFont(font);
+      painter.setPen(Qt::white);
+      painter.drawText(QRect(0, 0, kCellSize, lineHeight), Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, text);
+    }
+    for (int yy = 0; yy < lineHeight; ++yy)
+      for (int xx = 0; xx < textWidth; ++xx) dc->SetColor(x + xx, y + yy, strip.pixel(xx, yy) & 0xFFFFFF);
+  }
+
+  if (pending) {
+    const DWORD red = 0xC80000;
+    const int left = x + 8, top = y + 8, right = x + kCellSize - 8 - 1, bottom = y + kCellSize - 8 - 1;
+    for (int xx = left; xx <= right; ++xx) {
+      dc->SetColor(xx, top, red);
+      dc->SetColor(xx, bottom, red);
+    }
+    for (int yy = top; yy <= bottom; ++yy) {
+      dc->SetColor(left, yy, red);
+      dc->SetColor(right, yy, red);
+    }
+  }
+  thumbnail->DeselectFromDC();
+}
+
+// The pictures of the two live-texture slots: the program's bitmap resources, else drawn here.
+void MediaManager::DrawLiveThumbnail(CDIBImage& image, UINT resourceId, bool finalOutput) {
+  if (image.LoadFromResource(resourceId)) return;
+  CDIBCanvas canvas;
+  if (!canvas.Create(kCellSize, kCellSize, 24)) return;
+  DIBSurface* dc = canvas.GetDC();
+  for (int y = 0; y < kCellSize; ++y)
+    for (int x = 0; x < kCellSize; ++x) {
+      // a lens (live input) or a stack of frames (the final output) over a dark gradient
+      const int dx = x - kCellSize / 2, dy = y - kCellSize / 2;
+      DWORD c = static_cast<DWORD>(0x10 + y) << (finalOutput ? 8 : 0);
+      if (!finalOutput && dx * dx + dy * dy < 14 * 14) c = (dx * dx + dy * dy < 7 * 7) ? 0xFF3060u : 0xE0E0E0u;
+      if (finalOutput && std::abs(dx) < 16 && std::abs(dy) < 12 && ((std::abs(dx) > 13 || std::abs(dy) > 9)))
+        c = 0x40F0FFu;
+      if (y == 4 && x > 5 && x < 40 && (x / 3) % 2) c = 0xFF2020u;  // a "recording" bar
+      dc->SetColor(x, y, c);
+    }
+  canvas.ReleaseDC();
+  image.CreateFromBitmap(canvas.GetBitmap());
+}
+
+void MediaManager::SelectDefaultSlots() {
+  CQelWorkFlow* flow = m_pEngine ? m_pEngine->GetRootWorkFlow() : nullptr;
+  if (!flow || !m_pMediaSet) return;
+  const auto firstFilled = [this](int category) {
+    for (int slot = 0; slot < MediaSet::kSlots; ++slot)
+      if (!m_pMediaSet->GetEntry(category, slot).IsEmpty()) return slot;
+    return category == kTexture ? CQelTextureManager::kFirstLiveSlot : -1;
+  };
+  for (int i = 0; i < flow->GetRenderBaseNum(); ++i) {
+    CQelRenderBase* layer = flow->GetRenderBase(i);
+    if (!layer) continue;
+    for (auto [name, pointer] : *layer->GetParameterMap()) {
+      auto* group = static_cast<CQelParameter*>(pointer);
+      for (int v = 0; group && v < group->GetValueNum(); ++v) {
+        CQelValueBase* value = group->GetVariable(v);
+        // a media value names its category by its sub-kind, the category + 1
+        if (!value || value->GetVariableType() != 0) continue;
+        const int category = value->GetVariableSubType() - 1;
+        if (category < 0 || category >= MediaSet::kCategories) continue;
+        auto* media = static_cast<CQel_PlugInCommValue*>(value);
+        const int slot = firstFilled(category);
+        for (int pos = 0; pos < 2; ++pos)
+          if (media->GetData(pos) < 0 && slot >= 0) media->SetData(pos, slot);
+      }
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The default folders
 
 int MediaManager::DefaultScan(const char* programFolder) {
+  m_strProgramFolder = programFolder;
   m_pMediaSet = std::make_unique<MediaSet>();
   CString path;
   path.Format("%s/Sample.mcf", programFolder);
   m_pMediaSet->SetPath(path);
+
+  const std::string root = programFolder;
+  const auto fill = [&](int category, const char* folder, const char* patterns) {
+    const std::vector<win::FoundFile> files = win::FindFiles(root + "/" + folder, patterns);
+    for (int slot = 0; slot < MediaSet::kSlots && slot < static_cast<int>(files.size()); ++slot)
+      m_pMediaSet->SetEntry(category, slot, files[static_cast<std::size_t>(slot)].path.c_str());
+  };
+  // Texture-folder files picked by what their upper-cased paths contain; stored upper-cased.
+  const auto fillTextures = [&](int category, const char* patterns, const char* mark) {
+    int slot = 0;
+    for (const win::FoundFile& file : win::FindFiles(root + "/Texture", patterns)) {
+      if (slot >= MediaSet::kSlots) break;
+      const std::string upper = win::UpperAscii(file.path);
+      const bool bump = upper.find("BUMP_") != std::string::npos;
+      const bool cube = upper.find("CUBE_") != std::string::npos;
+      const bool wanted = mark ? upper.find(mark) != std::string::npos : !bump && !cube;
+      if (wanted) m_pMediaSet->SetEntry(category, slot++, upper.c_str());
+    }
+  };
+  fill(kMovie, "Movie", "*.avi");
+  fill(kFlash, "SWF", "*.swf");
+  fill(kText, "TEXT", "*.swf");
+  fill(kPicture, "Picture", "*.bmp");
+  fillTextures(kBumpMap, "*.dds", "BUMP_");
+  fillTextures(kCubeMap, "*.dds", "CUBE_");
+  fillTextures(kTexture, "*.bmp|*.tga|*.dds|*.jpg", nullptr);
+  fill(kModel, "3DModel", "*.qmx|*.dxf");
   return 1;
 }
+
+// ---------------------------------------------------------------------------------------------
+// The media set file
 
 bool MediaManager::SerializeMediaSet(const char* path, CArchive& ar, bool reload) {
   if (ar.IsStoring()) {
@@ -50,6 +292,7 @@ bool MediaManager::SerializeMediaSet(const char* path, CArchive& ar, bool reload
       return false;
     }
   }
+  ResetThumbnails();
   velmScreenView* view = g_pScreenView;
   if (reload && view) {
     if (FAILED(view->InvalidateDeviceObjects()) || FAILED(view->DeleteDeviceObjects())) return false;
@@ -62,8 +305,330 @@ bool MediaManager::SerializeMediaSet(const char* path, CArchive& ar, bool reload
 }
 
 bool MediaManager::Reload() {
+  ResetThumbnails();
   velmScreenView* view = g_pScreenView;
   if (!view) return false;
   return SUCCEEDED(view->InvalidateDeviceObjects()) && SUCCEEDED(view->DeleteDeviceObjects()) &&
          SUCCEEDED(view->InitDeviceObjects()) && SUCCEEDED(view->RestoreDeviceObjects());
+}
+
+bool MediaManager::SetMediaEntry(int category, int slot, const char* path) {
+  if (category < 0 || category >= MediaSet::kCategories || slot < 0 || slot >= MediaSet::kSlots) return false;
+  if (!m_pMediaSet) m_pMediaSet = std::make_unique<MediaSet>();
+  const bool hasPath = path && *path;
+  if (hasPath && m_pMediaSet->IsRegistered(category, path)) return false;
+  CDIBImage image;
+  bool haveImage = false;
+  if (hasPath && EndsWithNoCase(path, ".bmp")) haveImage = image.LoadFromFile(Locate(path));
+  m_pMediaSet->SetEntry(category, slot, hasPath ? path : "");
+  DrawThumbnail(category, slot, haveImage ? &image : nullptr, hasPath ? path : "", true);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading the media
+
+HRESULT MediaManager::RegisterMedia(int slot, int kind, const char* path, CDIBImage* thumbnail,
+                                    IDirect3DDevice8* device) {
+  Log(1, "Registering texture", path);
+  if (thumbnail) MakeBlank(*thumbnail, kCellSize, kCellSize, 16);
+  if (!m_pEngine || !path) return E_FAIL;
+  CQelTextureManager* textures = m_pEngine->GetTextureManager();
+  if (!textures) return E_FAIL;
+  const CString file = kind == kKindLive ? CString(path) : Locate(path);
+
+  IDirect3DBaseTexture8* registered = nullptr;
+  if (kind == kKindCube) {
+    IDirect3DCubeTexture8* cube = nullptr;
+    HRESULT hr = CQelTextureManager::CubeMapLoadFromFile(device, file, cube);
+    if (FAILED(hr) || !cube) return FAILED(hr) ? hr : E_FAIL;
+    hr = textures->RegisterCube(slot, cube);
+    if (FAILED(hr)) {
+      cube->Release();
+      return hr;
+    }
+    registered = cube;
+  } else if (kind == kKindPicture) {
+    CDIBImage picture;
+    if (!picture.LoadFromFile(file)) return E_FAIL;
+    const LONG width = picture.GetWidth(), height = picture.GetHeight();
+    if (width <= 0 || height <= 0 || width > 256 || height > 256 || picture.GetBitCount() <= 7) return E_FAIL;
+    CDIBColorConverter converter;
+    if (!converter.Attach(picture) || converter.Convert(32) != 32 || !converter.GetPixels()) return E_FAIL;
+    const BITMAPINFOHEADER& header = converter.GetHeader();
+    const std::size_t row = static_cast<std::size_t>(width) * 4;
+    if (converter.GetPixelBytes() < row * static_cast<std::size_t>(height)) return E_FAIL;
+    // The texture manager takes the pixels top row first, from the C allocator.
+    auto* pixels = static_cast<BYTE*>(std::malloc(row * static_cast<std::size_t>(height)));
+    if (!pixels) return E_OUTOFMEMORY;
+    const bool bottomUp = header.biHeight > 0;
+    for (LONG y = 0; y < height; ++y)
+      std::memcpy(pixels + row * static_cast<std::size_t>(y),
+                  converter.GetPixels() + row * static_cast<std::size_t>(bottomUp ? height - 1 - y : y), row);
+    const HRESULT hr = textures->RegisterDIB(slot, static_cast<unsigned long>(width),
+                                             static_cast<unsigned long>(height), pixels);
+    if (FAILED(hr)) {
+      std::free(pixels);
+      return hr;
+    }
+    if (thumbnail) thumbnail->CopyFrom(picture);
+    return 0;
+  } else if (kind == kKindLive) {
+    return textures->RegisterTexture(slot, m_pEngine->QueryPlugInCommunication(path));
+  } else {
+    const D3DPOOL pool = (kind == 1 || kind == kKindBump) ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT;
+    IDirect3DTexture8* texture = nullptr;
+    HRESULT hr = CQelTextureManager::LoadFromFile(device, file, texture, pool);
+    if (FAILED(hr) || !texture) return FAILED(hr) ? hr : E_FAIL;
+    if (kind == kKindBump) {
+      D3DSURFACE_DESC desc{};
+      texture->GetLevelDesc(0, &desc);
+      IDirect3DTexture8* normals = nullptr;
+      hr = D3DXCreateTexture(device, desc.Width, desc.Height, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &normals);
+      if (SUCCEEDED(hr)) hr = D3DXComputeNormalMap(normals, texture, nullptr, 0, D3DX_CHANNEL_RED, 10.0f);
+      texture->Release();
+      if (FAILED(hr)) {
+        if (normals) normals->Release();
+        return hr;
+      }
+      hr = textures->RegisterBump(slot, normals);
+      if (FAILED(hr)) {
+        normals->Release();
+        return hr;
+      }
+      registered = normals;
+    } else {
+      hr = textures->RegisterTexture(slot, pool, texture);
+      if (FAILED(hr)) {
+        texture->Release();
+        return hr;
+      }
+      registered = texture;
+    }
+  }
+
+  // The thumbnail goes through the scratch file; a scratch file that cannot be written only
+  // costs the thumbnail.
+  if (thumbnail && registered) {
+    const CString scratch = GetScratchPath();
+    if (SUCCEEDED(D3DXSaveTextureToFileA(scratch, D3DXIFF_BMP, registered, nullptr)))
+      thumbnail->LoadFromFile(scratch);
+    else
+      Log(0, "Can not write the thumbnail file", scratch);
+  }
+  return 0;
+}
+
+HRESULT MediaManager::RegisterMovies() {
+  CQelMovieManager* movies = m_pEngine->GetMovieManager();
+  if (!movies) return 0;
+  for (int slot = 0; slot < MediaSet::kSlots; ++slot) {
+    const CString& entry = m_pMediaSet->GetEntry(kMovie, slot);
+    if (entry.IsEmpty()) continue;
+    const CString path = Locate(entry);
+    const HRESULT hr = movies->RegisterMovie(slot, path);
+    if (FAILED(hr)) return hr;
+    CDIBImage image;
+    std::error_code error;
+    const auto size = fs::file_size(static_cast<const char*>(path), error);
+    if (!error && static_cast<long long>(size) > kMaxThumbnailMovieBytes) {
+      Log(0, "Over 100MB", path);
+    } else if (!error) {
+      CDShowMovieReader reader;
+      if (!reader.Init(path)) {
+        Log(0, "Can not regist movie.", path);
+      } else if (const BITMAPINFOHEADER* frame = reader.GetVideoFrame(0)) {
+        DWORD colors = frame->biClrUsed;
+        if (frame->biCompression == BI_BITFIELDS && (frame->biBitCount == 16 || frame->biBitCount == 32)) colors += 3;
+        const BYTE* bits = reinterpret_cast<const BYTE*>(frame) + frame->biSize + colors * 4;
+        try {
+          image.CreateFromHeader(frame, bits);
+        } catch (const CDIBResourceException&) {
+          image.Reset();
+        }
+      }
+    }
+    DrawThumbnail(kMovie, slot, image.IsCreated() ? &image : nullptr, entry, false);
+  }
+  return 0;
+}
+
+void MediaManager::RegisterFlash(int category) {
+  CQelFlashManager* flash = m_pEngine->GetFlashManager();
+  if (!flash) return;
+  const bool text = category == kText;
+  for (int slot = 0; slot < MediaSet::kSlots; ++slot) {
+    const CString& entry = m_pMediaSet->GetEntry(category, slot);
+    if (entry.IsEmpty()) continue;
+    const CString path = Locate(entry);
+    const LONG hr = text ? flash->RegisterTextSWF(slot, path) : flash->RegisterMovie(slot, path);
+    if (hr < 0) {
+      Log(0, text ? "Can not regist SWF-TEXT." : "Can not regist SWF.", path);
+      continue;
+    }
+    Cw52SWFRender* player = nullptr;
+    if (text)
+      player = flash->QueryTextSWF(0, slot);
+    else
+      flash->QueryMovie(0, slot, player);
+    CDIBCanvas canvas;
+    CDIBImage image;
+    if (canvas.Create(320, 240, 16)) {
+      canvas.Fill(0);
+      flash->GotoRender(canvas.GetDC(), player, text ? 48 : 0);
+      canvas.ReleaseDC();
+      image.CreateFromBitmap(canvas.GetBitmap());
+    }
+    DrawThumbnail(category, slot, image.IsCreated() ? &image : nullptr, entry, false);
+  }
+}
+
+void MediaManager::RegisterTextures(int category, int kind, IDirect3DDevice8* device, const char* failure,
+                                    int lastSlot) {
+  for (int slot = 0; slot <= lastSlot; ++slot) {
+    const CString& entry = m_pMediaSet->GetEntry(category, slot);
+    if (entry.IsEmpty()) continue;
+    CDIBImage image;
+    if (FAILED(RegisterMedia(slot, kind, entry, &image, device))) {
+      Log(0, failure, entry);
+      continue;
+    }
+    DrawThumbnail(category, slot, &image, entry, false);
+  }
+}
+
+HRESULT MediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
+  if (!m_pEngine) return E_FAIL;
+  Log(1, "MediaManager::InitDeviceObjects");
+  if (m_pMediaSet) {
+    Log(1, "Movie InitDeviceObjects");
+    const HRESULT hr = RegisterMovies();
+    if (FAILED(hr)) return hr;
+    Log(1, "FLASH InitDeviceObjects");
+    RegisterFlash(kFlash);
+    Log(1, "FLASH TEXT InitDeviceObjects");
+    RegisterFlash(kText);
+    Log(1, "Picture InitDeviceObjects");
+    RegisterTextures(kPicture, kKindPicture, nullptr, "Can not regist Picture.", MediaSet::kSlots - 1);
+    Log(1, "BumpMap InitDeviceObjects");
+    RegisterTextures(kBumpMap, kKindBump, device, "Can not regist BumpMap.", MediaSet::kSlots - 1);
+    Log(1, "Cubemap InitDeviceObjects");
+    RegisterTextures(kCubeMap, kKindCube, device, "Can not regist CubeMap.", MediaSet::kSlots - 1);
+  }
+  Log(1, "RenderEngine InitDeviceObjects");
+  const HRESULT hr = m_pEngine->InitDeviceObjects(device);
+  if (hr == QEL_E_SCREENMODE) {
+    if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_SCREEN_MODE, MB_ICONHAND);
+  }
+  return hr;
+}
+
+CString MediaManager::ConvertDXF(IDirect3DDevice8* device, const CString& dxfPath) {
+  CImportMesh mesh;
+  if (FAILED(mesh.CreateFromDXF(device, dxfPath)) || FAILED(mesh.SetFVF(device, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1)) ||
+      FAILED(mesh.RestoreDeviceObjects(device)))
+    return CString();
+  // The Qmx file is written beside the DXF file, which stays. A file of that name that holds
+  // another model is never overwritten: the model then takes the next free name.
+  const std::string dxf = static_cast<const char*>(dxfPath);
+  const std::string stem = dxf.substr(0, dxf.size() - 3);
+  const std::string fresh = stem + "convert.tmp";
+  if (FAILED(CDX8w52PrimObj_Mesh::SavetoFile(fresh.c_str(), mesh.GetSysMemMesh(), nullptr, 0, nullptr, 0, nullptr,
+                                             true))) {
+    Log(0, "Can not write the converted model", fresh.c_str());
+    return CString();
+  }
+  std::error_code error;
+  for (int n = 1; n < 100; ++n) {
+    const std::string target =
+        n == 1 ? stem + "qmx" : stem.substr(0, stem.size() - 1) + "_" + std::to_string(n) + ".qmx";
+    if (fs::exists(target, error)) {
+      if (!SameFileContents(fresh, target)) continue;
+      fs::remove(fresh, error);
+      return CString(target.c_str());
+    }
+    fs::rename(fresh, target, error);
+    if (error) break;
+    return CString(target.c_str());
+  }
+  fs::remove(fresh, error);
+  Log(0, "Can not write the converted model", dxf.c_str());
+  return CString();
+}
+
+void MediaManager::RegisterModels(IDirect3DDevice8* device) {
+  CQel3DModelManager* models = m_pEngine->Get3DModelManager();
+  if (!models) return;
+  for (int slot = 0; slot < MediaSet::kSlots; ++slot) {
+    CString entry = m_pMediaSet->GetEntry(kModel, slot);
+    if (entry.IsEmpty()) continue;
+    CString path = Locate(entry);
+    if (EndsWithNoCase(entry, "DXF")) {
+      const CString converted = ConvertDXF(device, path);
+      if (converted.IsEmpty()) continue;
+      m_pMediaSet->SetEntry(kModel, slot, converted);
+      entry = path = converted;
+    } else if (!EndsWithNoCase(entry, "QMX")) {
+      continue;
+    }
+    if (FAILED(models->Register3DModel(slot, path))) {
+      Log(0, "Can not regist 3DModel.", path);
+      continue;
+    }
+    CDIBImage image;
+    CDX8w52PrimObj_Mesh* mesh = nullptr;
+    models->Query3DModel(slot, mesh);
+    DWORD size = 0;
+    const BYTE* icon = mesh ? mesh->GetIconData(size) : nullptr;
+    constexpr DWORD kIconBytes = 4140;  // 45 rows of 92 bytes
+    if (icon && size >= kIconBytes) {
+      BITMAPINFOHEADER header{};
+      header.biSize = 40;
+      header.biWidth = kCellSize;
+      header.biHeight = kCellSize;
+      header.biPlanes = 1;
+      header.biBitCount = 16;
+      header.biCompression = BI_RGB;
+      header.biSizeImage = kIconBytes;
+      try {
+        image.CreateFromHeader(&header, icon);
+      } catch (const CDIBResourceException&) {
+        image.Reset();
+      }
+    }
+    DrawThumbnail(kModel, slot, image.IsCreated() ? &image : nullptr, entry, false);
+  }
+}
+
+HRESULT MediaManager::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  if (!m_pEngine) return E_FAIL;
+  Log(1, "MediaManager::RestoreDeviceObjects");
+  if (m_pMediaSet) {
+    RegisterModels(device);
+    RegisterTextures(kTexture, kKindTexture, device, "Can not regist Texture.", CQelTextureManager::kFirstLiveSlot - 1);
+  }
+  // The last two texture slots always show the live textures.
+  const struct {
+    int slot;
+    const char* name;
+    UINT resource;
+    bool finalOutput;
+  } live[] = {{23, "NOWTIMETEXTURE", kNowTimeThumbnailId, false}, {24, "FINALMIXEROUT", kFinalOutThumbnailId, true}};
+  for (const auto& entry : live) {
+    CDIBImage image;
+    if (SUCCEEDED(RegisterMedia(entry.slot, kKindLive, entry.name, nullptr, device))) {
+      DrawLiveThumbnail(image, entry.resource, entry.finalOutput);
+      DrawThumbnail(kTexture, entry.slot, &image, entry.name, false);
+    }
+  }
+  const HRESULT hr = m_pEngine->RestoreDeviceObjects(device);
+  return FAILED(hr) ? hr : 0;
+}
+
+HRESULT MediaManager::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  return m_pEngine ? m_pEngine->InvalidateDeviceObjects(device) : 0;
+}
+
+HRESULT MediaManager::DeleteDeviceObjects(IDirect3DDevice8* device) {
+  return m_pEngine ? m_pEngine->DeleteDeviceObjects(device) : 0;
 }

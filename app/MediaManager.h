@@ -1,6 +1,6 @@
-// The media manager of the output view: the media set, its file, and the device steps, which
-// end in the engine's. The default media folders' scan, the loading of each medium and the
-// thumbnails join with their own work.
+// The media manager of the output view: the media set and its file, the default media folders'
+// scan, the loading of every entry into the engine's media managers when the device objects are
+// made, and one thumbnail grid per category for the media pane.
 #pragma once
 
 #include <memory>
@@ -10,12 +10,34 @@
 #include "mfc/carchive.h"
 #include "mfc/cstring.h"
 
+class CDIBImage;
 class CQelRenderEngine;
 
 class MediaManager {
  public:
+  // Categories of the media set.
+  enum Category {
+    kMovie = 0,
+    kModel = 1,
+    kFlash = 2,
+    kText = 3,
+    kTexture = 4,
+    kCubeMap = 5,
+    kBumpMap = 6,
+    kPicture = 7,
+  };
+  // Kinds of RegisterMedia.
+  enum Kind { kKindTexture = 0, kKindBump = 2, kKindCube = 3, kKindPicture = 4, kKindLive = 10 };
+  static constexpr int kThumbnailSize = 235;
+  static constexpr int kCellSize = 45;
+  static constexpr int kCellPitch = 47;
+  // Movies larger than this get no thumbnail.
+  static constexpr long long kMaxThumbnailMovieBytes = 0x6400000;
+
   MediaManager();
   ~MediaManager();
+  MediaManager(const MediaManager&) = delete;
+  MediaManager& operator=(const MediaManager&) = delete;
 
   void SetEngine(CQelRenderEngine* engine) { m_pEngine = engine; }
   CQelRenderEngine* GetEngine() const { return m_pEngine; }
@@ -25,7 +47,7 @@ class MediaManager {
   HRESULT InvalidateDeviceObjects(IDirect3DDevice8* device);
   HRESULT DeleteDeviceObjects(IDirect3DDevice8* device);
 
-  // A fresh media set named program folder + "/Sample.mcf".
+  // A fresh media set named program folder + "/Sample.mcf", filled from the default folders.
   int DefaultScan(const char* programFolder);
   // Storing: path (when given) becomes the media set's, then the set is stored. Loading: a new
   // set without a path reads the archive; with reload the device objects are made again
@@ -33,14 +55,43 @@ class MediaManager {
   bool SerializeMediaSet(const char* path, CArchive& ar, bool reload);
   // The device objects made again for the current media set.
   bool Reload();
+  // Replaces or (with an empty path) clears an entry; the medium loads with the next reload.
+  // False, and nothing changed, when the category already holds the path.
+  bool SetMediaEntry(int category, int slot, const char* path);
+
+  // Loads one texture, bump map, cube map, picture or live texture into the texture manager;
+  // the thumbnail (when given) gets its picture.
+  HRESULT RegisterMedia(int slot, int kind, const char* path, CDIBImage* thumbnail, IDirect3DDevice8* device);
+  void ResetThumbnails();
+  void DrawThumbnail(int category, int slot, CDIBImage* image, const char* caption, bool pending);
+  CDIBImage* GetThumbnail(int category) const;
 
   MediaSet* GetMediaSet() const { return m_pMediaSet.get(); }
   bool IsModified() const { return m_pMediaSet && m_pMediaSet->IsChanged(); }
   void SetModified(bool modified) {
     if (m_pMediaSet) m_pMediaSet->SetChanged(modified);
   }
+  // Layers whose media values were never given a slot take the first filled slot of their
+  // category, so that every layer shows something before the user picks media.
+  void SelectDefaultSlots();
+  // program folder + "/sbn.dat": the file textures are saved through to become thumbnails.
+  CString GetScratchPath() const;
 
  private:
+  CString ProgramFolder() const;
+  // Where an entry's file is here (stored paths may be upper-cased or come from Windows).
+  CString Locate(const CString& entry) const;
+  void Log(int level, const char* text, const char* detail = nullptr) const;
+  HRESULT RegisterMovies();
+  void RegisterFlash(int category);
+  void RegisterTextures(int category, int kind, IDirect3DDevice8* device, const char* failure, int lastSlot);
+  void RegisterModels(IDirect3DDevice8* device);
+  // The slot's DXF converted into a Qmx file beside it; the path of the Qmx file, or empty.
+  CString ConvertDXF(IDirect3DDevice8* device, const CString& dxfPath);
+  void DrawLiveThumbnail(CDIBImage& image, UINT resourceId, bool finalOutput);
+
   CQelRenderEngine* m_pEngine = nullptr;
   std::unique_ptr<MediaSet> m_pMediaSet;
+  std::unique_ptr<CDIBImage> m_pThumbnails[MediaSet::kCategories];
+  CString m_strProgramFolder;
 };

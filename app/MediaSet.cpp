@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "win/text.h"
+
 void MediaSet::SetEntry(int category, int slot, const char* path) {
   if (category < 0 || category >= kCategories || slot < 0 || slot >= kSlots) return;
   m_entries[category * kSlots + slot] = path;
@@ -28,4 +30,12 @@ bool MediaSet::Serialize(CArchive& ar) {
   for (int i = 0; i < kEntries; ++i) m_entries[i] = loaded[i];
   m_bChanged = false;
   return true;
+}
+
+bool MediaSet::IsRegistered(int category, const char* path) const {
+  if (category < 0 || category >= kCategories || !path) return false;
+  const std::string wanted = win::UpperAscii(path);
+  for (int slot = 0; slot < kSlots; ++slot)
+    if (win::UpperAscii(static_cast<const char*>(GetEntry(category, slot))) == wanted) return true;
+  return false;
 }

@@ -18,6 +18,8 @@ class MediaSet {
   void SetPath(const char* path) { m_strPath = path; }
   bool IsChanged() const { return m_bChanged; }
   void SetChanged(bool changed) { m_bChanged = changed; }
+  // Whether a slot of the category holds the path, compared without case.
+  bool IsRegistered(int category, const char* path) const;
 
   // Stores or loads the signature and the 200 entries; a load with a wrong signature, or one
   // that ends early, returns false and leaves the entries as they were.

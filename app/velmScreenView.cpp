@@ -174,6 +174,7 @@ bool velmScreenView::CreateView(const QRect& rect) {
     m_pMediaManager->SetModified(false);
     return false;
   }
+  m_pMediaManager->SelectDefaultSlots();
   m_pEngine->SetOffscreenSize(GetOffscreenSize());
   m_pEngine->SetScreenSize(640, 480);
   m_pEngine->CaptureCameraInitialization();

@@ -7,6 +7,9 @@
 
 #include <QApplication>
 #include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -89,19 +92,52 @@ class TestCaptureBackend : public CDSoundCaptureBackend {
     names = {"Test Capture"};
     return S_OK;
   }
-  HRESULT OpenStream(const char*, const WAVEFORMATEX&, DSoundCaptureSink,
+  HRESULT OpenStream(const char*, const WAVEFORMATEX& format, DSoundCaptureSink sink,
                      std::unique_ptr<CDSoundCaptureStream>& stream) override {
-    stream = std::make_unique<Stream>(*this);
+    stream = std::make_unique<Stream>(*this, format, std::move(sink));
     return S_OK;
   }
   std::atomic<bool> failStart{false};
+  // A loud square wave beating twice a second instead of silence, for layers that follow sound.
+  std::atomic<bool> playTone{false};
 
  private:
   struct Stream : CDSoundCaptureStream {
-    explicit Stream(TestCaptureBackend& owner) : owner(owner) {}
-    HRESULT Start() override { return owner.failStart ? E_FAIL : S_OK; }
-    void Stop() override {}
+    Stream(TestCaptureBackend& owner, const WAVEFORMATEX& format, DSoundCaptureSink sink)
+        : owner(owner), format(format), sink(std::move(sink)) {}
+    ~Stream() override { Stop(); }
+    HRESULT Start() override {
+      if (owner.failStart) return E_FAIL;
+      if (owner.playTone && !feeder.joinable()) {
+        running = true;
+        feeder = std::thread([this] { Feed(); });
+      }
+      return S_OK;
+    }
+    void Stop() override {
+      running = false;
+      if (feeder.joinable()) feeder.join();
+    }
+    void Feed() {
+      const std::size_t frameBytes = format.nBlockAlign ? format.nBlockAlign : 2;
+      const std::size_t frames = format.nSamplesPerSec / 100;
+      std::vector<BYTE> block(frames * frameBytes);
+      std::size_t clock = 0;
+      while (running) {
+        for (std::size_t i = 0; i < frames; ++i, ++clock) {
+          const bool loud = (clock / (format.nSamplesPerSec / 4)) % 2 == 0;
+          const short v = static_cast<short>(((clock / 50) % 2 ? 1 : -1) * (loud ? 30000 : 20000));
+          for (std::size_t b = 0; b + 1 < frameBytes; b += 2) std::memcpy(&block[i * frameBytes + b], &v, 2);
+        }
+        if (sink) sink(block.data(), block.size());
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    }
     TestCaptureBackend& owner;
+    WAVEFORMATEX format;
+    DSoundCaptureSink sink;
+    std::atomic<bool> running{false};
+    std::thread feeder;
   };
 };
 
