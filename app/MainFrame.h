@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QWidget>
+#include <atomic>
 #include <functional>
 #include <memory>
 
@@ -89,8 +90,12 @@ class CMainFrame : public QWidget {
 
   // ---- movie export (MainFrame_Export.cpp)
   HRESULT BeginMovieExport(const char* path);
-  // One frame for time into the movie (render thread).
-  void WriteExportFrame(float time);
+  // One frame for time into the movie (render thread); false when it could not be written.
+  bool WriteExportFrame(float time);
+  // The take's events due at time (render thread); false once the take has ended or the export
+  // was cancelled.
+  bool PlayExportTake(float time);
+  // Closes the writer (render thread) and hands the end to the UI thread.
   void EndMovieExport();
   CDIBImage* GetExportImage() const { return m_pExportImage.get(); }
 
@@ -192,6 +197,9 @@ class CMainFrame : public QWidget {
   std::unique_ptr<CDShowMakeMovieByVFW32> m_pMovieWriter;
   std::unique_ptr<CDIBImage> m_pExportImage;
   CExportProgressDlg* m_pExportDialog = nullptr;
+  CString m_strExportPath;
+  std::atomic<bool> m_bExportCancelled{false};
+  std::atomic<bool> m_bExportFailed{false};
   BYTE m_byTakeState = kTakeIdle;
   int m_iTransitionType = 0;
   float m_fTransitionTime = 1.0f;

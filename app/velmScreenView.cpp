@@ -413,6 +413,19 @@ HRESULT velmScreenView::AfterRender() {
     BITMAPINFOHEADER header{};
     if (SUCCEEDED(m_pEngine->LockedTextureGrab(size, size, 24, &header, dib.data())))
       image->CreateFromHeader(&header, dib.data());
+    // The frame goes into the movie, then the take plays what is due; a frame that could not
+    // be written ends the export like the end of the take.
+    const float time = m_fTime;
+    const bool more = g_pMainFrame && g_pMainFrame->WriteExportFrame(time) && g_pMainFrame->PlayExportTake(time);
+    if (!more) {
+      m_pGrabImage = nullptr;
+      m_bExportMode = 0;
+      m_pEngine->SetOutputType(0, nullptr);
+      m_fTime = 0.0f;
+      // The live clock's next elapsed time starts now, not before the export.
+      FrameTimer(TIMER_GETELAPSEDTIME);
+      if (g_pMainFrame) g_pMainFrame->EndMovieExport();
+    }
   }
   return 0;
 }

@@ -61,6 +61,11 @@ constexpr StringEntry kStrings[] = {
     {IDS_DIRECTX_DOWNLOAD_URL, "https://docs.mesa3d.org/download.html"},
     {IDS_DIRECTX_MISSING,
      "DirectX8.1が見つかりません。DirectX8.1がインストールされていませんと、velmoraは起動出来ません。"},
+    {IDS_EXPORT_NO_SOUND,
+     "ｻｳﾝﾄﾞﾄﾗｯｸにwaveﾌｧｲﾙが割り当てられていませんので、ｻｳﾝﾄﾞはﾑｰﾋﾞｰに含まれません。出力されるﾑｰﾋﾞｰﾌｧｲﾙは、"
+     "現在再生されているＣＤやｻｳﾝﾄﾞに基づいてﾌﾞﾛｰされます。この方法では、映像と音楽が同期しません。もし、同期させた場合には、"
+     "一度waveﾌｧｲﾙに音楽を変換し、ｻｳﾝﾄﾞﾄﾗｯｸに登録してください。"},
+    {IDS_EXPORT_WRITE_FAILED, "ﾑｰﾋﾞｰﾌｧｲﾙを書き込めませんでした。ﾃﾞｨｽｸの空きと出力先を確認してください。"},
 };
 
 }  // namespace

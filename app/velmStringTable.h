@@ -37,6 +37,9 @@ enum : UINT {
   IDS_TAKE_MEDIA_BAD = 61237,
   IDS_DIRECTX_DOWNLOAD_URL = 61238,
   IDS_DIRECTX_MISSING = 61239,
+  IDS_EXPORT_NO_SOUND = 61240,
+  // the program's own: a movie file that could not be written
+  IDS_EXPORT_WRITE_FAILED = 61250,
 };
 
 inline constexpr const char* kVelmoraModule = "Velmora.exe";

@@ -62,7 +62,7 @@ class ScriptedUIServices : public IvelmUIServices {
     fileRequests.push_back({initial, filter});
     return fileAnswer;
   }
-  std::string SaveFileName(const std::string&, const std::string&, const std::string&) override { return {}; }
+  std::string SaveFileName(const std::string&, const std::string&, const std::string&) override { return savePath; }
   std::string BrowseFolder(const std::string& title, const std::string& initial) override {
     folderRequests.push_back({title, initial});
     return folderAnswer;
@@ -80,6 +80,7 @@ class ScriptedUIServices : public IvelmUIServices {
   std::vector<std::pair<std::string, std::string>> folderRequests;
   std::string fileAnswer;    // empty: cancelled
   std::string folderAnswer;  // empty: cancelled
+  std::string savePath;  // what the save dialog answers (empty: cancelled)
   int messageAnswer = IDOK;
   bool confirmAnswer = true;
   bool tickDontShowAgain = false;

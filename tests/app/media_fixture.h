@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app_fixture.h"
 #include "velmPictureWidget.h"
@@ -30,6 +31,16 @@ double OutputShare(Test test) {
     for (int x = 0; x < picture.width(); x += 4, ++total)
       if (test(QColor(picture.pixel(x, y)))) ++hits;
   return total ? static_cast<double>(hits) / total : 0.0;
+}
+
+// The messages shown, but for the prompt to save the media set at close (the default scan and a
+// converted model change it).
+inline std::vector<std::string> OtherMessages(const ScriptedUIServices& ui) {
+  const std::string prompt = velmLoadString(IDS_MEDIA_CHANGED).str();
+  std::vector<std::string> texts;
+  for (const ShownMessage& m : ui.messages)
+    if (m.text != prompt) texts.push_back(m.text);
+  return texts;
 }
 
 inline double NonBlackShare() {

@@ -101,6 +101,7 @@ class MediaProgramTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     CopyBuiltMedia(folder);
+    ui.messageAnswer = IDNO;  // the media set is not saved at close
   }
 };
 
@@ -184,7 +185,7 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
       EXPECT_TRUE(results[name].lit) << name << " stayed black for 2 s";
     }
   EXPECT_TRUE(thumbnailsFilled);
-  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  EXPECT_TRUE(OtherMessages(ui).empty()) << OtherMessages(ui).front();
   // the DXF model was converted beside its source, which stays
   EXPECT_EQ(folder.Path() + "/3DModel/02_Star.qmx", modelEntry);
   EXPECT_TRUE(fs::exists(folder.Root() / "3DModel" / "02_Star.dxf"));
@@ -314,7 +315,7 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
   EXPECT_EQ((media / "Star_2.qmx").string(), modelEntry);
   EXPECT_TRUE(fs::exists(media / "Star.dxf"));
   EXPECT_EQ(knotBytes, fs::file_size(media / "Star.qmx"));
-  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  EXPECT_TRUE(OtherMessages(ui).empty()) << OtherMessages(ui).front();
   EXPECT_EQ(0, app.ExitInstance());
 }
 
