@@ -376,7 +376,11 @@ void CQelRenderEngine::OnIdle() {
 
 void CQelRenderEngine::SetOutputType(BYTE type, const char* soundTrackPath) {
   m_byOutputType = type;
-  if (m_pSoundCaptureManager) m_pSoundCaptureManager->SetSoundTrackPath(soundTrackPath);
+  if (!m_pSoundCaptureManager) return;
+  m_pSoundCaptureManager->SetSoundTrackPath(soundTrackPath);
+  // The capture rests while the output is exported: without a sound track the export hears
+  // silence, not the last live block over and over.
+  if (type == 1 && (!soundTrackPath || !*soundTrackPath)) m_pSoundCaptureManager->ClearSampleBuffer();
 }
 
 HRESULT CQelRenderEngine::QueryFont(IDirect3DDevice8* device, const char* face, int height, int weight,

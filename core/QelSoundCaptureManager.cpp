@@ -272,6 +272,11 @@ void CQelSoundCaptureManager::SetSoundTrackPath(const char* path) {
   if (FAILED(m_pWaveFile->Open(m_strSoundTrackPath))) m_pWaveFile.reset();
 }
 
+void CQelSoundCaptureManager::ClearSampleBuffer() {
+  std::lock_guard<std::mutex> lock(m_csSamples);
+  std::fill(std::begin(m_sSampleBuffer), std::end(m_sSampleBuffer), short{0});
+}
+
 HRESULT CQelSoundCaptureManager::IsWaveFile(const char* path) {
   CQelWaveFile file;
   if (FAILED(file.Open(path))) return E_FAIL;

@@ -49,6 +49,8 @@ class CQelSoundCaptureManager {
 
   void SetSoundCaptureLevel(float level) { m_fCaptureLevel = level; }
   void SetSoundTrackPath(const char* path);
+  // Silence in place of the latest captured block.
+  void ClearSampleBuffer();
   static HRESULT IsWaveFile(const char* path);
 
   HRESULT GetSoundInformation(float time, WORD& level, float* spectrum, short* samples);

@@ -125,6 +125,23 @@ TEST_F(SoundCapture, WorkerCopiesEachNotifiedBlockRoundTheRing) {
   EXPECT_EQ(fake->GetStartedStreamCount(), 0);
 }
 
+TEST_F(SoundCapture, ExportWithoutASoundTrackHearsSilenceNotTheLastLiveBlock) {
+  ASSERT_EQ(manager->Initialization(engine.get(), engine->GetLogger(), nullptr), S_OK);
+  engine->SetOutputType(1, nullptr);
+  ASSERT_EQ(manager->CaptureStart(), S_OK);
+  FeedBlock(900);
+  ASSERT_EQ(manager->GetCaptureData(), S_OK);
+  WORD level;
+  manager->GetSoundInformation(0.0f, level, spectrum.data(), samples.data());
+  ASSERT_EQ(samples[0], 900);  // the last block heard live
+  engine->SetOutputType(1, nullptr);  // an export starts without a track
+  manager->GetSoundInformation(0.0f, level, spectrum.data(), samples.data());
+  EXPECT_EQ(samples[0], 0);
+  EXPECT_EQ(level, 0);
+  engine->SetOutputType(0, nullptr);
+  manager->CaptureStop();
+}
+
 TEST_F(SoundCapture, ReadingTakesTheOldestBlockSinceTheLastRead) {
   ASSERT_EQ(manager->Initialization(engine.get(), engine->GetLogger(), nullptr), S_OK);
   // during export the worker leaves the device alone: blocks pile up and are read by hand
