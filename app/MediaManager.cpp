@@ -157,11 +157,11 @@ void MediaManager::DrawThumbnail(int category, int slot, CDIBImage* image, const
   }
 
   if (caption && *caption) {
-    // white on an opaque black line at the cell's top, the path shortened in its middle
+    // white on an opaque black line at the cell's top, the path shortened so its file name shows
     QFont font(QStringLiteral("MS UI Gothic"));
     font.setPixelSize(10);
     const QFontMetrics metrics(font);
-    const QString text = metrics.elidedText(QString::fromUtf8(caption), Qt::ElideMiddle, kCellSize);
+    const QString text = metrics.elidedText(QString::fromUtf8(caption), Qt::ElideLeft, kCellSize);
     const int lineHeight = std::min(kCellSize, metrics.height());
     const int textWidth = std::min(kCellSize, metrics.horizontalAdvance(text));
     QImage strip(kCellSize, lineHeight, QImage::Format_RGB32);

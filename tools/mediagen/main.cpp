@@ -240,12 +240,43 @@ bool WriteTextSwf(const std::string& path) {
   return swf.Write(path);
 }
 
+// The thumbnails of the two live texture slots: a lens (the live input) and a picture inside
+// itself (the final output fed back).
+Picture LiveThumbnail(bool finalOutput) {
+  constexpr int kSize = 45;
+  Picture p(kSize, kSize);
+  for (int y = 0; y < kSize; ++y)
+    for (int x = 0; x < kSize; ++x) {
+      const double dx = x - kSize / 2.0 + 0.5, dy = y - kSize / 2.0 + 0.5;
+      const double r = std::sqrt(dx * dx + dy * dy);
+      std::uint32_t c = Mix(0x100830, 0x301060, y / double(kSize));
+      if (!finalOutput) {
+        if (r < 17) c = Mix(0x40F0FF, 0x1060A0, r / 17.0);
+        if (r < 9) c = Mix(0x000000, 0x202060, r / 9.0);
+        if (std::fabs(r - 17) < 1.2) c = 0xFFFFFF;
+        if ((dx + 4) * (dx + 4) + (dy + 4) * (dy + 4) < 6) c = 0xFFFFFF;  // a glint
+      } else {
+        for (int k = 0; k < 4; ++k) {
+          const double half = 19 - k * 5;
+          if (std::fabs(std::max(std::fabs(dx), std::fabs(dy) * 1.3) - half) < 1.0) c = Hsv(0.85 - k * 0.12, 0.8, 1.0);
+        }
+      }
+      if (y < 6 && x > 3 && x < 10) c = 0xFF2040;  // the live mark
+      p.At(x, y) = c;
+    }
+  return p;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
-    std::fprintf(stderr, "usage: mediagen <program folder>\n");
+  if (argc != 2 && argc != 4) {
+    std::fprintf(stderr, "usage: mediagen <program folder> [<live input bmp> <final output bmp>]\n");
     return 2;
+  }
+  if (argc == 4) {
+    Check(WriteBmp24(argv[2], LiveThumbnail(false)), argv[2]);
+    Check(WriteBmp24(argv[3], LiveThumbnail(true)), argv[3]);
   }
   namespace fs = std::filesystem;
   const fs::path root = argv[1];
