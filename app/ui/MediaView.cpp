@@ -12,6 +12,7 @@
 #include "velmApp.h"
 #include "velmCommandIds.h"
 #include "velmPaneText.h"
+#include "velmQtImage.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
 #include "velmStringTable.h"
@@ -113,8 +114,10 @@ void CMediaView::SetFileName(const char* path, bool keep) {
   if (!keep) LayoutCategories();
 }
 
-void CMediaView::DrawThumbnails(QPainter&, int) const {
-  // THUMBNAILS: the media manager's 235 x 235 picture of the category's 25 slots goes here.
+void CMediaView::DrawThumbnails(QPainter& painter, int category) const {
+  MediaManager* media = Media();
+  const CDIBImage* thumbnails = media ? media->GetThumbnail(category) : nullptr;
+  if (thumbnails) painter.drawImage(0, 0, velmToQImage(*thumbnails));
 }
 
 QString CMediaView::ReplaceFilter(int category) {
@@ -151,17 +154,10 @@ void CMediaView::OnCommand(unsigned int id) {
 
 bool CMediaView::SetEntry(const char* path) {
   MediaManager* media = Media();
-  MediaSet* set = media ? media->GetMediaSet() : nullptr;
   const int slot = m_pGrid->GetSelected();
-  if (!set || m_iCategory < 0 || slot < 0) return false;
-  // MEDIA ENTRY: to go through the media manager's replace (with the cell's thumbnail) once it
-  // has one. The same file twice in a category is refused.
-  const QString wanted = QString::fromUtf8(path);
-  if (!wanted.isEmpty())
-    for (int s = 0; s < MediaSet::kSlots; ++s)
-      if (QString::fromUtf8(set->GetEntry(m_iCategory, s).str()).compare(wanted, Qt::CaseInsensitive) == 0) return false;
-  set->SetEntry(m_iCategory, slot, path);
-  return true;
+  if (!media || m_iCategory < 0 || slot < 0) return false;
+  // The manager refuses the same file twice in a category and marks the cell's thumbnail.
+  return media->SetMediaEntry(m_iCategory, slot, path);
 }
 
 void CMediaView::OnReplace() {
