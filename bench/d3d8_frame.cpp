@@ -128,4 +128,26 @@ void BM_Present640x480(benchmark::State& state) {
 }
 BENCHMARK(BM_Present640x480)->Unit(benchmark::kMillisecond);
 
+// The output window's way before: the picture read back at once and copied into a new image.
+struct CopyingSink : ID3D8PresentSink {
+  void OnPresent(IDirect3DSwapChain8*, HWND, const BYTE* bgra, UINT width, UINT height, INT pitch) override {
+    std::vector<BYTE> picture(static_cast<std::size_t>(width) * height * 4);
+    for (UINT y = 0; y < height; ++y)
+      std::memcpy(picture.data() + static_cast<std::size_t>(y) * width * 4, bgra + static_cast<std::ptrdiff_t>(y) * pitch,
+                  width * 4u);
+    benchmark::DoNotOptimize(picture.data());
+  }
+};
+
+void BM_PresentCopiedIntoNewPicture(benchmark::State& state) {
+  Device d(state);
+  if (!d.dev) return;
+  CopyingSink sink;
+  D3D8SetPresentSink(d.dev, &sink);
+  d.dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
+  for (auto _ : state) d.dev->Present(nullptr, nullptr, nullptr, nullptr);
+  D3D8SetPresentSink(d.dev, nullptr);
+}
+BENCHMARK(BM_PresentCopiedIntoNewPicture)->Unit(benchmark::kMillisecond);
+
 }  // namespace

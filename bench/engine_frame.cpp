@@ -139,6 +139,7 @@ class Stage {
   std::unique_ptr<CQelRenderEngine> engine_;
   CQelMixerBase* mixer_ = nullptr;
   bool restored_ = false, ready_ = false;
+  double restoreSeconds_ = 0.0;
   float time_ = 1.0f;
 };
 
