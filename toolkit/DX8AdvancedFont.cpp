@@ -12,6 +12,7 @@ void CDX8AdvancedFont::SetFont(const char* faceName, DWORD height) {
   std::memset(m_szFace, 0, sizeof m_szFace);
   if (faceName) std::strncpy(m_szFace, faceName, sizeof m_szFace - 1);
   m_dwFontHeight = height;
+  m_bDrawn = false;
 }
 
 HRESULT CDX8AdvancedFont::InitDeviceObjects(IDirect3DDevice8* pDevice, DWORD textureWidth, DWORD textureHeight,
@@ -38,6 +39,9 @@ HRESULT CDX8AdvancedFont::InitDeviceObjects(IDirect3DDevice8* pDevice, DWORD tex
 HRESULT CDX8AdvancedFont::RenderTexture(const char* text) {
   if (!m_pTexture) return E_FAIL;
   if (!text) text = "";
+  // Labels are drawn every frame but change seldom.
+  if (m_bDrawn && m_strDrawn == text) return S_OK;
+  m_bDrawn = false;
   dx8text::GdiCanvas canvas(m_dwTexWidth, m_dwTexHeight);
   if (!canvas.Ready()) return E_FAIL;
   if (!canvas.SelectFont(static_cast<int>(m_dwFontHeight), FW_BOLD, false, m_szFace)) return E_FAIL;
@@ -48,10 +52,16 @@ HRESULT CDX8AdvancedFont::RenderTexture(const char* text) {
   m_TextSize.cy = size.cy;
   m_fUsedWidth = static_cast<float>(size.cx + 16) / static_cast<float>(m_dwTexWidth);
   ExtTextOutA(canvas.Dc(), 8, 0, ETO_OPAQUE, nullptr, text, static_cast<UINT>(length), nullptr);
-  return dx8text::CopyCanvasToTexture(canvas, m_pTexture, m_dwTexWidth, m_dwTexHeight);
+  const HRESULT hr = dx8text::CopyCanvasToTexture(canvas, m_pTexture, m_dwTexWidth, m_dwTexHeight);
+  if (SUCCEEDED(hr)) {
+    m_strDrawn = text;
+    m_bDrawn = true;
+  }
+  return hr;
 }
 
 HRESULT CDX8AdvancedFont::DeleteDeviceObjects() {
+  m_bDrawn = false;
   SafeRelease(m_pTexture);
   m_pDevice = nullptr;
   return S_OK;

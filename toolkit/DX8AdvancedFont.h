@@ -2,6 +2,8 @@
 // layer to draw as a textured quad.
 #pragma once
 
+#include <string>
+
 #include "d3d8/d3d8.h"
 #include "win/types.h"
 
@@ -17,7 +19,8 @@ class CDX8AdvancedFont {
   // A width above the device's widest texture is narrowed to it (and the width scale records
   // by how much); then the text is drawn.
   HRESULT InitDeviceObjects(IDirect3DDevice8* pDevice, DWORD textureWidth, DWORD textureHeight, const char* text);
-  // Redraws the texture with the text (UTF-8); E_FAIL without a texture or a font.
+  // Draws the text (UTF-8) into the texture; the text the texture already holds is not drawn
+  // again. E_FAIL without a texture or a font.
   HRESULT RenderTexture(const char* text);
   HRESULT DeleteDeviceObjects();
 
@@ -33,4 +36,9 @@ class CDX8AdvancedFont {
   float m_fWidthScale = 1.0f;
   SIZE m_TextSize{};
   float m_fUsedWidth = 0.0f;
+
+ private:
+  // The text the texture holds, valid while m_bDrawn is set.
+  std::string m_strDrawn;
+  bool m_bDrawn = false;
 };

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -38,7 +39,7 @@ struct HBITMAP__ : GdiObject {
 struct HFONT__ : GdiObject {
   HFONT__() : GdiObject(Kind::Font) {}
   LOGFONTA logFont{};
-  std::unique_ptr<win::gdi::FontFace> face;
+  std::shared_ptr<win::gdi::FontFace> face;
 };
 
 struct HDC__ {
@@ -96,8 +97,23 @@ std::string FaceNameUtf8(const char* name, std::size_t max) {
   return out;
 }
 
+// Matching a face through fontconfig and opening it costs far more than drawing a line of
+// text, so faces are matched once per description and shared by the fonts made from it.
+std::shared_ptr<win::gdi::FontFace> SharedFace(const LOGFONTA& lf, const std::string& faceUtf8) {
+  static auto* faces = new std::map<std::string, std::shared_ptr<win::gdi::FontFace>>;
+  std::string key = std::to_string(lf.lfHeight) + '/' + std::to_string(lf.lfWeight) + '/' +
+                    std::to_string(lf.lfItalic) + '/' + std::to_string(lf.lfCharSet) + '/' +
+                    std::to_string(lf.lfQuality) + '/' + faceUtf8;
+  auto found = faces->find(key);
+  if (found != faces->end()) return found->second;
+  std::shared_ptr<win::gdi::FontFace> face = win::gdi::FontFace::Create(lf, faceUtf8);
+  // A face no font file matches is asked again next time; the others stay for the run.
+  if (face && faces->size() < 256) faces->emplace(std::move(key), face);
+  return face;
+}
+
 HFONT MakeFont(const LOGFONTA& lf, const std::string& faceUtf8) {
-  auto face = win::gdi::FontFace::Create(lf, faceUtf8);
+  auto face = SharedFace(lf, faceUtf8);
   if (!face) return nullptr;
   auto* font = new HFONT__;
   font->logFont = lf;
@@ -175,9 +191,9 @@ BOOL DrawText(HDC__* dc, int x, int y, UINT options, const RECT* rect, const std
 
   const std::uint32_t ink = PixelOf(dc->textColor);
   int pen = x;
-  win::gdi::Glyph g;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (face.Render(text[i], g)) {
+    if (const win::gdi::Glyph* glyph = face.Find(text[i])) {
+      const win::gdi::Glyph& g = *glyph;
       const int gx = pen + g.left, gy = y + face.Ascent() - g.top;
       for (int r = std::max(0, clip.top - gy); r < g.rows && gy + r < clip.bottom; ++r) {
         std::uint32_t* row = Row(b, gy + r);

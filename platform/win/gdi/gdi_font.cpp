@@ -157,11 +157,28 @@ FontFace::Face* FontFace::FaceFor(char32_t c, unsigned* index) {
 }
 
 int FontFace::Advance(char32_t c) {
-  Glyph g;
-  return Render(c, g) ? g.advance : 0;
+  const Glyph* g = Find(c);
+  return g ? g->advance : 0;
 }
 
 bool FontFace::Render(char32_t c, Glyph& out) {
+  const Glyph* g = Find(c);
+  if (!g) return false;
+  out = *g;
+  return true;
+}
+
+const Glyph* FontFace::Find(char32_t c) {
+  auto found = m_glyphs.find(c);
+  if (found != m_glyphs.end()) return found->second.get();
+  // Text of many scripts must not grow the cache without end.
+  if (m_glyphs.size() >= 8192) m_glyphs.clear();
+  auto glyph = std::make_unique<Glyph>();
+  if (!RenderNew(c, *glyph)) glyph.reset();
+  return m_glyphs.emplace(c, std::move(glyph)).first->second.get();
+}
+
+bool FontFace::RenderNew(char32_t c, Glyph& out) {
   unsigned index = 0;
   Face* face = FaceFor(c, &index);
   if (!face) return false;

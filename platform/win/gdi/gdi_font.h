@@ -4,6 +4,7 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "win/gdi/gdi.h"
@@ -34,11 +35,17 @@ class FontFace {
   int Advance(char32_t c);
   // False for a character no installed font has (it then takes no space).
   bool Render(char32_t c, Glyph& out);
+  // The character's glyph, rendered once and kept; null where Render is false.
+  const Glyph* Find(char32_t c);
 
  private:
   struct Face;
   FontFace() = default;
   Face* FaceFor(char32_t c, unsigned* index);
+  bool RenderNew(char32_t c, Glyph& out);
+
+  // Rendered glyphs by character; null for a character no font has.
+  std::unordered_map<char32_t, std::unique_ptr<Glyph>> m_glyphs;
 
   std::vector<std::unique_ptr<Face>> m_faces;  // [0] the matched font, then fallbacks by character
   std::string m_path;
