@@ -24,6 +24,7 @@
 #include "velmAccelerator.h"
 #include "velmApp.h"
 #include "velmArcBall.h"
+#include "velmFrameCadence.h"
 #include "velmPictureWidget.h"
 #include "velmSceneSelectFrm.h"
 #include "velmStringTable.h"
@@ -263,8 +264,15 @@ HRESULT velmScreenView::StartRendering() {
 // The render thread
 
 void velmScreenView::RenderThreadProc(velmScreenView* view) {
+  // A frame every 25 ms, counted from the start of the frame, so a heavier frame does not
+  // lower the rate.
+  velmFrameCadence cadence(std::chrono::milliseconds(25));
+  cadence.Start();
   while (view->m_bRunning) {
-    if (!view->m_bThreadStored) continue;
+    if (!view->m_bThreadStored) {
+      cadence.Start();
+      continue;
+    }
     // Busy is raised before the flags are read, so a UI thread that clears ready and then
     // waits for busy never misses a frame that is about to start.
     view->m_bBusy = 1;
@@ -275,7 +283,7 @@ void velmScreenView::RenderThreadProc(velmScreenView* view) {
       }
     }
     view->m_bBusy = 0;
-    Sleep(25);
+    cadence.WaitNextTurn();
   }
   view->m_bThreadStored = false;
 }
@@ -315,11 +323,45 @@ void velmScreenView::OnPresent(IDirect3DSwapChain8*, HWND window, const BYTE* bg
   else if (window && window == m_hWndPreview)
     target = velmPictureWidget::FromHWND(window);
   if (!target) return;
-  QImage picture(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
-  for (UINT y = 0; y < height; ++y)
-    std::memcpy(picture.scanLine(static_cast<int>(y)), bgra + static_cast<std::ptrdiff_t>(y) * pitch, width * 4u);
+  QImage picture;
+  for (PresentImages& slot : m_presentImages) {
+    if (slot.window != window || slot.handedOut < 0) continue;
+    if (slot.images[slot.handedOut].constBits() == bgra) picture = slot.images[slot.handedOut];
+    slot.handedOut = -1;
+  }
+  if (picture.isNull()) {
+    picture = QImage(static_cast<int>(width), static_cast<int>(height), QImage::Format_RGB32);
+    for (UINT y = 0; y < height; ++y)
+      std::memcpy(picture.scanLine(static_cast<int>(y)), bgra + static_cast<std::ptrdiff_t>(y) * pitch, width * 4u);
+  }
   // The widget itself is touched on the UI thread only; a closed window drops the call.
   QMetaObject::invokeMethod(target, [target, picture] { target->SetPicture(picture); }, Qt::QueuedConnection);
+}
+
+BYTE* velmScreenView::PictureBuffer(HWND window, UINT width, UINT height) {
+  PresentImages* slot = nullptr;
+  for (PresentImages& s : m_presentImages)
+    if (s.window == window) slot = &s;
+  if (!slot) {
+    for (PresentImages& s : m_presentImages)
+      if (!s.window) slot = &s;
+    if (!slot) return nullptr;
+    slot->window = window;
+  }
+  // An image the window still shows is not written; one it has let go of is written again.
+  const QSize size(static_cast<int>(width), static_cast<int>(height));
+  for (int i = 0; i < 3; ++i) {
+    QImage& image = slot->images[i];
+    if (image.isNull() || image.size() != size) {
+      image = QImage(size, QImage::Format_RGB32);
+      if (image.isNull()) return nullptr;
+    } else if (!image.isDetached()) {
+      continue;
+    }
+    slot->handedOut = i;
+    return image.bits();
+  }
+  return nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------

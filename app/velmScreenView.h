@@ -3,6 +3,7 @@
 // work and device-loss recovery.
 #pragma once
 
+#include <QImage>
 #include <QRect>
 #include <atomic>
 #include <memory>
@@ -78,6 +79,8 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   // Presented pictures, on the render thread: handed to the windows through queued calls.
   void OnPresent(IDirect3DSwapChain8* swapChain, HWND window, const BYTE* bgra, UINT width, UINT height,
                  INT pitch) override;
+  BYTE* PictureBuffer(HWND window, UINT width, UINT height) override;
+  bool TakesPicturesLate() const override { return true; }
 
  protected:
   bool IsPlayMode() const override;
@@ -101,6 +104,13 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   std::atomic<BYTE> m_bError{0};
   std::atomic<HRESULT> m_hrDevice{0};
   std::atomic<CDIBImage*> m_pGrabImage{nullptr};
+  // Pictures handed to the windows, reused once a window has let go of them (render thread).
+  struct PresentImages {
+    HWND window = nullptr;
+    QImage images[3];
+    int handedOut = -1;  // the one whose rows the device is writing
+  };
+  PresentImages m_presentImages[2];
   int m_iScreenMode = 0;
   bool m_bQuit = false;
   int m_iQuitCode = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -57,6 +58,17 @@ HRESULT HandOutNew(T* object, Out** out) {
   }
   *out = object;
   return D3D_OK;
+}
+
+// BGRA pixels with alpha 255: what was drawn into the unused alpha of an X8 back buffer is not
+// part of the picture. `from` may be `to`.
+void CopyOpaque(const BYTE* from, BYTE* to, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint32_t px;
+    std::memcpy(&px, from + i * 4, 4);
+    px |= 0xFF000000u;  // BGRA bytes in a little-endian word: alpha is the top byte
+    std::memcpy(to + i * 4, &px, 4);
+  }
 }
 
 template <class T>
@@ -315,20 +327,69 @@ HRESULT Device8::PresentChain(SwapChain8* chain, const RECT* src, HWND window) {
     r.bottom = std::min(r.bottom, src->bottom);
     if (r.right <= r.left || r.bottom <= r.top) return D3DERR_INVALIDCALL;
   }
-  const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
-  presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
-  ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, presentPixels_.data());
-  if (!bb->info().hasAlpha) {
-    // What was drawn into the unused alpha of an X8 back buffer is not part of the picture.
-    for (std::size_t i = 0; i < presentPixels_.size(); i += 4) {
-      DWORD px;
-      std::memcpy(&px, &presentPixels_[i], 4);
-      px |= 0xFF000000u;  // BGRA bytes in a little-endian word: alpha is the top byte
-      std::memcpy(&presentPixels_[i], &px, 4);
-    }
+  if (sink_ && sink_->TakesPicturesLate()) {
+    PresentLate(chain, r, window);
+    return D3D_OK;
   }
-  if (sink_) sink_->OnPresent(chain, window, presentPixels_.data(), w, h, static_cast<INT>(w * 4));
+  const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
+  BYTE* picture = sink_ ? sink_->PictureBuffer(window, w, h) : nullptr;
+  if (!picture) {
+    presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
+    picture = presentPixels_.data();
+  }
+  ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, picture);
+  if (chain == implicitChain_) framesDone_ = ++frames_;  // the read waited for the whole frame
+  if (!bb->info().hasAlpha) CopyOpaque(picture, picture, static_cast<std::size_t>(w) * h);
+  if (sink_) sink_->OnPresent(chain, window, picture, w, h, static_cast<INT>(w * 4));
   return D3D_OK;
+}
+
+void Device8::PresentLate(SwapChain8* chain, const RECT& r, HWND window) {
+  const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
+  const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
+  Surface8* bb = chain->backBuffer();
+  SwapChain8::LateRead& next = chain->lateReads[chain->nextLateRead];
+  if (!next.buffer) next.buffer = GlBuffer(glCounter());
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, next.buffer.get());
+  if (next.capacity < bytes) {
+    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
+    next.capacity = bytes;
+  }
+  ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, nullptr);  // into the pack buffer
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  next.width = w;
+  next.height = h;
+  next.window = window;
+  next.pending = true;
+  glFlush();  // the read runs while the last picture is handed on
+  chain->nextLateRead ^= 1;
+  if (chain == implicitChain_) ++frames_;
+
+  SwapChain8::LateRead& last = chain->lateReads[chain->nextLateRead];
+  if (!last.pending) return;
+  last.pending = false;
+  const std::size_t count = static_cast<std::size_t>(last.width) * last.height;
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, last.buffer.get());
+  const void* mapped =
+      glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(count * 4), GL_MAP_READ_BIT);
+  if (mapped) {
+    // Taking the last picture waited for everything drawn before its read: all but this frame.
+    if (chain == implicitChain_) framesDone_ = frames_ - 1;
+    BYTE* picture = sink_->PictureBuffer(last.window, last.width, last.height);
+    if (!picture) {
+      presentPixels_.resize(count * 4);
+      picture = presentPixels_.data();
+    }
+    if (bb->info().hasAlpha)
+      std::memcpy(picture, mapped, count * 4);
+    else
+      CopyOpaque(static_cast<const BYTE*>(mapped), picture, count);
+    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    sink_->OnPresent(chain, last.window, picture, last.width, last.height, static_cast<INT>(last.width * 4));
+  } else {
+    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  }
 }
 
 void Device8::SetPresentSink(ID3D8PresentSink* sink) {

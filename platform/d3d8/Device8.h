@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -187,6 +188,12 @@ class Device8 final : public IDirect3DDevice8 {
   void ForgetGlObject(GLuint texture, GLuint renderbuffer);
   void Present(SwapChain8* chain, const RECT* src, HWND window);
   HRESULT PresentChain(SwapChain8* chain, const RECT* src, HWND window);
+  void PresentLate(SwapChain8* chain, const RECT& r, HWND window);
+  // Frames are counted by the presents of the device's own swap chain: the number of the frame
+  // being drawn, and whether the GL has finished everything drawn in an earlier one (its
+  // picture was read back).
+  std::uint64_t FrameNumber() const { return frames_; }
+  bool FrameIsDone(std::uint64_t frame) const { return frame < framesDone_; }
   void SetPresentSink(ID3D8PresentSink* sink);
   void SimulateLost();
   void SimulateFocus();
@@ -228,7 +235,8 @@ class Device8 final : public IDirect3DDevice8 {
   WrapKey MakeWrapKey(D3DPRIMITIVETYPE type, bool programmableVertex) const;
   void UploadUniforms(Program& p, bool fixedVertex);
   void ApplyTextures(const FragmentKey& key);
-  bool BuildVertexInputs(std::vector<VertexElement>* elements);
+  // The vertex inputs of the current vertex shader or format; null when there are none.
+  const std::vector<VertexElement>* BuildVertexInputs();
   bool ApplyVertexInputs(const std::vector<VertexElement>& elements, const Stream* streams, GLuint upBuffer,
                          UINT upStride);
   bool IndicesInRange(const std::vector<VertexElement>& elements, UINT start, UINT count, const void* upIndices,
@@ -321,6 +329,10 @@ class Device8 final : public IDirect3DDevice8 {
   D3DVIEWPORT8 appliedViewport_{};
   bool viewportApplied_ = false;
   std::vector<BYTE> presentPixels_;
+  std::vector<std::uint32_t> programKey_;
+  std::map<DWORD, std::vector<VertexElement>> fvfElements_;
+  std::uint64_t frames_ = 0;
+  std::uint64_t framesDone_ = 0;
   bool hasAnisotropy_ = false;
   bool hasMirrorOnce_ = false;
 };

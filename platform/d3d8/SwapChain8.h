@@ -23,6 +23,17 @@ class SwapChain8 final : public DeviceChild<IDirect3DSwapChain8> {
   Surface8* backBuffer() const { return backBuffer_.get(); }
   const D3DPRESENT_PARAMETERS& params() const { return params_; }
 
+  // Pictures read back into pack buffers, taken out one present later; two used in turn.
+  struct LateRead {
+    GlBuffer buffer;
+    std::size_t capacity = 0;
+    UINT width = 0, height = 0;
+    HWND window = nullptr;
+    bool pending = false;
+  };
+  LateRead lateReads[2];
+  int nextLateRead = 0;
+
  private:
   D3DPRESENT_PARAMETERS params_;
   std::unique_ptr<Surface8> backBuffer_;

@@ -290,6 +290,13 @@ IDirect3D8* Direct3DCreate8(UINT SDKVersion);
 struct ID3D8PresentSink {
   virtual void OnPresent(IDirect3DSwapChain8* swapChain, HWND window, const BYTE* bgra, UINT width, UINT height,
                          INT pitch) = 0;
+  // Where the next picture for the window goes: the sink's own width x height BGRA rows, pitch
+  // width * 4, which OnPresent then receives, so the picture is written once. Null: the
+  // device's own buffer.
+  virtual BYTE* PictureBuffer(HWND /*window*/, UINT /*width*/, UINT /*height*/) { return nullptr; }
+  // A sink that takes each swap chain's pictures one present late: the read-back then runs
+  // while the next frame is drawn instead of stalling the presenting thread.
+  virtual bool TakesPicturesLate() const { return false; }
 
  protected:
   ~ID3D8PresentSink() = default;
