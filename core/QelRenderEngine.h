@@ -228,7 +228,8 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   HRESULT CreateEngineShaders(IDirect3DDevice8* device);
   HRESULT PrimRender(int pos, IDirect3DDevice8* device, float time, float elapsed);
   HRESULT FinalPass(IDirect3DDevice8* device, IDirect3DTexture8* texture);
-  void SetOutputTarget(IDirect3DDevice8* device, int pos);
+  // The back buffer of pos as the target; cleared unless the next draw covers all of it.
+  void SetOutputTarget(IDirect3DDevice8* device, int pos, bool clear);
   void MixerEffect_Flash(IDirect3DDevice8* device);
   void MixerEffect_WhiteOut(IDirect3DDevice8* device, bool undo);
   void MixerEffect_BlackOut(IDirect3DDevice8* device, bool undo);

@@ -16,7 +16,17 @@
 
 namespace {
 constexpr float kPi = 3.14159265358979f;
+
+// Whether a full-target quad drawn with the states left now replaces every pixel it covers.
+bool DrawReplacesTarget(IDirect3DDevice8* device) {
+  DWORD blend = FALSE, alphaTest = FALSE, stencil = FALSE, mask = 0xF;
+  device->GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+  device->GetRenderState(D3DRS_ALPHATESTENABLE, &alphaTest);
+  device->GetRenderState(D3DRS_STENCILENABLE, &stencil);
+  device->GetRenderState(D3DRS_COLORWRITEENABLE, &mask);
+  return !blend && !alphaTest && !stencil && (mask & 0xF) == 0xF;
 }
+}  // namespace
 
 HRESULT CQelRenderEngine::FrameMoveSound(float time, float elapsed) {
   m_fSoundTime += elapsed;
@@ -103,10 +113,10 @@ void CQelRenderEngine::FrameMoveRootEffect(float time) {
   }
 }
 
-void CQelRenderEngine::SetOutputTarget(IDirect3DDevice8* device, int pos) {
+void CQelRenderEngine::SetOutputTarget(IDirect3DDevice8* device, int pos, bool clear) {
   device->SetRenderTarget(m_pScreenBackBuffer[pos], GetZBuffer(pos));
   device->SetViewport(&m_ScreenViewport[pos]);
-  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+  if (clear) device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
 }
 
 HRESULT CQelRenderEngine::Render(int pos, IDirect3DDevice8* device, float time, float elapsed) {
@@ -127,6 +137,10 @@ HRESULT CQelRenderEngine::Render(int pos, IDirect3DDevice8* device, float time, 
   PrimRender(pos, device, time, elapsed);
 
   const BYTE output = m_byOutputType;
+  // The final pass, with depth off, replaces every pixel of the back buffer unless a layer left
+  // blending on: then there is nothing to clear. A transition draws its own way.
+  const bool transition = pos == 0 && m_iTransitionType > 0 && IsTransitioning() && m_pTransition;
+  const bool clearOutput = transition || !DrawReplacesTarget(device);
   if (output == 1) {
     device->SetRenderTarget(m_ppBlurSurface[0] ? m_ppBlurSurface[0][0] : nullptr, m_pScreenZBuffer[0]);
     device->SetViewport(&m_OffscreenViewport[0]);
@@ -136,12 +150,12 @@ HRESULT CQelRenderEngine::Render(int pos, IDirect3DDevice8* device, float time, 
       CopyTexture(device, offscreen, m_pWorkTexture);
       m_byOutputType = 0;
     }
-    SetOutputTarget(device, pos);
+    SetOutputTarget(device, pos, clearOutput);
   }
   device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
   device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
 
-  if (pos == 0 && m_iTransitionType > 0 && IsTransitioning() && m_pTransition) {
+  if (transition) {
     m_pTransition->Render(device);
   } else {
     const HRESULT hr = FinalPass(device, offscreen);
@@ -150,7 +164,7 @@ HRESULT CQelRenderEngine::Render(int pos, IDirect3DDevice8* device, float time, 
 
   if (output == 1 && m_ppBlurTexture[0]) {
     CopyTexture(device, m_ppBlurTexture[0][0], m_pWorkTexture);
-    SetOutputTarget(device, 0);
+    SetOutputTarget(device, 0, clearOutput);
     const HRESULT hr = FinalPass(device, m_ppBlurTexture[0][0]);
     if (FAILED(hr)) return hr;
   }
