@@ -6,10 +6,31 @@
 
 namespace velmora::d3d8 {
 
-BufferStorage::BufferStorage(Device8* device, UINT size) : buffer_(device->glCounter()), cpu_(size, 0) {
-  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_.get());
+BufferStorage::BufferStorage(Device8* device, UINT size, bool dynamic) : dynamic_(dynamic), cpu_(size, 0) {
+  buffers_[0] = GlBuffer(device->glCounter());
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buffers_[0].get());
   glBufferData(GL_COPY_WRITE_BUFFER, size, nullptr, GL_DYNAMIC_DRAW);
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);
+}
+
+void BufferStorage::Discard(Device8* device) {
+  const std::uint64_t frame = device->FrameNumber();
+  lastFrame_[current_] = frame;
+  const int next = (current_ + 1) % kRing;
+  if (dynamic_ && (!buffers_[next] || device->FrameIsDone(lastFrame_[next]))) {
+    // Turning to storage the GL has finished with costs no new allocation and no wait.
+    if (!buffers_[next]) {
+      buffers_[next] = GlBuffer(device->glCounter());
+      glBindBuffer(GL_COPY_WRITE_BUFFER, buffers_[next].get());
+      glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(cpu_.size()), nullptr, GL_DYNAMIC_DRAW);
+    }
+    current_ = next;
+    lastFrame_[current_] = frame;
+    glBindBuffer(GL_COPY_WRITE_BUFFER, buffers_[current_].get());
+    return;
+  }
+  // Fresh storage: the GL keeps the old one for the draws already made from it.
+  glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(cpu_.size()), nullptr, GL_DYNAMIC_DRAW);
 }
 
 HRESULT BufferStorage::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
@@ -28,17 +49,16 @@ HRESULT BufferStorage::Lock(UINT offset, UINT size, BYTE** data, DWORD flags) {
   return D3D_OK;
 }
 
-HRESULT BufferStorage::Unlock(Device8*) {
+HRESULT BufferStorage::Unlock(Device8* device) {
   if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
   if (lockFlags_ & D3DLOCK_READONLY) return D3D_OK;
-  glBindBuffer(GL_COPY_WRITE_BUFFER, buffer_.get());
+  glBindBuffer(GL_COPY_WRITE_BUFFER, buffers_[current_].get());
   if (lockFlags_ & (D3DLOCK_DISCARD | D3DLOCK_NOOVERWRITE)) {
-    // DISCARD: fresh storage, the GL keeps the old one for the draws already made from it.
-    // NOOVERWRITE: the caller promises not to touch what those draws use, so no wait and no
-    // copy of the whole buffer.
-    if (lockFlags_ & D3DLOCK_DISCARD)
-      glBufferData(GL_COPY_WRITE_BUFFER, static_cast<GLsizeiptr>(cpu_.size()), nullptr, GL_DYNAMIC_DRAW);
+    // DISCARD: storage no earlier draw reads. NOOVERWRITE: the caller promises not to touch
+    // what those draws use, so no wait and no copy of the whole buffer.
+    if (lockFlags_ & D3DLOCK_DISCARD) Discard(device);
+    lastFrame_[current_] = device->FrameNumber();
     if (lockSize_) {
       void* dst = glMapBufferRange(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_,
                                    GL_MAP_WRITE_BIT | GL_MAP_UNSYNCHRONIZED_BIT | GL_MAP_INVALIDATE_RANGE_BIT);
@@ -50,6 +70,7 @@ HRESULT BufferStorage::Unlock(Device8*) {
       }
     }
   } else if (lockSize_) {
+    lastFrame_[current_] = device->FrameNumber();
     glBufferSubData(GL_COPY_WRITE_BUFFER, lockOffset_, lockSize_, cpu_.data() + lockOffset_);
   }
   glBindBuffer(GL_COPY_WRITE_BUFFER, 0);

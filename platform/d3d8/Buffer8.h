@@ -1,8 +1,11 @@
 // Vertex and index buffers: a GL buffer with a CPU copy that locks hand out. A DISCARD lock
-// orphans the GL storage, so draws made earlier in the frame keep the data they were given;
-// a NOOVERWRITE lock only appends.
+// gives the writes storage no earlier draw still reads, so those draws keep the data they were
+// given: a dynamic buffer turns to the next of a few GL buffers once the frames that drew from
+// it are done, else (and for static buffers) the GL storage is orphaned. A NOOVERWRITE lock
+// only appends.
 #pragma once
 
+#include <cstdint>
 #include <vector>
 
 #include "d3d8/DeviceChild.h"
@@ -12,15 +15,23 @@ namespace velmora::d3d8 {
 
 class BufferStorage {
  public:
-  BufferStorage(Device8* device, UINT size);
+  BufferStorage(Device8* device, UINT size, bool dynamic);
   HRESULT Lock(UINT offset, UINT size, BYTE** data, DWORD flags);
   HRESULT Unlock(Device8* device);
-  GLuint name() const { return buffer_.get(); }
+  GLuint name() const { return buffers_[current_].get(); }
   UINT size() const { return static_cast<UINT>(cpu_.size()); }
   const BYTE* data() const { return cpu_.data(); }
 
  private:
-  GlBuffer buffer_;
+  static constexpr int kRing = 3;
+  // Storage for a DISCARD write: the next buffer of the ring when the GL is done with it.
+  void Discard(Device8* device);
+
+  GlBuffer buffers_[kRing];
+  // The device's frame in which each buffer was last drawn from (see Device8::FrameNumber).
+  std::uint64_t lastFrame_[kRing] = {};
+  int current_ = 0;
+  bool dynamic_ = false;
   std::vector<BYTE> cpu_;
   bool locked_ = false;
   UINT lockOffset_ = 0;
@@ -32,7 +43,9 @@ template <class Interface, class Desc, const GUID* Iid, D3DRESOURCETYPE Type>
 class Buffer8 : public ResourceChild<Interface, Type> {
  public:
   Buffer8(Device8* device, const Desc& desc)
-      : ResourceChild<Interface, Type>(device, desc.Pool), desc_(desc), storage_(device, desc.Size) {}
+      : ResourceChild<Interface, Type>(device, desc.Pool),
+        desc_(desc),
+        storage_(device, desc.Size, (desc.Usage & D3DUSAGE_DYNAMIC) != 0) {}
 
   HRESULT QueryInterface(REFIID riid, void** object) override {
     return this->QueryOwn(riid, object, {Iid, &IID_IDirect3DResource8});

@@ -545,9 +545,12 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
     if (vs->body.empty()) vs = nullptr;  // a declaration with fixed-function processing
   }
   *fixedVertex = vs == nullptr;
-  const FragmentKey fk = MakeFragmentKey(vs != nullptr);
-  std::vector<std::uint32_t> key;
-  key.reserve(96);
+  FragmentKey fk = MakeFragmentKey(vs != nullptr);
+  // Smooth lines are drawn as narrow quads: the rasterizer's own smooth lines take its slow path.
+  fk.smoothLine = rs_[D3DRS_EDGEANTIALIAS] && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP);
+  // The key is built in a buffer kept between draws, and copied only for a new program.
+  std::vector<std::uint32_t>& key = programKey_;
+  key.clear();
   FixedVertexKey vk;
   if (vs) {
     key.push_back(1);
@@ -576,20 +579,27 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   p->vs = GlShader(&glCounter_, GL_VERTEX_SHADER);
   p->fs = GlShader(&glCounter_, GL_FRAGMENT_SHADER);
   std::string log;
-  const std::string vsText = vs ? BuildProgrammableVertexShader(vs->body, fk.flat) : BuildFixedVertexShader(vk, fk.flat);
+  // The vertex stage writes only what the pixel stage reads.
+  VaryingMask reads;
+  const std::string fsText = BuildFragmentShader(fk, ps ? &ps->body : nullptr, &reads);
+  const std::string vsText =
+      vs ? BuildProgrammableVertexShader(vs->body, fk.flat, reads) : BuildFixedVertexShader(vk, fk.flat, reads);
   if (!Compile(p->vs, vsText, &log)) {
     std::fprintf(stderr, "velmora_d3d8: vertex program does not compile:\n%s\n", log.c_str());
     programs_.emplace(std::move(key), nullptr);
     return nullptr;
   }
-  if (!Compile(p->fs, BuildFragmentShader(fk, ps ? &ps->body : nullptr), &log)) {
+  if (!Compile(p->fs, fsText, &log)) {
     std::fprintf(stderr, "velmora_d3d8: pixel program does not compile:\n%s\n", log.c_str());
     programs_.emplace(std::move(key), nullptr);
     return nullptr;
   }
-  if (wk.primitive) {
+  const bool geometry = wk.primitive || fk.smoothLine;
+  if (geometry) {
     p->gs = GlShader(&glCounter_, GL_GEOMETRY_SHADER);
-    if (!Compile(p->gs, BuildWrapGeometryShader(wk, fk.flat), &log)) {
+    const std::string gsText = fk.smoothLine ? BuildSmoothLineGeometryShader(wk, fk.flat, reads)
+                                             : BuildWrapGeometryShader(wk, fk.flat, reads);
+    if (!Compile(p->gs, gsText, &log)) {
       std::fprintf(stderr, "velmora_d3d8: wrapping stage does not compile:\n%s\n", log.c_str());
       programs_.emplace(std::move(key), nullptr);
       return nullptr;
@@ -598,7 +608,7 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   p->program = GlProgram(&glCounter_);
   const GLuint prog = p->program.get();
   glAttachShader(prog, p->vs.get());
-  if (wk.primitive) glAttachShader(prog, p->gs.get());
+  if (geometry) glAttachShader(prog, p->gs.get());
   glAttachShader(prog, p->fs.get());
   glLinkProgram(prog);
   GLint linked = 0;
@@ -877,10 +887,8 @@ void Device8::ApplyRasterState() {
   }
   // Edge antialiasing smooths lines (and wireframe edges); GL folds the coverage into alpha, so
   // it shows where the blend uses the source alpha. Dithering has nothing to do on 8-bit targets.
-  if (rs_[D3DRS_EDGEANTIALIAS])
-    glEnable(GL_LINE_SMOOTH);
-  else
-    glDisable(GL_LINE_SMOOTH);
+  // Edge antialiasing is the programs' own (smooth lines are drawn as quads).
+  glDisable(GL_LINE_SMOOTH);
   const DWORD mask = rs_[D3DRS_COLORWRITEENABLE];
   glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
   if (rs_[D3DRS_STENCILENABLE] && depthStencil_ && depthStencil_->info().stencil) {
@@ -920,9 +928,16 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
   }
   if (!bits) return D3D_OK;
   // Clear covers the viewport (or the given rectangles within it), as on Direct3D.
-  glEnable(GL_SCISSOR_TEST);
   const LONG vx0 = static_cast<LONG>(viewport_.X), vy0 = static_cast<LONG>(viewport_.Y);
   const LONG vx1 = vx0 + static_cast<LONG>(viewport_.Width), vy1 = vy0 + static_cast<LONG>(viewport_.Height);
+  // GL draws into the part every attachment has; a rectangle that covers it is cleared without
+  // the scissor, which the rasterizer clears whole instead of drawing a quad into a depth
+  // surface larger than the target.
+  LONG fbWidth = static_cast<LONG>(renderTarget_->width()), fbHeight = static_cast<LONG>(renderTarget_->height());
+  if (depthStencil_) {
+    fbWidth = std::min(fbWidth, static_cast<LONG>(depthStencil_->width()));
+    fbHeight = std::min(fbHeight, static_cast<LONG>(depthStencil_->height()));
+  }
   const DWORD n = (rects && count) ? count : 1;
   for (DWORD i = 0; i < n; ++i) {
     LONG x0 = vx0, y0 = vy0, x1 = vx1, y1 = vy1;
@@ -933,7 +948,12 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
       y1 = std::min(y1, rects[i].y2);
     }
     if (x1 <= x0 || y1 <= y0) continue;
-    glScissor(x0, y0, x1 - x0, y1 - y0);
+    if (x0 <= 0 && y0 <= 0 && x1 >= fbWidth && y1 >= fbHeight) {
+      glDisable(GL_SCISSOR_TEST);
+    } else {
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(x0, y0, x1 - x0, y1 - y0);
+    }
     glClear(bits);
   }
   glDisable(GL_SCISSOR_TEST);
@@ -943,15 +963,19 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
 
 // ---- vertex input and draws
 
-bool Device8::BuildVertexInputs(std::vector<VertexElement>* elements) {
+const std::vector<VertexElement>* Device8::BuildVertexInputs() {
+  const std::vector<VertexElement>* elements = nullptr;
   if (vertexShader_ & 1) {
     auto it = vertexShaders_.find(vertexShader_ >> 1);
-    if (it == vertexShaders_.end()) return false;
-    *elements = it->second->elements;
+    if (it == vertexShaders_.end()) return nullptr;
+    elements = &it->second->elements;
   } else {
-    *elements = FvfElements(vertexShader_);
+    // Worked out once per vertex format.
+    auto it = fvfElements_.find(vertexShader_);
+    if (it == fvfElements_.end()) it = fvfElements_.emplace(vertexShader_, FvfElements(vertexShader_)).first;
+    elements = &it->second;
   }
-  return !elements->empty();
+  return elements->empty() ? nullptr : elements;
 }
 
 bool Device8::ApplyVertexInputs(const std::vector<VertexElement>& elements, const Stream* streams, GLuint upBuffer,
@@ -1046,8 +1070,9 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   if (primitives == 0) return D3D_OK;
   const UINT count = VertexCount(type, primitives);
   if (!ApplyFramebuffer()) return D3DERR_INVALIDCALL;
-  std::vector<VertexElement> elements;
-  if (!BuildVertexInputs(&elements)) return D3DERR_INVALIDCALL;
+  const std::vector<VertexElement>* inputs = BuildVertexInputs();
+  if (!inputs) return D3DERR_INVALIDCALL;
+  const std::vector<VertexElement>& elements = *inputs;
   bool fixedVertex = true;
   Program* program = CurrentProgram(elements, type, &fixedVertex);
   if (!program) return D3DERR_INVALIDCALL;
@@ -1057,6 +1082,11 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   }
   UploadUniforms(*program, fixedVertex);
   ApplyRasterState();
+  if (rs_[D3DRS_EDGEANTIALIAS] && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)) {
+    // Lines are never culled, nor are the quads that draw smooth ones.
+    glDisable(GL_CULL_FACE);
+    appliedRasterVersion_ = 0;
+  }
 
   GLuint upBuffer = 0;
   if (upVertices) {

@@ -1,5 +1,6 @@
 #include "d3d8/ShaderGen.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -8,15 +9,11 @@ namespace {
 
 std::string N(DWORD v) { return std::to_string(v); }
 
-// Declarations and the vs.1.x output rules every vertex program shares.
-const char* kVertexCommon = R"(#version 330 core
-out D3DVaryings {
-  vec4 vD0;
-  vec4 vD1;
-  vec4 vT[8];
-  float vFog;
-};
-uniform vec2 uPixelAdjust;
+// Declarations and the vs.1.x output rules every vertex program shares; the varyings block and
+// the copy into it follow from what the pixel stage reads.
+const char* kVertexHead = R"(#version 330 core
+)";
+const char* kVertexState = R"(uniform vec2 uPixelAdjust;
 uniform float uPointSize;
 uniform vec2 uPointRange;
 vec4 oPos, oD0, oD1, oT0, oT1, oT2, oT3, oT4, oT5, oT6, oT7;
@@ -28,12 +25,8 @@ void d3d_init() {
   oFog = 1.0;
 }
 void d3d_finish() {
-  vD0 = clamp(oD0, 0.0, 1.0);
-  vD1 = clamp(oD1, 0.0, 1.0);
-  vT[0] = oT0; vT[1] = oT1; vT[2] = oT2; vT[3] = oT3;
-  vT[4] = oT4; vT[5] = oT5; vT[6] = oT6; vT[7] = oT7;
-  vFog = clamp(oFog, 0.0, 1.0);
-  // Direct3D's clip space to GL's: pixel centres on integers, rows top first, depth 0 to 1.
+)";
+const char* kVertexFinish = R"(  // Direct3D's clip space to GL's: pixel centres on integers, rows top first, depth 0 to 1.
   gl_Position = vec4(oPos.x + oPos.w * uPixelAdjust.x, -oPos.y + oPos.w * uPixelAdjust.y,
                      2.0 * oPos.z - oPos.w, oPos.w);
   gl_PointSize = clamp(oPts > 0.0 ? oPts : uPointSize, uPointRange.x, uPointRange.y);
@@ -52,18 +45,27 @@ vec3 rsq(vec3 x) { return vec3(rsq(x.x), rsq(x.y), rsq(x.z)); }
 vec4 rsq(vec4 x) { return vec4(rsq(x.x), rsq(x.y), rsq(x.z), rsq(x.w)); }
 )";
 
-// The block every stage passes on; flat shading keeps the first vertex's colours.
-std::string Varyings(const char* direction, bool flat, const char* instance = "") {
+// The block every stage passes on, with the members the pixel stage reads; flat shading keeps
+// the first vertex's colours.
+std::string Varyings(const char* direction, bool flat, const VaryingMask& m, const char* instance = "") {
   const char* q = flat ? "flat " : "";
-  return std::string(direction) + " D3DVaryings {\n  " + q + "vec4 vD0;\n  " + q +
-         "vec4 vD1;\n  vec4 vT[8];\n  float vFog;\n}" + instance + ";\n";
+  std::string s = std::string(direction) + " D3DVaryings {\n";
+  if (m.diffuse) s += std::string("  ") + q + "vec4 vD0;\n";
+  if (m.specular) s += std::string("  ") + q + "vec4 vD1;\n";
+  if (m.texCount) s += "  vec4 vT[" + N(m.texCount) + "];\n";
+  if (m.fog) s += "  float vFog;\n";
+  // A block needs a member: a pixel stage that reads nothing still gets the colour.
+  if (!m.diffuse && !m.specular && !m.texCount && !m.fog) s += std::string("  ") + q + "vec4 vD0;\n";
+  return s + "}" + instance + ";\n";
 }
 
-std::string VertexCommon(bool flat) {
-  std::string s = kVertexCommon;
-  const std::string block = Varyings("out", false);
-  s.replace(s.find(block), block.size(), Varyings("out", flat));
-  return s;
+std::string VertexCommon(bool flat, const VaryingMask& m) {
+  std::string s = kVertexHead + Varyings("out", flat, m) + kVertexState;
+  if (m.diffuse || (!m.specular && !m.texCount && !m.fog)) s += "  vD0 = clamp(oD0, 0.0, 1.0);\n";
+  if (m.specular) s += "  vD1 = clamp(oD1, 0.0, 1.0);\n";
+  for (DWORD i = 0; i < m.texCount && i < 8; ++i) s += "  vT[" + N(i) + "] = oT" + N(i) + ";\n";
+  if (m.fog) s += "  vFog = clamp(oFog, 0.0, 1.0);\n";
+  return s + kVertexFinish;
 }
 
 std::string PadCoord(const std::string& v, DWORD size) {
@@ -84,8 +86,8 @@ std::string MaterialSource(DWORD source, const char* material, const FixedVertex
 
 }  // namespace
 
-std::string BuildFixedVertexShader(const FixedVertexKey& k, bool flat) {
-  std::string s = VertexCommon(flat);
+std::string BuildFixedVertexShader(const FixedVertexKey& k, bool flat, const VaryingMask& mask) {
+  std::string s = VertexCommon(flat, mask);
   s += "layout(location = 0) in vec4 aPos;\n";
   if (k.normal) s += "layout(location = 3) in vec3 aNormal;\n";
   if (k.psize) s += "layout(location = 4) in float aPSize;\n";
@@ -203,8 +205,8 @@ void main() {
   return s;
 }
 
-std::string BuildProgrammableVertexShader(const std::string& body, bool flat) {
-  std::string s = VertexCommon(flat);
+std::string BuildProgrammableVertexShader(const std::string& body, bool flat, const VaryingMask& mask) {
+  std::string s = VertexCommon(flat, mask);
   for (int i = 0; i < 16; ++i) s += "layout(location = " + N(i) + ") in vec4 a" + N(i) + ";\n";
   s += "vec4 v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15;\n";
   s += "uniform vec4 c[96];\n";
@@ -304,8 +306,26 @@ std::string AlphaTest(DWORD func) {
 
 }  // namespace
 
-std::string BuildFragmentShader(const FragmentKey& k, const std::string* psBody) {
-  std::string s = "#version 330 core\n" + Varyings("in", k.flat) + R"(out vec4 fragColor;
+namespace {
+
+VaryingMask ReadsOf(const std::string& text) {
+  VaryingMask m;
+  m.diffuse = text.find("vD0") != std::string::npos;
+  m.specular = text.find("vD1") != std::string::npos;
+  m.fog = text.find("vFog") != std::string::npos;
+  m.texCount = 0;
+  for (std::size_t at = text.find("vT["); at != std::string::npos; at = text.find("vT[", at + 3)) {
+    const char c = at + 3 < text.size() ? text[at + 3] : ' ';
+    const char close = at + 4 < text.size() ? text[at + 4] : ' ';
+    if (c < '0' || c > '7' || close != ']') return VaryingMask{};  // read by a computed index: all
+    m.texCount = std::max<DWORD>(m.texCount, static_cast<DWORD>(c - '0') + 1);
+  }
+  return m;
+}
+
+// Everything of the pixel program after its varyings block.
+std::string BuildFragmentMain(const FragmentKey& k, const std::string* psBody) {
+  std::string s = R"(out vec4 fragColor;
 uniform vec4 uTFactor;
 uniform float uAlphaRef;
 uniform vec4 uFogColor;
@@ -321,7 +341,7 @@ uniform vec3 uFogParams;
     s += "uniform vec4 psConst[8];\n#define c psConst\nvec4 v0, v1, t0, t1, t2, t3, T0, T1, T2, T3, r0;\n";
     s += "#define main d3d_pixel_main\n#line 1\n" + *psBody + "\n#undef main\n";
   }
-  s += "void main() {\n  vec4 diffuse = vD0;\n  vec4 specular = vD1;\n  vec4 current = vD0;\n  vec4 temp = vec4(0.0);\n";
+  const std::size_t head = s.size();
   if (psBody) {
     for (int i = 0; i < 4; ++i) {
       const std::string I = N(i);
@@ -370,28 +390,88 @@ uniform vec3 uFogParams;
       f = "exp(-(uFogParams.z * d) * (uFogParams.z * d))";
     s += "  { float d = 1.0 / gl_FragCoord.w;\n    current.rgb = mix(uFogColor.rgb, current.rgb, " + f + "); }\n";
   }
-  s += "  fragColor = current;\n}\n";
+  s += "  fragColor = current;\n";
+  // Full coverage within half a pixel of the line, falling to none a pixel further out.
+  if (k.smoothLine) s += "  fragColor.a *= clamp(1.5 - abs(vLineDist), 0.0, 1.0);\n";
+  s += "}\n";
+  // The specular colour is passed on only when a stage reads it.
+  const bool specular = s.find("specular", head) != std::string::npos;
+  s.insert(head, std::string(k.smoothLine ? "noperspective in float vLineDist;\n" : "") +
+                     "void main() {\n  vec4 diffuse = vD0;\n" + (specular ? "  vec4 specular = vD1;\n" : "") +
+                     "  vec4 current = vD0;\n  vec4 temp = vec4(0.0);\n");
   return s;
 }
 
-std::string BuildWrapGeometryShader(const WrapKey& k, bool flat) {
+}  // namespace
+
+std::string BuildFragmentShader(const FragmentKey& k, const std::string* psBody, VaryingMask* reads) {
+  std::string main = BuildFragmentMain(k, psBody);
+  const VaryingMask m = ReadsOf(main);
+  if (reads) *reads = m;
+  return "#version 330 core\n" + Varyings("in", k.flat, m) + main;
+}
+
+namespace {
+
+// A geometry stage's copy of vertex i's varyings (the colours from `colourFrom`), with the
+// wrapped components moved by whole turns to lie within half a turn of the first vertex's.
+std::string CopyVaryings(const WrapKey& k, const VaryingMask& m, const std::string& colourFrom,
+                         const std::string& indent) {
+  std::string s;
+  if (m.diffuse || (!m.specular && !m.texCount && !m.fog)) s += indent + "vD0 = " + colourFrom + ".vD0;\n";
+  if (m.specular) s += indent + "vD1 = " + colourFrom + ".vD1;\n";
+  if (m.fog) s += indent + "vFog = gin[i].vFog;\n";
+  if (m.texCount) s += indent + "vT = gin[i].vT;\n";
+  const char* comp[] = {"x", "y", "z", "w"};
+  if (k.primitive)
+    for (int slot = 0; slot < static_cast<int>(m.texCount) && slot < kMaxStages; ++slot)
+      for (int c = 0; c < 4; ++c)
+        if ((k.wrap[slot] >> c) & 1) {
+          const std::string v = "vT[" + N(slot) + "]." + comp[c];
+          s += indent + v + " -= round(gin[i]." + v + " - gin[0]." + v + ");\n";
+        }
+  return s;
+}
+
+}  // namespace
+
+std::string BuildWrapGeometryShader(const WrapKey& k, bool flat, const VaryingMask& m) {
   const bool lines = k.primitive == 2;
   std::string s = "#version 330 core\n";
   s += lines ? "layout(lines) in;\nlayout(line_strip, max_vertices = 2) out;\n"
              : "layout(triangles) in;\nlayout(triangle_strip, max_vertices = 3) out;\n";
-  s += Varyings("in", flat, " gin[]") + Varyings("out", flat);
+  s += Varyings("in", flat, m, " gin[]") + Varyings("out", flat, m);
   s += "void main() {\n  for (int i = 0; i < " + N(lines ? 2 : 3) + "; ++i) {\n";
   s += "    gl_Position = gl_in[i].gl_Position;\n    gl_PointSize = gl_in[i].gl_PointSize;\n";
-  s += "    vD0 = gin[i].vD0;\n    vD1 = gin[i].vD1;\n    vFog = gin[i].vFog;\n    vT = gin[i].vT;\n";
-  // Each wrapped component moves by whole turns to lie within half a turn of the first vertex's.
-  const char* comp[] = {"x", "y", "z", "w"};
-  for (int slot = 0; slot < kMaxStages; ++slot)
-    for (int c = 0; c < 4; ++c)
-      if ((k.wrap[slot] >> c) & 1) {
-        const std::string v = "vT[" + N(slot) + "]." + comp[c];
-        s += "    " + v + " -= round(gin[i]." + v + " - gin[0]." + v + ");\n";
-      }
+  s += CopyVaryings(k, m, "gin[i]", "    ");
   s += "    EmitVertex();\n  }\n  EndPrimitive();\n}\n";
+  return s;
+}
+
+std::string BuildSmoothLineGeometryShader(const WrapKey& k, bool flat, const VaryingMask& m) {
+  std::string s = "#version 330 core\nlayout(lines) in;\nlayout(triangle_strip, max_vertices = 4) out;\n";
+  s += Varyings("in", flat, m, " gin[]") + Varyings("out", flat, m);
+  s += "noperspective out float vLineDist;\nuniform vec2 uPixelAdjust;\n";
+  s += R"(void main() {
+  vec4 p[2] = vec4[2](gl_in[0].gl_Position, gl_in[1].gl_Position);
+  if (p[0].w <= 0.0 || p[1].w <= 0.0) return;
+  // uPixelAdjust is half a pixel in clip units: the quad is laid out in pixels.
+  vec2 toPixels = 0.5 / uPixelAdjust;
+  vec2 d = (p[1].xy / p[1].w - p[0].xy / p[0].w) * toPixels;
+  float len = length(d);
+  vec2 along = len > 0.0 ? d / len : vec2(1.0, 0.0);
+  vec2 across = vec2(-along.y, along.x);
+  for (int i = 0; i < 2; ++i) {
+    for (int side = -1; side <= 1; side += 2) {
+      vec2 off = across * (1.5 * float(side)) + along * (i == 0 ? -0.5 : 0.5);
+      gl_Position = p[i] + vec4(off / toPixels * p[i].w, 0.0, 0.0);
+      gl_PointSize = gl_in[i].gl_PointSize;
+      vLineDist = 1.5 * float(side);
+)";
+  // Flat shading keeps the first vertex's colours, as the line would.
+  const std::string colourFrom = flat ? "gin[0]" : "gin[i]";
+  s += CopyVaryings(k, m, colourFrom, "      ");
+  s += "      EmitVertex();\n    }\n  }\n  EndPrimitive();\n}\n";
   return s;
 }
 
@@ -440,7 +520,7 @@ void AppendKey(std::vector<std::uint32_t>& o, const FragmentKey& k) {
                     s.alphaArg2, s.resultArg, s.texType, s.coordSet, s.projectCount})
       Push(o, v);
   }
-  Push(o, (k.specularAdd << 0) | (k.pointSprite << 1) | (k.fog << 2) | (k.flat << 3));
+  Push(o, (k.specularAdd << 0) | (k.pointSprite << 1) | (k.fog << 2) | (k.flat << 3) | (k.smoothLine << 4));
   Push(o, k.alphaFunc);
   Push(o, k.fogMode);
   Push(o, k.pixelShader);

@@ -61,6 +61,7 @@ struct FragmentKey {
   DWORD fogMode = 0;  // D3DFOG_* computed per pixel from the depth, 0 to use the vertex factor
   DWORD pixelShader = 0;  // id of the pixel shader, 0 for the combiner
   bool flat = false;      // flat shading
+  bool smoothLine = false;  // a line drawn with edge antialiasing: its coverage scales the alpha
 };
 
 // Cylindrical wrapping (D3DRS_WRAPn): per interpolated coordinate slot, the components (bit 0 u,
@@ -71,11 +72,25 @@ struct WrapKey {
   DWORD wrap[kMaxStages] = {};
 };
 
+// The varyings a pixel program reads: the vertex stage writes (and the rasterizer interpolates)
+// only these. The default is all of them.
+struct VaryingMask {
+  bool diffuse = true;
+  bool specular = true;
+  bool fog = true;
+  DWORD texCount = 8;  // coordinate slots 0 .. texCount - 1
+};
+
 // flat: colours are not interpolated (Direct3D's flat shading takes the first vertex's).
-std::string BuildFixedVertexShader(const FixedVertexKey& key, bool flat = false);
-std::string BuildProgrammableVertexShader(const std::string& body, bool flat = false);
-std::string BuildFragmentShader(const FragmentKey& key, const std::string* pixelShaderBody);
-std::string BuildWrapGeometryShader(const WrapKey& key, bool flat);
+std::string BuildFixedVertexShader(const FixedVertexKey& key, bool flat = false, const VaryingMask& mask = {});
+std::string BuildProgrammableVertexShader(const std::string& body, bool flat = false, const VaryingMask& mask = {});
+// reads (when given) receives what the program reads, for the other stages of its program.
+std::string BuildFragmentShader(const FragmentKey& key, const std::string* pixelShaderBody,
+                                VaryingMask* reads = nullptr);
+std::string BuildWrapGeometryShader(const WrapKey& key, bool flat, const VaryingMask& mask = {});
+// Lines with edge antialiasing as quads a few pixels wide, whose pixels know their distance
+// from the line (the pixel program turns it into coverage); wrapping as the key says.
+std::string BuildSmoothLineGeometryShader(const WrapKey& key, bool flat, const VaryingMask& mask = {});
 
 // Splits a shader blob (version token, then NUL-ended GLSL text) read from at most maxBytes.
 // False when the version is not of the wanted kind or no NUL ends the text in time.
