@@ -68,6 +68,83 @@ TEST_F(LifecycleTest, PresentHandsTheBackBufferToTheSinkTopRowFirst) {
   D3D8SetPresentSink(dev_, nullptr);
 }
 
+// A sink like the output window: it takes each chain's pictures one present late, written
+// straight into its own buffer.
+struct LateSink : CapturingSink {
+  BYTE* PictureBuffer(HWND, UINT width, UINT height) override {
+    own.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    return own.data();
+  }
+  bool TakesPicturesLate() const override { return true; }
+  void OnPresent(IDirect3DSwapChain8* chain, HWND window, const BYTE* bgra, UINT width, UINT height,
+                 INT pitch) override {
+    intoOwnBuffer = bgra == own.data();
+    CapturingSink::OnPresent(chain, window, bgra, width, height, pitch);
+  }
+  std::vector<BYTE> own;
+  bool intoOwnBuffer = false;
+};
+
+TEST_F(LifecycleTest, SinkThatTakesPicturesLateGetsEachFrameAtTheNextPresentInItsOwnBuffer) {
+  LateSink sink;
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &sink), S_OK);
+  const D3DCOLOR colours[3] = {D3DCOLOR_XRGB(255, 0, 0), D3DCOLOR_XRGB(0, 255, 0), D3DCOLOR_XRGB(0, 0, 255)};
+  for (int frame = 0; frame < 3; ++frame) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, colours[frame], 1.0f, 0);
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(sink.count, frame) << "the first present hands on nothing yet";
+    if (frame == 0) continue;
+    EXPECT_TRUE(sink.intoOwnBuffer);
+    EXPECT_EQ(sink.w, 64u);
+    EXPECT_EQ(sink.pixels[0], 0xFF000000u | (colours[frame - 1] & 0xFFFFFF)) << "frame " << frame;
+    EXPECT_EQ(sink.pixels[64 * 64 - 1], 0xFF000000u | (colours[frame - 1] & 0xFFFFFF));
+  }
+  D3D8SetPresentSink(dev_, nullptr);
+}
+
+TEST_F(LifecycleTest, DynamicBufferDiscardedEveryFrameDrawsEachFramesOwnVertices) {
+  // Frames presented late: a buffer turned to while an earlier frame may still be drawn from it
+  // would show another frame's vertices.
+  LateSink sink;
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &sink), S_OK);
+  struct Vertex {
+    float x, y, z, rhw;
+    DWORD colour;
+  };
+  IDirect3DVertexBuffer8* vb = nullptr;
+  ASSERT_EQ(dev_->CreateVertexBuffer(4 * sizeof(Vertex), D3DUSAGE_DYNAMIC | D3DUSAGE_WRITEONLY,
+                                     D3DFVF_XYZRHW | D3DFVF_DIFFUSE, D3DPOOL_DEFAULT, &vb),
+            D3D_OK);
+  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_DIFFUSE);
+  dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+  dev_->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  dev_->SetRenderState(D3DRS_ZENABLE, FALSE);
+  dev_->SetStreamSource(0, vb, sizeof(Vertex));
+  auto colourOf = [](int frame) { return static_cast<DWORD>(0xFF000000u | ((frame * 37) & 0xFF) << 8 | 0x40); };
+  for (int frame = 0; frame < 8; ++frame) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
+    BYTE* p = nullptr;
+    ASSERT_EQ(vb->Lock(0, 0, &p, D3DLOCK_DISCARD), D3D_OK);
+    const DWORD c = colourOf(frame);
+    const Vertex quad[4] = {{0, 0, 0.5f, 1, c}, {64, 0, 0.5f, 1, c}, {0, 64, 0.5f, 1, c}, {64, 64, 0.5f, 1, c}};
+    std::memcpy(p, quad, sizeof(quad));
+    vb->Unlock();
+    dev_->BeginScene();
+    ASSERT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 2), D3D_OK);
+    dev_->EndScene();
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    if (frame > 0) {
+      EXPECT_EQ(sink.pixels[32 * 64 + 32], colourOf(frame - 1)) << "frame " << frame - 1;
+    }
+  }
+  dev_->SetStreamSource(0, nullptr, 0);
+  dev_->SetRenderState(D3DRS_ZENABLE, TRUE);
+  dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
+  vb->Release();
+  D3D8SetPresentSink(dev_, nullptr);
+}
+
 TEST_F(LifecycleTest, LossResetAndRestoreCycleWithoutLeakingGlObjects) {
   CapturingSink sink;
   D3D8SetPresentSink(dev_, &sink);
