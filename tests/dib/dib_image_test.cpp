@@ -276,7 +276,7 @@ TEST(DIBImageLoad, BitmapResourcesAsFileOrPackedDIB) {
     EXPECT_EQ(image.SelectIntoDC()->GetColor(0, 0), 0x302010u);
   }
   // Without a module the running program's own resources are read.
-  win::RegisterResource("test_app_dib.exe", "RT_BITMAP", "132", packed.data(), packed.size());
+  win::RegisterResource("test_dib.exe", "RT_BITMAP", "132", packed.data(), packed.size());
   CDIBImage own;
   EXPECT_TRUE(own.LoadFromResource(132));
   EXPECT_FALSE(own.LoadFromResource(7));
