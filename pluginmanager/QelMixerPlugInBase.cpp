@@ -2,17 +2,9 @@
 
 #include <utility>
 
-#include "QelMixerBase.h"
-
 CQelMixerPlugInBase::CQelMixerPlugInBase(const char* name, const char* filePath, win::ModuleHolder module,
                                          QEL_NEWMIXER newMixer, QEL_FREEMIXER freeMixer, const CommonEntries& entries)
     : CQelPlugInBase(PLUGIN_MIXER, name, filePath, std::move(module), entries), m_instances(newMixer, freeMixer) {}
 
 // Before the base closes the library.
 CQelMixerPlugInBase::~CQelMixerPlugInBase() { FreeAllInstance(); }
-
-CQelMixerBase* CQelMixerPlugInBase::NewInstance() {
-  CQelMixerBase* mixer = m_instances.Create();
-  if (mixer) mixer->SetOwnerMixerPlugInBase(this);
-  return mixer;
-}

@@ -11,7 +11,14 @@ class CQelMixerPlugInBase : public CQelPlugInBase {
   ~CQelMixerPlugInBase() override;
 
   // A new mixer with this plug-in as its owner; null when the library gives none.
-  CQelMixerBase* NewInstance();
+  // The mixer class belongs to the engine core, which sits above this library, so the owner is
+  // set where the class is known: in the caller's code, as the template is used there.
+  template <typename T = CQelMixerBase>
+  T* NewInstance() {
+    T* mixer = m_instances.Create();
+    if (mixer) mixer->SetOwnerMixerPlugInBase(this);
+    return mixer;
+  }
 
   int GetInstanceCount() const override { return m_instances.GetCount(); }
   void FreeAllInstance() override { m_instances.FreeAll(); }

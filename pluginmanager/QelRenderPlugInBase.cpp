@@ -2,8 +2,6 @@
 
 #include <utility>
 
-#include "QelRenderBase.h"
-
 CQelRenderPlugInBase::CQelRenderPlugInBase(const char* name, const char* filePath, win::ModuleHolder module,
                                            QEL_NEWRENDER newRender, QEL_FREERENDER freeRender,
                                            const CommonEntries& entries)
@@ -11,9 +9,3 @@ CQelRenderPlugInBase::CQelRenderPlugInBase(const char* name, const char* filePat
 
 // Before the base closes the library.
 CQelRenderPlugInBase::~CQelRenderPlugInBase() { FreeAllInstance(); }
-
-CQelRenderBase* CQelRenderPlugInBase::NewInstance() {
-  CQelRenderBase* layer = m_instances.Create();
-  if (layer) layer->SetOwnerRenderPlugInBase(this);
-  return layer;
-}

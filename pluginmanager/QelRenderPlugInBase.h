@@ -13,7 +13,14 @@ class CQelRenderPlugInBase : public CQelPlugInBase {
 
   // A new layer with this plug-in as its owner; null when the library gives none. The engine
   // is not touched: the caller names, numbers and registers the layer.
-  CQelRenderBase* NewInstance();
+  // The layer class belongs to the engine core, which sits above this library, so the owner is
+  // set where the class is known: in the caller's code, as the template is used there.
+  template <typename T = CQelRenderBase>
+  T* NewInstance() {
+    T* layer = m_instances.Create();
+    if (layer) layer->SetOwnerRenderPlugInBase(this);
+    return layer;
+  }
 
   int GetInstanceCount() const override { return m_instances.GetCount(); }
   void FreeAllInstance() override { m_instances.FreeAll(); }
