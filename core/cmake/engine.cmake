@@ -1,8 +1,5 @@
-# The engine: the toolkit it draws with, and its four vertex shaders as "RT_SHADER" resources of
-# "QelCore.dll" in the device's blob form (version token, GLSL body, NUL padding).
-if(TARGET w52DX8DLL)
-  target_link_libraries(QelCore PUBLIC w52DX8DLL)
-endif()
+# The engine's four vertex shaders as "RT_SHADER" resources of "QelCore.dll" in the device's
+# blob form (version token, GLSL body, NUL padding).
 
 add_executable(qelcore_shader_blob ${CMAKE_CURRENT_SOURCE_DIR}/shaders/ShaderBlob.cpp)
 set_target_properties(qelcore_shader_blob PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
