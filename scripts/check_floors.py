@@ -27,7 +27,7 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 def folder_of(rel):
     """The folder a file belongs to: platform/<layer>, plugins/<plug-in>, or a top folder."""
     parts = rel.split("/")
-    if parts[0] in ("platform", "plugins") and len(parts) > 2:
+    if parts[0] in ("platform", "plugins") and (len(parts) > 2 or (len(parts) == 2 and os.path.isdir(os.path.join(ROOT, rel)))):
         return parts[0] + "/" + parts[1]
     return parts[0]
 
@@ -99,6 +99,12 @@ def main():
         for m in re.finditer(r"target_link_libraries\s*\(\s*([\w.-]+)([^)]*)\)", text):
             for word in m.group(2).split():
                 links.append((f, word))
+        # Sources and include folders named by path are arrows too.
+        for m in re.finditer(r"(\$\{CMAKE_SOURCE_DIR\}/|\$\{CMAKE_CURRENT_SOURCE_DIR\}/|(?<![\w/$}])\.\./)([\w./-]+)", text):
+            base = ROOT if m.group(1).startswith("${CMAKE_SOURCE_DIR}") else os.path.join(ROOT, os.path.dirname(f))
+            path = os.path.relpath(os.path.normpath(os.path.join(base, ("../" if m.group(1) == "../" else "") + m.group(2))), ROOT)
+            if not path.startswith("..") and floor_of(folder_of(path)) is not None:
+                add(folder_of(f), folder_of(path), f"{f}: names {path}")
         if guard.search(text):
             failures.append(f"{f}: a link or dependency guarded by if(TARGET ...) depends on folder order")
     for f, word in links:
