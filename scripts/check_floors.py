@@ -3,8 +3,8 @@
 floor, or in a circle between folders.
 
 Floors, lowest first: the platform layers; the toolkit, media I/O, the DIB classes and the
-plug-in manager; the engine core; the plug-ins' shared classes; the plug-ins, the program and
-the converter. Build-time tools may use anything below them. Within the platform floor the
+plug-in manager; the engine core, and the model import that the program and the converter
+share; the plug-ins' shared classes; the plug-ins, the program and the converter. Build-time tools may use anything below them. Within the platform floor the
 layers build on one another, so there only circles are refused.
 """
 import os
@@ -16,7 +16,7 @@ SOURCE_EXT = (".h", ".hpp", ".cpp", ".c", ".inl")
 FLOORS = [
     ("platform/", 0),
     ("toolkit", 1), ("mediaio", 1), ("dib", 1), ("pluginmanager", 1),
-    ("core", 2),
+    ("core", 2), ("converter/import", 2),
     ("plugins/common", 3),
     ("plugins/", 4), ("app", 4), ("converter", 4),
     ("tools", 5),
@@ -27,6 +27,8 @@ INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
 def folder_of(rel):
     """The folder a file belongs to: platform/<layer>, plugins/<plug-in>, or a top folder."""
     parts = rel.split("/")
+    if parts[:2] == ["converter", "import"]:
+        return "converter/import"
     if parts[0] in ("platform", "plugins") and (len(parts) > 2 or (len(parts) == 2 and os.path.isdir(os.path.join(ROOT, rel)))):
         return parts[0] + "/" + parts[1]
     return parts[0]
