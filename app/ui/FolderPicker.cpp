@@ -18,14 +18,5 @@ int CFolderPicker::DoModal() {
 
 std::string CFolderPicker::ShortenPath(const std::string& path) {
   if (win::Cp932Length(path) <= kStatusLength) return path;
-  std::size_t used = 0;
-  std::size_t at = 0;
-  while (at < path.size()) {
-    std::size_t next = at + 1;
-    while (next < path.size() && (static_cast<unsigned char>(path[next]) & 0xC0) == 0x80) ++next;
-    used += win::Cp932Length(std::string_view(path).substr(at, next - at));
-    if (used > kStatusLength) break;
-    at = next;
-  }
-  return path.substr(0, at) + "...";
+  return path.substr(0, win::Cp932FittingPrefix(path, kStatusLength)) + "...";
 }

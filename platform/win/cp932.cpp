@@ -91,4 +91,17 @@ std::optional<std::string> Utf16ToUtf8(std::u16string_view utf16) {
   return Convert("UTF-8", "UTF-16LE", bytes.data(), bytes.size());
 }
 
+std::size_t Cp932FittingPrefix(std::string_view utf8, std::size_t limit) {
+  std::size_t used = 0;
+  std::size_t at = 0;
+  while (at < utf8.size()) {
+    std::size_t next = at + 1;
+    while (next < utf8.size() && (static_cast<unsigned char>(utf8[next]) & 0xC0) == 0x80) ++next;
+    used += Cp932Length(utf8.substr(at, next - at));
+    if (used > limit) break;
+    at = next;
+  }
+  return at;
+}
+
 }  // namespace win

@@ -16,6 +16,9 @@ std::optional<std::string> Cp932ToUtf8(std::string_view cp932);
 // Length in CP932 bytes of a UTF-8 text; characters CP932 cannot hold count as one byte each
 // ('?' is what Windows writes in their place).
 std::size_t Cp932Length(std::string_view utf8);
+// Length in UTF-8 bytes of the longest whole-character start of utf8 whose CP932 form fits in
+// limit bytes, so that a cut never splits a character.
+std::size_t Cp932FittingPrefix(std::string_view utf8, std::size_t limit);
 // CP932 bytes of a UTF-8 text, with '?' for what CP932 cannot hold (as Windows' ANSI APIs do).
 std::string Utf8ToCp932Lossy(std::string_view utf8);
 

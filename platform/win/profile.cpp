@@ -285,16 +285,7 @@ std::string ReadProfileString(const std::string& section, const std::string& key
   std::string value = found ? *found : DefaultText(defaultValue.c_str());
   const std::size_t limit = bufferSize - 1;
   if (value.size() <= limit) return value;  // a CP932 text is never longer than its UTF-8 form
-  std::size_t used = 0;
-  std::size_t at = 0;
-  while (at < value.size()) {
-    std::size_t next = at + 1;
-    while (next < value.size() && (static_cast<unsigned char>(value[next]) & 0xC0) == 0x80) ++next;
-    used += Cp932Length(std::string_view(value).substr(at, next - at));
-    if (used > limit) break;
-    at = next;
-  }
-  value.resize(at);
+  value.resize(Cp932FittingPrefix(value, limit));
   return value;
 }
 
