@@ -2,16 +2,19 @@
 // fields that scroll up over a 320 x 240 stage, 24 frames a second, until the last line is gone.
 //
 // usage: creditsgen OUTPUT.swf
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "SwfFile.h"
+
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using swf::BitWriter;
+using swf::Bytes;
+using swf::Rect;
+using swf::Tag;
 
 constexpr int kStageWidth = 320;
 constexpr int kStageHeight = 240;
@@ -75,95 +78,9 @@ const char* const kCredits[] = {
     "Thank you for playing",
 };
 
-class Writer {
- public:
-  void U8(uint32_t v) {
-    Align();
-    out.push_back(static_cast<uint8_t>(v));
-  }
-  void U16(uint32_t v) {
-    U8(v & 0xFF);
-    U8((v >> 8) & 0xFF);
-  }
-  void U32(uint32_t v) {
-    U16(v & 0xFFFF);
-    U16(v >> 16);
-  }
-  void Str(const std::string& s) {
-    Align();
-    out.insert(out.end(), s.begin(), s.end());
-    out.push_back(0);
-  }
-  void Put(const Bytes& b) {
-    Align();
-    out.insert(out.end(), b.begin(), b.end());
-  }
-  void Bits(uint32_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) {
-      m_cur = static_cast<uint8_t>((m_cur << 1) | ((v >> i) & 1));
-      if (++m_bits == 8) Flush();
-    }
-  }
-  void Align() {
-    if (m_bits) {
-      m_cur = static_cast<uint8_t>(m_cur << (8 - m_bits));
-      Flush();
-    }
-  }
-  Bytes out;
-
- private:
-  void Flush() {
-    out.push_back(m_cur);
-    m_cur = 0;
-    m_bits = 0;
-  }
-  uint8_t m_cur = 0;
-  int m_bits = 0;
-};
-
-int SignedBits(int32_t v) {
-  int n = 1;
-  while (v < -(1 << (n - 1)) || v >= (1 << (n - 1))) ++n;
-  return n;
-}
-
-void Rect(Writer& w, int32_t x0, int32_t x1, int32_t y0, int32_t y1) {
-  int n = 1;
-  for (int32_t v : {x0, x1, y0, y1}) n = std::max(n, SignedBits(v));
-  w.Align();
-  w.Bits(static_cast<uint32_t>(n), 5);
-  for (int32_t v : {x0, x1, y0, y1}) w.Bits(static_cast<uint32_t>(v), n);
-  w.Align();
-}
-
-// A matrix that only translates.
-void Translate(Writer& w, int32_t x, int32_t y) {
-  w.Align();
-  w.Bits(0, 1);  // no scale
-  w.Bits(0, 1);  // no rotation
-  const int n = (x || y) ? std::max(SignedBits(x), SignedBits(y)) : 0;
-  w.Bits(static_cast<uint32_t>(n), 5);
-  w.Bits(static_cast<uint32_t>(x), n);
-  w.Bits(static_cast<uint32_t>(y), n);
-  w.Align();
-}
-
-Bytes Tag(uint16_t code, const Bytes& body) {
-  Writer w;
-  if (body.size() < 63) {
-    w.U16(static_cast<uint32_t>(code << 6) | static_cast<uint32_t>(body.size()));
-  } else {
-    w.U16(static_cast<uint32_t>(code << 6) | 0x3F);
-    w.U32(static_cast<uint32_t>(body.size()));
-  }
-  w.Put(body);
-  return w.out;
-}
-
 // A font without outlines: its text is drawn with the system's sans-serif face.
 Bytes DeviceFont(uint16_t id) {
-  Writer w;
+  BitWriter w;
   w.U16(id);
   w.U8(0);  // no layout, narrow offsets and codes
   w.U8(1);  // Latin
@@ -171,13 +88,13 @@ Bytes DeviceFont(uint16_t id) {
   w.U8(static_cast<uint32_t>(name.size()));
   for (char c : name) w.U8(static_cast<uint8_t>(c));
   w.U16(0);  // no glyphs
-  return Tag(48, w.out);
+  return Tag(48, w.bytes);
 }
 
 // A centred, read-only, multi-line text field.
 Bytes TextField(uint16_t id, uint16_t font, int heightTwips, int lines, uint8_t r, uint8_t g, uint8_t b,
                 const std::string& text) {
-  Writer w;
+  BitWriter w;
   w.U16(id);
   Rect(w, 0, kStageWidth * kTwips, 0, lines * heightTwips * 5 / 4 + heightTwips);
   w.U8(0x80 | 0x20 | 0x08 | 0x04 | 0x01);  // has text, multi-line, read-only, colour, font
@@ -195,16 +112,15 @@ Bytes TextField(uint16_t id, uint16_t font, int heightTwips, int lines, uint8_t 
   w.U16(static_cast<uint32_t>(heightTwips / 4));  // leading
   w.Str("");
   w.Str(text);
-  return Tag(37, w.out);
+  return Tag(37, w.bytes);
 }
 
-Bytes Place(uint16_t depth, int character, int32_t x, int32_t y) {
-  Writer w;
-  w.U8(character >= 0 ? 0x06 : 0x05);  // matrix, and a character or a move
-  w.U16(depth);
-  if (character >= 0) w.U16(static_cast<uint32_t>(character));
-  Translate(w, x, y);
-  return Tag(26, w.out);
+// A place (or, with character < 0, a move) that only translates.
+Bytes Place(int depth, int character, int32_t x, int32_t y) {
+  swf::Matrix m;
+  m.translateX = x;
+  m.translateY = y;
+  return swf::Place(depth, character, m);
 }
 
 }  // namespace
@@ -243,23 +159,7 @@ int main(int argc, char** argv) {
     add(Tag(1, {}));  // show frame
   }
 
-  Writer movie;
-  Rect(movie, 0, kStageWidth * kTwips, 0, kStageHeight * kTwips);
-  movie.U16(kFrameRate << 8);
-  movie.U16(static_cast<uint32_t>(frames));
-  movie.Put(tags);
-  movie.Put(Tag(0, {}));
-  Writer file;
-  file.U8('F');
-  file.U8('W');
-  file.U8('S');
-  file.U8(6);
-  file.U32(static_cast<uint32_t>(8 + movie.out.size()));
-  file.Put(movie.out);
-
-  std::ofstream out(argv[1], std::ios::binary);
-  out.write(reinterpret_cast<const char*>(file.out.data()), static_cast<std::streamsize>(file.out.size()));
-  if (!out) {
+  if (!swf::WriteFile(argv[1], swf::Movie(kStageWidth * kTwips, kStageHeight * kTwips, kFrameRate, frames, tags))) {
     std::fprintf(stderr, "creditsgen: cannot write %s\n", argv[1]);
     return 1;
   }

@@ -2,69 +2,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 namespace mediagen {
-namespace {
 
-class BitWriter {
- public:
-  void Bits(std::uint32_t value, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-      m_acc = static_cast<std::uint8_t>((m_acc << 1) | ((value >> i) & 1));
-      if (++m_used == 8) Flush();
-    }
-  }
-  void Signed(std::int32_t value, int count) { Bits(static_cast<std::uint32_t>(value) & ((1u << count) - 1), count); }
-  void Align() {
-    if (m_used) {
-      m_acc = static_cast<std::uint8_t>(m_acc << (8 - m_used));
-      Flush();
-    }
-  }
-  void U8(std::uint8_t v) { Align(); bytes.push_back(v); }
-  void U16(std::uint16_t v) { U8(v & 0xFF); U8(v >> 8); }
-  void Rgb(std::uint32_t c) { U8((c >> 16) & 0xFF); U8((c >> 8) & 0xFF); U8(c & 0xFF); }
-  std::vector<std::uint8_t> bytes;
-
- private:
-  void Flush() { bytes.push_back(m_acc); m_acc = 0; m_used = 0; }
-  std::uint8_t m_acc = 0;
-  int m_used = 0;
-};
-
-// Bits a signed value needs.
-int SignedBits(std::int32_t v) {
-  int n = 1;
-  while (v < -(1 << (n - 1)) || v >= (1 << (n - 1))) ++n;
-  return n;
-}
-
-void Rect(BitWriter& w, std::int32_t x0, std::int32_t x1, std::int32_t y0, std::int32_t y1) {
-  const int n = std::max({SignedBits(x0), SignedBits(x1), SignedBits(y0), SignedBits(y1)});
-  w.Bits(n, 5);
-  w.Signed(x0, n); w.Signed(x1, n); w.Signed(y0, n); w.Signed(y1, n);
-  w.Align();
-}
-
-std::int32_t Twips(double px) { return static_cast<std::int32_t>(std::lround(px * 20)); }
-
-}  // namespace
+using swf::BitWriter;
+using swf::SignedBits;
+using swf::Twips;
 
 SwfWriter::SwfWriter(int width, int height, double frameRate)
     : m_width(width), m_height(height), m_frameRate(frameRate) {}
 
-void SwfWriter::Tag(int code, const std::vector<std::uint8_t>& body) {
-  const auto put16 = [this](std::uint16_t v) { m_tags.push_back(v & 0xFF); m_tags.push_back(v >> 8); };
-  if (body.size() < 63) {
-    put16(static_cast<std::uint16_t>((code << 6) | body.size()));
-  } else {
-    put16(static_cast<std::uint16_t>((code << 6) | 63));
-    const auto n = static_cast<std::uint32_t>(body.size());
-    put16(n & 0xFFFF);
-    put16(n >> 16);
-  }
-  m_tags.insert(m_tags.end(), body.begin(), body.end());
+void SwfWriter::Tag(int code, const swf::Bytes& body) {
+  const swf::Bytes tag = swf::Tag(code, body);
+  m_tags.insert(m_tags.end(), tag.begin(), tag.end());
 }
 
 void SwfWriter::Background(std::uint32_t rgb) {
@@ -85,7 +35,7 @@ int SwfWriter::DefineShape(const std::vector<SwfPath>& paths, bool fill, std::ui
   const double pad = lineWidth;
   BitWriter w;
   w.U16(static_cast<std::uint16_t>(id));
-  Rect(w, Twips(minX - pad), Twips(maxX + pad), Twips(minY - pad), Twips(maxY + pad));
+  swf::Rect(w, Twips(minX - pad), Twips(maxX + pad), Twips(minY - pad), Twips(maxY + pad));
   w.U8(fill ? 1 : 0);
   if (fill) { w.U8(0); w.Rgb(fillRgb); }
   const bool stroke = lineWidth > 0;
@@ -131,42 +81,21 @@ int SwfWriter::DefineShape(const std::vector<SwfPath>& paths, bool fill, std::ui
 }
 
 void SwfWriter::Place(int depth, int shape, double x, double y, double scale, double angle, bool move) {
-  BitWriter w;
-  w.U8(static_cast<std::uint8_t>(0x04 | (move ? 0x01 : 0x02)));  // matrix, and a move or a new character
-  w.U16(static_cast<std::uint16_t>(depth));
-  if (!move) w.U16(static_cast<std::uint16_t>(shape));
   const auto fixed = [](double v) { return static_cast<std::int32_t>(std::lround(v * 65536.0)); };
-  const std::int32_t sx = fixed(std::cos(angle) * scale), r0 = fixed(std::sin(angle) * scale);
-  const std::int32_t r1 = -r0, sy = sx;
-  w.Bits(1, 1);
-  int nb = std::max(SignedBits(sx), SignedBits(sy));
-  w.Bits(nb, 5); w.Signed(sx, nb); w.Signed(sy, nb);
-  w.Bits(1, 1);
-  nb = std::max(SignedBits(r0), SignedBits(r1));
-  w.Bits(nb, 5); w.Signed(r0, nb); w.Signed(r1, nb);
-  const std::int32_t tx = Twips(x), ty = Twips(y);
-  nb = std::max(SignedBits(tx), SignedBits(ty));
-  w.Bits(nb, 5); w.Signed(tx, nb); w.Signed(ty, nb);
-  w.Align();
-  Tag(26, w.bytes);
+  swf::Matrix m;
+  m.hasScale = true;
+  m.scaleX = m.scaleY = fixed(std::cos(angle) * scale);
+  m.hasRotate = true;
+  m.rotate0 = fixed(std::sin(angle) * scale);
+  m.rotate1 = -m.rotate0;
+  m.translateX = Twips(x);
+  m.translateY = Twips(y);
+  const swf::Bytes tag = swf::Place(depth, move ? -1 : shape, m);
+  m_tags.insert(m_tags.end(), tag.begin(), tag.end());
 }
 
 bool SwfWriter::Write(const std::string& path) const {
-  BitWriter head;
-  Rect(head, 0, Twips(m_width), 0, Twips(m_height));
-  head.U16(static_cast<std::uint16_t>(std::lround(m_frameRate * 256)));
-  head.U16(static_cast<std::uint16_t>(m_frames));
-  std::vector<std::uint8_t> file = {'F', 'W', 'S', 6, 0, 0, 0, 0};
-  file.insert(file.end(), head.bytes.begin(), head.bytes.end());
-  file.insert(file.end(), m_tags.begin(), m_tags.end());
-  file.push_back(0);  // end tag
-  file.push_back(0);
-  const auto size = static_cast<std::uint32_t>(file.size());
-  for (int i = 0; i < 4; ++i) file[4 + i] = static_cast<std::uint8_t>(size >> (8 * i));
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  return std::fclose(f) == 0 && ok;
+  return swf::WriteFile(path, swf::Movie(Twips(m_width), Twips(m_height), m_frameRate, m_frames, m_tags));
 }
 
 }  // namespace mediagen

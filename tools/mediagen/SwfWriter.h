@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "SwfFile.h"
+
 namespace mediagen {
 
 struct SwfPoint {
@@ -32,12 +34,12 @@ class SwfWriter {
   bool Write(const std::string& path) const;
 
  private:
-  void Tag(int code, const std::vector<std::uint8_t>& body);
+  void Tag(int code, const swf::Bytes& body);
   int m_width, m_height;
   double m_frameRate;
   int m_frames = 0;
   int m_nextId = 1;
-  std::vector<std::uint8_t> m_tags;
+  swf::Bytes m_tags;
 };
 
 }  // namespace mediagen
