@@ -1,9 +1,5 @@
 #include "win/crt.h"
 
-// This file defines the functions the macros name, so it does not use the macros.
-#undef rand
-#undef srand
-
 #include <atomic>
 #include <cstdint>
 

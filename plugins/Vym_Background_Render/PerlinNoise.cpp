@@ -16,7 +16,7 @@ float g_gradient1[kTable];
 float g_gradient2[kTable][2];
 float g_gradient3[kTable][3];
 
-float RandomComponent() { return static_cast<float>(rand() % (kB + kB) - kB) / static_cast<float>(kB); }
+float RandomComponent() { return static_cast<float>(win::rand() % (kB + kB) - kB) / static_cast<float>(kB); }
 
 template <int N>
 void Normalise(float (&v)[N]) {
@@ -61,7 +61,7 @@ void InitPerlinTables() {
     Normalise(g_gradient3[i]);
   }
   while (--i) {
-    const int j = rand() % kB;
+    const int j = win::rand() % kB;
     const int k = g_permutation[i];
     g_permutation[i] = g_permutation[j];
     g_permutation[j] = k;

@@ -19,11 +19,11 @@ CSkyDome::CSkyDome(int slices)
       m_iIndexCount(6 * (m_iRings - 1) * (m_iSlices - 1)),
       m_Theta(static_cast<std::size_t>(m_iVertexCount), 0.0f),
       m_Phi(static_cast<std::size_t>(m_iVertexCount), 0.0f) {
-  srand(static_cast<unsigned int>(std::time(nullptr)));
-  m_fLatitude = static_cast<float>(rand() % 360);
-  m_fLongitude = static_cast<float>(rand() % 86);
-  m_fTurbidity = static_cast<float>(rand() % 5 + 2);
-  m_iJulianDay = rand() % 364 + 1;
+  win::srand(static_cast<unsigned int>(std::time(nullptr)));
+  m_fLatitude = static_cast<float>(win::rand() % 360);
+  m_fLongitude = static_cast<float>(win::rand() % 86);
+  m_fTurbidity = static_cast<float>(win::rand() % 5 + 2);
+  m_iJulianDay = win::rand() % 364 + 1;
   m_pSunSky = new CSunSky(m_fLatitude, m_fLongitude, 2002, m_iJulianDay, 0.0f, m_fTurbidity, 0);
   m_fTimeOfDay = 0.0f;
 }

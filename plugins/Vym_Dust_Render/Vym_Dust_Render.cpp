@@ -114,10 +114,10 @@ HRESULT CVym_Dust_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBas
   if (m_fNoiseTimer[pos] > 7.5f / bpm) {
     float* cut = m_fCut[pos];
     // one draw after another, in this order: the piece may come out mirrored
-    cut[kLeft] = static_cast<float>(rand()) / kRandMax;
-    cut[kTop] = static_cast<float>(rand()) * m_fVScale[pos] / kRandMax;
-    cut[kRight] = static_cast<float>(rand()) / kRandMax;
-    cut[kBottom] = static_cast<float>(rand()) * m_fVScale[pos] / kRandMax;
+    cut[kLeft] = static_cast<float>(win::rand()) / kRandMax;
+    cut[kTop] = static_cast<float>(win::rand()) * m_fVScale[pos] / kRandMax;
+    cut[kRight] = static_cast<float>(win::rand()) / kRandMax;
+    cut[kBottom] = static_cast<float>(win::rand()) * m_fVScale[pos] / kRandMax;
     m_fNoiseTimer[pos] = 0.0f;
   }
   const float beat = 60.0f / bpm;

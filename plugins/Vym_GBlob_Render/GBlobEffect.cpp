@@ -124,7 +124,7 @@ HRESULT CGBlobEffect::Render(int pos, IDirect3DDevice8* device, float time, floa
 void CGBlobEffect::RenderSuperEllipse(int pos, IDirect3DDevice8* device) {
   const float t = m_fTime[pos], level = m_fLevel[pos], b = Brightness(pos);
   m_vEye[pos] = D3DXVECTOR3(4.2f, 5.2f * std::sin(t), -1.0f);
-  if (TakeBeat(pos)) m_vLookAt[pos].x = Jump(rand(), level, JumpAmount(pos), kJumpSuperEllipse);
+  if (TakeBeat(pos)) m_vLookAt[pos].x = Jump(win::rand(), level, JumpAmount(pos), kJumpSuperEllipse);
   m_vLookAt[pos].y = m_vLookAt[pos].z = 0.0f;
   D3DXMatrixPerspectiveFovLH(&m_matProjection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 1000.0f);
   LookAt(pos);
@@ -200,7 +200,7 @@ bool CGBlobEffect::StreamCube(bool wire) {
 
 void CGBlobEffect::RenderTentacles(int pos, IDirect3DDevice8* device, float elapsed) {
   const float t = m_fTime[pos], level = m_fLevel[pos], b = Brightness(pos);
-  if (TakeBeat(pos)) m_vLookAt[pos].x = Jump(rand(), level, JumpAmount(pos), kJumpTentacles);
+  if (TakeBeat(pos)) m_vLookAt[pos].x = Jump(win::rand(), level, JumpAmount(pos), kJumpTentacles);
   m_vLookAt[pos].y = -5.0f;
   m_vLookAt[pos].z = -10.0f;
   m_vEye[pos] = D3DXVECTOR3(0.0f, -10.0f, -20.0f);
@@ -247,11 +247,11 @@ void CGBlobEffect::RenderTentacles(int pos, IDirect3DDevice8* device, float elap
 void CGBlobEffect::RenderBlob(int pos, IDirect3DDevice8* device, float time) {
   const float t = m_fTime[pos], level = m_fLevel[pos], b = Brightness(pos);
   if (TakeBeat(pos)) {
-    const float a = static_cast<float>(rand()) * 10.0f / 32767.0f;
-    const float c = static_cast<float>(rand()) * 10.0f / 32767.0f;
-    const float d = static_cast<float>(rand()) * 10.0f / 32767.0f;
+    const float a = static_cast<float>(win::rand()) * 10.0f / 32767.0f;
+    const float c = static_cast<float>(win::rand()) * 10.0f / 32767.0f;
+    const float d = static_cast<float>(win::rand()) * 10.0f / 32767.0f;
     if (m_pBlobShape) m_pBlobShape->SetPhases(a, c, d);
-    m_vLookAt[pos].x = Jump(rand(), level, JumpAmount(pos), kJumpBlob);
+    m_vLookAt[pos].x = Jump(win::rand(), level, JumpAmount(pos), kJumpBlob);
   }
   m_vLookAt[pos].y = m_vLookAt[pos].z = 0.0f;
   D3DXMatrixPerspectiveFovLH(&m_matProjection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);

@@ -99,8 +99,8 @@ bool CGCubeEffect::TakeBeat(int pos) {
   pos &= 1;
   if (!(60.0f / m_fTempo < m_fTime[pos])) return false;
   m_fTime[pos] = 0.0f;
-  m_byAxis[pos] = static_cast<BYTE>(rand() % kAxisCount);
-  m_vLookAt[pos].x = (static_cast<float>(rand()) / 32767.0f - 0.5f) * 2.0f;
+  m_byAxis[pos] = static_cast<BYTE>(win::rand() % kAxisCount);
+  m_vLookAt[pos].x = (static_cast<float>(win::rand()) / 32767.0f - 0.5f) * 2.0f;
   return true;
 }
 

@@ -33,8 +33,8 @@ void CGWheelEffect::Reset(int pos) {
   m_fAngle[pos] = 0.0f;
   m_fPhase[pos] = 0.0f;
   for (D3DXVECTOR3& point : m_vPoints) {
-    const int a = rand();
-    const int b = rand();
+    const int a = win::rand();
+    const int b = win::rand();
     point = D3DXVECTOR3(static_cast<float>(b) * 100.0f / 32767.0f - 50.0f, 0.0f,
                         static_cast<float>(a) * 100.0f / 32767.0f - 50.0f);
   }

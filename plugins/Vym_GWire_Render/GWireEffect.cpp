@@ -132,7 +132,7 @@ HRESULT CGWireEffect::Render(int pos, IDirect3DDevice8* device, float time, floa
   // The grid's beat moves its camera whether or not there is a picture to draw.
   if (m_byMode[pos] == kGrid && m_fTime[pos] > BeatLength(m_fTempo)) {
     m_fTime[pos] = 0.0f;
-    m_vEye[pos] = GridEye(rand() & 3, time);
+    m_vEye[pos] = GridEye(win::rand() & 3, time);
   }
   if (!device || !m_pDynamicVB || !m_pDynamicVB->m_pVB) return 0;
   device->SetStreamSource(0, m_pDynamicVB->m_pVB, kStride);

@@ -89,7 +89,7 @@ HRESULT CVym_LightPanel_Render::InvalidateDeviceObjects(IDirect3DDevice8* device
 void CVym_LightPanel_Render::RegisterPanel() {
   int k = 0;
   for (int tries = 0; tries < 3; ++tries) {
-    k = rand() % kPanels;
+    k = win::rand() % kPanels;
     if (m_Panel[k].m_fLife < 0.0f) break;
   }
   Panel& panel = m_Panel[k];
@@ -192,7 +192,7 @@ HRESULT CVym_LightPanel_Render::Render(int pos, IDirect3DDevice8* device, CQelMi
       panel.m_fLife += elapsed * decay * 2.0f;
       panel.m_fTravel += elapsed * 30.0f;
       if (panel.m_fLife > kLifeSpan) panel.m_fLife = -1.0f;
-    } else if (birth * 0.05f > static_cast<float>(rand()) / 32767.0f) {
+    } else if (birth * 0.05f > static_cast<float>(win::rand()) / 32767.0f) {
       RegisterPanel();
     }
   }

@@ -12,7 +12,7 @@ constexpr float kDegree = D3DX_PI / 180.0f;
 constexpr DWORD kStride = sizeof(CDX8w52PrimObjectVertex);
 constexpr DWORD kVertices = 2 * CRibbonArc::kPointNum;  // 64, one triangle strip
 
-float RandomUnit() { return static_cast<float>(rand()) / 32767.0f; }
+float RandomUnit() { return static_cast<float>(win::rand()) / 32767.0f; }
 
 }  // namespace
 
@@ -33,9 +33,9 @@ void CRibbonEffect::SetRibbonCount(int count) {
       CRibbonArc& ribbon = m_pRibbons[pos][i];
       ribbon.m_fRadius = RandomUnit() * 2.5f + 0.5f;
       ribbon.m_fStep = (RandomUnit() * 15.0f + 5.0f) * kDegree;
-      const float roll = static_cast<float>(rand());
-      const float pitch = static_cast<float>(rand());
-      const float yaw = static_cast<float>(rand());
+      const float roll = static_cast<float>(win::rand());
+      const float pitch = static_cast<float>(win::rand());
+      const float yaw = static_cast<float>(win::rand());
       D3DXMatrixRotationYawPitchRoll(&ribbon.m_matWorld, yaw, pitch, roll);
       ribbon.m_matWorld._41 = (RandomUnit() - 0.5f) * 2.0f;
       ribbon.m_matWorld._42 = (RandomUnit() - 0.5f) * 2.0f;

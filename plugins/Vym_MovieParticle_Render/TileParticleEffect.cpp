@@ -53,13 +53,13 @@ void CTileParticleEffect::Regenerate(int pos) {
                                     (static_cast<float>(r) * step - 0.5f) * 1.5f, 0.0f);
       m_vLast[pos][i] = m_vGrid[pos][i];
       if (m_byType[pos] == 0) {
-        const float z = Centred(rand());
-        const float y = Centred(rand());
-        const float x = Centred(rand());
+        const float z = Centred(win::rand());
+        const float y = Centred(win::rand());
+        const float x = Centred(win::rand());
         m_vAcceleration[pos][i] = D3DXVECTOR3(x, y, z);
         m_vVelocity[pos][i] = 2.0f * m_vAcceleration[pos][i];
       } else {
-        m_vAcceleration[pos][i] = D3DXVECTOR3(0.0f, 0.0f, -1.0f - static_cast<float>(rand()) * 4.0f / 32767.0f);
+        m_vAcceleration[pos][i] = D3DXVECTOR3(0.0f, 0.0f, -1.0f - static_cast<float>(win::rand()) * 4.0f / 32767.0f);
         m_vVelocity[pos][i] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
       }
     }

@@ -8,13 +8,13 @@ float NormalRandom(float sigma) {
   if (sigma == 0.0f) return 0.0f;
   float y;
   for (;;) {
-    y = -std::log(static_cast<float>(rand()) / 32767.0f);
-    const float u = static_cast<float>(rand()) / 32767.0f;
+    y = -std::log(static_cast<float>(win::rand()) / 32767.0f);
+    const float u = static_cast<float>(win::rand()) / 32767.0f;
     // a draw of 0 gives an infinite y, which no particle could live with
     if (std::exp(-(y - 1.0f) * (y - 1.0f) / 2.0f) >= u && std::isfinite(y)) break;
   }
   const float value = y * sigma * 1.2539185f;
-  return rand() % 2 == 0 ? -value : value;
+  return win::rand() % 2 == 0 ? -value : value;
 }
 
 CParticleDomain::CParticleDomain(int kind, float a0, float a1, float a2, float a3, float, float, float, float, float)

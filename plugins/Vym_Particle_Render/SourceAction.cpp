@@ -17,8 +17,8 @@ void CSourceAction::Execute(CParticleEffect* effect, float elapsed) {
     const float life = m_fLifeMean + NormalRandom(m_fLifeSpread);
     // the stored start colour walks, so the particles of one frame differ from each other
     for (float* channel : {&m_StartColor.r, &m_StartColor.g, &m_StartColor.b}) {
-      const int a = rand();
-      const int b = rand();
+      const int a = win::rand();
+      const int b = win::rand();
       *channel += static_cast<float>(a - b) / 32767.0f * m_fColorJitter;
       if (*channel > 1.0f) *channel = 1.0f;
       if (*channel < 0.0f) *channel = 0.0f;

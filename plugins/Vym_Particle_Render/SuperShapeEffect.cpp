@@ -22,9 +22,9 @@ void CSuperShapeEffect::Activate() {
     CParticle* p = TakeSlot(i);
     if (!p) continue;
     p->SetLife(9999.0f);
-    const float r = 0.1f + static_cast<float>(rand()) * 0.1f / 32767.0f;
-    const float g = 0.1f + static_cast<float>(rand()) * 0.1f / 32767.0f;
-    const float b = 0.1f + static_cast<float>(rand()) * 0.1f / 32767.0f;
+    const float r = 0.1f + static_cast<float>(win::rand()) * 0.1f / 32767.0f;
+    const float g = 0.1f + static_cast<float>(win::rand()) * 0.1f / 32767.0f;
+    const float b = 0.1f + static_cast<float>(win::rand()) * 0.1f / 32767.0f;
     p->m_CurrentColor.r = r;
     p->m_CurrentColor.g = g;
     p->m_CurrentColor.b = b;

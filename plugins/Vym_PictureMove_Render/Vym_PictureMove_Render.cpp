@@ -26,7 +26,7 @@ constexpr UINT kStride = 32;
 constexpr float kDirections[4][3] = {{-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, -1.0f}};
 
 // Uniform in [-0.5, 0.5].
-float Centred() { return static_cast<float>(rand()) / 32767.0f - 0.5f; }
+float Centred() { return static_cast<float>(win::rand()) / 32767.0f - 0.5f; }
 
 }  // namespace
 
@@ -130,7 +130,7 @@ void CVym_PictureMove_Render::MoveMovers(int pos, int count, float elapsed) {
     for (int i = 0; i < count; ++i) {
       Mover& mover = m_Mover[pos][i];
       if (mover.m_byDirection != kFree) continue;
-      mover.m_byDirection = static_cast<BYTE>(rand() & 3);
+      mover.m_byDirection = static_cast<BYTE>(win::rand() & 3);
       for (int k = 0; k < 3; ++k) mover.m_fDirection[k] = kDirections[mover.m_byDirection][k];
       mover.m_fPosition[2] = Centred() * 40.0f + 10.0f;
       if (plane) {

@@ -12,7 +12,7 @@ CRailBranch::~CRailBranch() {
   }
 }
 
-void CRailBranch::Fork() { ForkWith(rand() & 3); }
+void CRailBranch::Fork() { ForkWith(win::rand() & 3); }
 
 void CRailBranch::ForkWith(int r) {
   const bool left = r == 0 || r == 3;

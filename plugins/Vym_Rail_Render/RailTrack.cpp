@@ -48,7 +48,7 @@ void CRailTrack::Update(float elapsed) {
   m_fTimer -= elapsed;
   if (m_fTimer < 0.0f) {
     m_fTimer = 1.0f;
-    const int r = rand() & 7;
+    const int r = win::rand() & 7;
     m_fTurn = r == 0 ? kVeer : r == 1 ? -kVeer : 0.0f;
     m_fProgress = 0.0f;
   }

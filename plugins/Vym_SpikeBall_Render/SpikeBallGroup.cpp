@@ -6,7 +6,7 @@
 #include "win/crt.h"
 
 namespace {
-float Random01() { return static_cast<float>(rand()) / 32767.0f; }
+float Random01() { return static_cast<float>(win::rand()) / 32767.0f; }
 }  // namespace
 
 CSpikeBallGroup::CSpikeBallGroup(int count) {

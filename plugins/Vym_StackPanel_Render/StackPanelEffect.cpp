@@ -38,8 +38,8 @@ void CStackPanelEffect::ThrowTiles(int pos) {
   const float size = kTileSize[pos];
   std::vector<int> count(static_cast<std::size_t>(side * side), 0);
   for (int i = 0; i < kTiles[pos]; ++i) {
-    const int c = rand() % side;
-    const int r = rand() % side;
+    const int c = win::rand() % side;
+    const int r = win::rand() % side;
     int& pile = count[static_cast<std::size_t>(r * side + c)];
     m_pTiles[pos][i] = D3DXVECTOR3(static_cast<float>(c) * size, static_cast<float>(r) * size,
                                    static_cast<float>(pile) * kLayerDepth);

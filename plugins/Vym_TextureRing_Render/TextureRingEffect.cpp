@@ -21,9 +21,9 @@ void CTextureRingEffect::Reset(int pos) {
   std::vector<D3DXVECTOR3>& anchors = m_vAnchor[pos];
   anchors.resize(static_cast<std::size_t>(kAnchorNum[pos]));
   for (D3DXVECTOR3& anchor : anchors) {
-    anchor.x = static_cast<float>(rand()) * 10.0f / 32767.0f;
-    anchor.y = static_cast<float>(rand()) * 10.0f / 32767.0f;
-    anchor.z = static_cast<float>(rand()) * 10.0f / 32767.0f;
+    anchor.x = static_cast<float>(win::rand()) * 10.0f / 32767.0f;
+    anchor.y = static_cast<float>(win::rand()) * 10.0f / 32767.0f;
+    anchor.z = static_cast<float>(win::rand()) * 10.0f / 32767.0f;
   }
 }
 

@@ -5,7 +5,7 @@
 
 namespace {
 // Uniform in [-5, 5].
-float AxisPart() { return static_cast<float>(rand()) * 10.0f / 32767.0f - 5.0f; }
+float AxisPart() { return static_cast<float>(win::rand()) * 10.0f / 32767.0f - 5.0f; }
 }  // namespace
 
 CTextureSpinEffect::CTextureSpinEffect() {

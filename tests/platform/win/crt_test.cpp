@@ -6,22 +6,22 @@
 #include <vector>
 
 TEST(Crt, SequenceIsTheMicrosoftRuntimes) {
-  srand(1);
-  EXPECT_EQ(rand(), 41);
-  EXPECT_EQ(rand(), 18467);
-  EXPECT_EQ(rand(), 6334);
-  srand(12345);
-  const int a = rand();
-  srand(12345);
-  EXPECT_EQ(rand(), a);
-  static_assert(RAND_MAX == 32767);
+  win::srand(1);
+  EXPECT_EQ(win::rand(), 41);
+  EXPECT_EQ(win::rand(), 18467);
+  EXPECT_EQ(win::rand(), 6334);
+  win::srand(12345);
+  const int a = win::rand();
+  win::srand(12345);
+  EXPECT_EQ(win::rand(), a);
+  static_assert(win::kRandMax == 32767);
 }
 
 TEST(Crt, GlibcRandKeepsItsOwnState) {
-  srand(1);
+  win::srand(1);
   (::srand)(1);
   const int glibcFirst = (::rand)();
-  EXPECT_EQ(rand(), 41);  // the glibc call did not move ours
+  EXPECT_EQ(win::rand(), 41);  // the glibc call did not move ours
   (::srand)(1);
   EXPECT_EQ((::rand)(), glibcFirst);  // nor ours glibc's
 }
@@ -31,7 +31,7 @@ TEST(CrtDeathTest, UnseededGeneratorStartsAsSeedOne) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        const bool ok = rand() == 41 && rand() == 18467 && rand() == 6334;
+        const bool ok = win::rand() == 41 && win::rand() == 18467 && win::rand() == 6334;
         std::_Exit(ok ? 0 : 1);
       },
       ::testing::ExitedWithCode(0), "");
@@ -39,16 +39,16 @@ TEST(CrtDeathTest, UnseededGeneratorStartsAsSeedOne) {
 
 TEST(Crt, ConcurrentCallersNeitherLoseNorRepeatSteps) {
   constexpr int kPerThread = 100000;
-  srand(7);
+  win::srand(7);
   std::vector<std::thread> threads;
   for (int t = 0; t < 4; ++t)
     threads.emplace_back([] {
-      for (int i = 0; i < kPerThread; ++i) rand();
+      for (int i = 0; i < kPerThread; ++i) win::rand();
     });
   for (auto& th : threads) th.join();
-  const int afterThreads = rand();
+  const int afterThreads = win::rand();
 
-  srand(7);
-  for (int i = 0; i < 4 * kPerThread; ++i) rand();
-  EXPECT_EQ(rand(), afterThreads);
+  win::srand(7);
+  for (int i = 0; i < 4 * kPerThread; ++i) win::rand();
+  EXPECT_EQ(win::rand(), afterThreads);
 }

@@ -24,22 +24,22 @@ constexpr float kPi = 3.14159265358979f;
 
 TEST(PerlinNoise, TablesTakeTheirNumbersFromTheProgramsGenerator) {
   // 256 entries of 1 + 2 + 3 gradient components, then 255 swaps
-  srand(1);
+  win::srand(1);
   std::vector<int> fresh(256 * 6 + 255 + 1);
-  for (int& v : fresh) v = rand();
-  srand(1);
+  for (int& v : fresh) v = win::rand();
+  win::srand(1);
   InitPerlinTables();
-  EXPECT_EQ(rand(), fresh.back());
+  EXPECT_EQ(win::rand(), fresh.back());
 
   // the same seed gives the same noise
   const float a = PerlinNoise3(0.37f, 1.21f, 2.5f);
-  srand(1);
+  win::srand(1);
   InitPerlinTables();
   EXPECT_EQ(PerlinNoise3(0.37f, 1.21f, 2.5f), a);
 }
 
 TEST(PerlinNoise, ZeroOnTheLatticeSmoothAndBoundedBetween) {
-  srand(7);
+  win::srand(7);
   InitPerlinTables();
   for (float p : {0.0f, 1.0f, 17.0f, 255.0f, 256.0f, -3.0f}) EXPECT_EQ(PerlinNoise3(p, 2.0f, 5.0f), 0.0f) << p;
   float largest = 0.0f;

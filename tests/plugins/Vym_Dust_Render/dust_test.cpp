@@ -157,10 +157,10 @@ TEST_F(DustProgram, TextureNoiseFillsTheViewAndIsCutAnewEightTimesABeat) {
   EXPECT_EQ(layer->m_fNoiseTimer[0], 0.0f);
 
   // the four draws of the C runtime's generator, in order
-  srand(11);
+  win::srand(11);
   float expected[4];
-  for (float& value : expected) value = static_cast<float>(rand()) / 32767.0f;
-  srand(11);
+  for (float& value : expected) value = static_cast<float>(win::rand()) / 32767.0f;
+  win::srand(11);
   layer->m_fNoiseTimer[0] = 1.0f;
   Picture(0.01f);
   for (int k = 0; k < 4; ++k) EXPECT_FLOAT_EQ(layer->m_fCut[0][k], expected[k]) << k;

@@ -198,10 +198,10 @@ TEST_F(GCubeOnDevice, BeatPicksAxisAndTargetAndKeepsTheAngle) {
   effect.m_vLookAt[0].x = 0.0f;
   const float angle = effect.m_fAngle[0];
   for (unsigned seed : {1u, 7u, 99u}) {
-    srand(seed);
-    const int axis = rand() % 6;
-    const float x = (static_cast<float>(rand()) / 32767.0f - 0.5f) * 2.0f;
-    srand(seed);
+    win::srand(seed);
+    const int axis = win::rand() % 6;
+    const float x = (static_cast<float>(win::rand()) / 32767.0f - 0.5f) * 2.0f;
+    win::srand(seed);
     effect.m_fTime[0] = 0.45f;
     Frame(0, 0.0f, 0.1f);  // 0.55 s > 60 / 120: a beat, even in silence
     EXPECT_EQ(effect.m_fTime[0], 0.0f);

@@ -294,9 +294,9 @@ TEST(GWireGrid, CameraJumpsToTheTableOnEachBeatOnly) {
     }
     ASSERT_TRUE(effect.m_vEye[0] == D3DXVECTOR3(0.0f, 0.0f, -10.0f));
     ASSERT_EQ(effect.m_fTime[0], 0.5f);
-    srand(seed);
-    const int pick = rand() & 3;
-    srand(seed);
+    win::srand(seed);
+    const int pick = win::rand() & 3;
+    win::srand(seed);
     const float time = 2.0f + static_cast<float>(seed);
     effect.FrameMove(0, nullptr, time, 0.125f);
     effect.Render(0, nullptr, time, 0.125f);

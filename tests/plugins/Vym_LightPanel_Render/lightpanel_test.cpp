@@ -50,9 +50,9 @@ D3DXMATRIXA16 OnBoard(const D3DXVECTOR3& at) {
 template <typename Want>
 unsigned SeedFor(Want want) {
   for (unsigned seed = 1; seed < 2000000; ++seed) {
-    srand(seed);
-    if (rand() >= 1638) continue;
-    const int k1 = rand() % 121, k2 = rand() % 121, k3 = rand() % 121;
+    win::srand(seed);
+    if (win::rand() >= 1638) continue;
+    const int k1 = win::rand() % 121, k2 = win::rand() % 121, k3 = win::rand() % 121;
     if (want(k1, k2, k3)) return seed;
   }
   ADD_FAILURE() << "no seed found";
@@ -172,7 +172,7 @@ TEST_F(LightPanelFrames, PickedPanelSitsOnItsCellWithItsBarsAtTheEdges) {
     dark.m_fLife = -1.0f;
     dark.m_fTravel = 9.0f;
     dark.m_vCenter = dark.m_vStart[0] = dark.m_vStart[1] = dark.m_vStart[2] = dark.m_vStart[3] = D3DXVECTOR3(0, 0, 5);
-    srand(seed);
+    win::srand(seed);
     Frame(0, 0.0f);
     const Panel& p = layer.m_Panel[cell.k];
     EXPECT_EQ(p.m_fLife, 0.0f) << cell.k;
@@ -188,10 +188,10 @@ TEST_F(LightPanelFrames, PickTriesThreeCellsForADarkOneAndThenTakesTheLast) {
   const unsigned second = SeedFor([](int k1, int k2, int) { return k1 != 0 && k2 == 0; });
   for (int k = 0; k < 121; ++k) Light(k, 0.5f, 3.0f);
   layer.m_Panel[0].m_fLife = -1.0f;
-  srand(second);
-  rand();
-  const int k1 = rand() % 121;
-  srand(second);
+  win::srand(second);
+  win::rand();
+  const int k1 = win::rand() % 121;
+  win::srand(second);
   Frame(0, 0.0f);
   EXPECT_EQ(layer.m_Panel[0].m_fLife, 0.0f);
   EXPECT_EQ(layer.m_Panel[k1].m_fLife, 0.5f);
@@ -205,7 +205,7 @@ TEST_F(LightPanelFrames, PickTriesThreeCellsForADarkOneAndThenTakesTheLast) {
   });
   for (int k = 0; k < 121; ++k) Light(k, 0.5f, 3.0f);
   layer.m_Panel[0].m_fLife = -1.0f;
-  srand(third);
+  win::srand(third);
   Frame(0, 0.0f);
   EXPECT_EQ(layer.m_Panel[0].m_fLife, -1.0f);
   EXPECT_EQ(layer.m_Panel[k3].m_fLife, 0.0f);

@@ -23,7 +23,7 @@ struct MsvcRand {
 };
 
 TEST(RibbonEffect, FiftyRibbonsForTheOutputAndTwelveForThePreviewFromTheProcessSequence) {
-  srand(4242);
+  win::srand(4242);
   CRibbonEffect effect;
   ASSERT_EQ(effect.m_nRibbonNum[0], 50);
   ASSERT_EQ(effect.m_nRibbonNum[1], 12);  // 50 / 4, not 12.5

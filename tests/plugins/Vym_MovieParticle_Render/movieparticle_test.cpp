@@ -160,10 +160,10 @@ TEST(TileParticles, GridAndAccelerationsFromTheProcessGenerator) {
   EXPECT_EQ(CTileParticleEffect::ParticleCount(1), 16);
   for (BYTE type : {0, 1}) {
     effect.m_byType[1] = type;
-    srand(4242);
+    win::srand(4242);
     std::vector<int> draws(3 * 16);
-    for (int& d : draws) d = rand();
-    srand(4242);
+    for (int& d : draws) d = win::rand();
+    win::srand(4242);
     effect.Regenerate(1);
     int next = 0;
     for (int i = 0; i < 16; ++i) {

@@ -137,12 +137,12 @@ TEST(ParticleEffect, ComingBackAfterAResetNeverListsOneParticleTwice) {
 // ---- random numbers and domains
 
 TEST(ParticleDomain, NormalRandomIsSymmetricWithMeanDistanceSigma) {
-  srand(3);
+  win::srand(3);
   EXPECT_EQ(NormalRandom(0.0f), 0.0f);
-  const int next = rand();
-  srand(3);
+  const int next = win::rand();
+  win::srand(3);
   NormalRandom(0.0f);
-  EXPECT_EQ(rand(), next) << "a spread of 0 draws nothing";
+  EXPECT_EQ(win::rand(), next) << "a spread of 0 draws nothing";
 
   double sum = 0.0, distance = 0.0;
   const int n = 20000;
@@ -210,7 +210,7 @@ TEST(SourceAction, EmitsRateTimesElapsedAndAtLeastOneWhileItHasARate) {
 }
 
 TEST(SourceAction, ColourJitterWalksButStaysWithinZeroAndOne) {
-  srand(11);
+  win::srand(11);
   SourceBench bench;
   bench.source->m_fRate = 1000.0f;
   bench.source->m_fColorJitter = 1.0f;
@@ -321,7 +321,7 @@ TEST(ParticleSystem, BuiltOnceWithSevenMotionsOnTwoThousandParticles) {
 }
 
 TEST(ParticleSystem, OutlineTypesTakeTheirParticlesAtOnceAndLoseThemOnLeaving) {
-  srand(5);
+  win::srand(5);
   CParticleSystem system;
   for (int type : {kSuperShapes, kSoundWave}) {
     system.m_Color = D3DXCOLOR(1.0f, 0.5f, 0.0f, 1.0f);

@@ -9,12 +9,7 @@
 #include "Vym_PictureMove_Render.h"
 #include "layer_device.h"
 #include "picture_layer.h"
-
-// The plug-ins' shared generator (win/crt.h reaches it through macros that would also rewrite
-// the fixtures' own std::srand calls).
-namespace win {
-void srand(unsigned int seed);
-}
+#include "win/crt.h"
 
 namespace {
 

@@ -83,7 +83,7 @@ class PictureMoveFrames : public picturetest::PictureEngine {
 
 TEST_F(PictureMoveFrames, ABeatAfterHalfASecondFillsTheFreeSlotsOnly) {
   layer.m_pSpeed->SetValue(0, 0.0f);  // the boxes stay where they spawn
-  srand(5);
+  win::srand(5);
   EXPECT_EQ(Frame(0, 0.25f), 0u);
   EXPECT_EQ(Frame(0, 0.25f), 0u) << "exactly one beat is not yet past it";
   EXPECT_EQ(Frame(0, 0.25f), 10u);
@@ -92,15 +92,15 @@ TEST_F(PictureMoveFrames, ABeatAfterHalfASecondFillsTheFreeSlotsOnly) {
   EXPECT_EQ(Active(0, CVym_PictureMove_Render::kMovers), 10) << "the plane uses ten slots";
 
   // the sequence: direction, then z, then x, in the plane y = 0
-  srand(5);
+  win::srand(5);
   const float directions[4][3] = {{-1, 0, 0}, {1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
   for (int i = 0; i < 10; ++i) {
     const Mover& mover = layer.m_Mover[0][i];
-    const int code = rand() & 3;
+    const int code = win::rand() & 3;
     EXPECT_EQ(mover.m_byDirection, code);
     for (int k = 0; k < 3; ++k) EXPECT_EQ(mover.m_fDirection[k], directions[code][k]);
-    const float z = (static_cast<float>(rand()) / 32767.0f - 0.5f) * 40.0f + 10.0f;
-    const float x = (static_cast<float>(rand()) / 32767.0f - 0.5f) * 10.0f;
+    const float z = (static_cast<float>(win::rand()) / 32767.0f - 0.5f) * 40.0f + 10.0f;
+    const float x = (static_cast<float>(win::rand()) / 32767.0f - 0.5f) * 10.0f;
     EXPECT_FLOAT_EQ(mover.m_fPosition[2], z);
     EXPECT_FLOAT_EQ(mover.m_fPosition[0], x);
     EXPECT_EQ(mover.m_fPosition[1], 0.0f);

@@ -102,9 +102,9 @@ TEST(RailBranch, ForkRuleStartsTheRailsOfEachDraw) {
     }
   }
   // the draw is rand() AND 3
-  srand(11);
-  const int r = rand() & 3;
-  srand(11);
+  win::srand(11);
+  const int r = win::rand() & 3;
+  win::srand(11);
   CRailBranch fork(D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   fork.Fork();
   EXPECT_EQ(fork.m_pChild[CRailBranch::kLeft] != nullptr, r == 0 || r == 3);
@@ -151,10 +151,10 @@ TEST(RailTrack, TenthPointForksAndTheForkStartsStill) {
 
 TEST(RailTrack, TurnDecisionPicksTheVeerAndDropsTheSegmentProgress) {
   for (unsigned seed = 1; seed < 40; ++seed) {
-    srand(seed);
-    const int r = rand() & 7;
+    win::srand(seed);
+    const int r = win::rand() & 7;
     const float want = r == 0 ? 7.5f : r == 1 ? -7.5f : 0.0f;
-    srand(seed);
+    win::srand(seed);
     CRailTrack rail(D3DXVECTOR3(0.0f, 0.0f, 0.0f), 7.5f);
     rail.Update(0.3f);
     EXPECT_EQ(rail.m_iCount, 1);

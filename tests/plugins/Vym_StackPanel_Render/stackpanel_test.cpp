@@ -119,9 +119,9 @@ TEST(StackPanelEffect, ThrowPilesTilesOnRandomCellsStackedInDepth) {
   } rows[] = {{0, 16, 800}, {1, 5, 100}};
   CStackPanelEffect effect;
   for (const auto& row : rows) {
-    srand(99);
-    const int c = rand() % row.side, r = rand() % row.side;  // the first tile: column first
-    srand(99);
+    win::srand(99);
+    const int c = win::rand() % row.side, r = win::rand() % row.side;  // the first tile: column first
+    win::srand(99);
     effect.ThrowTiles(row.pos);
     const float s = CStackPanelEffect::kTileSize[row.pos];
     EXPECT_EQ(s * row.side, 1.0f);

@@ -82,9 +82,9 @@ TEST(TextureRingLine, AnnulusOfOneStripWithTheWidthOfATextureRepeat) {
 }
 
 TEST(TextureRingEffectSetUp, RingsAndAnchorsFromTheProcessGenerator) {
-  srand(5);
-  const int first = rand(), second = rand(), third = rand();
-  srand(5);
+  win::srand(5);
+  const int first = win::rand(), second = win::rand(), third = win::rand();
+  win::srand(5);
   CTextureRingEffect effect;
   EXPECT_EQ(effect.m_Ring[0].GetPolyLineNum(), 64);
   EXPECT_EQ(effect.m_Ring[1].GetPolyLineNum(), 32);

@@ -153,10 +153,10 @@ TEST(TextureLayer, ActionStatusFollowsTheTypeOfTheOutputOnly) {
 }
 
 TEST(TextureLayer, SpinAxesComeFromTheProcessGenerator) {
-  srand(4321);
+  win::srand(4321);
   std::vector<float> parts;
-  for (int i = 0; i < 30; ++i) parts.push_back(static_cast<float>(rand()) * 10.0f / 32767.0f - 5.0f);
-  srand(4321);
+  for (int i = 0; i < 30; ++i) parts.push_back(static_cast<float>(win::rand()) * 10.0f / 32767.0f - 5.0f);
+  win::srand(4321);
   CTextureSpinEffect spin;
   int k = 0;
   for (int pos = 0; pos < 2; ++pos)
