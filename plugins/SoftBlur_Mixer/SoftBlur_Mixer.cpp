@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "DX8Shader.h"
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -72,13 +73,9 @@ void CSoftBlur_Mixer::SetProperty(CQelMixerBase* parent) {
   m_pEffect->SetValue(0, 0);
   m_pEffect->SetValue(1, 0);
 
-  m_pRotation = static_cast<CQel_FloatValue*>(effect->NewVariable("回転", 1, 0));
-  m_pRotation->SetValue(0, 0.5f);
-  m_pRotation->SetValue(1, 0.5f);
+  m_pRotation = NewLayerFloat(effect, "回転", 0.5f);
 
-  m_pScale = static_cast<CQel_FloatValue*>(effect->NewVariable("拡大縮小", 1, 0));
-  m_pScale->SetValue(0, 0.5f);
-  m_pScale->SetValue(1, 0.5f);
+  m_pScale = NewLayerFloat(effect, "拡大縮小", 0.5f);
 }
 
 // Texture 0 takes the mix pass, texture 1 is the work or history texture.

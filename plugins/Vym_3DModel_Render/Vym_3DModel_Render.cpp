@@ -7,6 +7,7 @@
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Mesh.h"
 #include "LayerTexture.h"
+#include "LayerValues.h"
 #include "ModelMeshDraw.h"
 #include "Qel3DModelManager.h"
 #include "QelParameter.h"
@@ -63,9 +64,7 @@ void CVym_3DModel_Render::SetProperty(CQelMixerBase* mixer) {
   m_pLook = NewEnum(shape, "表現", {"ｽﾌｨｱﾏｯﾌﾟ", "ﾜｲﾔｰﾌﾚｰﾑ", "ｼｪｰﾀﾞ１(V)", "ｼｪｰﾀﾞ２(V)"});
   m_pCamera = NewEnum(shape, "ｶﾒﾗ",
                       {"ｽﾞｰﾑ", "回転(ﾊﾟﾗﾒｰﾀによってｽﾞｰﾑ)", "音によって回転", "ﾏｳｽで姿勢制御", "回転軸", "ｶﾒﾗを通過する"});
-  m_pParameter = static_cast<CQel_FloatValue*>(shape->NewVariable("ﾊﾟﾗﾒｰﾀ", 1, 0));
-  m_pParameter->SetValue(0, 0.5f);
-  m_pParameter->SetValue(1, 0.5f);
+  m_pParameter = NewLayerFloat(shape, "ﾊﾟﾗﾒｰﾀ", 0.5f);
   m_pEye = NewVector(shape, "視点", D3DXVECTOR3(0.0f, 0.1f, -2.0f));
   m_pLookAt = NewVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
   m_pAxis = NewVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));

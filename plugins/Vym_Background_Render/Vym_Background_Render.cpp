@@ -3,6 +3,7 @@
 #include "BackgroundEffect.h"
 #include "DX8DynamicVertexIndexManager.h"
 #include "LayerShader.h"
+#include "LayerValues.h"
 #include "NoiseTexture.h"
 #include "PlasmaEffect.h"
 #include "PlugInEntryPoints.h"
@@ -11,6 +12,7 @@
 #include "Qel_ColorValue.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
+#include "SimpleLayerEffect.h"
 #include "SkyEffect.h"
 #include "SmokeEffect.h"
 
@@ -59,17 +61,11 @@ void CVym_Background_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pAmount = static_cast<CQel_FloatValue*>(render->NewVariable("効果量", 1, 0));
-  m_pAmount->SetValue(0, 0.5f);
-  m_pAmount->SetValue(1, 0.5f);
+  m_pAmount = NewLayerFloat(render, "効果量", 0.5f);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(render->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(render, "明るさ", 0.5f);
 
-  m_pSkyParam = static_cast<CQel_FloatValue*>(render->NewVariable("ｽｶｲﾊﾟﾗﾒｰﾀ", 1, 0));
-  m_pSkyParam->SetValue(0, 0.8f);
-  m_pSkyParam->SetValue(1, 0.8f);
+  m_pSkyParam = NewLayerFloat(render, "ｽｶｲﾊﾟﾗﾒｰﾀ", 0.8f);
 
   m_pColor = static_cast<CQel_ColorValue*>(render->NewVariable("カラー", 3, 0));
   m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
@@ -165,8 +161,6 @@ HRESULT CVym_Background_Render::Render(int pos, IDirect3DDevice8* device, CQelMi
 
   effect.Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

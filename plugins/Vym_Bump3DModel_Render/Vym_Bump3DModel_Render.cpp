@@ -3,6 +3,7 @@
 #include "DX8BumpUtil.h"
 #include "DX8Shader.h"
 #include "LayerShader.h"
+#include "LayerValues.h"
 #include "ModelMeshDraw.h"
 #include "Qel3DModelManager.h"
 #include "QelParameter.h"
@@ -60,9 +61,7 @@ CVym_Bump3DModel_Render::~CVym_Bump3DModel_Render() {
 void CVym_Bump3DModel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* shape = RegisterParameter("Shape");
-  m_pSpeed = static_cast<CQel_FloatValue*>(shape->NewVariable("回転速度", 1, 0));
-  m_pSpeed->SetValue(0, 0.5f);
-  m_pSpeed->SetValue(1, 0.5f);
+  m_pSpeed = NewLayerFloat(shape, "回転速度", 0.5f);
   m_pAxis = NewVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
   m_pEye = NewVector(shape, "視点", D3DXVECTOR3(0.0f, 0.1f, -2.0f));
   m_pLookAt = NewVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));

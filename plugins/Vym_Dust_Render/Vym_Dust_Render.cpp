@@ -6,6 +6,7 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Plane.h"
+#include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -39,9 +40,7 @@ void CVym_Dust_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->MarkChange(0);
   m_pType->MarkChange(1);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(blend->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 1.0f);
-  m_pBrightness->SetValue(1, 1.0f);
+  m_pBrightness = NewLayerFloat(blend, "明るさ", 1.0f);
 
   m_pBlend = static_cast<CQel_EnumValue*>(blend->NewVariable("合成", 2, 0));
   for (const char* operation : {"加算", "減算", "逆減算", "最小値", "最大値"}) m_pBlend->AddCandidacy(operation);

@@ -15,6 +15,7 @@
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 
 #ifndef VELMORA_PLUGIN_MODULE
 #define VELMORA_PLUGIN_MODULE "Vym_FractalMountain_Render.dll"
@@ -129,9 +130,7 @@ HRESULT CVym_FractalMountain_Render::Render(int pos, IDirect3DDevice8* device, C
 
   device->SetRenderState(D3DRS_FILLMODE, D3DFILL_SOLID);
   device->SetRenderState(D3DRS_EDGEANTIALIAS, FALSE);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   return 0;

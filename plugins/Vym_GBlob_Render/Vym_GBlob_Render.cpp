@@ -5,6 +5,7 @@
 #include "DX8Shader.h"
 #include "GBlobEffect.h"
 #include "LayerTexture.h"
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -12,6 +13,7 @@
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 #include "win/resource.h"
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_GBlob_Render, "GBlob Render", 5001)
@@ -58,17 +60,11 @@ void CVym_GBlob_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 1.0f);
-  m_pBrightness->SetValue(1, 1.0f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 1.0f);
 
-  m_pSpeed = static_cast<CQel_FloatValue*>(action->NewVariable("動きの速さ", 1, 0));
-  m_pSpeed->SetValue(0, 0.5f);
-  m_pSpeed->SetValue(1, 0.5f);
+  m_pSpeed = NewLayerFloat(action, "動きの速さ", 0.5f);
 
-  m_pJump = static_cast<CQel_FloatValue*>(action->NewVariable("視点の移動", 1, 0));
-  m_pJump->SetValue(0, 0.5f);
-  m_pJump->SetValue(1, 0.5f);
+  m_pJump = NewLayerFloat(action, "視点の移動", 0.5f);
 
   m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
 }
@@ -160,8 +156,6 @@ HRESULT CVym_GBlob_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
 
   effect.Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include "GCubeEffect.h"
 #include "HeadUpText.h"
 #include "LayerTexture.h"
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -10,6 +11,7 @@
 #include "Qel_ColorValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_GCube_Render, "GCube Render", 15001)
 
@@ -26,9 +28,7 @@ void CVym_GCube_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
   m_pAfterimageColor = static_cast<CQel_ColorValue*>(action->NewVariable("残像の色", 3, 0));
   m_pAfterimageColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
@@ -99,8 +99,6 @@ HRESULT CVym_GCube_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
 
   effect.Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "GTunnelEffect.h"
 #include "LayerTexture.h"
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -9,6 +10,7 @@
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_GTunnel_Render, "GTunnel Render", 17000)
 
@@ -35,13 +37,9 @@ void CVym_GTunnel_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
-  m_pSpeed = static_cast<CQel_FloatValue*>(action->NewVariable("速さ", 1, 0));
-  m_pSpeed->SetValue(0, 0.5f);
-  m_pSpeed->SetValue(1, 0.5f);
+  m_pSpeed = NewLayerFloat(action, "速さ", 0.5f);
 
   m_pTransparent = static_cast<CQel_EnumValue*>(action->NewVariable("透明", 2, 0));
   m_pTransparent->SetBooleanType(true);
@@ -108,9 +106,7 @@ HRESULT CVym_GTunnel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixer
 
   effect.Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
   return 0;

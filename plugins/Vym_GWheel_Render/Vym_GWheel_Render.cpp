@@ -1,11 +1,13 @@
 #include "Vym_GWheel_Render.h"
 
 #include "GWheelEffect.h"
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "Qel_ColorValue.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
+#include "SimpleLayerEffect.h"
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_GWheel_Render, "GWheel Render", 28000)
 
@@ -27,13 +29,9 @@ void CVym_GWheel_Render::SetProperty(CQelMixerBase* mixer) {
   m_pShape->SetValue(0, 0);
   m_pShape->SetValue(1, 0);
 
-  m_pSpeed = static_cast<CQel_FloatValue*>(action->NewVariable("回転速度", 1, 0));
-  m_pSpeed->SetValue(0, 0.5f);
-  m_pSpeed->SetValue(1, 0.5f);
+  m_pSpeed = NewLayerFloat(action, "回転速度", 0.5f);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
   m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
   m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
@@ -84,8 +82,6 @@ HRESULT CVym_GWheel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerB
 
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

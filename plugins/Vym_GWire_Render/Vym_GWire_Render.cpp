@@ -2,12 +2,14 @@
 
 #include "GWireEffect.h"
 #include "HeadUpText.h"
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "Qel_ColorValue.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
+#include "SimpleLayerEffect.h"
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_GWire_Render, "GWire Render", 14000)
 
@@ -33,9 +35,7 @@ void CVym_GWire_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
   m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
   m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
@@ -92,8 +92,6 @@ HRESULT CVym_GWire_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
 
   effect.Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

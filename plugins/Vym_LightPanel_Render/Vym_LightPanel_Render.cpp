@@ -8,6 +8,7 @@
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Cube.h"
 #include "DX8w52PrimObj_Plane.h"
+#include "LayerValues.h"
 #include "QelCaptureMovieManager.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -15,7 +16,6 @@
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
-#include "SimpleLayerEffect.h"
 #include "win/crt.h"
 
 namespace {
@@ -51,9 +51,9 @@ void CVym_LightPanel_Render::SetProperty(CQelMixerBase* mixer) {
   m_pLineColor = static_cast<CQel_ColorValue*>(action->NewVariable("ライン色", 3, 0));
   m_pLineColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
   m_pLineColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pSpeed = CSimpleLayerEffect::NewFloatValue(action, "回転速度", 0.5f);
-  m_pBirthRate = CSimpleLayerEffect::NewFloatValue(action, "パネル発生率", 0.5f);
-  m_pDecayRate = CSimpleLayerEffect::NewFloatValue(action, "パネル減衰率", 0.5f);
+  m_pSpeed = NewLayerFloat(action, "回転速度", 0.5f);
+  m_pBirthRate = NewLayerFloat(action, "パネル発生率", 0.5f);
+  m_pDecayRate = NewLayerFloat(action, "パネル減衰率", 0.5f);
   m_pCamera = NewEnum(action, "カメラ", {"離れた所から見渡す", "真中から周りを見渡す"}, 0);
   m_pTransmission = NewEnum(action, "伝送ｴﾌｪｸﾄ", {"no", "yes"}, 1);
   m_pTransmission->SetBooleanType(true);

@@ -1,15 +1,12 @@
 #include "Vym_LightRibbon_Render.h"
 
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "Qel_FloatValue.h"
 #include "RibbonEffect.h"
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_LightRibbon_Render, "LightRibbon Render", 11000)
-
-namespace {
-const auto NewFloat = CSimpleLayerEffect::NewFloatValue;
-}  // namespace
 
 CVym_LightRibbon_Render::CVym_LightRibbon_Render() : m_pEffect(new CRibbonEffect) {}
 
@@ -18,9 +15,9 @@ CVym_LightRibbon_Render::~CVym_LightRibbon_Render() { delete m_pEffect; }
 void CVym_LightRibbon_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* parameter = RegisterParameter("Parameter");
-  m_pBrightness = NewFloat(parameter, "明るさ", 1.0f);
-  m_pRotationSpeed = NewFloat(parameter, "回転速度", 0.2f);
-  m_pLength = NewFloat(parameter, "長さ", 0.5f);
+  m_pBrightness = NewLayerFloat(parameter, "明るさ", 1.0f);
+  m_pRotationSpeed = NewLayerFloat(parameter, "回転速度", 0.2f);
+  m_pLength = NewLayerFloat(parameter, "長さ", 0.5f);
   m_pTexture = CSimpleLayerEffect::NewTextureValue(this);
 }
 

@@ -2,12 +2,14 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObject.h"
+#include "LayerValues.h"
 #include "QelCaptureMovieManager.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 #include "TileParticleEffect.h"
 
 namespace {
@@ -48,13 +50,9 @@ void CVym_MovieParticle_Render::SetProperty(CQelMixerBase* mixer) {
   m_pStop->SetValue(0, 0);
   m_pStop->SetValue(1, 0);
 
-  m_pSpeed = static_cast<CQel_FloatValue*>(action->NewVariable("速度", 1, 0));
-  m_pSpeed->SetValue(0, 0.5f);
-  m_pSpeed->SetValue(1, 0.5f);
+  m_pSpeed = NewLayerFloat(action, "速度", 0.5f);
 
-  m_pStopPosition = static_cast<CQel_FloatValue*>(action->NewVariable("停止位置", 1, 0));
-  m_pStopPosition->SetValue(0, 0.0f);
-  m_pStopPosition->SetValue(1, 0.0f);
+  m_pStopPosition = NewLayerFloat(action, "停止位置", 0.0f);
 }
 
 HRESULT CVym_MovieParticle_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
@@ -144,8 +142,6 @@ HRESULT CVym_MovieParticle_Render::Render(int pos, IDirect3DDevice8* device, CQe
 
   effect.Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

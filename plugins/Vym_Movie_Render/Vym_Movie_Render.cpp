@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "DIBColorConverter.h"
+#include "LayerValues.h"
 #include "MovieShape.h"
 #include "DX8DynamicIB.h"
 #include "DX8DynamicVB.h"
@@ -32,11 +33,6 @@ void SetEnumDefault(CQel_EnumValue* value, std::initializer_list<const char*> ca
   value->SetValue(1, 0);
 }
 
-void SetFloatDefault(CQel_FloatValue* value, float v) {
-  value->SetValue(0, v);
-  value->SetValue(1, v);
-}
-
 }  // namespace
 
 CVym_Movie_Render::CVym_Movie_Render() {
@@ -57,11 +53,9 @@ void CVym_Movie_Render::SetProperty(CQelMixerBase* mixer) {
   m_pDisplay = static_cast<CQel_EnumValue*>(display->NewVariable("表示", 2, 0));
   SetEnumDefault(m_pDisplay, {"デフォルト", "中段３列表示", "キューブ", "キューブ拡張"});
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(display->NewVariable("明るさ", 1, 0));
-  SetFloatDefault(m_pBrightness, 1.0f);
+  m_pBrightness = NewLayerFloat(display, "明るさ", 1.0f);
 
-  m_pSpeed = static_cast<CQel_FloatValue*>(display->NewVariable("再生速度", 1, 0));
-  SetFloatDefault(m_pSpeed, 0.25f);
+  m_pSpeed = NewLayerFloat(display, "再生速度", 0.25f);
 
   m_pBlend = static_cast<CQel_EnumValue*>(display->NewVariable("合成", 2, 0));
   SetEnumDefault(m_pBlend, {"加算", "逆減算"});

@@ -2,6 +2,7 @@
 
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Mesh.h"
+#include "LayerValues.h"
 #include "ModelMeshDraw.h"
 #include "Qel3DModelManager.h"
 #include "QelParameter.h"
@@ -57,9 +58,7 @@ void CVym_NonTexture3DModel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelParameter* shape = RegisterParameter("Shape");
   m_pDiffuse = NewColor(shape, "ﾃﾞｨﾌｭｰｽﾞ", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
   m_pAmbient = NewColor(shape, "ｱﾝﾋﾞｴﾝﾄ", D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
-  m_pSpeed = static_cast<CQel_FloatValue*>(shape->NewVariable("回転速度", 1, 0));
-  m_pSpeed->SetValue(0, 0.5f);
-  m_pSpeed->SetValue(1, 0.5f);
+  m_pSpeed = NewLayerFloat(shape, "回転速度", 0.5f);
   m_pAxis = NewVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
   m_pEye = NewVector(shape, "視点", D3DXVECTOR3(0.0f, 0.0f, -2.0f));
   m_pLookAt = NewVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));

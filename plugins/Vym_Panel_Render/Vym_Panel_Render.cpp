@@ -2,6 +2,7 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObject.h"
+#include "LayerValues.h"
 #include "PanelGridEffect.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -34,13 +35,9 @@ void CVym_Panel_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 1.0f);
-  m_pBrightness->SetValue(1, 1.0f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 1.0f);
 
-  m_pAdjustment = static_cast<CQel_FloatValue*>(action->NewVariable("調整", 1, 0));
-  m_pAdjustment->SetValue(0, 0.5f);
-  m_pAdjustment->SetValue(1, 0.5f);
+  m_pAdjustment = NewLayerFloat(action, "調整", 0.5f);
 }
 
 HRESULT CVym_Panel_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }

@@ -2,6 +2,7 @@
 
 #include "LayerShader.h"
 #include "LayerTexture.h"
+#include "LayerValues.h"
 #include "ParticleSystem.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
@@ -43,18 +44,14 @@ void CVym_Particle_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
   m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
   m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
   m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 
   CQelParameter* parameter = RegisterParameter("Parameter");
-  m_pColorful = static_cast<CQel_FloatValue*>(parameter->NewVariable("カラフル度", 1, 0));
-  m_pColorful->SetValue(0, 0.0f);
-  m_pColorful->SetValue(1, 0.0f);
+  m_pColorful = NewLayerFloat(parameter, "カラフル度", 0.0f);
 
   CQelParameter* texture = RegisterParameter("COMMONTEXTURE");
   m_pTextureSlot = static_cast<CQel_PlugInCommValue*>(texture->NewVariable("TEXTURE", 0, 5));

@@ -8,12 +8,14 @@
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Cube.h"
 #include "DX8w52PrimObj_WireCube.h"
+#include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 #include "d3dx/d3dx8math.h"
 #include "win/crt.h"
 
@@ -43,9 +45,7 @@ void CVym_PictureMove_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
   m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
   m_pType->AddCandidacy("同一平面");
@@ -53,9 +53,7 @@ void CVym_PictureMove_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pSpeed = static_cast<CQel_FloatValue*>(action->NewVariable("速さ", 1, 0));
-  m_pSpeed->SetValue(0, 0.5f);
-  m_pSpeed->SetValue(1, 0.5f);
+  m_pSpeed = NewLayerFloat(action, "速さ", 0.5f);
 
   m_pTransparent = static_cast<CQel_EnumValue*>(action->NewVariable("透明", 2, 0));
   m_pTransparent->SetBooleanType(true);
@@ -114,9 +112,7 @@ HRESULT CVym_PictureMove_Render::Render(int pos, IDirect3DDevice8* device, CQelM
 
   Tension2Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }
 

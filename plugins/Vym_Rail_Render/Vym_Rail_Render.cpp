@@ -2,6 +2,7 @@
 
 #include "HeadUpText.h"
 #include "LayerTexture.h"
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -11,6 +12,7 @@
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
 #include "RailEffect.h"
+#include "SimpleLayerEffect.h"
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_Rail_Render, "Rail Render", 18000)
 
@@ -33,9 +35,7 @@ void CVym_Rail_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(action->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
   m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
   m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
@@ -109,8 +109,6 @@ HRESULT CVym_Rail_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBas
 
   effect.Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

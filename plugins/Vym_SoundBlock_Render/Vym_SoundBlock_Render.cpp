@@ -7,6 +7,7 @@
 #include "DX8DynamicVB.h"
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
+#include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "Qel_ColorValue.h"
@@ -36,19 +37,10 @@ void CVym_SoundBlock_Render::SetProperty(CQelMixerBase* mixer) {
   m_pCamera->SetValue(0, 0);
   m_pCamera->SetValue(1, 0);
 
-  const struct {
-    const char* name;
-    float value;
-    CQel_FloatValue** member;
-  } floats[] = {{"高さ", 0.5f, &m_pHeight},
-                {"ブロック", 0.5f, &m_pBlock},
-                {"基準高", 0.1f, &m_pBaseHeight},
-                {"カメラ速度", 0.5f, &m_pCameraSpeed}};
-  for (const auto& f : floats) {
-    *f.member = static_cast<CQel_FloatValue*>(parameter->NewVariable(f.name, 1, 0));
-    (*f.member)->SetValue(0, f.value);
-    (*f.member)->SetValue(1, f.value);
-  }
+  m_pHeight = NewLayerFloat(parameter, "高さ", 0.5f);
+  m_pBlock = NewLayerFloat(parameter, "ブロック", 0.5f);
+  m_pBaseHeight = NewLayerFloat(parameter, "基準高", 0.1f);
+  m_pCameraSpeed = NewLayerFloat(parameter, "カメラ速度", 0.5f);
 
   m_pColor = static_cast<CQel_ColorValue*>(parameter->NewVariable("色", 3, 0));
   m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));

@@ -1,5 +1,6 @@
 #include "Vym_SpikeBall_Render.h"
 
+#include "LayerValues.h"
 #include "PlugInEntryPoints.h"
 #include "QelParameter.h"
 #include "Qel_EnumValue.h"
@@ -8,10 +9,6 @@
 
 QEL_RENDER_PLUGIN_ENTRIES(CVym_SpikeBall_Render, "SpikeBall Render", 12000)
 
-namespace {
-const auto NewFloat = CSimpleLayerEffect::NewFloatValue;
-}  // namespace
-
 CVym_SpikeBall_Render::CVym_SpikeBall_Render() : m_pEffect(new CSpikeBallEffect) {}
 
 CVym_SpikeBall_Render::~CVym_SpikeBall_Render() { delete m_pEffect; }
@@ -19,10 +16,10 @@ CVym_SpikeBall_Render::~CVym_SpikeBall_Render() { delete m_pEffect; }
 void CVym_SpikeBall_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* parameter = RegisterParameter("Parameter");
-  m_pBrightness = NewFloat(parameter, "明るさ", 0.5f);
-  m_pSpikeLength = NewFloat(parameter, "刺の長さ", 0.2f);
-  m_pSpikeSpeed = NewFloat(parameter, "刺の移動速度", 0.5f);
-  m_pCameraSpeed = NewFloat(parameter, "カメラ速度", 0.5f);
+  m_pBrightness = NewLayerFloat(parameter, "明るさ", 0.5f);
+  m_pSpikeLength = NewLayerFloat(parameter, "刺の長さ", 0.2f);
+  m_pSpikeSpeed = NewLayerFloat(parameter, "刺の移動速度", 0.5f);
+  m_pCameraSpeed = NewLayerFloat(parameter, "カメラ速度", 0.5f);
 
   m_pAdditive = static_cast<CQel_EnumValue*>(parameter->NewVariable("加算合成", 2, 0));
   m_pAdditive->SetBooleanType(true);

@@ -2,6 +2,7 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObject.h"
+#include "LayerValues.h"
 #include "QelCaptureMovieManager.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -33,8 +34,8 @@ void CVym_StackPanel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
   m_pCamera = NewChoice(action, "カメラ", {"見回す", "接写", "近くで回転"});
-  m_pOpacity = CSimpleLayerEffect::NewFloatValue(action, "不透明度", 0.5f);
-  m_pSpeed = CSimpleLayerEffect::NewFloatValue(action, "スピード", 0.5f);
+  m_pOpacity = NewLayerFloat(action, "不透明度", 0.5f);
+  m_pSpeed = NewLayerFloat(action, "スピード", 0.5f);
   m_pInput = NewChoice(action, "入力", {"キャプチャデバイス", "ファイナルミキサー"});
   m_pSource[0] = m_pSource[1] = nullptr;
 }

@@ -5,13 +5,13 @@
 
 #include "DX8Shader.h"
 #include "LayerTexture.h"
+#include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
-#include "SimpleLayerEffect.h"
 #include "StackRotFlashArt.h"
 
 namespace {
@@ -48,8 +48,8 @@ void CVym_StackRot_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
   m_pType = NewEnum(action, "タイプ", {"回帯", "波", "海月", "光踊"});
-  m_pBrightness = CSimpleLayerEffect::NewFloatValue(action, "明るさ", 0.5f);
-  m_pSpeed = CSimpleLayerEffect::NewFloatValue(action, "スピード", 0.5f);
+  m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
+  m_pSpeed = NewLayerFloat(action, "スピード", 0.5f);
   m_pBlend = NewEnum(action, "合成", {"加算", "逆減算"});
   m_pTexture = static_cast<CQel_PlugInCommValue*>(
       RegisterParameter("COMMONTEXTURE")->NewVariable("ENV_TEXTURE", 0, kMediaTexture));

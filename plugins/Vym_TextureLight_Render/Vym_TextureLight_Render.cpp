@@ -2,12 +2,14 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "LayerShader.h"
+#include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 #include "TextureLightEffect.h"
 
 namespace {
@@ -38,13 +40,9 @@ void CVym_TextureLight_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(render->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(render, "明るさ", 0.5f);
 
-  m_pSpeed = static_cast<CQel_FloatValue*>(render->NewVariable("速さ", 1, 0));
-  m_pSpeed->SetValue(0, 0.5f);
-  m_pSpeed->SetValue(1, 0.5f);
+  m_pSpeed = NewLayerFloat(render, "速さ", 0.5f);
 
   m_pLoop = static_cast<CQel_EnumValue*>(render->NewVariable("ループ", 2, 0));
   m_pLoop->SetBooleanType(true);
@@ -134,8 +132,6 @@ HRESULT CVym_TextureLight_Render::Render(int pos, IDirect3DDevice8* device, CQel
 
   effect.Render(pos, device, time, elapsed);
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
-  device->SetTexture(0, nullptr);
-  device->SetPixelShader(0);
+  CSimpleLayerEffect::EndLayerBlend(device);
   return 0;
 }

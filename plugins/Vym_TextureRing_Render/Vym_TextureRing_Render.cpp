@@ -2,12 +2,12 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
+#include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
-#include "SimpleLayerEffect.h"
 #include "TextureRingEffect.h"
 
 namespace {
@@ -24,9 +24,9 @@ CVym_TextureRing_Render::~CVym_TextureRing_Render() { delete m_pEffect; }
 void CVym_TextureRing_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* parameter = RegisterParameter("Parameter");
-  m_pBrightness = CSimpleLayerEffect::NewFloatValue(parameter, "明るさ", 1.0f);
-  m_pSpeed = CSimpleLayerEffect::NewFloatValue(parameter, "速度", 0.5f);
-  m_pDiameter = CSimpleLayerEffect::NewFloatValue(parameter, "直径", 0.5f);
+  m_pBrightness = NewLayerFloat(parameter, "明るさ", 1.0f);
+  m_pSpeed = NewLayerFloat(parameter, "速度", 0.5f);
+  m_pDiameter = NewLayerFloat(parameter, "直径", 0.5f);
   m_pPicture = static_cast<CQel_PlugInCommValue*>(
       RegisterParameter("COMMONPICTURE")->NewVariable("Picture", 0, kMediaPicture));
 }

@@ -7,6 +7,7 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObject.h"
+#include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -43,9 +44,7 @@ void CVym_Texture_Render::SetProperty(CQelMixerBase* mixer) {
   m_pType->SetValue(0, 0);
   m_pType->SetValue(1, 0);
 
-  m_pBrightness = static_cast<CQel_FloatValue*>(render->NewVariable("明るさ", 1, 0));
-  m_pBrightness->SetValue(0, 0.5f);
-  m_pBrightness->SetValue(1, 0.5f);
+  m_pBrightness = NewLayerFloat(render, "明るさ", 0.5f);
 
   m_pBlend = static_cast<CQel_EnumValue*>(render->NewVariable("合成", 2, 0));
   for (const char* blend : {"加算", "減算", "逆減算", "最小値", "最大値"}) m_pBlend->AddCandidacy(blend);

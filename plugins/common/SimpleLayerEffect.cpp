@@ -1,7 +1,5 @@
 #include "SimpleLayerEffect.h"
 
-#include "LayerValues.h"
-
 #include <algorithm>
 
 #include "DX8DynamicVertexIndexManager.h"
@@ -99,10 +97,6 @@ void CSimpleLayerEffect::EndDraw(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_CULLMODE, D3DCULL_CCW);
   device->SetRenderState(D3DRS_ZENABLE, TRUE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, TRUE);
-}
-
-CQel_FloatValue* CSimpleLayerEffect::NewFloatValue(CQelParameter* group, const char* name, float value) {
-  return NewLayerFloat(group, name, value);
 }
 
 CQel_PlugInCommValue* CSimpleLayerEffect::NewTextureValue(CQelRenderBase* layer) {

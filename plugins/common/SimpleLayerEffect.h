@@ -11,8 +11,6 @@
 class DX8DynamicVB;
 class DX8DynamicIB;
 class CQelRenderBase;
-class CQelParameter;
-class CQel_FloatValue;
 class CQel_PlugInCommValue;
 
 class CSimpleLayerEffect {
@@ -49,8 +47,6 @@ class CSimpleLayerEffect {
   void BeginDraw(int pos, IDirect3DDevice8* device, DWORD shader, const D3DXCOLOR& color) const;
   static void EndDraw(IDirect3DDevice8* device);
 
-  // The float value name in group with the default on both pos.
-  static CQel_FloatValue* NewFloatValue(CQelParameter* group, const char* name, float value);
   // The media value "Texture" of the group "COMMONTEXTURE", no slot set.
   static CQel_PlugInCommValue* NewTextureValue(CQelRenderBase* layer);
 
