@@ -60,18 +60,12 @@ void CSoftBlur_Mixer::SetProperty(CQelMixerBase* parent) {
   CQelMixerBase::SetProperty(parent);
   CQelParameter* effect = RegisterParameter("Effect");
 
-  m_pDivision = static_cast<CQel_EnumValue*>(effect->NewVariable("分割", 2, 0));
-  for (const char* text : {"1x1", "2x2", "3x3", "4x4", "ﾄﾞｯﾄ", "ﾓｻﾞｲｸ", "ﾐﾗｰ1", "ﾐﾗｰ2", "ﾐﾗｰ3", "揺れ"})
-    m_pDivision->AddCandidacy(text);
-  m_pDivision->SetValue(0, 0);
-  m_pDivision->SetValue(1, 0);
+  m_pDivision =
+      NewLayerEnum(effect, "分割", {"1x1", "2x2", "3x3", "4x4", "ﾄﾞｯﾄ", "ﾓｻﾞｲｸ", "ﾐﾗｰ1", "ﾐﾗｰ2", "ﾐﾗｰ3", "揺れ"});
 
-  m_pEffect = static_cast<CQel_EnumValue*>(effect->NewVariable("ｴﾌｪｸﾄ", 2, 0));
-  for (const char* text : {"無し", "閾値(P)", "回転・拡縮処理(P)", "残像", "回転残像", "サウンドに応じたズレの生成(P)",
-                           "低解像度モニター風(P)"})
-    m_pEffect->AddCandidacy(text);
-  m_pEffect->SetValue(0, 0);
-  m_pEffect->SetValue(1, 0);
+  m_pEffect = NewLayerEnum(effect, "ｴﾌｪｸﾄ",
+                           {"無し", "閾値(P)", "回転・拡縮処理(P)", "残像", "回転残像", "サウンドに応じたズレの生成(P)",
+                            "低解像度モニター風(P)"});
 
   m_pRotation = NewLayerFloat(effect, "回転", 0.5f);
 

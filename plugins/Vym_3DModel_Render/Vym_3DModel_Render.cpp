@@ -32,21 +32,6 @@ constexpr DWORD kShader2Resource = 8002;
 constexpr BYTE kMedia3DModel = 2;
 constexpr BYTE kMediaTexture = 5;
 
-CQel_VectorValue* NewVector(CQelParameter* group, const char* name, const D3DXVECTOR3& value) {
-  auto* v = static_cast<CQel_VectorValue*>(group->NewVariable(name, 5, 0));
-  v->SetValue(0, value);
-  v->SetValue(1, value);
-  return v;
-}
-
-CQel_EnumValue* NewEnum(CQelParameter* group, const char* name, std::initializer_list<const char*> candidates) {
-  auto* v = static_cast<CQel_EnumValue*>(group->NewVariable(name, 2, 0));
-  for (const char* c : candidates) v->AddCandidacy(c);
-  v->SetValue(0, 0);
-  v->SetValue(1, 0);
-  return v;
-}
-
 }  // namespace
 
 CVym_3DModel_Render::CVym_3DModel_Render() {
@@ -61,14 +46,14 @@ CVym_3DModel_Render::~CVym_3DModel_Render() = default;
 void CVym_3DModel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* shape = RegisterParameter("Shape");
-  m_pLook = NewEnum(shape, "表現", {"ｽﾌｨｱﾏｯﾌﾟ", "ﾜｲﾔｰﾌﾚｰﾑ", "ｼｪｰﾀﾞ１(V)", "ｼｪｰﾀﾞ２(V)"});
-  m_pCamera = NewEnum(shape, "ｶﾒﾗ",
+  m_pLook = NewLayerEnum(shape, "表現", {"ｽﾌｨｱﾏｯﾌﾟ", "ﾜｲﾔｰﾌﾚｰﾑ", "ｼｪｰﾀﾞ１(V)", "ｼｪｰﾀﾞ２(V)"});
+  m_pCamera = NewLayerEnum(shape, "ｶﾒﾗ",
                       {"ｽﾞｰﾑ", "回転(ﾊﾟﾗﾒｰﾀによってｽﾞｰﾑ)", "音によって回転", "ﾏｳｽで姿勢制御", "回転軸", "ｶﾒﾗを通過する"});
   m_pParameter = NewLayerFloat(shape, "ﾊﾟﾗﾒｰﾀ", 0.5f);
-  m_pEye = NewVector(shape, "視点", D3DXVECTOR3(0.0f, 0.1f, -2.0f));
-  m_pLookAt = NewVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
-  m_pAxis = NewVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
-  m_pLight = NewVector(shape, "光源方向", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  m_pEye = NewLayerVector(shape, "視点", D3DXVECTOR3(0.0f, 0.1f, -2.0f));
+  m_pLookAt = NewLayerVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  m_pAxis = NewLayerVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  m_pLight = NewLayerVector(shape, "光源方向", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
   m_pModel = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMON3DMODEL")->NewVariable("", 0, kMedia3DModel));
   m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kMediaTexture));
 }

@@ -54,12 +54,7 @@ void CVym_Background_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* render = RegisterParameter("Render");
 
-  m_pType = static_cast<CQel_EnumValue*>(render->NewVariable("ﾀｲﾌﾟ", 2, 0));
-  m_pType->AddCandidacy("ﾌﾟﾗｽﾞﾏ");
-  m_pType->AddCandidacy("ｽﾓｰｸ");
-  m_pType->AddCandidacy("ｽｶｲｸﾞﾗﾃﾞｰｼｮﾝ");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(render, "ﾀｲﾌﾟ", {"ﾌﾟﾗｽﾞﾏ", "ｽﾓｰｸ", "ｽｶｲｸﾞﾗﾃﾞｰｼｮﾝ"});
 
   m_pAmount = NewLayerFloat(render, "効果量", 0.5f);
 
@@ -67,9 +62,7 @@ void CVym_Background_Render::SetProperty(CQelMixerBase* mixer) {
 
   m_pSkyParam = NewLayerFloat(render, "ｽｶｲﾊﾟﾗﾒｰﾀ", 0.8f);
 
-  m_pColor = static_cast<CQel_ColorValue*>(render->NewVariable("カラー", 3, 0));
-  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor = NewLayerColor(render, "カラー", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 }
 
 HRESULT CVym_Background_Render::InitDeviceObjects(IDirect3DDevice8*) {
@@ -147,12 +140,7 @@ HRESULT CVym_Background_Render::Render(int pos, IDirect3DDevice8* device, CQelMi
   effect.FrameMove(pos, device, time, elapsed);
   if (!device) return 0;  // the images move on without a picture
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
   device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
   device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);

@@ -38,13 +38,6 @@ const DWORD kDeclaration[] = {D3DVSD_STREAM(0),
                               D3DVSD_REG(4, D3DVSDT_FLOAT3),
                               D3DVSD_END()};
 
-CQel_VectorValue* NewVector(CQelParameter* group, const char* name, const D3DXVECTOR3& value) {
-  auto* v = static_cast<CQel_VectorValue*>(group->NewVariable(name, 5, 0));
-  v->SetValue(0, value);
-  v->SetValue(1, value);
-  return v;
-}
-
 CQel_PlugInCommValue* NewMedia(CQelRenderBase* layer, const char* group, BYTE kind) {
   return static_cast<CQel_PlugInCommValue*>(layer->RegisterParameter(group)->NewVariable("", 0, kind));
 }
@@ -62,10 +55,10 @@ void CVym_Bump3DModel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* shape = RegisterParameter("Shape");
   m_pSpeed = NewLayerFloat(shape, "回転速度", 0.5f);
-  m_pAxis = NewVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
-  m_pEye = NewVector(shape, "視点", D3DXVECTOR3(0.0f, 0.1f, -2.0f));
-  m_pLookAt = NewVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
-  m_pLight = NewVector(shape, "光源方向", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  m_pAxis = NewLayerVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  m_pEye = NewLayerVector(shape, "視点", D3DXVECTOR3(0.0f, 0.1f, -2.0f));
+  m_pLookAt = NewLayerVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  m_pLight = NewLayerVector(shape, "光源方向", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
   m_pTexture = NewMedia(this, "COMMONTEXTURE", kMediaTexture);
   m_pBump = NewMedia(this, "COMMONBUMP", kMediaBump);
   m_pModel = NewMedia(this, "COMMON3DMODEL", kMedia3DModel);

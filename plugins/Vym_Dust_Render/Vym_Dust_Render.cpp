@@ -1,5 +1,6 @@
 #include "Vym_Dust_Render.h"
 
+#include "DynamicShape.h"
 #include "LayerBlend.h"
 #include "LayerTexture.h"
 
@@ -31,21 +32,14 @@ void CVym_Dust_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* blend = RegisterParameter("Blend");
 
-  m_pType = static_cast<CQel_EnumValue*>(blend->NewVariable("ﾀｲﾌﾟ", 2, 0));
-  m_pType->AddCandidacy("ﾃｸｽﾁｬﾉｲｽﾞ");
-  m_pType->AddCandidacy("ﾊﾞﾝﾄﾞﾉｲｽﾞ");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(blend, "ﾀｲﾌﾟ", {"ﾃｸｽﾁｬﾉｲｽﾞ", "ﾊﾞﾝﾄﾞﾉｲｽﾞ"});
   // the first frame takes the type shown, not the band the fields start with
   m_pType->MarkChange(0);
   m_pType->MarkChange(1);
 
   m_pBrightness = NewLayerFloat(blend, "明るさ", 1.0f);
 
-  m_pBlend = static_cast<CQel_EnumValue*>(blend->NewVariable("合成", 2, 0));
-  for (const char* operation : {"加算", "減算", "逆減算", "最小値", "最大値"}) m_pBlend->AddCandidacy(operation);
-  m_pBlend->SetValue(0, 0);
-  m_pBlend->SetValue(1, 0);
+  m_pBlend = NewLayerEnum(blend, "合成", {"加算", "減算", "逆減算", "最小値", "最大値"});
 
   m_pTexture =
       static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("TEXTURE", 0, kMediaTexture));
@@ -66,9 +60,7 @@ HRESULT CVym_Dust_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
   m_dwPosNormTextNoNlVS = handle;
 
   CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
   m_fVScale[0] = m_fVScale[1] = 1.0f;
   return 0;
 }
@@ -90,16 +82,9 @@ bool CVym_Dust_Render::WriteQuad(float height, const float (&cut)[4]) {
   plane.m_fVMin = cut[kTop];
   plane.m_fVMax = cut[kBottom];
   DWORD offset = 0;
-  void* vertices = m_pDynamicVB->Lock(plane.GetNumVertices() * kStride, offset);
-  if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(plane.GetNumIndices(), m_dwStartIndex);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
+  if (!GenerateIntoDynamicBuffers(plane, m_pDynamicVB, m_pDynamicIB, kStride, PRIMVERTEX_POSNORMTEX, offset,
+                                  m_dwStartIndex))
     return false;
-  }
-  plane.Generate(vertices, indices, kStride, PRIMVERTEX_POSNORMTEX);
-  m_pDynamicIB->Unlock();
-  m_pDynamicVB->Unlock();
   m_dwBaseVertex = offset / kStride;
   return true;
 }

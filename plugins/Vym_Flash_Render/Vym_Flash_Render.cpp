@@ -1,5 +1,6 @@
 #include "Vym_Flash_Render.h"
 
+#include "DynamicShape.h"
 #include "LayerValues.h"
 
 #include <algorithm>
@@ -40,14 +41,6 @@ const CubeFace kCubeFaces[6] = {
     {{0, -1, 0}, {{-2, -2, 2}, {-2, -2, -2}, {2, -2, 2}, {2, -2, -2}}},
 };
 
-CQel_EnumValue* NewEnum(CQelParameter* group, const char* name, std::initializer_list<const char*> candidates) {
-  auto* variable = static_cast<CQel_EnumValue*>(group->NewVariable(name, 2, 0));
-  for (const char* candidate : candidates) variable->AddCandidacy(candidate);
-  variable->SetValue(0, 0);
-  variable->SetValue(1, 0);
-  return variable;
-}
-
 }  // namespace
 
 CVym_Flash_Render::CVym_Flash_Render() {
@@ -75,9 +68,9 @@ CVym_Flash_Render::~CVym_Flash_Render() {
 void CVym_Flash_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* blend = RegisterParameter("Blend");
-  m_pShape = NewEnum(blend, "表示", {"デフォルト", "中段３列表示", "キューブ", "キューブ拡張"});
+  m_pShape = NewLayerEnum(blend, "表示", {"デフォルト", "中段３列表示", "キューブ", "キューブ拡張"});
   m_pBrightness = NewLayerFloat(blend, "明るさ", 1.0f);
-  m_pBlend = NewEnum(blend, "合成", {"加算", "逆減算"});
+  m_pBlend = NewLayerEnum(blend, "合成", {"加算", "逆減算"});
   m_pSpeed = NewLayerFloat(blend, "再生ｽﾋﾟｰﾄﾞ", 0.5f);
   m_pMovie =
       static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONQUICKTIME")->NewVariable("MOVIE", 0, kMediaFlash));
@@ -122,9 +115,7 @@ HRESULT CVym_Flash_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
     m_pBlend->SetAvailable(false);
 
   CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
 
   DWORD handle = 0;
   const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);

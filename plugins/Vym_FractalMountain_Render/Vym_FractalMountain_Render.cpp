@@ -29,16 +29,6 @@ const DWORD kTerrainDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLO
                                      D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
 constexpr BYTE kMediaTexture = 5;
 
-CQel_EnumValue* NewSwitch(CQelParameter* group, const char* name, const char* off, const char* on) {
-  auto* variable = static_cast<CQel_EnumValue*>(group->NewVariable(name, 2, 0));
-  variable->SetBooleanType(true);
-  variable->AddCandidacy(off);
-  variable->AddCandidacy(on);
-  variable->SetValue(0, 0);
-  variable->SetValue(1, 0);
-  return variable;
-}
-
 }  // namespace
 
 CVym_FractalMountain_Render::CVym_FractalMountain_Render() : m_pTerrain(new CFractalTerrain) {
@@ -55,8 +45,8 @@ void CVym_FractalMountain_Render::SetProperty(CQelMixerBase* mixer) {
   m_pSpeed = NewLayerFloat(action, "速度", 0.5f);
   m_pScale = NewLayerFloat(action, "スケール", 0.5f);
   m_pSwing = NewLayerFloat(action, "首振り", 0.0f);
-  m_pTrans = NewSwitch(action, "透明", "Normal", "Trans");
-  m_pWireframe = NewSwitch(action, "ワイヤーフレーム", "no", "yes");
+  m_pTrans = NewLayerSwitch(action, "透明", "Normal", "Trans", 0);
+  m_pWireframe = NewLayerSwitch(action, "ワイヤーフレーム", "no", "yes", 0);
   m_pTexture =
       static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("Texture", 0, kMediaTexture));
 }
@@ -116,11 +106,7 @@ HRESULT CVym_FractalMountain_Render::Render(int pos, IDirect3DDevice8* device, C
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
   if (m_pWireframe->m_bySelected[pos] == 1) {
     device->SetRenderState(D3DRS_FILLMODE, D3DFILL_WIREFRAME);
     device->SetRenderState(D3DRS_EDGEANTIALIAS, TRUE);

@@ -53,12 +53,7 @@ void CVym_GBlob_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable(LoadResourceText(1), 2, 0));
-  m_pType->AddCandidacy("超2次楕円体");
-  m_pType->AddCandidacy("格子触手");
-  m_pType->AddCandidacy("蠢");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, LoadResourceText(1), {"超2次楕円体", "格子触手", "蠢"});
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 1.0f);
 
@@ -143,16 +138,8 @@ HRESULT CVym_GBlob_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
     return 0;
   }
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  CSimpleLayerEffect::SampleClampedLinear(device, false);
 
   effect.Render(pos, device, time, elapsed);
 

@@ -30,9 +30,7 @@ void CVym_GCube_Render::SetProperty(CQelMixerBase* mixer) {
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
-  m_pAfterimageColor = static_cast<CQel_ColorValue*>(action->NewVariable("残像の色", 3, 0));
-  m_pAfterimageColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pAfterimageColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pAfterimageColor = NewLayerColor(action, "残像の色", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 
   m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
 }
@@ -85,17 +83,8 @@ HRESULT CVym_GCube_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
     return 0;
   }
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTOP_SELECTARG2);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
 
   effect.Render(pos, device, time, elapsed);
 

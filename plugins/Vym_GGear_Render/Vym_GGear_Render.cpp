@@ -27,25 +27,16 @@ void CVym_GGear_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pCamera = static_cast<CQel_EnumValue*>(action->NewVariable("カメラ", 2, 0));
-  m_pCamera->AddCandidacy("位置1");
-  m_pCamera->AddCandidacy("位置2");
-  m_pCamera->AddCandidacy("位置3");
-  m_pCamera->SetValue(0, 0);
-  m_pCamera->SetValue(1, 0);
+  m_pCamera = NewLayerEnum(action, "カメラ", {"位置1", "位置2", "位置3"});
 
-  m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
-  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor = NewLayerColor(action, "色", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 
   m_pSpeed = NewLayerFloat(action, "回転速度", 0.5f);
   m_pThickness = NewLayerFloat(action, "厚さ", 0.5f);
   m_pToothHeight = NewLayerFloat(action, "歯の高さ", 0.5f);
   m_pAdjust = NewLayerFloat(action, "位置微調整", 0.0f);
 
-  m_pLight = static_cast<CQel_VectorValue*>(action->NewVariable("光源方向", 5, 0));
-  m_pLight->SetValue(0, D3DXVECTOR3(0.7f, -0.5f, 0.8f));
-  m_pLight->SetValue(1, D3DXVECTOR3(0.7f, -0.5f, 0.8f));
+  m_pLight = NewLayerVector(action, "光源方向", D3DXVECTOR3(0.7f, -0.5f, 0.8f));
 }
 
 HRESULT CVym_GGear_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
@@ -75,16 +66,8 @@ HRESULT CVym_GGear_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
 
   const D3DXCOLOR color = m_pColor->GetColor(pos, true);
   device->SetVertexShaderConstant(SHADER_CV_COLOR, static_cast<const FLOAT*>(color), 1);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  CSimpleLayerEffect::SampleClampedLinear(device, false);
 
   effect.Render(pos, device, time, elapsed);
 

@@ -28,12 +28,7 @@ void CVym_GKnot_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
-  m_pType->AddCandidacy("知恵の輪");
-  m_pType->AddCandidacy("リボン");
-  m_pType->AddCandidacy("螺旋");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, "タイプ", {"知恵の輪", "リボン", "螺旋"});
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
   m_pSpeed = NewLayerFloat(action, "回転速度", 0.5f);
@@ -78,17 +73,8 @@ HRESULT CVym_GKnot_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   const float b = m_pBrightness->GetValue(pos, false);
   const FLOAT color[4] = {b, b, b, 0.0f};
   device->SetVertexShaderConstant(SHADER_CV_COLOR, color, 1);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
 
   effect.Render(pos, device, time, elapsed);
 

@@ -31,22 +31,13 @@ void CVym_GTunnel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
-  m_pType->AddCandidacy("直線トンネル");
-  m_pType->AddCandidacy("うねうねトンネル");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, "タイプ", {"直線トンネル", "うねうねトンネル"});
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
   m_pSpeed = NewLayerFloat(action, "速さ", 0.5f);
 
-  m_pTransparent = static_cast<CQel_EnumValue*>(action->NewVariable("透明", 2, 0));
-  m_pTransparent->SetBooleanType(true);
-  m_pTransparent->AddCandidacy("Normal");
-  m_pTransparent->AddCandidacy("Add");
-  m_pTransparent->SetValue(0, 1);
-  m_pTransparent->SetValue(1, 1);
+  m_pTransparent = NewLayerSwitch(action, "透明", "Normal", "Add", 1);
 
   m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
 }
@@ -98,11 +89,7 @@ HRESULT CVym_GTunnel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixer
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
 
   effect.Render(pos, device, time, elapsed);
 

@@ -3,19 +3,13 @@
 #include "DX8DynamicVB.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObject.h"
+#include "StripVertex.h"
 #include "win/crt.h"
 
 namespace {
 
 constexpr float kTwoPi = 2.0f * D3DX_PI;
 constexpr DWORD kStride = sizeof(CDX8w52PrimObjectVertex);
-
-void PutVertex(CDX8w52PrimObjectVertex& v, float x, float y, float z, float u) {
-  v.p = D3DXVECTOR3(x, y, z);
-  v.n = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  v.tu = u;
-  v.tv = 0.0f;
-}
 
 }  // namespace
 
@@ -78,8 +72,8 @@ void CGWheelEffect::ArcStrip(IDirect3DDevice8* device, float start, float span, 
   int n = 0;
   for (float theta = 0.0f; theta <= span && n < kStripVertices / 2; theta += step, ++n) {
     const float a = start + theta;
-    PutVertex(v[2 * n], r1 * std::cos(a), y, r1 * std::sin(a), 0.0f);
-    PutVertex(v[2 * n + 1], r2 * std::cos(a), y, r2 * std::sin(a), 1.0f);
+    PutStripVertex(v[2 * n], r1 * std::cos(a), y, r1 * std::sin(a), 0.0f);
+    PutStripVertex(v[2 * n + 1], r2 * std::cos(a), y, r2 * std::sin(a), 1.0f);
   }
   m_pDynamicVB->Unlock();
   if (n >= 2) device->DrawPrimitive(D3DPT_TRIANGLESTRIP, offset / kStride, static_cast<UINT>(2 * n - 2));
@@ -146,10 +140,10 @@ void CGWheelEffect::RenderHexagon(int pos, IDirect3DDevice8* device, float t) {
   DWORD offset = 0;
   auto* v = static_cast<CDX8w52PrimObjectVertex*>(m_pDynamicVB->Lock(8 * kStride, offset));
   if (!v) return;
-  PutVertex(v[0], 0.0f, 0.0f, 0.0f, 0.0f);
+  PutStripVertex(v[0], 0.0f, 0.0f, 0.0f, 0.0f);
   for (int i = 0; i <= 6; ++i) {
     const float a = static_cast<float>(i) * D3DX_PI / 3.0f;
-    PutVertex(v[1 + i], 4.0f * std::sin(a), 0.0f, 4.0f * std::cos(a), 1.0f);
+    PutStripVertex(v[1 + i], 4.0f * std::sin(a), 0.0f, 4.0f * std::cos(a), 1.0f);
   }
   m_pDynamicVB->Unlock();
 

@@ -23,19 +23,13 @@ void CVym_GWheel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pShape = static_cast<CQel_EnumValue*>(action->NewVariable("形状", 2, 0));
-  m_pShape->AddCandidacy("ﾎｲｰﾙ");
-  m_pShape->AddCandidacy("六角形");
-  m_pShape->SetValue(0, 0);
-  m_pShape->SetValue(1, 0);
+  m_pShape = NewLayerEnum(action, "形状", {"ﾎｲｰﾙ", "六角形"});
 
   m_pSpeed = NewLayerFloat(action, "回転速度", 0.5f);
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
-  m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
-  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor = NewLayerColor(action, "色", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 }
 
 HRESULT CVym_GWheel_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
@@ -72,11 +66,7 @@ HRESULT CVym_GWheel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerB
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
 
   effect.Render(pos, device, time, elapsed);
 

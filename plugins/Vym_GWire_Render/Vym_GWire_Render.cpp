@@ -28,18 +28,11 @@ void CVym_GWire_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
-  m_pType->AddCandidacy("格子多数");
-  m_pType->AddCandidacy("ラインアート");
-  m_pType->AddCandidacy("内分ラインアート");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, "タイプ", {"格子多数", "ラインアート", "内分ラインアート"});
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
-  m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
-  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor = NewLayerColor(action, "色", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 }
 
 HRESULT CVym_GWire_Render::InitDeviceObjects(IDirect3DDevice8* device) {
@@ -79,16 +72,8 @@ HRESULT CVym_GWire_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
     return 0;
   }
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  CSimpleLayerEffect::SampleClampedLinear(device, false);
 
   effect.Render(pos, device, time, elapsed);
 

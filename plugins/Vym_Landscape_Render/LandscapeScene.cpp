@@ -6,6 +6,7 @@
 #include "DX8DynamicVB.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_2DMorfer.h"
+#include "DynamicShape.h"
 #include "d3dx/d3dx8.h"
 
 namespace {
@@ -23,16 +24,9 @@ bool CLandscapeScene::FillGrid(int pos, IDirect3DDevice8* device, DWORD& indexCo
   indexCount = 0;
   if (!m_pDynamicVB || !m_pDynamicIB) return false;
   CDX8w52PrimObj_2DMorfer grid;
-  void* vertices = m_pDynamicVB->Lock(grid.GetNumVertices() * kStride, m_dwVBOffset);
-  if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(grid.GetNumIndices(), m_dwIBOffset);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
+  if (!GenerateIntoDynamicBuffers(grid, m_pDynamicVB, m_pDynamicIB, kStride, PRIMVERTEX_POSNORMTEX, m_dwVBOffset,
+                                  m_dwIBOffset))
     return false;
-  }
-  grid.Generate(vertices, indices, kStride, PRIMVERTEX_POSNORMTEX);
-  m_pDynamicIB->Unlock();
-  m_pDynamicVB->Unlock();
   indexCount = grid.GetNumIndices();
   m_dwVertexCount = grid.GetNumVertices();
 

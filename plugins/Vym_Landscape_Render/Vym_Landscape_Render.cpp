@@ -39,11 +39,7 @@ void CVym_Landscape_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
-  m_pType->AddCandidacy("地平線");
-  m_pType->AddCandidacy("ドーム");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, "タイプ", {"地平線", "ドーム"});
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
   m_pHeight = NewLayerFloat(action, "高さ", 0.5f);
@@ -51,12 +47,7 @@ void CVym_Landscape_Render::SetProperty(CQelMixerBase* mixer) {
   m_pPan1 = NewLayerFloat(action, "カメラパン1", 0.0f);
   m_pPan2 = NewLayerFloat(action, "カメラパン2", 0.2f);
 
-  m_pBlend = static_cast<CQel_EnumValue*>(action->NewVariable("透明", 2, 0));
-  m_pBlend->SetBooleanType(true);
-  m_pBlend->AddCandidacy("Normal");
-  m_pBlend->AddCandidacy("Add");
-  m_pBlend->SetValue(0, 1);
-  m_pBlend->SetValue(1, 1);
+  m_pBlend = NewLayerSwitch(action, "透明", "Normal", "Add", 1);
 
   m_pTexture =
       static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("Texture", 0, kMediaTexture));
@@ -115,12 +106,7 @@ HRESULT CVym_Landscape_Render::Render(int pos, IDirect3DDevice8* device, CQelMix
   if (m_pBlend->m_bySelected[pos] == 1) {
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_ONE, D3DBLEND_ONE, D3DTOP_SELECTARG2);
   } else {
     // opaque over whatever blending and depth the layer drawn before left
     device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);

@@ -8,6 +8,7 @@
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Cube.h"
 #include "DX8w52PrimObj_Plane.h"
+#include "DynamicShape.h"
 #include "LayerValues.h"
 #include "QelCaptureMovieManager.h"
 #include "QelParameter.h"
@@ -16,6 +17,7 @@
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 #include "win/crt.h"
 
 namespace {
@@ -24,15 +26,6 @@ const char* const kFlatBillboardVS = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";  //
 constexpr UINT kStride = sizeof(CDX8w52PrimObjectTexVertex);
 constexpr float kLifeSpan = 4.0f;
 constexpr int kGridLines = 24;
-
-CQel_EnumValue* NewEnum(CQelParameter* group, const char* name, std::initializer_list<const char*> candidates,
-                        int selected) {
-  auto* v = static_cast<CQel_EnumValue*>(group->NewVariable(name, 2, 0));
-  for (const char* c : candidates) v->AddCandidacy(c);
-  v->SetValue(0, selected);
-  v->SetValue(1, selected);
-  return v;
-}
 
 }  // namespace
 
@@ -47,16 +40,13 @@ CVym_LightPanel_Render::~CVym_LightPanel_Render() = default;
 void CVym_LightPanel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
-  m_pInput = NewEnum(action, "入力", {"キャプチャデバイス", "ファイナルミキサー"}, 0);
-  m_pLineColor = static_cast<CQel_ColorValue*>(action->NewVariable("ライン色", 3, 0));
-  m_pLineColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pLineColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pInput = NewLayerEnum(action, "入力", {"キャプチャデバイス", "ファイナルミキサー"});
+  m_pLineColor = NewLayerColor(action, "ライン色", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
   m_pSpeed = NewLayerFloat(action, "回転速度", 0.5f);
   m_pBirthRate = NewLayerFloat(action, "パネル発生率", 0.5f);
   m_pDecayRate = NewLayerFloat(action, "パネル減衰率", 0.5f);
-  m_pCamera = NewEnum(action, "カメラ", {"離れた所から見渡す", "真中から周りを見渡す"}, 0);
-  m_pTransmission = NewEnum(action, "伝送ｴﾌｪｸﾄ", {"no", "yes"}, 1);
-  m_pTransmission->SetBooleanType(true);
+  m_pCamera = NewLayerEnum(action, "カメラ", {"離れた所から見渡す", "真中から周りを見渡す"});
+  m_pTransmission = NewLayerSwitch(action, "伝送ｴﾌｪｸﾄ", "no", "yes", 1);
 }
 
 HRESULT CVym_LightPanel_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
@@ -68,9 +58,7 @@ HRESULT CVym_LightPanel_Render::RestoreDeviceObjects(IDirect3DDevice8*) {
   if (hr < 0) return hr;
   m_dwFlatBillboardVS = handle;
   CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
   D3DXMatrixPerspectiveFovLH(&m_matProjection, 1.4959966f, 4.0f / 3.0f, 0.1f, 500.0f);
   D3DXMatrixScaling(&m_matBoard, 1.0f / kBoardSide, 1.0f / kBoardSide, 1.0f);
   for (Panel& panel : m_Panel) panel.m_fLife = -1.0f;
@@ -127,16 +115,9 @@ bool CVym_LightPanel_Render::Generate(IDirect3DDevice8* device, CDX8w52PrimObjec
   startIndex = 0;
   if (!m_pDynamicVB || !m_pDynamicVB->m_pVB || !m_pDynamicIB) return false;
   DWORD vertexOffset = 0;
-  void* vertices = m_pDynamicVB->Lock(shape.GetNumVertices() * kStride, vertexOffset);
-  if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(shape.GetNumIndices(), startIndex);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
+  if (!GenerateIntoDynamicBuffers(shape, m_pDynamicVB, m_pDynamicIB, kStride, PRIMVERTEX_POSTEX, vertexOffset,
+                                  startIndex))
     return false;
-  }
-  shape.Generate(vertices, indices, kStride, PRIMVERTEX_POSTEX);
-  m_pDynamicIB->Unlock();
-  m_pDynamicVB->Unlock();
   device->SetStreamSource(0, m_pDynamicVB->m_pVB, kStride);
   device->SetIndices(m_pDynamicIB->m_pIB, vertexOffset / kStride);
   return true;
@@ -200,16 +181,8 @@ HRESULT CVym_LightPanel_Render::Render(int pos, IDirect3DDevice8* device, CQelMi
 
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
   device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTOP_SELECTARG2);
+  CSimpleLayerEffect::SampleClampedLinear(device, false);
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
   device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);

@@ -2,6 +2,7 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObject.h"
+#include "DynamicShape.h"
 #include "LayerValues.h"
 #include "QelCaptureMovieManager.h"
 #include "QelParameter.h"
@@ -26,29 +27,13 @@ void CVym_MovieParticle_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
-  m_pType->AddCandidacy("爆発");
-  m_pType->AddCandidacy("通過");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, "タイプ", {"爆発", "通過"});
 
-  m_pInput = static_cast<CQel_EnumValue*>(action->NewVariable("入力", 2, 0));
-  m_pInput->AddCandidacy("キャプチャデバイス");
-  m_pInput->AddCandidacy("ファイナルミキサー");
-  m_pInput->SetValue(0, 0);
-  m_pInput->SetValue(1, 0);
+  m_pInput = NewLayerEnum(action, "入力", {"キャプチャデバイス", "ファイナルミキサー"});
 
-  m_pMouse = static_cast<CQel_EnumValue*>(action->NewVariable("マウス", 2, 0));
-  for (const char* mode : {"離すと戻る", "離すと瞬時に戻る", "離すと止まる"}) m_pMouse->AddCandidacy(mode);
-  m_pMouse->SetValue(0, 0);
-  m_pMouse->SetValue(1, 0);
+  m_pMouse = NewLayerEnum(action, "マウス", {"離すと戻る", "離すと瞬時に戻る", "離すと止まる"});
 
-  m_pStop = static_cast<CQel_EnumValue*>(action->NewVariable("停止", 2, 0));
-  m_pStop->AddCandidacy("no");
-  m_pStop->AddCandidacy("yes");
-  m_pStop->SetBooleanType(true);
-  m_pStop->SetValue(0, 0);
-  m_pStop->SetValue(1, 0);
+  m_pStop = NewLayerSwitch(action, "停止", "no", "yes", 0);
 
   m_pSpeed = NewLayerFloat(action, "速度", 0.5f);
 
@@ -77,9 +62,7 @@ HRESULT CVym_MovieParticle_Render::RestoreDeviceObjects(IDirect3DDevice8* device
   m_pEffect->SetPictureExtents(0, su, sv);
   m_pEffect->SetPictureExtents(1, su, sv);
 
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pEffect->m_pDynamicVB = buffers ? buffers->QueryDynamicVB(sizeof(CDX8w52PrimObjectVertex)) : nullptr;
-  m_pEffect->m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, sizeof(CDX8w52PrimObjectVertex), m_pEffect->m_pDynamicVB, m_pEffect->m_pDynamicIB);
   const HRESULT hr = m_pEffect->RestoreDeviceObjects(device);
   if (hr < 0) return hr;
   m_pPicture[0] = m_pPicture[1] = engine ? engine->QueryPlugInCommunication("NOWTIMETEXTURE") : nullptr;
@@ -128,17 +111,8 @@ HRESULT CVym_MovieParticle_Render::Render(int pos, IDirect3DDevice8* device, CQe
   IDirect3DTexture8* picture =
       engine && m_pPicture[pos] ? engine->CommDataToTexture(m_pPicture[pos]->GetData(0)) : nullptr;
   device->SetTexture(0, picture);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTOP_SELECTARG2);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
 
   effect.Render(pos, device, time, elapsed);
 

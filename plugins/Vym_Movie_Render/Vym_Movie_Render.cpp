@@ -7,6 +7,7 @@
 #include <initializer_list>
 
 #include "DIBColorConverter.h"
+#include "DynamicShape.h"
 #include "LayerValues.h"
 #include "MovieShape.h"
 #include "DX8DynamicIB.h"
@@ -27,12 +28,6 @@ namespace {
 const char* const kFlatBillboardVS = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";  // GUID_FLATBILLBOARD_VS
 constexpr BYTE kMediaMovie = 1;
 
-void SetEnumDefault(CQel_EnumValue* value, std::initializer_list<const char*> candidates) {
-  for (const char* text : candidates) value->AddCandidacy(text);
-  value->SetValue(0, 0);
-  value->SetValue(1, 0);
-}
-
 }  // namespace
 
 CVym_Movie_Render::CVym_Movie_Render() {
@@ -50,19 +45,15 @@ void CVym_Movie_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* display = RegisterParameter("Display");
 
-  m_pDisplay = static_cast<CQel_EnumValue*>(display->NewVariable("表示", 2, 0));
-  SetEnumDefault(m_pDisplay, {"デフォルト", "中段３列表示", "キューブ", "キューブ拡張"});
+  m_pDisplay = NewLayerEnum(display, "表示", {"デフォルト", "中段３列表示", "キューブ", "キューブ拡張"});
 
   m_pBrightness = NewLayerFloat(display, "明るさ", 1.0f);
 
   m_pSpeed = NewLayerFloat(display, "再生速度", 0.25f);
 
-  m_pBlend = static_cast<CQel_EnumValue*>(display->NewVariable("合成", 2, 0));
-  SetEnumDefault(m_pBlend, {"加算", "逆減算"});
+  m_pBlend = NewLayerEnum(display, "合成", {"加算", "逆減算"});
 
-  m_pTempoSync = static_cast<CQel_EnumValue*>(display->NewVariable("テンポに同期", 2, 0));
-  m_pTempoSync->SetBooleanType(true);
-  SetEnumDefault(m_pTempoSync, {"no", "yes"});
+  m_pTempoSync = NewLayerSwitch(display, "テンポに同期", "no", "yes", 0);
 
   m_pMovie = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONMOVIE")->NewVariable("AVIMOVIE1", 0, kMediaMovie));
 }
@@ -91,9 +82,7 @@ HRESULT CVym_Movie_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
   D3DXMatrixPerspectiveFovLH(&m_matProjection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
 
   CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
 
   DWORD handle = 0;
   const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);

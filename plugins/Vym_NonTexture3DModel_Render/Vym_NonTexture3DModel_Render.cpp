@@ -28,20 +28,6 @@ constexpr DWORD kLightPosition = 16;
 constexpr DWORD kWorldView = 30;
 constexpr DWORD kAmbient = 60, kDiffuse = 61, kSpecularColor = 62, kAttenuation = 63, kExponent = 64;
 
-CQel_VectorValue* NewVector(CQelParameter* group, const char* name, const D3DXVECTOR3& value) {
-  auto* v = static_cast<CQel_VectorValue*>(group->NewVariable(name, 5, 0));
-  v->SetValue(0, value);
-  v->SetValue(1, value);
-  return v;
-}
-
-CQel_ColorValue* NewColor(CQelParameter* group, const char* name, const D3DXCOLOR& value) {
-  auto* v = static_cast<CQel_ColorValue*>(group->NewVariable(name, 3, 0));
-  v->SetColor(0, value);
-  v->SetColor(1, value);
-  return v;
-}
-
 }  // namespace
 
 CVym_NonTexture3DModel_Render::CVym_NonTexture3DModel_Render() {
@@ -56,19 +42,14 @@ CVym_NonTexture3DModel_Render::~CVym_NonTexture3DModel_Render() = default;
 void CVym_NonTexture3DModel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* shape = RegisterParameter("Shape");
-  m_pDiffuse = NewColor(shape, "ﾃﾞｨﾌｭｰｽﾞ", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pAmbient = NewColor(shape, "ｱﾝﾋﾞｴﾝﾄ", D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
+  m_pDiffuse = NewLayerColor(shape, "ﾃﾞｨﾌｭｰｽﾞ", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pAmbient = NewLayerColor(shape, "ｱﾝﾋﾞｴﾝﾄ", D3DXCOLOR(0.0f, 0.0f, 0.0f, 0.0f));
   m_pSpeed = NewLayerFloat(shape, "回転速度", 0.5f);
-  m_pAxis = NewVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
-  m_pEye = NewVector(shape, "視点", D3DXVECTOR3(0.0f, 0.0f, -2.0f));
-  m_pLookAt = NewVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
-  m_pLightPos = NewVector(shape, "光源位置", D3DXVECTOR3(0.0f, 0.0f, -10.0f));
-  m_pSpecular = static_cast<CQel_EnumValue*>(shape->NewVariable("ｽﾍﾟｷｭﾗ", 2, 0));
-  m_pSpecular->SetBooleanType(true);
-  m_pSpecular->AddCandidacy("Off");
-  m_pSpecular->AddCandidacy("On");
-  m_pSpecular->SetValue(0, 0);
-  m_pSpecular->SetValue(1, 0);
+  m_pAxis = NewLayerVector(shape, "回転軸", D3DXVECTOR3(0.0f, 0.0f, 1.0f));
+  m_pEye = NewLayerVector(shape, "視点", D3DXVECTOR3(0.0f, 0.0f, -2.0f));
+  m_pLookAt = NewLayerVector(shape, "注視点", D3DXVECTOR3(0.0f, 0.0f, 0.0f));
+  m_pLightPos = NewLayerVector(shape, "光源位置", D3DXVECTOR3(0.0f, 0.0f, -10.0f));
+  m_pSpecular = NewLayerSwitch(shape, "ｽﾍﾟｷｭﾗ", "Off", "On", 0);
   m_pModel = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMON3DMODEL")->NewVariable("", 0, kMedia3DModel));
 }
 

@@ -6,6 +6,7 @@
 #include "DX8DynamicVB.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Plane.h"
+#include "DynamicShape.h"
 #include "QelCaptureMovieManager.h"
 #include "QelRenderEngine.h"
 #include "Qel_PlugInCommValue.h"
@@ -79,16 +80,9 @@ bool CPanelGridEffect::BuildQuad(IDirect3DDevice8* device) {
   plane.m_fUMax = m_fUExtent;
   plane.m_fVMax = m_fVExtent;
   DWORD vertexOffset = 0;
-  void* vertices = m_pDynamicVB->Lock(plane.GetNumVertices() * kStride, vertexOffset);
-  if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(plane.GetNumIndices(), m_dwStartIndex);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
+  if (!GenerateIntoDynamicBuffers(plane, m_pDynamicVB, m_pDynamicIB, kStride, PRIMVERTEX_POSTEX, vertexOffset,
+                                  m_dwStartIndex))
     return false;
-  }
-  plane.Generate(vertices, indices, kStride, PRIMVERTEX_POSTEX);
-  m_pDynamicIB->Unlock();
-  m_pDynamicVB->Unlock();
   m_dwBaseVertexIndex = vertexOffset / kStride;
   device->SetStreamSource(0, m_pDynamicVB->m_pVB, kStride);
   device->SetIndices(m_pDynamicIB->m_pIB, m_dwBaseVertexIndex);

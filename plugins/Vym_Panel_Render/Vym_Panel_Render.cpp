@@ -8,6 +8,7 @@
 #include "QelRenderEngine.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
+#include "SimpleLayerEffect.h"
 
 namespace {
 const char* const kFlatBillboardVS = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";  // GUID_FLATBILLBOARD_VS
@@ -24,16 +25,9 @@ void CVym_Panel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
 
-  m_pInput = static_cast<CQel_EnumValue*>(action->NewVariable("入力", 2, 0));
-  m_pInput->AddCandidacy("キャプチャデバイス");
-  m_pInput->AddCandidacy("ファイナルミキサー");
-  m_pInput->SetValue(0, 0);
-  m_pInput->SetValue(1, 0);
+  m_pInput = NewLayerEnum(action, "入力", {"キャプチャデバイス", "ファイナルミキサー"});
 
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
-  for (const char* type : {"タイル", "横一列", "縦一列"}) m_pType->AddCandidacy(type);
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, "タイプ", {"タイル", "横一列", "縦一列"});
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 1.0f);
 
@@ -79,11 +73,7 @@ HRESULT CVym_Panel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   effect->FrameMove(pos, device, time, elapsed);
   if (!device) return 0;
 
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
   device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
   device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);

@@ -39,16 +39,11 @@ CVym_Particle_Render::~CVym_Particle_Render() {
 void CVym_Particle_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
-  for (const char* name : kTypeNames) m_pType->AddCandidacy(name);
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, "タイプ", kTypeNames);
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
-  m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
-  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor = NewLayerColor(action, "色", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 
   CQelParameter* parameter = RegisterParameter("Parameter");
   m_pColorful = NewLayerFloat(parameter, "カラフル度", 0.0f);

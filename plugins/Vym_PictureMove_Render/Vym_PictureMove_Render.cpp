@@ -8,6 +8,7 @@
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Cube.h"
 #include "DX8w52PrimObj_WireCube.h"
+#include "DynamicShape.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -47,20 +48,11 @@ void CVym_PictureMove_Render::SetProperty(CQelMixerBase* mixer) {
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
-  m_pType = static_cast<CQel_EnumValue*>(action->NewVariable("タイプ", 2, 0));
-  m_pType->AddCandidacy("同一平面");
-  m_pType->AddCandidacy("ランダム配置");
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(action, "タイプ", {"同一平面", "ランダム配置"});
 
   m_pSpeed = NewLayerFloat(action, "速さ", 0.5f);
 
-  m_pTransparent = static_cast<CQel_EnumValue*>(action->NewVariable("透明", 2, 0));
-  m_pTransparent->SetBooleanType(true);
-  m_pTransparent->AddCandidacy("Normal");
-  m_pTransparent->AddCandidacy("Add");
-  m_pTransparent->SetValue(0, 1);
-  m_pTransparent->SetValue(1, 1);
+  m_pTransparent = NewLayerSwitch(action, "透明", "Normal", "Add", 1);
 
   m_pPicture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONPICTURE")->NewVariable("", 0, kMediaPicture));
 }
@@ -78,9 +70,7 @@ HRESULT CVym_PictureMove_Render::RestoreDeviceObjects(IDirect3DDevice8*) {
   m_dwPosNormTextNoNLVS = handle;
 
   CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
   m_fBeat[0] = m_fBeat[1] = 0.0f;
   FreeMovers();
   return 0;
@@ -99,16 +89,8 @@ HRESULT CVym_PictureMove_Render::Render(int pos, IDirect3DDevice8* device, CQelM
   if (!m_pType || !device) return 0;  // never given its values: not part of a tree
   m_fBeat[pos] += elapsed;
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  CSimpleLayerEffect::SampleClampedLinear(device, false);
 
   Tension2Render(pos, device, time, elapsed);
 
@@ -150,16 +132,9 @@ void CVym_PictureMove_Render::MoveMovers(int pos, int count, float elapsed) {
 
 bool CVym_PictureMove_Render::GenerateShape(IDirect3DDevice8* device, CDX8w52PrimObject& shape) {
   if (!m_pDynamicVB || !m_pDynamicVB->m_pVB || !m_pDynamicIB) return false;
-  void* vertices = m_pDynamicVB->Lock(shape.GetNumVertices() * kStride, m_dwVertexOffset);
-  if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(shape.GetNumIndices(), m_dwStartIndex);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
+  if (!GenerateIntoDynamicBuffers(shape, m_pDynamicVB, m_pDynamicIB, kStride, PRIMVERTEX_POSNORMTEX, m_dwVertexOffset,
+                                  m_dwStartIndex))
     return false;
-  }
-  shape.Generate(vertices, indices, kStride, PRIMVERTEX_POSNORMTEX);
-  m_pDynamicIB->Unlock();
-  m_pDynamicVB->Unlock();
   device->SetIndices(m_pDynamicIB->m_pIB, m_dwVertexOffset / kStride);
   return true;
 }
@@ -201,12 +176,7 @@ void CVym_PictureMove_Render::Tension2Render(int pos, IDirect3DDevice8* device, 
   if (!GenerateSolidCube(device, u, v, 1.0f, u, v)) return;
 
   if (m_pTransparent->m_bySelected[pos] == 1) {
-    device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-    device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
-    device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_ONE, D3DBLEND_ONE, D3DTOP_SELECTARG2);
     device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     device->SetRenderState(D3DRS_ZENABLE, FALSE);
     device->SetRenderState(D3DRS_ZWRITEENABLE, FALSE);

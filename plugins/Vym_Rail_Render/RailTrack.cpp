@@ -5,18 +5,12 @@
 #include "DX8DynamicVB.h"
 #include "DX8w52PrimObject.h"
 #include "RailBranch.h"
+#include "StripVertex.h"
 #include "win/crt.h"
 
 namespace {
 
 constexpr DWORD kStride = sizeof(CDX8w52PrimObjectVertex);
-
-void PutVertex(CDX8w52PrimObjectVertex& v, float x, float y, float z, float u) {
-  v.p = D3DXVECTOR3(x, y, z);
-  v.n = D3DXVECTOR3(0.0f, 1.0f, 0.0f);
-  v.tu = u;
-  v.tv = 0.0f;
-}
 
 }  // namespace
 
@@ -66,8 +60,8 @@ void CRailTrack::Draw(IDirect3DDevice8* device, DX8DynamicVB* vb) const {
   if (v) {  // without room this frame the rail is left out, its fork still drawn
     for (int i = 0; i < n; ++i) {
       const D3DXVECTOR3& p = m_vPoints[i];
-      PutVertex(v[2 * i], p.x - 0.5f, p.y, p.z, 0.0f);
-      PutVertex(v[2 * i + 1], p.x + 0.5f, p.y, p.z, 1.0f);
+      PutStripVertex(v[2 * i], p.x - 0.5f, p.y, p.z, 0.0f);
+      PutStripVertex(v[2 * i + 1], p.x + 0.5f, p.y, p.z, 1.0f);
     }
     vb->Unlock();
     device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);

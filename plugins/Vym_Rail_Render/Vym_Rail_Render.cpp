@@ -37,17 +37,9 @@ void CVym_Rail_Render::SetProperty(CQelMixerBase* mixer) {
 
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
 
-  m_pColor = static_cast<CQel_ColorValue*>(action->NewVariable("色", 3, 0));
-  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor = NewLayerColor(action, "色", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 
-  m_pCamera = static_cast<CQel_EnumValue*>(action->NewVariable("カメラ", 2, 0));
-  m_pCamera->AddCandidacy("前方");
-  m_pCamera->AddCandidacy("頭上");
-  m_pCamera->AddCandidacy("パン");
-  m_pCamera->AddCandidacy("前方 + Dark Rail");
-  m_pCamera->SetValue(0, 0);
-  m_pCamera->SetValue(1, 0);
+  m_pCamera = NewLayerEnum(action, "カメラ", {"前方", "頭上", "パン", "前方 + Dark Rail"});
 
   m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kTextureMedia));
 }
@@ -95,17 +87,8 @@ HRESULT CVym_Rail_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBas
   effect.FrameMove(pos, device, time, elapsed);
   if (!device) return 0;
 
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
 
   effect.Render(pos, device, time, elapsed);
 

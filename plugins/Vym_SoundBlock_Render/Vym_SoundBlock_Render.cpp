@@ -7,6 +7,7 @@
 #include "DX8DynamicVB.h"
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
+#include "DynamicShape.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -29,29 +30,16 @@ void CVym_SoundBlock_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* parameter = RegisterParameter("Parameter");
 
-  m_pCamera = static_cast<CQel_EnumValue*>(parameter->NewVariable("カメラ", 2, 0));
-  m_pCamera->AddCandidacy("周りを回転");
-  m_pCamera->AddCandidacy("周りを回転(遠方)");
-  m_pCamera->AddCandidacy("真上から見下ろす");
-  m_pCamera->AddCandidacy("ランダム飛行");
-  m_pCamera->SetValue(0, 0);
-  m_pCamera->SetValue(1, 0);
+  m_pCamera = NewLayerEnum(parameter, "カメラ", {"周りを回転", "周りを回転(遠方)", "真上から見下ろす", "ランダム飛行"});
 
   m_pHeight = NewLayerFloat(parameter, "高さ", 0.5f);
   m_pBlock = NewLayerFloat(parameter, "ブロック", 0.5f);
   m_pBaseHeight = NewLayerFloat(parameter, "基準高", 0.1f);
   m_pCameraSpeed = NewLayerFloat(parameter, "カメラ速度", 0.5f);
 
-  m_pColor = static_cast<CQel_ColorValue*>(parameter->NewVariable("色", 3, 0));
-  m_pColor->SetColor(0, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
-  m_pColor->SetColor(1, D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
+  m_pColor = NewLayerColor(parameter, "色", D3DXCOLOR(1.0f, 1.0f, 1.0f, 0.0f));
 
-  m_pTransparent = static_cast<CQel_EnumValue*>(parameter->NewVariable("透明", 2, 0));
-  m_pTransparent->AddCandidacy("Normal");
-  m_pTransparent->AddCandidacy("Add");
-  m_pTransparent->SetBooleanType(true);
-  m_pTransparent->SetValue(0, 0);
-  m_pTransparent->SetValue(1, 0);
+  m_pTransparent = NewLayerSwitch(parameter, "透明", "Normal", "Add", 0);
 }
 
 HRESULT CVym_SoundBlock_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
@@ -67,9 +55,7 @@ HRESULT CVym_SoundBlock_Render::RestoreDeviceObjects(IDirect3DDevice8*) {
   if (hr < 0) return hr;
 
   CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
   m_fCameraPhase[0] = m_fCameraPhase[1] = 0.0f;
   return 0;
 }

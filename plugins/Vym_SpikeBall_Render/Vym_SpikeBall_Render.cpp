@@ -21,12 +21,7 @@ void CVym_SpikeBall_Render::SetProperty(CQelMixerBase* mixer) {
   m_pSpikeSpeed = NewLayerFloat(parameter, "刺の移動速度", 0.5f);
   m_pCameraSpeed = NewLayerFloat(parameter, "カメラ速度", 0.5f);
 
-  m_pAdditive = static_cast<CQel_EnumValue*>(parameter->NewVariable("加算合成", 2, 0));
-  m_pAdditive->SetBooleanType(true);
-  m_pAdditive->AddCandidacy("No");
-  m_pAdditive->AddCandidacy("Yes");
-  m_pAdditive->SetValue(0, 0);
-  m_pAdditive->SetValue(1, 0);
+  m_pAdditive = NewLayerSwitch(parameter, "加算合成", "No", "Yes", 0);
 
   m_pTexture = CSimpleLayerEffect::NewTextureValue(this);
 }

@@ -7,6 +7,7 @@
 #include "DX8DynamicVB.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObject.h"
+#include "SoundFollower.h"
 #include "win/crt.h"
 
 namespace {
@@ -58,10 +59,7 @@ void CStackPanelEffect::Reset(int pos) {
 HRESULT CStackPanelEffect::FrameMove(int pos, IDirect3DDevice8*, float, float elapsed) {
   pos &= 1;
   m_fTime[pos] += elapsed;
-  if (m_fSoundLevel > m_fLevel[pos])
-    m_fLevel[pos] = m_fSoundLevel;
-  else
-    m_fLevel[pos] *= std::max(0.0f, 1.0f - 2.0f * elapsed);
+  m_fLevel[pos] = FollowSoundLevel(m_fLevel[pos], m_fSoundLevel, elapsed);
   // the beat clock waits for sound
   if (60.0f / m_fTempo < m_fTime[pos] && m_fLevel[pos] > 0.1f) {
     m_fTime[pos] = 0.0f;

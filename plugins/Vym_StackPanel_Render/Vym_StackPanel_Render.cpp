@@ -2,6 +2,7 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObject.h"
+#include "DynamicShape.h"
 #include "LayerValues.h"
 #include "QelCaptureMovieManager.h"
 #include "QelParameter.h"
@@ -16,14 +17,6 @@ namespace {
 
 const char* const kPosNormTextNoLightVS = "ACBE82B2-561E-42e1-BD3D-43D269643CFE";  // GUID_POSNORMTEXT_NO_NL_VS
 
-CQel_EnumValue* NewChoice(CQelParameter* group, const char* name, std::initializer_list<const char*> candidates) {
-  auto* v = static_cast<CQel_EnumValue*>(group->NewVariable(name, 2, 0));
-  for (const char* c : candidates) v->AddCandidacy(c);
-  v->SetValue(0, 0);
-  v->SetValue(1, 0);
-  return v;
-}
-
 }  // namespace
 
 CVym_StackPanel_Render::CVym_StackPanel_Render() : m_pEffect(new CStackPanelEffect) {}
@@ -33,10 +26,10 @@ CVym_StackPanel_Render::~CVym_StackPanel_Render() { delete m_pEffect; }
 void CVym_StackPanel_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
-  m_pCamera = NewChoice(action, "カメラ", {"見回す", "接写", "近くで回転"});
+  m_pCamera = NewLayerEnum(action, "カメラ", {"見回す", "接写", "近くで回転"});
   m_pOpacity = NewLayerFloat(action, "不透明度", 0.5f);
   m_pSpeed = NewLayerFloat(action, "スピード", 0.5f);
-  m_pInput = NewChoice(action, "入力", {"キャプチャデバイス", "ファイナルミキサー"});
+  m_pInput = NewLayerEnum(action, "入力", {"キャプチャデバイス", "ファイナルミキサー"});
   m_pSource[0] = m_pSource[1] = nullptr;
 }
 
@@ -56,9 +49,7 @@ HRESULT CVym_StackPanel_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
     effect.m_fUExtent[pos] = effect.m_fVExtent[pos] = 1.0f;
     if (live) live->GetUV(effect.m_fUExtent[pos], effect.m_fVExtent[pos]);
   }
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  effect.m_pDynamicVB = buffers ? buffers->QueryDynamicVB(sizeof(CDX8w52PrimObjectVertex)) : nullptr;
-  effect.m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, sizeof(CDX8w52PrimObjectVertex), effect.m_pDynamicVB, effect.m_pDynamicIB);
   hr = effect.RestoreDeviceObjects(device);
   if (hr < 0) return hr;
   m_pSource[0] = m_pSource[1] = engine ? engine->QueryPlugInCommunication("NOWTIMETEXTURE") : nullptr;
@@ -99,17 +90,8 @@ HRESULT CVym_StackPanel_Render::Render(int pos, IDirect3DDevice8* device, CQelMi
   // the picture the engine publishes for pos 0, whichever pos is drawn
   IDirect3DTexture8* picture = engine && m_pSource[pos] ? engine->CommDataToTexture(m_pSource[pos]->GetData(0)) : nullptr;
   device->SetTexture(0, picture);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
-  device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
-  device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginLayerBlend(device, D3DBLEND_SRCALPHA, D3DBLEND_INVSRCALPHA, D3DTOP_SELECTARG2);
+  CSimpleLayerEffect::SampleClampedLinear(device, true);
 
   effect.Render(pos, device, time, elapsed);
 

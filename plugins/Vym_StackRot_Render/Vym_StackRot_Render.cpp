@@ -19,14 +19,6 @@ namespace {
 const char* const kFlatBillboardVS = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";  // GUID_FLATBILLBOARD_VS
 constexpr BYTE kMediaTexture = 5;
 
-CQel_EnumValue* NewEnum(CQelParameter* group, const char* name, std::initializer_list<const char*> candidates) {
-  auto* v = static_cast<CQel_EnumValue*>(group->NewVariable(name, 2, 0));
-  for (const char* candidate : candidates) v->AddCandidacy(candidate);
-  v->SetValue(0, 0);
-  v->SetValue(1, 0);
-  return v;
-}
-
 }  // namespace
 
 CVym_StackRot_Render::CVym_StackRot_Render() {
@@ -47,10 +39,10 @@ CVym_StackRot_Render::~CVym_StackRot_Render() {
 void CVym_StackRot_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* action = RegisterParameter("Action");
-  m_pType = NewEnum(action, "タイプ", {"回帯", "波", "海月", "光踊"});
+  m_pType = NewLayerEnum(action, "タイプ", {"回帯", "波", "海月", "光踊"});
   m_pBrightness = NewLayerFloat(action, "明るさ", 0.5f);
   m_pSpeed = NewLayerFloat(action, "スピード", 0.5f);
-  m_pBlend = NewEnum(action, "合成", {"加算", "逆減算"});
+  m_pBlend = NewLayerEnum(action, "合成", {"加算", "逆減算"});
   m_pTexture = static_cast<CQel_PlugInCommValue*>(
       RegisterParameter("COMMONTEXTURE")->NewVariable("ENV_TEXTURE", 0, kMediaTexture));
 }

@@ -1,6 +1,6 @@
 #include "LightEffectBase.h"
 
-#include <algorithm>
+#include "SoundFollower.h"
 
 CLightEffectBase::CLightEffectBase() = default;
 CLightEffectBase::~CLightEffectBase() = default;
@@ -13,10 +13,7 @@ void CLightEffectBase::Reset(int pos) {
 HRESULT CLightEffectBase::FrameMove(int pos, IDirect3DDevice8*, float, float elapsed) {
   pos &= 1;
   m_fTime[pos] += elapsed;
-  if (m_fSoundLevel > m_fLevel[pos])
-    m_fLevel[pos] = m_fSoundLevel;
-  else
-    m_fLevel[pos] *= std::max(0.0f, 1.0f - 2.0f * elapsed);
+  m_fLevel[pos] = FollowSoundLevel(m_fLevel[pos], m_fSoundLevel, elapsed);
   return 0;
 }
 

@@ -1,6 +1,7 @@
 #include "Vym_TextureLight_Render.h"
 
 #include "DX8DynamicVertexIndexManager.h"
+#include "DynamicShape.h"
 #include "LayerShader.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
@@ -33,23 +34,15 @@ void CVym_TextureLight_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* render = RegisterParameter("Render");
 
-  m_pType = static_cast<CQel_EnumValue*>(render->NewVariable("タイプ", 2, 0));
-  for (const char* type : {"両サイドからジワリと真ん中に集まる", "真ん中で回る", "横方向にのびたり縮んだり", "ゆっくりX軸回転",
-                           "激しい回転", "両サイドからジワリと真ん中に集まる-2", "真ん中で回る-2"})
-    m_pType->AddCandidacy(type);
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(render, "タイプ",
+                         {"両サイドからジワリと真ん中に集まる", "真ん中で回る", "横方向にのびたり縮んだり", "ゆっくりX軸回転",
+                          "激しい回転", "両サイドからジワリと真ん中に集まる-2", "真ん中で回る-2"});
 
   m_pBrightness = NewLayerFloat(render, "明るさ", 0.5f);
 
   m_pSpeed = NewLayerFloat(render, "速さ", 0.5f);
 
-  m_pLoop = static_cast<CQel_EnumValue*>(render->NewVariable("ループ", 2, 0));
-  m_pLoop->SetBooleanType(true);
-  m_pLoop->AddCandidacy("no");
-  m_pLoop->AddCandidacy("yes");
-  m_pLoop->SetValue(0, 0);
-  m_pLoop->SetValue(1, 0);
+  m_pLoop = NewLayerSwitch(render, "ループ", "no", "yes", 0);
 
   m_pPicture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONPICTURE")->NewVariable("", 0, kMediaPicture));
 }
@@ -71,9 +64,7 @@ HRESULT CVym_TextureLight_Render::RestoreDeviceObjects(IDirect3DDevice8* device)
   m_pEffect->m_dwDepthTintVS = depthTint;
   m_pEffect->m_fTempo = static_cast<float>(GetBPM());
   CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pEffect->m_pDynamicVB = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-  m_pEffect->m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, kStride, m_pEffect->m_pDynamicVB, m_pEffect->m_pDynamicIB);
   hr = m_pEffect->RestoreDeviceObjects(device);
   return hr < 0 ? hr : 0;
 }

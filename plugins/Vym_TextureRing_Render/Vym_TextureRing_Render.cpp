@@ -2,12 +2,14 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
+#include "DynamicShape.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 #include "TextureRingEffect.h"
 
 namespace {
@@ -40,9 +42,7 @@ HRESULT CVym_TextureRing_Render::RestoreDeviceObjects(IDirect3DDevice8*) {
   if (hr < 0) return hr;
   m_dwFlatBillboardVS = handle;
   CQelRenderEngine* engine = GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pEffect->m_pDynamicVB = buffers ? buffers->QueryDynamicVB(CTextureRingLine::kStride) : nullptr;
-  m_pEffect->m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, CTextureRingLine::kStride, m_pEffect->m_pDynamicVB, m_pEffect->m_pDynamicIB);
   return 0;
 }
 
@@ -92,17 +92,7 @@ HRESULT CVym_TextureRing_Render::Render(int pos, IDirect3DDevice8* device, CQelM
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
-  device->SetPixelShader(0);
-  device->SetTexture(0, picture);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginWrappedTextureDraw(device, picture);
   device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
 
   effect.Render(pos, device, view, projection, time, elapsed);

@@ -3,6 +3,7 @@
 #include "DX8DynamicIB.h"
 #include "DX8DynamicVB.h"
 #include "DX8w52PrimObj_Plane.h"
+#include "DynamicShape.h"
 
 namespace {
 constexpr UINT kStride = sizeof(CDX8w52PrimObjectTexVertex);
@@ -29,16 +30,9 @@ bool CTextureEffect::BuildQuad(int pos, IDirect3DDevice8* device, DWORD& startIn
   plane.m_fVMax = m_fVExtent[pos];
   device->SetStreamSource(0, m_pDynamicVB->m_pVB, kStride);
   DWORD vertexOffset = 0;
-  void* vertices = m_pDynamicVB->Lock(plane.GetNumVertices() * kStride, vertexOffset);
-  if (!vertices) return false;
-  WORD* indices = m_pDynamicIB->Lock(plane.GetNumIndices(), startIndex);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
+  if (!GenerateIntoDynamicBuffers(plane, m_pDynamicVB, m_pDynamicIB, kStride, PRIMVERTEX_POSTEX, vertexOffset,
+                                  startIndex))
     return false;
-  }
-  plane.Generate(vertices, indices, kStride, PRIMVERTEX_POSTEX);
-  m_pDynamicIB->Unlock();
-  m_pDynamicVB->Unlock();
   device->SetIndices(m_pDynamicIB->m_pIB, vertexOffset / kStride);
   return true;
 }

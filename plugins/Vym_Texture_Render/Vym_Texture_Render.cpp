@@ -14,6 +14,7 @@
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "SimpleLayerEffect.h"
 #include "TextureSpinEffect.h"
 #include "TextureStillEffect.h"
 
@@ -39,17 +40,11 @@ void CVym_Texture_Render::SetProperty(CQelMixerBase* mixer) {
   CQelRenderBase::SetProperty(mixer);
   CQelParameter* render = RegisterParameter("Render");
 
-  m_pType = static_cast<CQel_EnumValue*>(render->NewVariable("タイプ", 2, 0));
-  for (const char* type : {"静止画", "合成回転", "静止画(Picture)", "合成回転(Picture)"}) m_pType->AddCandidacy(type);
-  m_pType->SetValue(0, 0);
-  m_pType->SetValue(1, 0);
+  m_pType = NewLayerEnum(render, "タイプ", {"静止画", "合成回転", "静止画(Picture)", "合成回転(Picture)"});
 
   m_pBrightness = NewLayerFloat(render, "明るさ", 0.5f);
 
-  m_pBlend = static_cast<CQel_EnumValue*>(render->NewVariable("合成", 2, 0));
-  for (const char* blend : {"加算", "減算", "逆減算", "最小値", "最大値"}) m_pBlend->AddCandidacy(blend);
-  m_pBlend->SetValue(0, 0);
-  m_pBlend->SetValue(1, 0);
+  m_pBlend = NewLayerEnum(render, "合成", {"加算", "減算", "逆減算", "最小値", "最大値"});
 
   m_pTexture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONTEXTURE")->NewVariable("", 0, kMediaTexture));
   m_pPicture = static_cast<CQel_PlugInCommValue*>(RegisterParameter("COMMONPICTURE")->NewVariable("", 0, kMediaPicture));
@@ -143,17 +138,7 @@ HRESULT CVym_Texture_Render::Render(int pos, IDirect3DDevice8* device, CQelMixer
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
 
   device->SetVertexShaderConstant(SHADER_CV_COLOR, static_cast<const FLOAT*>(color), 1);
-  device->SetPixelShader(0);
-  device->SetTexture(0, image);
-  device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
-  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
-  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
-  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
-  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  CSimpleLayerEffect::BeginWrappedTextureDraw(device, image);
   device->SetRenderState(D3DRS_BLENDOP, BlendOperation(m_pBlend->m_bySelected[pos]));
 
   motion->Render(pos, device, m_matView, m_matProjection, time, elapsed);

@@ -7,8 +7,10 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObj_WireCube.h"
 #include "DX8w52PrimObject.h"
+#include "DynamicShape.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
+#include "SoundFollower.h"
 
 CLayerEffect::CLayerEffect()
     : m_pDynamicVB(nullptr), m_pDynamicIB(nullptr), m_dwVBOffset(0), m_dwIBOffset(0) {
@@ -33,10 +35,7 @@ void CLayerEffect::Reset(int pos) {
 HRESULT CLayerEffect::FrameMove(int pos, IDirect3DDevice8*, float, float elapsed) {
   pos &= 1;
   m_fTime[pos] += elapsed;
-  if (m_fSoundLevel > m_fLevel[pos])
-    m_fLevel[pos] = m_fSoundLevel;
-  else
-    m_fLevel[pos] *= std::max(0.0f, 1.0f - 2.0f * elapsed);
+  m_fLevel[pos] = FollowSoundLevel(m_fLevel[pos], m_fSoundLevel, elapsed);
   return 0;
 }
 
@@ -53,19 +52,11 @@ bool CLayerEffect::BuildShape(CDX8w52PrimObject& shape) {
   m_dwIBOffset = 0;
   if (!m_pDynamicVB || !m_pDynamicVB->m_pVB || !m_pDynamicIB || !m_pDynamicIB->m_pIB) return false;
   DWORD vertexOffset = 0, indexOffset = 0;
-  void* vertices = m_pDynamicVB->Lock(shape.GetNumVertices() * kStride, vertexOffset);
-  if (!vertices) return false;
-  // the index room is only taken once the vertices have theirs
-  WORD* indices = m_pDynamicIB->Lock(shape.GetNumIndices(), indexOffset);
-  if (!indices) {
-    m_pDynamicVB->Unlock();
+  if (!GenerateIntoDynamicBuffers(shape, m_pDynamicVB, m_pDynamicIB, kStride, PRIMVERTEX_POSNORMTEX, vertexOffset,
+                                  indexOffset))
     return false;
-  }
   m_dwVBOffset = vertexOffset;
   m_dwIBOffset = indexOffset;
-  shape.Generate(vertices, indices, static_cast<int>(kStride), PRIMVERTEX_POSNORMTEX);
-  m_pDynamicVB->Unlock();
-  m_pDynamicIB->Unlock();
   return true;
 }
 
@@ -94,9 +85,7 @@ HRESULT CLayerEffect::RestoreFromLayer(CQelRenderBase* layer, IDirect3DDevice8* 
     m_dwShader[i] = handle;
   }
   CQelRenderEngine* engine = layer->GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(32) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, 32, m_pDynamicVB, m_pDynamicIB);
   if (useTextureManager) m_pTextureManager = engine ? engine->GetTextureManager() : nullptr;
   const HRESULT hr = RestoreDeviceObjects(device);
   return hr < 0 ? hr : 0;

@@ -4,6 +4,7 @@
 #include "DX8DynamicVB.h"
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObj_Mesh.h"
+#include "DynamicShape.h"
 #include "LayerShader.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
@@ -22,9 +23,7 @@ HRESULT QueryOrCreateShader(CQelRenderBase* layer, IDirect3DDevice8* device, con
 
 void TakeEngineBuffers(const CQelRenderBase* layer, DX8DynamicVB*& vb, DX8DynamicIB*& ib) {
   CQelRenderEngine* engine = layer->GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  vb = buffers ? buffers->QueryDynamicVB(kStride) : nullptr;
-  ib = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, kStride, vb, ib);
 }
 
 bool WriteMesh(IDirect3DDevice8* device, CDX8w52PrimObj_Mesh* mesh, DX8DynamicVB* vb, DX8DynamicIB* ib,

@@ -4,11 +4,13 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
+#include "DynamicShape.h"
 #include "LayerTexture.h"
 #include "QelParameter.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
+#include "SoundFollower.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
 
@@ -22,9 +24,7 @@ CSimpleLayerEffect::~CSimpleLayerEffect() = default;
 void CSimpleLayerEffect::Reset(int pos) { m_fLevel[pos & 1] = 0.0f; }
 
 HRESULT CSimpleLayerEffect::FrameMove(int pos, IDirect3DDevice8*, float, float elapsed) {
-  float& level = m_fLevel[pos & 1];
-  // a louder input is taken at once; otherwise the follower dies away within half a second
-  level = m_fSoundLevel > level ? m_fSoundLevel : level * std::max(0.0f, 1.0f - 2.0f * elapsed);
+  m_fLevel[pos & 1] = FollowSoundLevel(m_fLevel[pos & 1], m_fSoundLevel, elapsed);
   return 0;
 }
 
@@ -41,9 +41,7 @@ HRESULT CSimpleLayerEffect::RestoreFromLayer(CQelRenderBase* layer, IDirect3DDev
     m_dwShader[i] = handle;
   }
   CQelRenderEngine* engine = layer->GetRenderEngine();
-  CDX8DynamicVertexIndexManager* buffers = engine ? engine->GetDynamicVIManager() : nullptr;
-  m_pDynamicVB = buffers ? buffers->QueryDynamicVB(32) : nullptr;
-  m_pDynamicIB = buffers ? buffers->m_pIB : nullptr;
+  QueryDynamicBuffers(engine, 32, m_pDynamicVB, m_pDynamicIB);
   const HRESULT hr = RestoreDeviceObjects(device);
   return hr < 0 ? hr : 0;
 }
@@ -65,19 +63,41 @@ void CSimpleLayerEffect::TakeTexture(const CQelRenderBase* layer, const CQel_Plu
   m_pTexture[pos & 1] = QuerySlotTexture(layer, value, pos);
 }
 
-void CSimpleLayerEffect::BeginLayerBlend(IDirect3DDevice8* device, DWORD srcBlend, DWORD destBlend) {
+void CSimpleLayerEffect::BeginLayerBlend(IDirect3DDevice8* device, DWORD srcBlend, DWORD destBlend, DWORD alphaOp) {
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, srcBlend);
   device->SetRenderState(D3DRS_DESTBLEND, destBlend);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
   device->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-  device->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+  device->SetTextureStageState(0, D3DTSS_ALPHAOP, alphaOp);
 }
 
 void CSimpleLayerEffect::EndLayerBlend(IDirect3DDevice8* device) {
   device->SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
   device->SetTexture(0, nullptr);
   device->SetPixelShader(0);
+}
+
+void CSimpleLayerEffect::BeginWrappedTextureDraw(IDirect3DDevice8* device, IDirect3DBaseTexture8* texture) {
+  device->SetPixelShader(0);
+  device->SetTexture(0, texture);
+  device->SetRenderState(D3DRS_ZENABLE, FALSE);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_WRAP);
+  device->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+  device->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+  device->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+  device->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+}
+
+void CSimpleLayerEffect::SampleClampedLinear(IDirect3DDevice8* device, bool mip) {
+  device->SetTextureStageState(0, D3DTSS_ADDRESSU, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_ADDRESSV, D3DTADDRESS_CLAMP);
+  device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
+  device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
+  if (mip) device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
 }
 
 void CSimpleLayerEffect::BeginDraw(int pos, IDirect3DDevice8* device, DWORD shader, const D3DXCOLOR& color) const {

@@ -38,10 +38,17 @@ class CSimpleLayerEffect {
   // The texture of pos: the media slot the value holds for pos, from the engine's texture
   // manager (null for an empty slot or without an engine).
   void TakeTexture(const CQelRenderBase* layer, const CQel_PlugInCommValue* value, int pos);
-  // Blending of the layer's frame: on with the two factors, stage 0 alpha = texture x diffuse;
-  // and off again afterwards, with stage 0 and the pixel shader emptied.
-  static void BeginLayerBlend(IDirect3DDevice8* device, DWORD srcBlend, DWORD destBlend);
+  // Blending of the layer's frame: on with the two factors, stage 0 alpha = texture x diffuse
+  // (or the operation given on the same two arguments); and off again afterwards, with stage 0
+  // and the pixel shader emptied.
+  static void BeginLayerBlend(IDirect3DDevice8* device, DWORD srcBlend, DWORD destBlend,
+                              DWORD alphaOp = D3DTOP_MODULATE);
   static void EndLayerBlend(IDirect3DDevice8* device);
+  // A draw of texture x diffuse without a pixel shader, depth test or culling, the texture
+  // repeated and filtered linearly.
+  static void BeginWrappedTextureDraw(IDirect3DDevice8* device, IDirect3DBaseTexture8* texture);
+  // Stage 0 reads clamped at the edges and filtered linearly, between mip levels too when mip.
+  static void SampleClampedLinear(IDirect3DDevice8* device, bool mip);
   // A draw with the vertex shader and colour (c25), stage 0 = texture of pos x diffuse, no culling
   // and no depth; and the culling and depth the other layers expect, afterwards.
   void BeginDraw(int pos, IDirect3DDevice8* device, DWORD shader, const D3DXCOLOR& color) const;
