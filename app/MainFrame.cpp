@@ -407,6 +407,15 @@ void CMainFrame::RefreshLayerPanes() {
   if (m_pMediaView) m_pMediaView->Refresh();
 }
 
+void CMainFrame::ShowPlayedEvents() {
+  if (m_pLayerSelectView) m_pLayerSelectView->update();
+  if (m_pPropertyScrollView) m_pPropertyScrollView->RefreshValue(nullptr);
+  if (g_pTakePlayerFrm) {
+    g_pTakePlayerFrm->RefreshPublicValue(nullptr);
+    g_pTakePlayerFrm->UpdateLamps();
+  }
+}
+
 double CMainFrame::GetTime() const {
   if (m_timeSource) return m_timeSource();
   return g_pScreenView ? g_pScreenView->m_dTime.load() : 0.0;

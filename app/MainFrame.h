@@ -73,6 +73,8 @@ class CMainFrame : public QWidget {
   void OnLayerChanged(CQelALTShortCutBaseManager* layer);
   void ShowMediaFileName(const char* path, bool saved);
   void RefreshLayerPanes();
+  // After take playback changed the output: the layer markers, values and lamps shown again.
+  void ShowPlayedEvents();
 
   // ---- scenes and takes (MainFrame_Take.cpp)
   bool StoreScene(int slot);

@@ -81,6 +81,14 @@ bool TakeData::Play(double t, bool exporting) {
   // Due events change the output between frames; an export plays them on the render thread
   // itself, between its frames already.
   const bool due = m_nPlayPosition < m_events.size() && m_events[m_nPlayPosition]->m_iTime < now;
+  // The panes show what the played events changed once the output may draw again; an export
+  // touches no window.
+  struct ShowPlayed {
+    bool show;
+    ~ShowPlayed() {
+      if (show && g_pMainFrame) g_pMainFrame->ShowPlayedEvents();
+    }
+  } showPlayed{due && !exporting};
   velmScreenView::FrameHold hold(due && !exporting);
   while (m_nPlayPosition < m_events.size() && m_events[m_nPlayPosition]->m_iTime < now) {
     TakeEvent* event = m_events[m_nPlayPosition].get();

@@ -12,12 +12,15 @@
 #include "MainFrame.h"
 #include "MediaManager.h"
 #include "MediaSet.h"
+#include "PropertyScrollView.h"
+#include "PropertyView.h"
 #include "QelMixerBase.h"
 #include "QelParameter.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "Qel_FloatValue.h"
 #include "SceneBank.h"
+#include "SkinSlider.h"
 #include "TakeData.h"
 #include "app_fixture.h"
 #include "loop_script.h"
@@ -66,6 +69,13 @@ void SetPlayMode(bool on) {
 }
 
 TakeData* Take() { return g_pMainFrame->GetTakeData(); }
+
+// The blur mixer and the wheel on the output, in play mode.
+void ShowWheelInPlayMode() {
+  SetPlayMode(true);
+  Blur()->Show(0, true);
+  Wheel()->Show(0, true);
+}
 
 // A step that does its work at once.
 LoopScript::Step Do(std::function<void()> action) {
@@ -268,6 +278,57 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
   EXPECT_TRUE(arcBallAfterPlayback == arcBallAtStop);
 }
 
+TEST_F(TakeSessionTest, PlaybackShowsThePlayedValuesInTheWindows) {
+  float shownAtStop = -1.0f, shownBeforePlay = -1.0f, shownAfterPlay = -1.0f, valueAfterPlay = -1.0f;
+  const auto deadline = std::make_shared<LoopScript::Clock::time_point>();
+  // The property editor's slider of the wheel's speed: its position is 1 - the value.
+  auto shown = [] {
+    const CPropertyView* view = g_pMainFrame->GetPropertyScrollView()->GetPropertyView();
+    for (int i = 0; i < view->GetRowCount(); ++i)
+      if (view->GetRow(i).value == WheelValue(1)) return 1.0f - static_cast<CSkinSlider*>(view->GetRow(i).control)->GetPos();
+    return -1.0f;
+  };
+  RunProgram(
+      folder,
+      {
+          [&] { return OutputPictures() >= 3; },
+          Do([&] {
+            ShowWheelInPlayMode();
+            g_pMainFrame->SetCurrentLayer(Wheel());
+            WheelValue(1)->SetValue(0, 0.5f);
+            g_pMainFrame->OnValueChanged(WheelValue(1));
+            g_pMainFrame->StartRecording();
+          }),
+          WaitFor(100ms),
+          Do([&] {
+            WheelValue(1)->SetValue(0, 0.75f);
+            g_pMainFrame->OnValueChanged(WheelValue(1));
+          }),
+          WaitFor(100ms),
+          Do([&] {
+            g_pMainFrame->StopTake();
+            shownAtStop = shown();
+            // Back to the start, shown so: the playback alone brings the edit back.
+            WheelValue(1)->SetValue(0, 0.5f);
+            g_pMainFrame->OnValueChanged(WheelValue(1));
+            shownBeforePlay = shown();
+            g_pMainFrame->PlayTake();
+            *deadline = LoopScript::Clock::now() + 20s;
+          }),
+          [&] {
+            return g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
+          },
+          Do([&] {
+            shownAfterPlay = shown();
+            valueAfterPlay = WheelValue(1)->GetValue(0);
+          }),
+      });
+  EXPECT_FLOAT_EQ(0.75f, valueAfterPlay);
+  EXPECT_FLOAT_EQ(0.75f, shownAtStop);
+  EXPECT_FLOAT_EQ(0.5f, shownBeforePlay);
+  EXPECT_NEAR(0.75f, shownAfterPlay, 0.01f) << "the property editor still shows the value before the playback";
+}
+
 Bytes ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return Bytes(std::istreambuf_iterator<char>(in), {});
@@ -304,9 +365,7 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
       {
           [&] { return OutputPictures() >= 3; },
           Do([&] {
-            SetPlayMode(true);
-            Blur()->Show(0, true);
-            Wheel()->Show(0, true);
+            ShowWheelInPlayMode();
             g_pMainFrame->StartRecording();
           }),
           WaitFor(400ms),
