@@ -1,28 +1,37 @@
 // A whole show played through the built program's windows on a virtual X display, the way an
 // operator plays it: real mouse clicks and keys at the windows' places, screenshots of the
-// output checked at the moments that matter, the files written read back by a fresh program.
+// output checked at the moments that matter, the files written read back by a fresh program and
+// the exported movie by FFmpeg.
 //
 // VELMORA_SCREENSHOT_DIR, when set, receives the pictures the README shows (start.png: the
 // program as it starts; show.png: two layers on the output).
 #include <gtest/gtest.h>
 
 #include <QImage>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../support/xvfb_program.h"
+#include "movie_facts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
 
-constexpr int kToolX = 640;        // the tool window's left edge on the screen
-constexpr int kPreviewX = 158;     // the preview inside the scene-control pane
-constexpr int kPreviewY = 350 + 20;
+constexpr int kToolX = 640;  // the tool window's left edge on the screen
 const QRect kOutput(0, 0, 640, 480);
+// The tempo display of the public controller, the right half of the take-player window.
+const QRect kTempo(320 + 1, 480 + 17, 38, 18);
+// The scene grid's thumbnail of a slot of its first row, in the scene-select window at (0, 570).
+QRect SceneCell(int slot) { return QRect(43 + 50 * slot, 570 + 4, 44, 44); }
 
 // Mean of R + G + B over a region, sampled every 4 pixels.
 double Brightness(const QImage& shot, const QRect& region) {
@@ -37,16 +46,28 @@ double Brightness(const QImage& shot, const QRect& region) {
   return n ? sum / n : 0.0;
 }
 
-// Share of sampled pixels that differ between two shots in a region.
-double Changed(const QImage& a, const QImage& b, const QRect& region) {
+// Share of sampled pixels that differ between two pictures of the same size.
+double Changed(const QImage& a, const QImage& b) {
+  if (a.size() != b.size() || a.isNull()) return 1.0;
   int changed = 0, n = 0;
-  for (int y = region.top(); y <= region.bottom(); y += 4)
-    for (int x = region.left(); x <= region.right(); x += 4) {
+  for (int y = 0; y < a.height(); y += 2)
+    for (int x = 0; x < a.width(); x += 2) {
       ++n;
       if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) ++changed;
     }
   return n ? static_cast<double>(changed) / n : 0.0;
 }
+
+// The kind of picture a region shows, loosely: the mean colour of its four quarters. The output
+// moves (the wheel turns), so two shots of one scene agree only this far.
+std::vector<double> PictureClass(const QImage& shot, const QRect& region) {
+  const QImage part = shot.copy(region).convertToFormat(QImage::Format_RGB32);
+  return movietest::BlockMeans(part.constBits(), part.width(), part.height(), static_cast<int>(part.bytesPerLine()),
+                               true, 2);
+}
+
+// The middle of a thumbnail cell, inside the frames drawn around it.
+QRect Inner(const QRect& cell) { return cell.adjusted(6, 6, -6, -6); }
 
 // The operator at the keyboard and mouse of one running program.
 class Operator {
@@ -55,6 +76,10 @@ class Operator {
 
   void Click(int x, int y) { Do("mousemove " + Pos(x, y) + " click 1"); }
   void DoubleClick(int x, int y) { Do("mousemove " + Pos(x, y) + " click --repeat 2 --delay 60 1"); }
+  void Taps(int x, int y, int count, int intervalMs) {
+    Do("mousemove " + Pos(x, y) + " click --repeat " + std::to_string(count) + " --delay " +
+       std::to_string(intervalMs) + " 1");
+  }
   // Keys go to the program's window under the pointer; the output window takes every
   // accelerator of the program, so the pointer rests on it (it is only clicked to rotate).
   void Key(const std::string& keys) {
@@ -64,29 +89,57 @@ class Operator {
   // Keys to whatever window has the focus (an open menu or dialog).
   void Type(const std::string& keys) { Do("key --delay 60 " + keys); }
   void Text(const std::string& text) { Do("type --delay 20 '" + text + "'"); }
-  // Opens the tool window's first menu ("ﾌｧｲﾙ") with the mouse.
+  // Opens the tool window's first menu ("ﾌｧｲﾙ") with the mouse; its disabled items are passed
+  // over by the arrow keys.
   void OpenFileMenu() {
     Click(kToolX + 15, m_menuHeight / 2);
-    std::this_thread::sleep_for(500ms);
+    std::this_thread::sleep_for(600ms);
   }
+  // A file chooser, when it opens, gets the path typed into its name field.
+  bool AnswerFileDialog(const std::string& title, const fs::path& path) {
+    if (!m_session.WaitForWindow(title, 20s)) return false;
+    std::this_thread::sleep_for(500ms);
+    Text(path.string());
+    Type("Return");
+    return WaitForNoWindow(title, 10s);
+  }
+  // Clicks a point of a dialog, in its own coordinates.
+  bool ClickInWindow(const std::string& title, int x, int y) {
+    int left = 0, top = 0;
+    if (!m_session.WindowOrigin(title, left, top)) return false;
+    Click(left + x, top + y);
+    return true;
+  }
+
   QImage Shot(const std::string& name) {
     const std::string path = m_session.Screenshot(name);
     return path.empty() ? QImage() : QImage(QString::fromStdString(path));
+  }
+  // Takes shots until one satisfies the condition or the time is up; the last shot.
+  QImage ShotWhen(const std::string& name, const std::function<bool(const QImage&)>& condition,
+                  std::chrono::seconds timeout) {
+    const auto until = Clock::now() + timeout;
+    QImage shot = Shot(name);
+    while (!(!shot.isNull() && condition(shot)) && Clock::now() < until) {
+      std::this_thread::sleep_for(300ms);
+      shot = Shot(name);
+    }
+    return shot;
   }
   bool WaitForWindow(const std::string& name, std::chrono::seconds timeout) {
     return m_session.WaitForWindow(name, timeout);
   }
   bool WaitForNoWindow(const std::string& name, std::chrono::seconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
       if (m_session.Run("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1") != 0) return true;
       std::this_thread::sleep_for(200ms);
     }
     return false;
   }
   bool WaitForExit(std::chrono::seconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
+    const auto until = Clock::now() + timeout;
+    while (Clock::now() < until) {
       if (!m_session.ProgramRunning()) return true;
       std::this_thread::sleep_for(200ms);
     }
@@ -94,10 +147,10 @@ class Operator {
   }
 
   // Finds the menu bar's height from the layer selector's first cell, whose selection frame
-  // (green) starts 7 pixels below the pane's top.
+  // (green) runs along the cell's top, 7 pixels below the pane's top (right of its "S" box).
   bool FindMenuHeight(const QImage& shot) {
     for (int y = 5; y < 80; ++y) {
-      const QRgb p = shot.pixel(kToolX + 8, y);
+      const QRgb p = shot.pixel(kToolX + 7 + 20, y);
       if (qRed(p) < 40 && qGreen(p) > 180 && qBlue(p) < 40) {
         m_menuHeight = y - 7;
         return true;
@@ -105,9 +158,16 @@ class Operator {
     }
     return false;
   }
-  int MenuHeight() const { return m_menuHeight; }
   // A point of the tool window, in the coordinates of its client area below the menu bar.
   int ToolY(int y) const { return m_menuHeight + y; }
+
+  // Places of the tool window's panes on the screen.
+  QRect Preview() const { return QRect(kToolX + 158, ToolY(350 + 20), 80, 60); }
+  // The layer selector and the property editor: the layers' markers and the values shown.
+  QRect LayerPanes() const { return QRect(kToolX, ToolY(0), 250, 350); }
+  QRect MediaCell(int slot) const {
+    return QRect(kToolX + 8 + 47 * (slot % 5), ToolY(442 + 24 + 47 * (slot / 5)), 45, 45);
+  }
 
  private:
   static std::string Pos(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
@@ -117,16 +177,18 @@ class Operator {
   }
 
   xvfbprogram::Session& m_session;
-  int m_menuHeight = 22;  // a first guess until the layer selector shows where its pane starts
+  int m_menuHeight = 19;  // a first guess until the layer selector shows where its pane starts
 };
 
 // Cells of the layer selector once the mixer at level 0 is selected: its thirty layers fill
-// level 1 in rows of six, pressed closer so that all stay in the pane.
+// level 1 in rows of six.
 struct Cell {
   int x, y;  // the middle of the cell's upper part, in the pane
 };
 constexpr Cell kMixer{7 + 16, 7 + 12};
 constexpr Cell LevelOneCell(int column) { return {7 + column * 37 + 16, 46 + 12}; }
+constexpr Cell kWheel = LevelOneCell(0);   // GWheel: its rows "形状", "回転速度", "明るさ", "色"
+constexpr Cell kTunnel = LevelOneCell(2);  // GTunnel: "タイプ", "明るさ", "速さ", "透明"; a texture
 
 void SaveShot(const QImage& shot, const char* name) {
   const char* dir = std::getenv("VELMORA_SCREENSHOT_DIR");
@@ -135,130 +197,332 @@ void SaveShot(const QImage& shot, const char* name) {
   shot.copy(0, 0, 890, 740).save(QString::fromStdString((fs::path(dir) / name).string()));
 }
 
-TEST(ShowSession, AnOperatorPlaysAShowThroughTheWindows) {
-  const std::string missing = xvfbprogram::MissingXTool();
-  if (!missing.empty())
-    GTEST_SKIP() << missing << " is not installed: the show cannot be played on a virtual display";
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
-  char pattern[] = "/tmp/velmora_show_XXXXXX";
-  ASSERT_NE(nullptr, mkdtemp(pattern));
-  const fs::path files = pattern;
-  const fs::path takeFile = files / "show.tcf";
-  QImage finalPane;
+// The used slots of a scene file: after the signature, a slot byte (255 empty) and, for a used
+// slot, the snapshot's length and bytes and the thumbnail's header and pixels.
+int UsedSceneSlots(const std::string& file) {
+  const std::string signature = "8BD20334-2D0C-4ad8-A525-8C656EB78776";
+  if (file.compare(0, signature.size(), signature) != 0) return -1;
+  std::size_t at = signature.size();
+  auto u32 = [&](std::size_t offset) {
+    uint32_t v = 0;
+    for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(file[offset + i]);
+    return v;
+  };
+  int used = 0;
+  for (int slot = 0; slot < 36; ++slot) {
+    if (at >= file.size()) return -1;
+    if (static_cast<unsigned char>(file[at++]) == 255) continue;
+    ++used;
+    if (at + 4 > file.size()) return -1;
+    at += 4 + u32(at);
+    if (at + 44 > file.size()) return -1;
+    at += 44 + u32(at + 20);  // biSizeImage
+  }
+  return at == file.size() ? used : -1;
+}
 
-  {
-    xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-    ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-    Operator op(session);
-    ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
-    const QImage start = op.Shot("start");
-    ASSERT_FALSE(start.isNull());
-    SaveShot(start, "start.png");
-    // Every layer starts hidden: the output is black.
-    EXPECT_LT(Brightness(start, kOutput), 6.0);
+// What the first program leaves for the second to compare with.
+struct Show {
+  fs::path files;
+  fs::path take, movie, scenes;
+  std::vector<double> scene1, scene2, finalOutput;  // classes of the output's pictures
+  QImage scene1Cell, scene2Cell;                     // the scene grid's thumbnails of F1 and F2
+  QImage playedPanes;                                // the layer panes after the playback
+  QImage tempo;                                      // the tempo display while the take played
+  int recordedMs = 0;
+};
 
-    // Edit mode, then the mixer selected: its layers are listed below it.
-    op.Key("ctrl+m");
-    op.Click(kToolX + kMixer.x, 40);
-    std::this_thread::sleep_for(400ms);
-    const QImage selected = op.Shot("selected");
-    ASSERT_TRUE(op.FindMenuHeight(selected)) << "no selection frame on the layer selector's first cell";
-
-    // The mixer and two of its layers shown on the working pos (the preview in edit mode).
-    op.DoubleClick(kToolX + kMixer.x, op.ToolY(kMixer.y));
-    op.DoubleClick(kToolX + LevelOneCell(0).x, op.ToolY(LevelOneCell(0).y));
-    op.DoubleClick(kToolX + LevelOneCell(2).x, op.ToolY(LevelOneCell(2).y));
-    std::this_thread::sleep_for(1500ms);
-    const QImage preview = op.Shot("preview");
-    const QRect previewRect(kToolX + kPreviewX, op.ToolY(kPreviewY), 80, 60);
-    // The preview shows the layers; the output still shows nothing.
-    EXPECT_GT(Brightness(preview, previewRect), 30.0) << "the preview shows no layer";
-    EXPECT_LT(Brightness(preview, kOutput), 6.0) << "the output changed before anything was applied";
-
-    // Applied to the output with the transition (1 second at start).
-    op.Key("ctrl+g");
-    std::this_thread::sleep_for(2500ms);
-    const QImage applied = op.Shot("applied");
-    EXPECT_GT(Brightness(applied, kOutput), 20.0) << "the output shows no layer after the apply";
-    std::this_thread::sleep_for(300ms);
-    const QImage moving = op.Shot("moving");
-    EXPECT_GT(Changed(applied, moving, kOutput), 0.05) << "the output does not move";
-    SaveShot(moving, "show.png");
-
-    // Play mode; a take recorded in which a layer is hidden on the output by a double click.
-    op.Key("ctrl+m");
-    op.Key("ctrl+r");
-    std::this_thread::sleep_for(800ms);
-    op.DoubleClick(kToolX + LevelOneCell(2).x, op.ToolY(LevelOneCell(2).y));
-    std::this_thread::sleep_for(800ms);
-    op.Key("ctrl+space");  // stop
-    std::this_thread::sleep_for(500ms);
-    op.Click(kToolX + kMixer.x, op.ToolY(kMixer.y));  // selection back on the mixer
-    std::this_thread::sleep_for(300ms);
-    const QImage recorded = op.Shot("recorded");
-
-    // Played back: the take's end leaves the layers as they were when it was stopped.
-    op.Key("ctrl+space");
-    std::this_thread::sleep_for(3000ms);
-    const QImage played = op.Shot("played");
-    const QRect pane(kToolX, op.ToolY(0), 250, 190);
-    EXPECT_LT(Changed(recorded, played, pane), 0.02) << "the layers differ after the playback";
-    EXPECT_GT(Brightness(played, kOutput), 20.0);
-    finalPane = played.copy(pane);
-
-    // The take stored through the file menu: its save (it has no file yet, so the save dialog
-    // opens) or, when that is not offered, "save as", both the second enabled item.
-    op.OpenFileMenu();
-    op.Type("Down Down Return");
-    std::this_thread::sleep_for(1000ms);
-    op.Text(takeFile.string());
-    op.Type("Return");
-    std::this_thread::sleep_for(1000ms);
-    op.Type("Return");  // the take's info: stored with the scene bank and the media set as offered
-    std::this_thread::sleep_for(1000ms);
-    op.Shot("saved");
-    EXPECT_TRUE(fs::exists(takeFile)) << "the take was not stored";
-    EXPECT_GT(fs::exists(takeFile) ? fs::file_size(takeFile) : 0, 16u);
-
-    // Quit through the menu; any prompt to store a changed file is answered No.
-    op.OpenFileMenu();
-    op.Type("x");
-    for (int prompt = 0; prompt < 3 && session.ProgramRunning(); ++prompt) {
-      if (op.WaitForWindow("velmora", 2s)) op.Type("alt+n");
-    }
-    EXPECT_TRUE(op.WaitForExit(20s)) << "the program did not end from its menu\n" << session.ProgramLog();
-    // The settings and the log are written in the program's folder.
-    EXPECT_TRUE(fs::exists(session.Root() / "velmora.ini"));
-    EXPECT_TRUE(fs::exists(session.Root() / "velmora.log"));
+class ShowSession : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = xvfbprogram::MissingXTool();
+    if (!missing.empty())
+      GTEST_SKIP() << missing << " is not installed: the show cannot be played on a virtual display";
+    char pattern[] = "/tmp/velmora_show_XXXXXX";
+    ASSERT_NE(nullptr, mkdtemp(pattern));
+    show.files = pattern;
+    show.take = show.files / "show.tcf";
+    show.movie = show.files / "show.avi";
+    show.scenes = show.files / "more.snf";
+  }
+  void TearDown() override {
+    std::error_code ignored;
+    if (!show.files.empty()) fs::remove_all(show.files, ignored);
   }
 
-  // A fresh program opens the stored take and plays it to the same end.
-  if (fs::exists(takeFile)) {
-    xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-    ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-    Operator op(session);
-    ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
-    op.Click(kToolX + kMixer.x, 40);
-    std::this_thread::sleep_for(400ms);
-    ASSERT_TRUE(op.FindMenuHeight(op.Shot("fresh")));
-    op.OpenFileMenu();
-    op.Type("Down Return");
-    std::this_thread::sleep_for(1000ms);
-    op.Text(takeFile.string());
-    op.Type("Return");
-    std::this_thread::sleep_for(1000ms);
-    op.Key("ctrl+space");
-    std::this_thread::sleep_for(3000ms);
-    op.Click(kToolX + kMixer.x, op.ToolY(kMixer.y));
-    std::this_thread::sleep_for(400ms);
-    const QImage replayed = op.Shot("replayed");
-    const QRect pane(kToolX, op.ToolY(0), 250, 190);
-    EXPECT_LT(Changed(finalPane, replayed.copy(pane), QRect(0, 0, 250, 190)), 0.02)
-        << "the fresh program's playback ends with other layers shown";
-    EXPECT_GT(Brightness(replayed, kOutput), 20.0);
+  void PlayAndStoreTheShow(xvfbprogram::Session& session);
+  void ReloadTheShow();
+
+  Show show;
+};
+
+// Edit, apply, scenes, tempo, a take recorded and played, the take saved with the scenes and
+// the media, the movie exported, and the program quit through its menu.
+void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
+  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
+  Operator op(session);
+  ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
+  const QImage start = op.Shot("start");
+  ASSERT_FALSE(start.isNull());
+  SaveShot(start, "start.png");
+  // Every layer starts hidden: the output is black.
+  EXPECT_LT(Brightness(start, kOutput), 6.0);
+
+  // Edit mode, then the mixer selected: its layers are listed below it.
+  op.Key("ctrl+m");
+  op.Click(kToolX + kMixer.x, 40);
+  const QImage selected = op.ShotWhen("selected", [&](const QImage& s) { return op.FindMenuHeight(s); }, 10s);
+  ASSERT_TRUE(op.FindMenuHeight(selected)) << "no selection frame on the layer selector's first cell";
+
+  // The mixer, the wheel and the tunnel shown on the working pos (the preview in edit mode);
+  // the tunnel, clicked last, is the layer the property editor shows.
+  for (const Cell& cell : {kMixer, kWheel, kTunnel}) op.DoubleClick(kToolX + cell.x, op.ToolY(cell.y));
+  const QImage preview =
+      op.ShotWhen("preview", [&](const QImage& s) { return Brightness(s, op.Preview()) > 30.0; }, 20s);
+  EXPECT_GT(Brightness(preview, op.Preview()), 30.0) << "the preview shows no layer";
+  // Edit mode: the preview and the output differ, the output still shows nothing.
+  EXPECT_LT(Brightness(preview, kOutput), 6.0) << "the output changed before anything was applied";
+
+  // The tunnel's brightness ("明るさ", the second row) pushed to its left end, the maximum.
+  const double dim = Brightness(op.Shot("dim"), op.Preview());
+  op.Click(kToolX + 4 + 64 + 30, op.ToolY(190 + 23 + 26 * 1 + 13));
+  const QImage bright =
+      op.ShotWhen("bright", [&](const QImage& s) { return Brightness(s, op.Preview()) > dim * 1.3; }, 20s);
+  EXPECT_GT(Brightness(bright, op.Preview()), dim * 1.3) << "the slider does not brighten the preview";
+
+  // A texture slot deleted in the media pane (the tunnel shows the texture category): a click
+  // on the cell (which also gives the tunnel that texture), the media menu's delete; the media
+  // set is changed. A click on the first cell gives the tunnel its texture back.
+  const QImage full = op.Shot("media");
+  op.Click(op.MediaCell(2).center().x(), op.MediaCell(2).center().y());
+  op.Click(kToolX + 8 + 55, op.ToolY(442 + 259 + 8));  // the media menu
+  std::this_thread::sleep_for(600ms);
+  op.Type("Up Up Return");  // from the end: 初期設定に戻す, then 削除 (再読み込み is disabled)
+  const double shown = Brightness(full, Inner(op.MediaCell(2)));
+  const QImage deleted = op.ShotWhen(
+      "deleted", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) < shown / 2; }, 10s);
+  EXPECT_LT(Brightness(deleted, Inner(op.MediaCell(2))), shown / 2) << "the deleted texture is still shown";
+  op.Click(op.MediaCell(0).center().x(), op.MediaCell(0).center().y());
+
+  // Applied to the output (the transition: none, at start).
+  op.Key("ctrl+g");
+  const QImage applied =
+      op.ShotWhen("applied", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; }, 20s);
+  EXPECT_GT(Brightness(applied, kOutput), 20.0) << "the output shows no layer after the apply";
+  const QImage moving = op.ShotWhen(
+      "moving", [&](const QImage& s) { return Changed(applied.copy(kOutput), s.copy(kOutput)) > 0.05; }, 10s);
+  EXPECT_GT(Changed(applied.copy(kOutput), moving.copy(kOutput)), 0.05) << "the output does not move";
+  SaveShot(moving, "show.png");
+
+  // Scenes: the preview stored on F1 (slot 0); then the tunnel hidden and the wheel selected,
+  // stored on F2 (slot 1): a scene select window click on the slot, then its store button.
+  auto storeScene = [&](int slot, const char* name) {
+    const QRect cell = SceneCell(slot);
+    const QImage before = op.Shot(name).copy(cell);
+    op.Click(cell.center().x(), cell.center().y());
+    op.Click(43 + 43, 570 + 149 + 8);
+    const QImage after =
+        op.ShotWhen(name, [&](const QImage& s) { return Changed(before, s.copy(cell)) > 0.2; }, 20s);
+    EXPECT_GT(Changed(before, after.copy(cell)), 0.2) << "no thumbnail in scene slot " << slot;
+  };
+  storeScene(0, "scene1");
+  op.DoubleClick(kToolX + kTunnel.x, op.ToolY(kTunnel.y));
+  op.Click(kToolX + kWheel.x, op.ToolY(kWheel.y));
+  storeScene(1, "scene2");
+  const QImage scenes = op.Shot("scenes");
+  show.scene1Cell = scenes.copy(Inner(SceneCell(0)));
+  show.scene2Cell = scenes.copy(Inner(SceneCell(1)));
+
+  // Play mode; the output cleared (Esc); the tempo tapped: six taps 0.4 s apart.
+  op.Key("ctrl+m");
+  op.Key("Escape");
+  const QImage cleared = op.ShotWhen("cleared", [&](const QImage& s) { return Brightness(s, kOutput) < 6.0; }, 10s);
+  EXPECT_LT(Brightness(cleared, kOutput), 6.0) << "the clear key leaves the output showing";
+  const QImage tempo120 = cleared.copy(kTempo);
+  op.Taps(320 + 31, 480 + 41 + 21, 6, 400);
+  const QImage tapped =
+      op.ShotWhen("tapped", [&](const QImage& s) { return Changed(tempo120, s.copy(kTempo)) > 0.05; }, 10s);
+  EXPECT_GT(Changed(tempo120, tapped.copy(kTempo)), 0.05) << "the tempo display did not change";
+  const QImage tempo = tapped.copy(kTempo);
+
+  // The take: F1, F2, then the wheel's brightness (third row) pushed up on the output.
+  const auto recording = Clock::now();
+  op.Key("ctrl+r");
+  std::this_thread::sleep_for(800ms);
+  op.Key("F1");
+  const QImage scene1 = op.ShotWhen("F1", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; }, 20s);
+  show.scene1 = PictureClass(scene1, kOutput);
+  std::this_thread::sleep_for(800ms);
+  op.Key("F2");
+  const QImage scene2 = op.ShotWhen(
+      "F2", [&](const QImage& s) { return movietest::MeanDifference(show.scene1, PictureClass(s, kOutput)) > 20.0; },
+      20s);
+  show.scene2 = PictureClass(scene2, kOutput);
+  EXPECT_GT(movietest::MeanDifference(show.scene1, show.scene2), 20.0) << "F2 looks like F1 on the output";
+  const double wheel = Brightness(scene2, kOutput);
+  op.Click(kToolX + 4 + 64 + 30, op.ToolY(190 + 23 + 26 * 2 + 13));
+  const QImage edited =
+      op.ShotWhen("edited", [&](const QImage& s) { return Brightness(s, kOutput) > wheel * 1.15; }, 20s);
+  EXPECT_GT(Brightness(edited, kOutput), wheel * 1.15) << "the slider does not brighten the output";
+  std::this_thread::sleep_for(800ms);
+  op.Key("ctrl+space");  // stop
+  show.recordedMs =
+      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - recording).count());
+  const QImage recorded = op.Shot("recorded");
+  show.finalOutput = PictureClass(recorded, kOutput);
+
+  // Played back: from the cleared output through both scenes to the edited value, the layer
+  // panes end as they were when the take stopped, and the tempo display shows the take's.
+  op.Key("Escape");
+  op.Key("ctrl+space");
+  const QImage played = op.ShotWhen(
+      "played",
+      [&](const QImage& s) { return Changed(recorded.copy(op.LayerPanes()), s.copy(op.LayerPanes())) < 0.01; },
+      std::chrono::seconds(20 + show.recordedMs / 1000));
+  EXPECT_LT(Changed(recorded.copy(op.LayerPanes()), played.copy(op.LayerPanes())), 0.01)
+      << "the layer panes differ after the playback";
+  std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));  // the take has surely ended
+  const QImage ended = op.Shot("ended");
+  EXPECT_LT(movietest::MeanDifference(show.finalOutput, PictureClass(ended, kOutput)),
+            movietest::MeanDifference(show.scene1, PictureClass(ended, kOutput)))
+      << "the playback does not end on the recorded picture";
+  show.playedPanes = ended.copy(op.LayerPanes());
+  show.tempo = ended.copy(kTempo);
+  EXPECT_LT(Changed(tempo, show.tempo), 0.01) << "the playback shows another tempo than the take's";
+
+  // The take stored through the file menu ("ﾃｲｸの保存", the second enabled item: it has no
+  // file yet, so it asks for one) with the scene bank and the media set (the take-info dialog's
+  // two check boxes, dialog units (13, 15) and (13, 48) at 6 x 12 pixels per 4 x 8 units).
+  op.OpenFileMenu();
+  op.Type("Down Down Return");
+  ASSERT_TRUE(op.AnswerFileDialog("Save As", show.take)) << "no save dialog for the take";
+  const std::string takeInfo = "ﾃｲｸﾌｧｲﾙ情報ﾀﾞｲｱﾛｸﾞ";
+  ASSERT_TRUE(op.WaitForWindow(takeInfo, 10s));
+  EXPECT_TRUE(op.ClickInWindow(takeInfo, 19 + 10, 22 + 13));
+  EXPECT_TRUE(op.ClickInWindow(takeInfo, 19 + 10, 72 + 13));
+  EXPECT_TRUE(op.ClickInWindow(takeInfo, 10 + 37, 108 + 10));  // OK
+  EXPECT_TRUE(op.WaitForNoWindow(takeInfo, 10s));
+  const auto until = Clock::now() + 20s;
+  while (!fs::exists(show.take) && Clock::now() < until) std::this_thread::sleep_for(200ms);
+  const std::string takeFile = ReadFile(show.take);
+  ASSERT_GT(takeFile.size(), 37u) << "the take was not stored";
+  EXPECT_EQ(0, takeFile.compare(0, 36, "73E329EB-4AA3-48fb-91E8-394ADA0066B4"));
+  EXPECT_EQ(3, takeFile[36] & 3) << "the take was stored without its scenes or media";
+
+  // The movie: "ﾑｰﾋﾞｰ出力..." is the third item from the menu's end; the take has no sound, so
+  // the program asks first; then the file, and the export runs under its progress dialog.
+  op.OpenFileMenu();
+  op.Type("Up Up Up Return");
+  ASSERT_TRUE(op.WaitForWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question about the missing sound";
+  op.Type("Return");
+  ASSERT_TRUE(op.AnswerFileDialog("Save As", show.movie)) << "no save dialog for the movie";
+  op.WaitForWindow("ﾑｰﾋﾞｰ出力", 10s);
+  EXPECT_TRUE(op.WaitForNoWindow("ﾑｰﾋﾞｰ出力", 150s)) << "the export does not end";
+  // The take starts on the cleared output: its first pictures are black.
+  const movietest::MovieFacts movie = movietest::ReadMovie(show.movie.string(), 24 * 4);
+  EXPECT_TRUE(movie.opened) << "FFmpeg cannot read the movie";
+  EXPECT_GT(movie.frames, show.recordedMs * 24 / 1000 / 2) << "the movie is too short for the take";
+  EXPECT_EQ(320, movie.width);  // the export size at start
+  EXPECT_EQ(240, movie.height);
+  EXPECT_FALSE(movie.hasAudio) << "a take without a sound track exports no sound";
+  double brightest = 0.0;
+  for (const std::vector<uint8_t>& picture : movie.pictures) {
+    double sum = 0.0;
+    for (uint8_t v : picture) sum += v;
+    brightest = std::max(brightest, sum / static_cast<double>(picture.size()));
   }
-  std::error_code ignored;
-  fs::remove_all(files, ignored);
+  EXPECT_GT(brightest, 10.0) << "the movie's first seconds are black";
+
+  // One more scene (F3), so that the scene bank has changed since the take stored it; quit
+  // through the menu, answering the prompt with Yes and a file for the scenes.
+  storeScene(2, "scene3");
+  op.OpenFileMenu();
+  op.Type("x");
+  ASSERT_TRUE(op.WaitForWindow("velmora", 10s)) << "no prompt for the changed scenes";
+  op.Type("alt+y");
+  EXPECT_TRUE(op.AnswerFileDialog("Save As", show.scenes)) << "no save dialog for the scenes";
+  EXPECT_TRUE(op.WaitForExit(30s)) << "the program did not end from its menu\n" << session.ProgramLog();
+  EXPECT_EQ(3, UsedSceneSlots(ReadFile(show.scenes))) << "the scenes saved at the prompt are not all there";
+  // The settings and the log are written in the program's folder.
+  EXPECT_TRUE(fs::exists(session.Root() / "velmora.ini"));
+  EXPECT_TRUE(fs::exists(session.Root() / "velmora.log"));
+}
+
+// A fresh program opens the take: its scenes, its media and its playback are the first's.
+void ShowSession::ReloadTheShow() {
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
+  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
+  Operator op(session);
+  ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
+  op.Click(kToolX + kMixer.x, 40);
+  ASSERT_TRUE(op.FindMenuHeight(op.ShotWhen("fresh", [&](const QImage& s) { return op.FindMenuHeight(s); }, 10s)));
+  // The tunnel selected: the media pane shows the texture slots of the media set at start.
+  op.Click(kToolX + kTunnel.x, op.ToolY(kTunnel.y));
+  const QImage before =
+      op.ShotWhen("media", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) > 100.0; }, 10s);
+  EXPECT_GT(Brightness(before, Inner(op.MediaCell(2))), 100.0) << "texture slot 2 is empty at start";
+
+  op.OpenFileMenu();
+  op.Type("Down Return");  // "ﾃｲｸを開く..."
+  ASSERT_TRUE(op.AnswerFileDialog("Open", show.take)) << "no open dialog for the take";
+  ASSERT_TRUE(op.WaitForWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question before the take is loaded";
+  op.Type("Return");
+  EXPECT_TRUE(op.WaitForNoWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s));
+
+  // The media set came with the take: the deleted slot is empty, the others as they were.
+  const double empty = Brightness(before, Inner(op.MediaCell(7)));  // a slot without a file
+  const QImage media = op.ShotWhen(
+      "loaded", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) < empty * 1.5; }, 30s);
+  EXPECT_LT(Brightness(media, Inner(op.MediaCell(2))), empty * 1.5) << "the deleted texture is back";
+  EXPECT_GT(Brightness(media, Inner(op.MediaCell(0))), 100.0) << "a texture of the media set is missing";
+  // The scenes came with it: the same thumbnails, and the same pictures on F1 and F2 (play mode
+  // at start: a recall shows on the output).
+  EXPECT_LT(Changed(show.scene1Cell, media.copy(Inner(SceneCell(0)))), 0.01) << "F1's thumbnail differs";
+  EXPECT_LT(Changed(show.scene2Cell, media.copy(Inner(SceneCell(1)))), 0.01) << "F2's thumbnail differs";
+  op.Key("F1");
+  const QImage scene1 = op.ShotWhen("F1", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; }, 20s);
+  EXPECT_LT(movietest::MeanDifference(show.scene1, PictureClass(scene1, kOutput)),
+            movietest::MeanDifference(show.scene2, PictureClass(scene1, kOutput)))
+      << "F1 does not show the first program's F1";
+  op.Key("F2");
+  const QImage scene2 = op.ShotWhen(
+      "F2",
+      [&](const QImage& s) {
+        return movietest::MeanDifference(show.scene2, PictureClass(s, kOutput)) <
+               movietest::MeanDifference(show.scene1, PictureClass(s, kOutput));
+      },
+      20s);
+  EXPECT_LT(movietest::MeanDifference(show.scene2, PictureClass(scene2, kOutput)),
+            movietest::MeanDifference(show.scene1, PictureClass(scene2, kOutput)))
+      << "F2 does not show the first program's F2";
+
+  // The take plays to the same end: layer markers, values and tempo as the first program's.
+  op.Key("ctrl+space");
+  const QImage replayed = op.ShotWhen(
+      "replayed", [&](const QImage& s) { return Changed(show.playedPanes, s.copy(op.LayerPanes())) < 0.01; },
+      std::chrono::seconds(20 + show.recordedMs / 1000));
+  EXPECT_LT(Changed(show.playedPanes, replayed.copy(op.LayerPanes())), 0.01)
+      << "the fresh program's playback ends with other layers or values shown";
+  std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));
+  const QImage ended = op.Shot("ended");
+  EXPECT_LT(movietest::MeanDifference(show.finalOutput, PictureClass(ended, kOutput)),
+            movietest::MeanDifference(show.scene1, PictureClass(ended, kOutput)))
+      << "the fresh program's playback does not end on the recorded picture";
+  EXPECT_LT(Changed(show.tempo, ended.copy(kTempo)), 0.01) << "the take's tempo is not shown";
+}
+
+TEST_F(ShowSession, AnOperatorPlaysAShowThroughTheWindowsAndAFreshProgramReloadsIt) {
+  // The first program's folder stays while the second runs: the media set stored with the take
+  // names the media files by their paths there, as on the machine of a show.
+  xvfbprogram::Session first(VELMORA_PROGRAM_DIR);
+  PlayAndStoreTheShow(first);
+  if (HasFatalFailure() || !fs::exists(show.take)) return;
+  ReloadTheShow();
 }
 
 }  // namespace

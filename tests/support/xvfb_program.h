@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -126,12 +127,17 @@ class Session {
     if (!mkdtemp(pattern)) return;
     m_root = pattern;
     const fs::path built = programDir;
+    // The media folders are the program's to change (a DXF model becomes a Qmx file when the
+    // media load): each run gets copies, so runs side by side never touch each other's files.
+    const std::vector<std::string> media = {"Movie", "3DModel", "SWF", "TEXT", "Picture", "Texture"};
     for (const auto& entry : fs::directory_iterator(built)) {
       const fs::path name = entry.path().filename();
       // The program's folder is where its file is: the file is copied, the rest linked.
       std::error_code error;
       if (name == "Velmora")
         fs::copy_file(entry.path(), m_root / name, error);
+      else if (std::find(media.begin(), media.end(), name.string()) != media.end())
+        fs::copy(entry.path(), m_root / name, fs::copy_options::recursive, error);
       else if (name != "velmora.ini" && name != "velmora.log")
         fs::create_symlink(entry.path(), m_root / name, error);
     }
@@ -155,6 +161,11 @@ class Session {
   ~Session() {
     m_program.Stop();
     m_xvfb.Stop(std::chrono::milliseconds(500));
+    // VELMORA_KEEP_SESSION keeps the folder with its screenshots and logs, to see what went wrong.
+    if (std::getenv("VELMORA_KEEP_SESSION")) {
+      std::fprintf(stderr, "session kept in %s\n", m_root.c_str());
+      return;
+    }
     std::error_code ignored;
     std::filesystem::remove_all(m_root, ignored);
   }
@@ -174,6 +185,26 @@ class Session {
   // Runs a shell command on the display; its exit status.
   int Run(const std::string& command) const {
     return std::system(("DISPLAY='" + m_display + "' " + command).c_str());
+  }
+  // Runs a shell command on the display; what it printed.
+  std::string Output(const std::string& command) const {
+    std::string text;
+    if (std::FILE* pipe = popen(("DISPLAY='" + m_display + "' " + command).c_str(), "r")) {
+      char buffer[512];
+      while (std::fgets(buffer, sizeof buffer, pipe)) text += buffer;
+      pclose(pipe);
+    }
+    return text;
+  }
+  // The screen position of the mapped window of that exact name; false when there is none.
+  bool WindowOrigin(const std::string& name, int& x, int& y) const {
+    const std::string text =
+        Output("xdotool search --onlyvisible --name '^" + name + "$' getwindowgeometry --shell 2>/dev/null");
+    const std::size_t atX = text.find("\nX="), atY = text.find("\nY=");
+    if (atX == std::string::npos || atY == std::string::npos) return false;
+    x = std::atoi(text.c_str() + atX + 3);
+    y = std::atoi(text.c_str() + atY + 3);
+    return true;
   }
   // Waits until a window of that exact name is mapped.
   bool WaitForWindow(const std::string& name, std::chrono::seconds timeout) {
