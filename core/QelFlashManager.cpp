@@ -19,33 +19,32 @@ void CQelFlashManager::SetDoRenderThreadSendMessage(bool renderThreadPaints) {
   m_bDoRenderThreadSendMessage = renderThreadPaints;
 }
 
-bool CQelFlashManager::ReadFrameTime(const char* path, float& frameTime) {
+bool CQelFlashManager::IsCompressed(const char* path) {
   char signature[3] = {};
-  {
-    std::ifstream file(path, std::ios::binary);
-    if (!file.read(signature, 3)) return false;
-  }
-  if (signature[0] != 'C' || signature[1] != 'W' || signature[2] != 'S') {
-    CQelSWFHeaderReader reader;
-    return reader.ReadFrameTime(path, frameTime);
-  }
-  // A compressed movie's header lies inside the compressed body, so the player reads it.
-  CShockwaveFlash probe;
-  probe.SetMovie(path);
-  if (probe.GetTotalFrames() < 0) return false;
-  const int whole = static_cast<int>(probe.GetFrameRate());
-  if (whole < 1) return false;
-  frameTime = 1.0f / static_cast<float>(whole);
-  return true;
+  std::ifstream file(path, std::ios::binary);
+  return file.read(signature, 3) && signature[0] == 'C' && signature[1] == 'W' && signature[2] == 'S';
 }
 
 LONG CQelFlashManager::RegisterInto(Cw52SWFRender* (&table)[kPosCount][kSlotCount], int slot, const char* path) {
   if (!path || slot < 0 || slot >= kSlotCount) return E_FAIL;
   float frameTime = 1.0f / 24.0f;
-  if (!ReadFrameTime(path, frameTime)) return E_FAIL;
+  const bool compressed = IsCompressed(path);
+  if (!compressed) {
+    CQelSWFHeaderReader reader;
+    if (!reader.ReadFrameTime(path, frameTime)) return E_FAIL;
+  }
+  // The movie is read and parsed once here; the players of both pos share it.
+  CShockwaveFlash parsed;
+  parsed.SetMovie(path);
+  if (compressed) {
+    // A compressed movie's header lies inside the compressed body, so the parsed movie tells it.
+    const int whole = static_cast<int>(parsed.GetFrameRate());
+    if (parsed.GetTotalFrames() < 0 || whole < 1) return E_FAIL;
+    frameTime = 1.0f / static_cast<float>(whole);
+  }
   for (int pos = 0; pos < kPosCount; ++pos) {
     auto* player = new (std::nothrow) Cw52SWFRender(m_hOwnerWindow, frameTime);
-    if (!player || !player->Load(path)) {
+    if (!player || !player->LoadShared(parsed)) {
       delete player;
       return E_FAIL;
     }

@@ -48,7 +48,7 @@ class CQelFlashManager {
 
  private:
   LONG RegisterInto(Cw52SWFRender* (&table)[kPosCount][kSlotCount], int slot, const char* path);
-  static bool ReadFrameTime(const char* path, float& frameTime);
+  static bool IsCompressed(const char* path);
   static void Serve(CQelFlashManager_Request* request, LONG step, bool queued);
 
   HWND m_hOwnerWindow = nullptr;

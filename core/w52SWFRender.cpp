@@ -9,18 +9,33 @@ Cw52SWFRender::Cw52SWFRender(HWND ownerWindow, float frameTime)
 
 Cw52SWFRender::~Cw52SWFRender() = default;
 
-bool Cw52SWFRender::Load(const char* path) {
+bool Cw52SWFRender::MakeControl() {
   m_pControl.reset();
   try {
     m_pControl = std::make_unique<CShockwaveFlash>();
   } catch (const std::bad_alloc&) {
     return false;
   }
-  m_pControl->SetMovie(path);
+  return true;
+}
+
+bool Cw52SWFRender::Ready() {
   m_pControl->Stop();
   m_pControl->SetMenu(FALSE);
   m_lTotalFrames = m_pControl->GetTotalFrames();
   return m_lTotalFrames >= 0;
+}
+
+bool Cw52SWFRender::Load(const char* path) {
+  if (!MakeControl()) return false;
+  m_pControl->SetMovie(path);
+  return Ready();
+}
+
+bool Cw52SWFRender::LoadShared(const CShockwaveFlash& parsed) {
+  if (!MakeControl()) return false;
+  m_pControl->ShareMovie(parsed);
+  return Ready();
 }
 
 void Cw52SWFRender::GotoFrame(LONG frame) {

@@ -19,6 +19,8 @@ class Cw52SWFRender {
   // Creates the control and loads the movie, stopped and without its menu; true when the
   // player can tell the movie's frame count.
   virtual bool Load(const char* path);
+  // The same with a movie another control has parsed already, shared rather than read again.
+  bool LoadShared(const CShockwaveFlash& parsed);
   // The player's own operations are virtual so that a scripted player can stand in for it.
   virtual void GotoFrame(LONG frame);
   virtual void Forward();
@@ -35,4 +37,9 @@ class Cw52SWFRender {
   LONG m_lTotalFrames = 0;
   float m_fFrameTime;
   bool m_bInUse = false;
+
+ private:
+  bool MakeControl();
+  // Stopped, without its menu, and the frame count read: true when the movie loaded.
+  bool Ready();
 };

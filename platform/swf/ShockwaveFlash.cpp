@@ -3,6 +3,7 @@
 #include <cairo.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -15,10 +16,14 @@
 
 using namespace swf;
 
+namespace {
+std::atomic<long> g_moviesParsed{0};
+}  // namespace
+
 struct CShockwaveFlash::Impl {
   std::string path;
   std::string error = "no movie loaded";
-  std::unique_ptr<SWFMovie> movie;
+  std::shared_ptr<const SWFMovie> movie;  // read-only once parsed, so players may share it
   std::unique_ptr<CSWFDisplayList> list;
   std::unique_ptr<CSWFRenderer> renderer;
   std::map<std::string, std::string> variables;
@@ -33,9 +38,10 @@ void CShockwaveFlash::SetMovie(const char* path) {
   m_p->list.reset();
   m_p->movie.reset();
   m_p->path = path ? path : "";
+  ++g_moviesParsed;
   SWFFileData file;
   std::string error;
-  auto movie = std::make_unique<SWFMovie>();
+  auto movie = std::make_shared<SWFMovie>();
   if (!ReadSWFFile(m_p->path, file, error) || !ParseSWFMovie(file, *movie, error)) {
     m_p->error = m_p->path + ": " + error;
     return;
@@ -45,6 +51,21 @@ void CShockwaveFlash::SetMovie(const char* path) {
   m_p->list = std::make_unique<CSWFDisplayList>(*m_p->movie);
   m_p->renderer = std::make_unique<CSWFRenderer>(*m_p->movie);
 }
+
+void CShockwaveFlash::ShareMovie(const CShockwaveFlash& loaded) {
+  if (&loaded == this) return;
+  m_p->renderer.reset();
+  m_p->list.reset();
+  m_p->movie = loaded.m_p->movie;
+  m_p->path = loaded.m_p->path;
+  m_p->error = loaded.m_p->error;
+  m_p->surface.reset();
+  if (!m_p->movie) return;
+  m_p->list = std::make_unique<CSWFDisplayList>(*m_p->movie);
+  m_p->renderer = std::make_unique<CSWFRenderer>(*m_p->movie);
+}
+
+long CShockwaveFlash::MoviesParsed() { return g_moviesParsed.load(); }
 
 std::string CShockwaveFlash::GetMovie() const { return m_p->path; }
 const std::string& CShockwaveFlash::GetLoadError() const { return m_p->error; }

@@ -21,6 +21,13 @@ class CShockwaveFlash {
   // Loads the movie at path (FWS or CWS), replacing the one held. Whether it loaded is told by
   // GetTotalFrames: negative when it did not, and GetLoadError says why.
   void SetMovie(const char* path);
+  // Shows the movie that loaded holds without reading the file again: the parsed movie is
+  // shared, while each control keeps its own frame, variables and painting. Without a movie
+  // there, none here either.
+  void ShareMovie(const CShockwaveFlash& loaded);
+  // Movies read and parsed from files so far in this process (each SetMovie is one), so a test
+  // can see how often a file was parsed.
+  static long MoviesParsed();
   std::string GetMovie() const;
   const std::string& GetLoadError() const;
 

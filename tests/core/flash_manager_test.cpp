@@ -117,6 +117,39 @@ TEST_F(FlashManagerTest, EachPosHasItsOwnPlayerAndTheTablesAreSeparate) {
   EXPECT_EQ(again->m_lTotalFrames, 2);
 }
 
+TEST_F(FlashManagerTest, EachMovieIsParsedOnceForBothPos) {
+  const std::string packed = WriteMovie("packed.swf", ColourMovie(4, 0x0C00, true));
+  for (const std::string& path : {six, packed}) {
+    SCOPED_TRACE(path);
+    const long before = CShockwaveFlash::MoviesParsed();
+    ASSERT_EQ(manager.RegisterMovie(1, path.c_str()), 0);
+    EXPECT_EQ(CShockwaveFlash::MoviesParsed() - before, 1);
+  }
+  // The players share the movie but not their frames: each pos paints its own.
+  Cw52SWFRender *player0 = nullptr, *player1 = nullptr;
+  manager.QueryMovie(0, 1, player0);
+  manager.QueryMovie(1, 1, player1);
+  ASSERT_NE(player0, nullptr);
+  ASSERT_NE(player1, nullptr);
+  player0->Forward();
+  player0->Forward();
+  player1->Forward();
+  CDIBCanvas canvas0, canvas1;
+  ASSERT_NE(canvas0.Create(320, 240, 32), nullptr);
+  ASSERT_NE(canvas1.Create(320, 240, 32), nullptr);
+  EXPECT_TRUE(player0->Paint(canvas0.GetDC()));
+  EXPECT_TRUE(player1->Paint(canvas1.GetDC()));
+  canvas0.ReleaseDC();
+  canvas1.ReleaseDC();
+  ExpectFrame(canvas0.GetBitmap(), 2);
+  ExpectFrame(canvas1.GetBitmap(), 1);
+  // A movie that does not parse is refused after one try.
+  const std::string broken = WriteMovie("broken.swf", Bytes{'C', 'W', 'S', 6, 40, 0, 0, 0, 1, 2, 3});
+  const long before = CShockwaveFlash::MoviesParsed();
+  EXPECT_EQ(manager.RegisterTextSWF(2, broken.c_str()), E_FAIL);
+  EXPECT_EQ(CShockwaveFlash::MoviesParsed() - before, 1);
+}
+
 TEST_F(FlashManagerTest, QueriesOutsideTheTablesGiveNothing) {
   ASSERT_EQ(manager.RegisterMovie(0, six.c_str()), 0);
   ASSERT_EQ(manager.RegisterTextSWF(24, six.c_str()), 0);
