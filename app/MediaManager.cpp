@@ -419,15 +419,18 @@ HRESULT MediaManager::RegisterMedia(int slot, int kind, const char* path, CDIBIm
   return 0;
 }
 
-HRESULT MediaManager::RegisterMovies() {
+void MediaManager::RegisterMovies() {
   CQelMovieManager* movies = m_pEngine->GetMovieManager();
-  if (!movies) return 0;
+  if (!movies) return;
   for (int slot = 0; slot < MediaSet::kSlots; ++slot) {
     const CString& entry = m_pMediaSet->GetEntry(kMovie, slot);
     if (entry.IsEmpty()) continue;
     const CString path = Locate(entry);
-    const HRESULT hr = movies->RegisterMovie(slot, path);
-    if (FAILED(hr)) return hr;
+    // A movie that cannot be played leaves its slot empty; the rest of the media still loads.
+    if (FAILED(movies->RegisterMovie(slot, path))) {
+      Log(0, "Can not regist movie.", path);
+      continue;
+    }
     CDIBImage image;
     std::error_code error;
     const auto size = fs::file_size(static_cast<const char*>(path), error);
@@ -450,7 +453,6 @@ HRESULT MediaManager::RegisterMovies() {
     }
     DrawThumbnail(kMovie, slot, image.IsCreated() ? &image : nullptr, entry, false);
   }
-  return 0;
 }
 
 void MediaManager::RegisterFlash(int category) {
@@ -502,8 +504,7 @@ HRESULT MediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
   Log(1, "MediaManager::InitDeviceObjects");
   if (m_pMediaSet) {
     Log(1, "Movie InitDeviceObjects");
-    const HRESULT hr = RegisterMovies();
-    if (FAILED(hr)) return hr;
+    RegisterMovies();
     Log(1, "FLASH InitDeviceObjects");
     RegisterFlash(kFlash);
     Log(1, "FLASH TEXT InitDeviceObjects");
@@ -565,7 +566,10 @@ void MediaManager::RegisterModels(IDirect3DDevice8* device) {
     CString path = Locate(entry);
     if (EndsWithNoCase(entry, "DXF")) {
       const CString converted = ConvertDXF(device, path);
-      if (converted.IsEmpty()) continue;
+      if (converted.IsEmpty()) {
+        Log(0, "Can not regist 3DModel.", path);
+        continue;
+      }
       m_pMediaSet->SetEntry(kModel, slot, converted);
       entry = path = converted;
     } else if (!EndsWithNoCase(entry, "QMX")) {

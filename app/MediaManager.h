@@ -82,7 +82,7 @@ class MediaManager {
   // Where an entry's file is here (stored paths may be upper-cased or come from Windows).
   CString Locate(const CString& entry) const;
   void Log(int level, const char* text, const char* detail = nullptr) const;
-  HRESULT RegisterMovies();
+  void RegisterMovies();
   void RegisterFlash(int category);
   void RegisterTextures(int category, int kind, IDirect3DDevice8* device, const char* failure, int lastSlot);
   void RegisterModels(IDirect3DDevice8* device);

@@ -41,9 +41,7 @@ class ExportTest : public AppTest {
   // holds still) under the blur mixer, and the end marker at seconds.
   static void MakeTake(double seconds, const std::string& sound) {
     CQelRenderEngine* engine = g_pScreenView->GetEngine();
-    engine->AllHide(0);
-    engine->QueryMixer("SoftBlur")->Show(0, true);
-    engine->QueryRender("Texture")->Show(0, true);
+    ShowOnly(engine, "Texture");
     TakeData* take = g_pMainFrame->GetTakeData();
     take->Reset();
     take->BeginRecording(0.0);

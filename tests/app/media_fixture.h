@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "QelMixerBase.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
 #include "app_fixture.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
@@ -19,6 +22,13 @@ inline void CopyBuiltMedia(ProgramFolder& folder) {
                 fs::copy_options::overwrite_existing);
   for (const char* media : {"Movie", "SWF", "TEXT", "Picture", "Texture", "3DModel"})
     fs::copy(built / media, folder.Root() / media, fs::copy_options::recursive);
+}
+
+// Only the layer shown at the output, under the blur mixer.
+inline void ShowOnly(CQelRenderEngine* engine, const char* layer) {
+  engine->AllHide(0);
+  engine->QueryMixer("SoftBlur")->Show(0, true);
+  engine->QueryRender(layer)->Show(0, true);
 }
 
 // Share of sampled pixels of the output window's latest picture that pass the test.

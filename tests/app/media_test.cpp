@@ -153,9 +153,7 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
     const auto showNext = [&] {
       ++index;
       if (index >= static_cast<int>(names.size())) return true;
-      engine->AllHide(0);
-      engine->QueryMixer("SoftBlur")->Show(0, true);
-      engine->QueryRender(names[static_cast<std::size_t>(index)].c_str())->Show(0, true);
+      ShowOnly(engine, names[static_cast<std::size_t>(index)].c_str());
       before = OutputPictures();
       shownAt = Clock::now();
       return false;
@@ -264,9 +262,7 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
   const auto magentaHue = [](const QColor& c) { return c.red() > c.green() + 30 && c.blue() > c.green() + 30; };
   const auto green = [](const QColor& c) { return c.green() > 150 && c.red() < 90 && c.blue() < 90; };
   const auto show = [&](const char* layer) {
-    engine->AllHide(0);
-    engine->QueryMixer("SoftBlur")->Show(0, true);
-    engine->QueryRender(layer)->Show(0, true);
+    ShowOnly(engine, layer);
     before = OutputPictures();
   };
   LoopScript script(
