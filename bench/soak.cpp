@@ -1,11 +1,15 @@
-// links: QelCore velmora_d3d8 velmora_d3dx
+// links: QelCore velmora_d3d8 velmora_d3dx velmora_app
 // A long show without a person: the program's layer tree on a headless device, rendered for a
 // given time while layers are shown and hidden, scenes recalled and media reloaded every few
-// seconds. Reports the growth of resident memory and the frames that failed.
+// seconds. The media are the program folder's sample media in every media folder, loaded and
+// reloaded by the program's own media manager with their slots swapped around, as a performer
+// swaps movies, pictures, models and Flash movies between songs. Reports the growth of
+// resident memory and the frames that failed.
 //
 //   bench_soak [SECONDS]   (default 600; an hour by hand: bench_soak 3600)
 #include <unistd.h>
 
+#include <QApplication>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -14,9 +18,12 @@
 #include <string>
 #include <vector>
 
-#include "QelMediaManager.h"
 #include "../tests/support/resident_memory.h"
+#include "MediaManager.h"
+#include "Qel3DModelManager.h"
+#include "QelFlashManager.h"
 #include "QelMixerBase.h"
+#include "QelMovieManager.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
@@ -38,6 +45,7 @@ struct Show {
   IDirect3DSurface8* back = nullptr;
   IDirect3DSurface8* depth = nullptr;
   CQelRenderEngine* engine = nullptr;
+  MediaManager media;
   fs::path folder;
   std::vector<CQelRenderBase*> layers;
 
@@ -46,8 +54,9 @@ struct Show {
     fs::create_directories(folder);
     fs::create_directory_symlink(program / "DLLs", folder / "DLLs");
     fs::create_directory_symlink(program / "System", folder / "System");
-    for (const char* media : {"Texture", "Picture", "Movie", "SWF", "3DModel", "TEXT"})
-      if (fs::exists(program / media)) fs::create_directory_symlink(program / media, folder / media);
+    // Copies: the media manager converts the DXF model into a Qmx file beside it.
+    for (const char* folderName : {"Texture", "Picture", "Movie", "SWF", "3DModel", "TEXT"})
+      if (fs::exists(program / folderName)) fs::copy(program / folderName, folder / folderName, fs::copy_options::recursive);
     setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     d3d = Direct3DCreate8(D3D_SDK_VERSION);
     if (!d3d) return false;
@@ -67,7 +76,10 @@ struct Show {
     engine->SetOffscreenSize(256);
     if (engine->LoadFlowFile(nullptr, (folder / "System/flow.dll").c_str()) != 0) return false;
     HandOverSurfaces();
-    if (engine->InitDeviceObjects(device) != 0 || engine->RestoreDeviceObjects(device) != 0) return false;
+    media.SetEngine(engine);
+    media.DefaultScan(folder.c_str());
+    if (media.InitDeviceObjects(device) != 0 || media.RestoreDeviceObjects(device) != 0) return false;
+    media.SelectDefaultSlots();
     CQelWorkFlow* flow = engine->GetRootWorkFlow();
     for (int i = 0; i < flow->GetRenderBaseNum(); ++i) layers.push_back(flow->GetRenderBase(i));
     for (int i = 0; i < engine->GetRenderBaseNum(); ++i) layers.push_back(engine->GetRenderBase(i));
@@ -89,8 +101,9 @@ struct Show {
 
   void Stop() {
     if (engine) {
-      engine->InvalidateDeviceObjects(device);
-      engine->DeleteDeviceObjects(device);
+      media.InvalidateDeviceObjects(device);
+      media.DeleteDeviceObjects(device);
+      media.SetEngine(nullptr);
       delete engine;
     }
     if (back) back->Release();
@@ -102,8 +115,12 @@ struct Show {
   }
 
   bool Frame(int pos, float time, float elapsed) {
-    return engine->FrameMove(pos, device, time, elapsed) == 0 && engine->Render(pos, device, time, elapsed) == 0 &&
-           device->Present(nullptr, nullptr, nullptr, nullptr) == D3D_OK;
+    const bool drawn = engine->FrameMove(pos, device, time, elapsed) == 0 &&
+                       engine->Render(pos, device, time, elapsed) == 0 &&
+                       device->Present(nullptr, nullptr, nullptr, nullptr) == D3D_OK;
+    // The program's idle pass between frames, which paints the Flash frames asked for.
+    engine->OnIdle();
+    return drawn;
   }
 
   // The preview's state applied to the output, as the apply button and a recalled scene do.
@@ -119,20 +136,61 @@ struct Show {
     return engine->Serialize(0, load);
   }
 
-  // Every picture of the texture folder loaded again into the texture slots, replacing the last.
-  int ReloadMedia(int round) {
-    int failed = 0, slot = 0;
-    std::error_code ec;
-    if (!fs::is_directory(folder / "Texture", ec)) return 0;
-    for (const auto& entry : fs::directory_iterator(folder / "Texture", ec)) {
-      IDirect3DTexture8* texture = nullptr;
-      if (CQelTextureManager::LoadFromFile(device, entry.path().c_str(), texture, D3DPOOL_MANAGED) != S_OK) {
-        ++failed;
-        continue;
-      }
-      engine->GetTextureManager()->RegisterTexture((slot++ + round) % 8, D3DPOOL_MANAGED, texture);
+  // The filled slots of each category turned round by one (the texture category's file slots
+  // only), then every medium loaded again as the program's reload does it. Returns the steps
+  // that failed and the media that did not come back.
+  int ReloadMedia() {
+    MediaSet* set = media.GetMediaSet();
+    for (int category = 0; category < MediaSet::kCategories; ++category) {
+      const int count = category == MediaManager::kTexture ? CQelTextureManager::kFirstLiveSlot : MediaSet::kSlots;
+      std::vector<int> filled;
+      std::vector<CString> entries;
+      for (int slot = 0; slot < count; ++slot)
+        if (!set->GetEntry(category, slot).IsEmpty()) {
+          filled.push_back(slot);
+          entries.push_back(set->GetEntry(category, slot));
+        }
+      for (std::size_t i = 0; i < filled.size(); ++i)
+        set->SetEntry(category, filled[i], entries[(i + 1) % entries.size()]);
     }
-    return failed;
+    int failed = 0;
+    for (const HRESULT hr : {media.InvalidateDeviceObjects(device), media.DeleteDeviceObjects(device),
+                             media.InitDeviceObjects(device), media.RestoreDeviceObjects(device)})
+      if (FAILED(hr)) ++failed;
+    return failed + (LoadedMedia() == FilledSlots() ? 0 : 1);
+  }
+
+  int FilledSlots() const {
+    int filled = 0;
+    for (int category = 0; category < MediaSet::kCategories; ++category)
+      for (int slot = 0; slot < CQelTextureManager::kFirstLiveSlot; ++slot)
+        if (!media.GetMediaSet()->GetEntry(category, slot).IsEmpty()) ++filled;
+    return filled;
+  }
+
+  // Slots of the engine's media managers that hold a medium, the live textures aside.
+  int LoadedMedia() const {
+    int loaded = 0;
+    CQelTextureManager* textures = engine->GetTextureManager();
+    for (int slot = 0; slot < CQelTextureManager::kFirstLiveSlot; ++slot) {
+      CString path;
+      engine->GetMovieManager()->QueryMovie(slot, path);
+      CDX8w52PrimObj_Mesh* mesh = nullptr;
+      engine->Get3DModelManager()->Query3DModel(slot, mesh);
+      Cw52SWFRender* flash = nullptr;
+      engine->GetFlashManager()->QueryMovie(0, slot, flash);
+      IDirect3DTexture8 *texture = nullptr, *bump = nullptr, *picture = nullptr;
+      IDirect3DCubeTexture8* cube = nullptr;
+      unsigned long width = 0, height = 0;
+      textures->QueryTexture(slot, texture, 0);
+      textures->QueryBump(slot, bump);
+      textures->QueryCube(slot, cube);
+      textures->RenderFromDIB(slot, picture, width, height, false);
+      loaded += !path.IsEmpty() + (mesh != nullptr) + (flash != nullptr) +
+                (engine->GetFlashManager()->QueryTextSWF(0, slot) != nullptr) + (texture != nullptr) +
+                (bump != nullptr) + (cube != nullptr) + (picture != nullptr);
+    }
+    return loaded;
   }
 };
 
@@ -141,15 +199,20 @@ struct Show {
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 600.0;
   const fs::path program = argc > 2 ? fs::path(argv[2]) : fs::path(VELMORA_PROGRAM_DIR);
+  // The media manager draws its thumbnails' captions with Qt.
+  setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  int qtArgc = 1;
+  QApplication qt(qtArgc, argv);
   Show show;
   if (!show.Start(program)) {
     std::fprintf(stderr, "soak: the show did not start (program folder %s)\n", program.c_str());
     show.Stop();
     return 2;
   }
+  std::printf("soak: %d media in the media set, %d loaded\n", show.FilledSlots(), show.LoadedMedia());
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
-  long frames = 0, frameErrors = 0, sceneErrors = 0, mediaErrors = 0;
+  long frames = 0, frameErrors = 0, sceneErrors = 0, mediaErrors = 0, reloads = 0;
   long warmKb = -1, lastReport = 0;
   unsigned seed = 12345;
   auto random = [&] {
@@ -190,10 +253,15 @@ int main(int argc, char** argv) {
     }
     if (showSecond >= nextMedia) {
       nextMedia += 7;
-      mediaErrors += show.ReloadMedia(static_cast<int>(showSecond));
+      mediaErrors += show.ReloadMedia();
+      ++reloads;
     }
-    // Memory is counted from the end of the first minute, once every cache has its fill.
-    if (warmKb < 0 && elapsed >= std::min(60.0, seconds / 10)) warmKb = ResidentKb();
+    // Memory is counted from the end of the show's first minute, once every cache has its fill
+    // and every change has come round a few times; on a slow machine from a third of the run.
+    if (warmKb < 0 && (showSecond >= std::min(60.0, seconds / 10) || elapsed >= seconds / 3)) {
+      warmKb = ResidentKb();
+      std::printf("soak: warm after %.0f s (%ld s of the show), resident %ld KB\n", elapsed, showSecond, warmKb);
+    }
     if (static_cast<long>(elapsed) / 60 > lastReport) {
       lastReport = static_cast<long>(elapsed) / 60;
       std::printf("soak: %ld min, %ld frames, resident %ld KB\n", lastReport, frames, ResidentKb());
@@ -206,7 +274,8 @@ int main(int argc, char** argv) {
               show.layers.size());
   std::printf("soak: resident %ld KB after warm-up, %ld KB at the end, growth %ld KB\n", warmKb, endKb,
               endKb - warmKb);
-  std::printf("soak: frame errors %ld, scene errors %ld, media errors %ld\n", frameErrors, sceneErrors, mediaErrors);
+  std::printf("soak: frame errors %ld, scene errors %ld, media errors %ld in %ld reloads of every medium\n",
+              frameErrors, sceneErrors, mediaErrors, reloads);
   show.Stop();
-  return frameErrors == 0 && sceneErrors == 0 ? 0 : 1;
+  return frameErrors == 0 && sceneErrors == 0 && mediaErrors == 0 ? 0 : 1;
 }
