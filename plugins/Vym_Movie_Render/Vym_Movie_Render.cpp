@@ -148,14 +148,20 @@ HRESULT CVym_Movie_Render::DoRenderSample(int pos, float elapsed) {
   manager->SetSETimePosition(m_llPlayPosition[pos]);
   manager->ForceRun();
   for (int sleeps = 0; info->m_dSampleTime < 0.0; ++sleeps) {
-    if (sleeps == kMaxWaitSleeps) return 0;  // no frame: the work texture keeps what it holds
+    if (sleeps == kMaxWaitSleeps) {
+      // No frame here (a movie whose frames end before its stated length): the work texture
+      // keeps what it holds and the movie starts over, rather than wait here every frame.
+      m_llPlayPosition[pos] = 0;
+      return 0;
+    }
     Sleep(1);
   }
 
   const float speed = m_pTempoSync->GetSelectedIndex(pos) == 1 ? CalcSpeedWeight(pos) : m_pSpeed->GetValue(pos) * 4.0f;
   m_llPlayPosition[pos] += static_cast<LONGLONG>(static_cast<double>(speed) * elapsed * 10000000.0);
-  // the end itself holds no frame: stopping there would wait out every later frame
-  if (m_llPlayPosition[pos] >= info->m_rtDuration) m_llPlayPosition[pos] = 0;
+  // A seek shows the nearest frame, so from the middle of the last frame to the end there is
+  // none: stopping there would wait out every later frame.
+  if (m_llPlayPosition[pos] >= info->m_rtDuration - info->m_rtTimePerFrame / 2) m_llPlayPosition[pos] = 0;
   // a negative speed would otherwise seek before the start for ever
   if (m_llPlayPosition[pos] < 0) m_llPlayPosition[pos] = 0;
 

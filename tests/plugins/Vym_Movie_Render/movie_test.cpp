@@ -360,6 +360,24 @@ TEST_F(MovieClips, PlayPositionAdvancesWithTheSpeedAndWraps) {
   EXPECT_EQ(layer->m_llPlayPosition[0], 0) << "past the end it starts again";
 }
 
+TEST_F(MovieClips, APositionWithoutAFrameStartsTheMovieOver) {
+  Play(0);
+  layer->m_pSpeed->SetValue(0, 0.25f);  // one movie second per second
+  ASSERT_EQ(Frame(0, 0.0f, 0.0f), 0);    // opens the movie
+  // The last frame starts at 9.8 s; a seek finds the nearest frame, so from 9.9 s on there is
+  // none and the movie starts over there.
+  layer->m_llPlayPosition[0] = 98 * kSecond / 10;
+  ASSERT_EQ(Frame(0, 0.0f, 0.15f), 0);
+  EXPECT_EQ(layer->m_llPlayPosition[0], 0);
+  // Frames that end before the movie's length: one wait for a frame, then the start again
+  // instead of the same wait on every later frame.
+  layer->m_llPlayPosition[0] = 995 * kSecond / 100;
+  ASSERT_EQ(Frame(0, 0.0f, 0.15f), 0);
+  EXPECT_EQ(layer->m_llPlayPosition[0], 0);
+  ASSERT_EQ(Frame(0, 0.0f, 0.5f), 0);
+  EXPECT_EQ(layer->m_llPlayPosition[0], kSecond / 2) << "the frame at the start arrived";
+}
+
 TEST_F(MovieClips, TempoSyncPlaysTheMovieInAPowerOfTwoOfBeats) {
   Play(0);
   engine->SetBPM(120);
