@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <QApplication>
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -214,6 +215,7 @@ int main(int argc, char** argv) {
   const auto start = Clock::now();
   long frames = 0, frameErrors = 0, sceneErrors = 0, mediaErrors = 0, reloads = 0;
   long warmKb = -1, lastReport = 0;
+  std::vector<long> afterReloadKb;
   unsigned seed = 12345;
   auto random = [&] {
     seed = seed * 1103515245u + 12345u;
@@ -255,6 +257,8 @@ int main(int argc, char** argv) {
       nextMedia += 7;
       mediaErrors += show.ReloadMedia();
       ++reloads;
+      // Memory rises and falls with every reload; read just after one, it is comparable.
+      if (warmKb >= 0) afterReloadKb.push_back(ResidentKb());
     }
     // Memory is counted from the end of the show's first minute, once every cache has its fill
     // and every change has come round a few times; on a slow machine from a third of the run.
@@ -274,6 +278,13 @@ int main(int argc, char** argv) {
               show.layers.size());
   std::printf("soak: resident %ld KB after warm-up, %ld KB at the end, growth %ld KB\n", warmKb, endKb,
               endKb - warmKb);
+  if (afterReloadKb.size() >= 2) {
+    const auto [low, high] = std::minmax_element(afterReloadKb.begin(), afterReloadKb.end());
+    std::printf("soak: resident just after each of the %zu reloads after warm-up: first %ld KB, last %ld KB, "
+                "growth %ld KB (lowest %ld KB, highest %ld KB)\n",
+                afterReloadKb.size(), afterReloadKb.front(), afterReloadKb.back(),
+                afterReloadKb.back() - afterReloadKb.front(), *low, *high);
+  }
   std::printf("soak: frame errors %ld, scene errors %ld, media errors %ld in %ld reloads of every medium\n",
               frameErrors, sceneErrors, mediaErrors, reloads);
   show.Stop();
