@@ -757,8 +757,11 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* srcI, const RECT* rects, UINT coun
     const POINT at = points ? points[i] : POINT{sr.left, sr.top};
     const RECT dr{at.x, at.y, at.x + (sr.right - sr.left), at.y + (sr.bottom - sr.top)};
     if (!src->ValidRect(sr) || !dst->ValidRect(dr)) return D3DERR_INVALIDCALL;
-    if (src->gpuOnly() && dst->gpuOnly() && info.upload == GlUpload::Bgra8) {
-      // Both live in GL only: copied there, rows already the same way up.
+    const bool gpuCopy = src->gpuOnly() && info.upload == GlUpload::Bgra8 &&
+                         (dst->gpuOnly() || dst->takesGpuCopies());
+    if (gpuCopy) {
+      // A render target into another, or into a texture that keeps a CPU copy: copied in GL,
+      // rows already the same way up; that CPU copy is read back only when it is next read.
       glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_.get());
       glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, src->glImageTarget(), src->glTexture(),
                              src->glLevel());
@@ -768,6 +771,7 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* srcI, const RECT* rects, UINT coun
                           sr.bottom - sr.top);
       glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_.get());
+      if (!dst->gpuOnly()) dst->MarkCpuStale();
       continue;
     }
     const UINT pitch = RowPitch(info, static_cast<UINT>(sr.right - sr.left));

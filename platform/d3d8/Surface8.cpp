@@ -109,6 +109,8 @@ HRESULT Surface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags
   if (!ValidRect(r)) return D3DERR_INVALIDCALL;
   BYTE* base = nullptr;
   if (HasCpu()) {
+    if (cpuStale_ && !lock.ok()) return D3DERR_INVALIDCALL;
+    SyncCpu();
     base = cpu_.data();
   } else {
     if (!lock.ok()) return D3DERR_INVALIDCALL;
@@ -169,6 +171,7 @@ HRESULT Surface8::ReadRect(const RECT& r, BYTE* dst, INT dstPitch) {
   const UINT b = info_->blockSize;
   const UINT rows = RowCount(*info_, static_cast<UINT>(r.bottom - r.top));
   if (HasCpu()) {
+    SyncCpu();
     CopyCpuRows(r, dst, dstPitch, false);
     return D3D_OK;
   }
@@ -201,6 +204,14 @@ HRESULT Surface8::WriteRect(const RECT& r, const BYTE* src, INT srcPitch) {
   glTexSubImage2D(imageTarget_, level_, r.left, r.top, static_cast<GLsizei>(w), static_cast<GLsizei>(rows), GL_BGRA,
                   GL_UNSIGNED_BYTE, bgra.data());
   return D3D_OK;
+}
+
+void Surface8::SyncCpu() {
+  if (!cpuStale_) return;
+  cpuStale_ = false;
+  // Only A8R8G8B8 levels take GPU copies: their bytes are GL's BGRA as they stand.
+  device_->ReadColour(texture_, imageTarget_, level_,
+                      RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)}, cpu_.data());
 }
 
 void Surface8::UploadRect(const RECT& r) {

@@ -57,6 +57,10 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
   GLenum glBindTarget() const { return bindTarget_; }
   // A colour surface held only by GL (render targets, back buffers): no CPU copy to keep.
   bool gpuOnly() const { return texture_ != 0 && cpu_.empty(); }
+  // A level with a CPU copy whose GL texture may take a copy made on the GPU: the CPU copy is
+  // then read back the next time something reads it, instead of on every copy.
+  bool takesGpuCopies() const { return texture_ != 0 && HasCpu() && info_->format == D3DFMT_A8R8G8B8; }
+  void MarkCpuStale() { cpuStale_ = true; }
   GLenum glImageTarget() const { return imageTarget_; }
   GLint glLevel() const { return level_; }
   GLuint glRenderbuffer() const { return renderbuffer_.get(); }
@@ -76,6 +80,8 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
   std::size_t Offset(const RECT& r) const;  // of the rectangle's first block in a level's bytes
   void CopyCpuRows(const RECT& r, BYTE* other, INT otherPitch, bool intoCpu);
   bool HasCpu() const { return !cpu_.empty(); }
+  // Brings a stale CPU copy up to what GL holds.
+  void SyncCpu();
   UINT Pitch() const { return RowPitch(*info_, width_); }
 
   Kind kind_;
@@ -94,6 +100,7 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
   std::vector<BYTE> cpu_;         // the CPU copy (what a lock returns) where one is kept
   std::vector<BYTE> lockBuffer_;  // a read-back of a GL-only surface while it is locked
   bool locked_ = false;
+  bool cpuStale_ = false;  // GL holds newer pixels than the CPU copy
   RECT lockRect_{};
   DWORD lockFlags_ = 0;
 };

@@ -7,6 +7,25 @@ namespace {
 
 using ResourceTest = DeviceTest;
 
+// Clears the back buffer and covers it with the texture on a pre-transformed quad, sampled as
+// the stage's defaults sample it.
+HRESULT DrawOverBackBuffer(IDirect3DDevice8* dev, IDirect3DTexture8* t) {
+  struct V {
+    float x, y, z, rhw;
+    float u, v;
+  };
+  const V q[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0}, {63.5f, -0.5f, 0.5f, 1, 1, 0}, {-0.5f, 63.5f, 0.5f, 1, 0, 1},
+                  {63.5f, 63.5f, 0.5f, 1, 1, 1}};
+  dev->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
+  dev->SetTexture(0, t);
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+  dev->BeginScene();
+  const HRESULT hr = dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V));
+  dev->EndScene();
+  dev->SetTexture(0, nullptr);
+  return hr;
+}
+
 TEST_F(ResourceTest, TextureLevelsDescribeTheMipChain) {
   IDirect3DTexture8* t = nullptr;
   ASSERT_EQ(dev_->CreateTexture(64, 16, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
@@ -101,21 +120,9 @@ TEST_F(ResourceTest, DxtStaysCompressedAndDrawsDecoded) {
   EXPECT_EQ(static_cast<BYTE*>(lr.pBits)[1], 0xF8);
   t->UnlockRect(0);
   // Drawn: a full-screen pre-transformed quad textured with it.
-  struct V {
-    float x, y, z, rhw;
-    float u, v;
-  };
-  const V q[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0}, {63.5f, -0.5f, 0.5f, 1, 1, 0}, {-0.5f, 63.5f, 0.5f, 1, 0, 1},
-                  {63.5f, 63.5f, 0.5f, 1, 1, 1}};
-  dev_->SetVertexShader(D3DFVF_XYZRHW | D3DFVF_TEX1);
-  dev_->SetTexture(0, t);
-  dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
-  dev_->BeginScene();
-  ASSERT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(V)), D3D_OK);
-  dev_->EndScene();
+  ASSERT_EQ(DrawOverBackBuffer(dev_, t), D3D_OK);
   const auto px = ReadBackBuffer();
   EXPECT_TRUE(Near(px[30 * kSize + 30], 1, 0, 0, 1));
-  dev_->SetTexture(0, nullptr);
   t->Release();
 }
 
@@ -150,6 +157,64 @@ TEST_F(ResourceTest, CopyRectsResultIsSeenByALaterLock) {
   level->Release();
   dst->Release();
   src->Release();
+}
+
+// A render target copied into a managed texture: what the texture draws and what its locks
+// see agree, through several copies and a lock that writes part of it in between.
+TEST_F(ResourceTest, CopyRectsFromARenderTargetIntoAManagedTextureIsSeenByDrawsAndLocks) {
+  IDirect3DTexture8* rt = nullptr;
+  ASSERT_EQ(dev_->CreateTexture(16, 16, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &rt), D3D_OK);
+  IDirect3DSurface8 *rts = nullptr, *bb = nullptr, *level = nullptr;
+  rt->GetSurfaceLevel(0, &rts);
+  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &bb);
+  ASSERT_EQ(dev_->SetRenderTarget(rts, nullptr), D3D_OK);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0x80FF0000, 1.0f, 0);  // red, half alpha
+  D3DVIEWPORT8 vp{4, 4, 4, 4, 0, 1};
+  dev_->SetViewport(&vp);
+  dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0xFF00FF00, 1.0f, 0);  // green at (4..7, 4..7)
+  ASSERT_EQ(dev_->SetRenderTarget(bb, nullptr), D3D_OK);
+
+  IDirect3DTexture8* t = TextureFromPixels(16, 16, std::vector<DWORD>(256, 0xFF0000FF));  // blue
+  ASSERT_NE(t, nullptr);
+  t->GetSurfaceLevel(0, &level);
+  const RECT green{4, 4, 8, 8}, red{0, 0, 4, 4};
+  const POINT topLeft{0, 0}, bottomRight{12, 12};
+  ASSERT_EQ(dev_->CopyRects(rts, &green, 1, level, &topLeft), D3D_OK);
+  // A lock of part of it after the copy keeps the copy around it.
+  D3DLOCKED_RECT lr{};
+  const RECT middle{8, 8, 12, 12};
+  ASSERT_EQ(t->LockRect(0, &lr, &middle, 0), D3D_OK);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x)
+      reinterpret_cast<DWORD*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = 0xFFFFFFFF;
+  ASSERT_EQ(t->UnlockRect(0), D3D_OK);
+  ASSERT_EQ(dev_->CopyRects(rts, &red, 1, level, &bottomRight), D3D_OK);
+
+  struct Want {
+    int x, y;
+    DWORD argb;
+  };
+  const Want wants[] = {{0, 0, 0xFF00FF00}, {3, 3, 0xFF00FF00}, {4, 4, 0xFF0000FF}, {8, 8, 0xFFFFFFFF},
+                        {11, 11, 0xFFFFFFFF}, {12, 12, 0x80FF0000}, {15, 15, 0x80FF0000}, {15, 0, 0xFF0000FF}};
+  ASSERT_EQ(t->LockRect(0, &lr, nullptr, D3DLOCK_READONLY), D3D_OK);
+  for (const Want& w : wants)
+    EXPECT_EQ(reinterpret_cast<const DWORD*>(static_cast<BYTE*>(lr.pBits) + w.y * lr.Pitch)[w.x], w.argb)
+        << "locked at " << w.x << "," << w.y;
+  t->UnlockRect(0);
+
+  // Drawn 4x larger with point sampling onto the back buffer.
+  ASSERT_EQ(DrawOverBackBuffer(dev_, t), D3D_OK);
+  const auto px = ReadBackBuffer();
+  for (const Want& w : wants) {
+    const Rgba c = Unpack(w.argb);
+    EXPECT_TRUE(Near(px[(w.y * 4 + 2) * kSize + w.x * 4 + 2], c.r / 255.f, c.g / 255.f, c.b / 255.f, 1, 1))
+        << "drawn at " << w.x << "," << w.y;
+  }
+  level->Release();
+  t->Release();
+  bb->Release();
+  rts->Release();
+  rt->Release();
 }
 
 TEST_F(ResourceTest, UpdateTextureCopiesEveryFaceAndLevel) {
