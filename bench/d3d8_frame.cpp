@@ -1,6 +1,7 @@
 // links: velmora_d3d8
-// Cost of a frame of 1000 small textured quads through a ring-locked dynamic vertex buffer, and
-// of presenting a 640x480 back buffer into a sink. Run headless with LIBGL_ALWAYS_SOFTWARE=1.
+// Cost of a frame of 1000 small textured quads through a ring-locked dynamic vertex buffer, of
+// presenting a 640x480 back buffer into a sink, and of copying a render target into a managed
+// texture. Run headless with LIBGL_ALWAYS_SOFTWARE=1.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -149,5 +150,52 @@ void BM_PresentCopiedIntoNewPicture(benchmark::State& state) {
   D3D8SetPresentSink(d.dev, nullptr);
 }
 BENCHMARK(BM_PresentCopiedIntoNewPicture)->Unit(benchmark::kMillisecond);
+
+// A 512 x 512 render target copied into a managed texture, as the live input samples the final
+// mix. state.range(0): 0 the copy alone (the texture is then only drawn with), 1 the copy and a
+// read-only lock of the texture, 2 the copy made through an image surface in system memory (the
+// way a copy between GL and a CPU copy goes), for the ratio in the same run.
+void BM_RenderTargetIntoManagedTexture(benchmark::State& state) {
+  Device d(state);
+  if (!d.dev) return;
+  IDirect3DDevice8* dev = d.dev;
+  IDirect3DTexture8 *target = nullptr, *managed = nullptr;
+  IDirect3DSurface8 *from = nullptr, *to = nullptr, *image = nullptr, *back = nullptr;
+  dev->CreateTexture(512, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target);
+  dev->CreateTexture(512, 512, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed);
+  dev->CreateImageSurface(512, 512, D3DFMT_A8R8G8B8, &image);
+  if (!target || !managed || !image) {
+    state.SkipWithError("no textures");
+  } else {
+    target->GetSurfaceLevel(0, &from);
+    managed->GetSurfaceLevel(0, &to);
+    dev->GetRenderTarget(&back);
+    DWORD colour = 0;
+    for (auto _ : state) {
+      dev->SetRenderTarget(from, nullptr);
+      dev->Clear(0, nullptr, D3DCLEAR_TARGET, colour += 0x010203, 1.0f, 0);
+      dev->SetRenderTarget(back, nullptr);
+      if (state.range(0) == 2) {
+        dev->CopyRects(from, nullptr, 0, image, nullptr);
+        dev->CopyRects(image, nullptr, 0, to, nullptr);
+      } else {
+        dev->CopyRects(from, nullptr, 0, to, nullptr);
+      }
+      if (state.range(0) == 1) {
+        D3DLOCKED_RECT lr{};
+        managed->LockRect(0, &lr, nullptr, D3DLOCK_READONLY);
+        benchmark::DoNotOptimize(static_cast<const BYTE*>(lr.pBits)[0]);
+        managed->UnlockRect(0);
+      }
+    }
+  }
+  SafeRelease(back);
+  SafeRelease(to);
+  SafeRelease(from);
+  SafeRelease(image);
+  SafeRelease(managed);
+  SafeRelease(target);
+}
+BENCHMARK(BM_RenderTargetIntoManagedTexture)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -184,16 +184,22 @@ void BM_AllLayers(benchmark::State& state) {
 BENCHMARK(BM_AllLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first frame of each layer shown for the first time after the device objects were
-// restored, against the same layer's steady frame: "first_over_steady" is the worst ratio.
+// restored, against the same layer's steady frame: a counter per layer, and "first_over_steady"
+// the worst of them.
 void BM_FirstShowOfEachLayer(benchmark::State& state) {
   Stage stage(state);
   if (!stage.Ready()) return;
   double worst = 0.0, firstTotal = 0.0;
   std::string worstName;
+  // The show's own first frames (the mixer's first drawing frame, the final pass, the present)
+  // are start-up, not a layer's first show: the last layer opens the show, and is measured last.
+  const int count = stage.LayerCount();
+  stage.Layer(count - 1)->Show(0, true);
+  for (int k = 0; k < 3; ++k) stage.Frame();
   for (auto _ : state) {
-    for (int i = 0; i < stage.LayerCount(); ++i) {
+    for (int i = 0; i < count; ++i) {
       CQelRenderBase* layer = stage.Layer(i);
-      for (int j = 0; j < stage.LayerCount(); ++j) stage.Layer(j)->Show(0, j == i);
+      for (int j = 0; j < count; ++j) stage.Layer(j)->Show(0, j == i);
       auto t0 = std::chrono::steady_clock::now();
       stage.Frame();
       const double first = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -202,6 +208,7 @@ void BM_FirstShowOfEachLayer(benchmark::State& state) {
       for (int k = 0; k < 4; ++k) stage.Frame();
       const double steady = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 4;
       firstTotal += first;
+      state.counters[layer->GetInstanceID()] = first / steady;
       if (first / steady > worst) {
         worst = first / steady;
         worstName = layer->GetInstanceID();
