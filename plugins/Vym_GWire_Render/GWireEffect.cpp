@@ -6,6 +6,7 @@
 #include "DX8DynamicIB.h"
 #include "DX8DynamicVB.h"
 #include "DX8Shader.h"
+#include "DX8w52PrimObj_WireCube.h"
 #include "DX8w52PrimObject.h"
 #include "HeadUpText.h"
 #include "win/crt.h"
@@ -26,6 +27,42 @@ void PutVertex(CDX8w52PrimObjectVertex& v, float x, float y, float z) {
 void LineArtProjection(D3DXMATRIXA16& projection) {
   D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
 }
+
+// The whole grid as one shape: the wire cube repeated, each copy moved to its place, so the
+// grid is one draw in one state instead of a draw and a transform per cube. Writes the 32-byte
+// vertices of BuildShape.
+class CubeGrid final : public CDX8w52PrimObject {
+ public:
+  CubeGrid(int side, float spacing, float level, float time)
+      : side_(side), spacing_(spacing), level_(level), time_(time) {}
+  DWORD GetNumVertices() override { return Cubes() * cube_.GetNumVertices(); }
+  DWORD GetNumIndices() override { return Cubes() * cube_.GetNumIndices(); }
+  void Generate(void* pVertex, WORD* pIndex, int stride, int kind) override {
+    const DWORD corners = cube_.GetNumVertices(), edges = cube_.GetNumIndices();
+    cube_.Generate(pVertex, pIndex, stride, kind);
+    const auto* first = static_cast<const CDX8w52PrimObjectVertex*>(pVertex);
+    auto* v = static_cast<CDX8w52PrimObjectVertex*>(pVertex);
+    const float start = -static_cast<float>(side_) * 0.5f * spacing_;
+    // Backwards, so the first cube's corners are read before they are moved.
+    for (int k = Cubes() - 1; k >= 0; --k) {
+      const float z = start + static_cast<float>(k / side_) * spacing_;
+      const float x = start + static_cast<float>(k % side_) * spacing_;
+      const D3DXVECTOR3 at(x, CGWireEffect::WaveHeight(x, z, level_, time_), z);
+      for (DWORD i = 0; i < corners; ++i) {
+        v[k * corners + i] = first[i];
+        v[k * corners + i].p += at;
+      }
+      if (pIndex)
+        for (DWORD i = 0; i < edges; ++i) pIndex[k * edges + i] = static_cast<WORD>(pIndex[i] + k * corners);
+    }
+  }
+
+ private:
+  int Cubes() const { return side_ * side_; }
+  CDX8w52PrimObj_WireCube cube_;
+  int side_;
+  float spacing_, level_, time_;
+};
 
 }  // namespace
 
@@ -170,30 +207,23 @@ void CGWireEffect::SetFigureStates(int pos, IDirect3DDevice8* device) {
 
 void CGWireEffect::RenderGrid(int pos, IDirect3DDevice8* device, float time) {
   const int n = GridSide(pos);
-  const bool cube = BuildWireCube(1.0f, 1.0f, 1.0f);
-  if (cube) device->SetIndices(m_pDynamicIB->m_pIB, m_dwVBOffset / kStride);
+  // Rows away from the viewer, columns to the right, riding the wave; in silence every cube
+  // stands on the origin.
+  CubeGrid grid(n, m_fLevel[pos] * 4.5f, m_fSoundLevel, time);
+  const bool cubes = BuildShape(grid);
+  if (cubes) device->SetIndices(m_pDynamicIB->m_pIB, m_dwVBOffset / kStride);
   SetFigureStates(pos, device);
 
   m_vLookAt[pos] = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   const D3DXVECTOR3 up(0.0f, 1.0f, 0.0f);
   D3DXMatrixLookAtLH(&m_matView, &m_vEye[pos], &m_vLookAt[pos], &up);
 
-  if (cube) {
-    const float d = m_fLevel[pos] * 4.5f;
-    const float start = -static_cast<float>(n) * 0.5f * d;
-    const float level = m_fSoundLevel;
+  if (cubes) {
+    D3DXMATRIXA16 identity;
+    D3DXMatrixIdentity(&identity);
+    CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device, identity, m_matView, m_matProjection);
     device->SetRenderState(D3DRS_EDGEANTIALIAS, TRUE);
-    for (int row = 0; row < n; ++row) {
-      const float z = start + static_cast<float>(row) * d;
-      for (int column = 0; column < n; ++column) {
-        const float x = start + static_cast<float>(column) * d;
-        D3DXMATRIXA16 world, wvp;
-        D3DXMatrixTranslation(&world, x, WaveHeight(x, z, level, time), z);
-        CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, m_matView, m_matProjection);
-        device->SetVertexShaderConstant(SHADER_CV_WORLDVIEWPROJ, &wvp, 4);
-        device->DrawIndexedPrimitive(D3DPT_LINELIST, 0, 8, m_dwIBOffset, 16);
-      }
-    }
+    device->DrawIndexedPrimitive(D3DPT_LINELIST, 0, grid.GetNumVertices(), m_dwIBOffset, grid.GetNumIndices() / 2);
     device->SetRenderState(D3DRS_EDGEANTIALIAS, FALSE);
   }
 

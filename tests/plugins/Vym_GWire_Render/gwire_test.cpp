@@ -2,6 +2,7 @@
 // recording device: the grid of wire cubes with its beat camera, the line art and the chords.
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <set>
 #include <string>
 #include <utility>
@@ -228,44 +229,54 @@ void ExpectMatrixNear(const float* got, const D3DXMATRIXA16& want, const std::st
   for (int i = 0; i < 16; ++i) EXPECT_NEAR(got[i], want.m[i / 4][i % 4], 1e-4f) << what << " element " << i;
 }
 
+// The grid's one draw: side x side wire cubes of half size 1 in one line list, cube k at
+// `place(k)`, all under the camera's transform alone.
+void ExpectCubeGrid(Figure& f, int side, const std::function<D3DXVECTOR3(int)>& place) {
+  const DrawingDevice& device = f.Device();
+  ExpectFigureStates(device);
+  ASSERT_EQ(device.drawn.size(), 1u) << "one draw for the whole grid; no head-up lines without a font";
+  const DrawingDevice::Draw& draw = device.drawn[0];
+  const CGWireEffect& e = f.effect;
+  const int cubes = side * side;
+  EXPECT_EQ(draw.type, D3DPT_LINELIST);
+  ASSERT_TRUE(draw.indexed);
+  EXPECT_EQ(draw.first, e.m_dwIBOffset);
+  ASSERT_EQ(draw.primitives, 16u * cubes) << "16 lines a cube";
+  EXPECT_EQ(draw.baseVertex, e.m_dwVBOffset / 32);
+  D3DXMATRIXA16 identity, wvp;
+  D3DXMatrixIdentity(&identity);
+  CDX8Shader::Make_WORLDVIEWPROJ(wvp, identity, e.m_matView, e.m_matProjection);
+  ExpectMatrixNear(draw.wvp, wvp, "the camera alone");
+
+  const CDX8w52PrimObjectVertex* v = f.on.Vertices(draw.baseVertex);
+  const WORD* indices = f.on.Indices(draw.first);
+  for (int k = 0; k < cubes; ++k) {
+    const D3DXVECTOR3 at = place(k);
+    for (int i = 0; i < 8; ++i) {
+      const D3DXVECTOR3 corner = v[8 * k + i].p - at;
+      EXPECT_NEAR(std::fabs(corner.x), 1.0f, 1e-4f) << "cube " << k;
+      EXPECT_NEAR(std::fabs(corner.y), 1.0f, 1e-4f) << "cube " << k;
+      EXPECT_NEAR(std::fabs(corner.z), 1.0f, 1e-4f) << "cube " << k;
+    }
+    // each cube's lines join its own corners, in the first cube's pattern
+    for (int i = 0; i < 32; ++i) EXPECT_EQ(indices[32 * k + i], indices[i] + 8 * k) << "cube " << k;
+  }
+  for (int i = 0; i < 32; ++i) EXPECT_LT(indices[i], 8);
+}
+
 TEST(GWireGrid, FieldOfWireCubesSpreadAndRippledByTheSound) {
   Figure f;
   CGWireEffect& e = f.effect;
   e.m_fSoundLevel = 0.4f;
   const float time = 1.25f;
   f.Frame(0, time, 0.1f);
-  const DrawingDevice& device = f.Device();
-  ExpectFigureStates(device);
-  ASSERT_EQ(device.drawn.size(), 256u) << "16 x 16 cubes; no head-up lines without a font";
   EXPECT_TRUE(e.m_vEye[0] == D3DXVECTOR3(0.0f, 0.0f, -10.0f)) << "no beat yet";
-
-  // one wire cube of half size 1 in the buffers, every cube drawn from it
-  const UINT base = e.m_dwVBOffset / 32;
-  const CDX8w52PrimObjectVertex* v = f.on.Vertices(base);
-  for (int i = 0; i < 8; ++i) {
-    EXPECT_EQ(std::fabs(v[i].p.x), 1.0f);
-    EXPECT_EQ(std::fabs(v[i].p.y), 1.0f);
-    EXPECT_EQ(std::fabs(v[i].p.z), 1.0f);
-  }
-  const WORD* indices = f.on.Indices(e.m_dwIBOffset);
-  for (int i = 0; i < 32; ++i) EXPECT_LT(indices[i], 8);
-
+  // row by row away from the viewer, column by column to the right, riding the wave
   const float d = 0.4f * 4.5f, start = -16.0f * 0.5f * d;
-  for (std::size_t k = 0; k < device.drawn.size(); ++k) {
-    const DrawingDevice::Draw& draw = device.drawn[k];
-    EXPECT_EQ(draw.type, D3DPT_LINELIST);
-    ASSERT_TRUE(draw.indexed);
-    EXPECT_EQ(draw.first, e.m_dwIBOffset);
-    EXPECT_EQ(draw.primitives, 16u);
-    EXPECT_EQ(draw.baseVertex, base);
-    // row by row away from the viewer, column by column to the right, riding the wave
+  ExpectCubeGrid(f, 16, [&](int k) {
     const float z = start + static_cast<float>(k / 16) * d, x = start + static_cast<float>(k % 16) * d;
-    const float y = std::sin(z * 0.4f * 0.5f + x * 0.4f + 8.0f * time) * 0.4f;
-    D3DXMATRIXA16 world, wvp;
-    D3DXMatrixTranslation(&world, x, y, z);
-    CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, e.m_matView, e.m_matProjection);
-    ExpectMatrixNear(draw.wvp, wvp, "cube " + std::to_string(k));
-  }
+    return D3DXVECTOR3(x, std::sin(z * 0.4f * 0.5f + x * 0.4f + 8.0f * time) * 0.4f, z);
+  });
   EXPECT_NE(CGWireEffect::WaveHeight(0.0f, 0.0f, 0.4f, 0.1f), CGWireEffect::WaveHeight(0.0f, 0.0f, 0.4f, 0.2f))
       << "the wave travels with the time";
 }
@@ -273,13 +284,7 @@ TEST(GWireGrid, FieldOfWireCubesSpreadAndRippledByTheSound) {
 TEST(GWireGrid, SilenceCollapsesTheGridToOnePointAndThePreviewDrawsSixteen) {
   Figure f;
   f.Frame(1, 3.0f, 0.1f);
-  const DrawingDevice& device = f.Device();
-  ExpectFigureStates(device);
-  ASSERT_EQ(device.drawn.size(), 16u);
-  D3DXMATRIXA16 wvp, world;
-  D3DXMatrixIdentity(&world);
-  CDX8Shader::Make_WORLDVIEWPROJ(wvp, world, f.effect.m_matView, f.effect.m_matProjection);
-  for (const DrawingDevice::Draw& draw : device.drawn) ExpectMatrixNear(draw.wvp, wvp, "every cube at the origin");
+  ExpectCubeGrid(f, 4, [](int) { return D3DXVECTOR3(0.0f, 0.0f, 0.0f); });
 }
 
 TEST(GWireGrid, CameraJumpsToTheTableOnEachBeatOnly) {
