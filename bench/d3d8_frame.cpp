@@ -4,6 +4,7 @@
 // texture. Run headless with LIBGL_ALWAYS_SOFTWARE=1.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -128,6 +129,37 @@ void BM_Present640x480(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 640 * 480 * 4);
 }
 BENCHMARK(BM_Present640x480)->Unit(benchmark::kMillisecond);
+
+// The output window's way: pictures taken one present late into the window's own reused image.
+// Each turn clears the back buffer (the frame's drawing) and presents; only the present is timed,
+// as the render thread spends it.
+struct LateSink : ID3D8PresentSink {
+  std::vector<BYTE> picture;
+  BYTE* PictureBuffer(HWND, UINT width, UINT height) override {
+    picture.resize(static_cast<std::size_t>(width) * height * 4);
+    return picture.data();
+  }
+  bool TakesPicturesLate() const override { return true; }
+  void OnPresent(IDirect3DSwapChain8*, HWND, const BYTE* bgra, UINT, UINT, INT) override {
+    benchmark::DoNotOptimize(bgra[0]);
+  }
+};
+
+void BM_PresentTakenLate640x480(benchmark::State& state) {
+  Device d(state);
+  if (!d.dev) return;
+  LateSink sink;
+  D3D8SetPresentSink(d.dev, &sink);
+  int frame = 0;
+  for (auto _ : state) {
+    d.dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, frame++ & 0xFF, 30), 1.0f, 0);
+    const auto started = std::chrono::steady_clock::now();
+    d.dev->Present(nullptr, nullptr, nullptr, nullptr);
+    state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
+  }
+  D3D8SetPresentSink(d.dev, nullptr);
+}
+BENCHMARK(BM_PresentTakenLate640x480)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 // The output window's way before: the picture read back at once and copied into a new image.
 struct CopyingSink : ID3D8PresentSink {

@@ -45,7 +45,7 @@ void Labels(benchmark::State& state, bool changingText) {
     dev->SetRenderState(D3DRS_ZENABLE, FALSE);
     int frame = 0;
     char text[64];
-    for (auto _ : state) {
+    auto labels = [&] {
       dev->BeginScene();
       for (int i = 0; i < 100; ++i) {
         // a rail station's name and speed: the same every frame, or a figure that counts
@@ -62,7 +62,9 @@ void Labels(benchmark::State& state, bool changingText) {
       const POINT at{0, 0};
       dev->CopyRects(bb, &r, 1, one, &at);
       ++frame;
-    }
+    };
+    labels();  // the face matched and its glyphs loaded once, out of the figure
+    for (auto _ : state) labels();
     dev->SetTexture(0, nullptr);
     one->Release();
     bb->Release();
