@@ -1,12 +1,13 @@
 // The operator's 36 scenes, the 12 x 3 grid of their thumbnails that the scene-grid pane shows
-// (columns F1-F12, rows none, Shift, Ctrl), and the scene file: a signature and one record per
-// slot, which take files also carry.
+// (columns F1-F12, rows none, Shift, Ctrl), and the scene file (SceneFile), which take files
+// also carry.
 #pragma once
 
 #include <array>
 #include <memory>
 #include <vector>
 
+#include "SceneFile.h"
 #include "SceneSlot.h"
 #include "mfc/carchive.h"
 #include "mfc/cstring.h"
@@ -15,14 +16,12 @@ class CDIBImage;
 
 class SceneBank {
  public:
-  static constexpr int kSlots = 36;
+  static constexpr int kSlots = SceneFile::kSlots;
   static constexpr int kColumns = 12;
   static constexpr int kCellSize = 50;
   static constexpr int kThumbnailSize = 44;
   static constexpr int kGridWidth = 600;
   static constexpr int kGridHeight = 150;
-  static constexpr const char* kSignature = "8BD20334-2D0C-4ad8-A525-8C656EB78776";
-  static constexpr int kSignatureLength = 36;
 
   SceneBank();
   ~SceneBank();
@@ -33,10 +32,9 @@ class SceneBank {
   void Clear();
   void ClearSlot(int slot);
   void DrawCell(int slot);
-  // Storing writes the signature and the 36 records. Loading reads into this bank, which is
-  // cleared first; a wrong signature, a record that does not fit the bytes left, or a slot byte
-  // that is neither the slot's index nor 255 returns false (the bank is then partly filled, so
-  // callers load into a fresh bank and keep it only on success).
+  // Stores or loads the scene file (SceneFile). Loading clears this bank first and draws the
+  // cells it filled; on false the bank is partly filled, so callers load into a fresh bank and
+  // keep it only on success.
   bool Serialize(CArchive& ar);
   // Exchanges everything but the object itself, so the grid the panes hold stays current.
   void Swap(SceneBank& other);
@@ -53,12 +51,10 @@ class SceneBank {
   static CString GetCaption(int slot);
 
  private:
-  bool LoadSlot(CArchive& ar, int slot);
-  void StoreSlot(CArchive& ar, int slot);
   void CopySkin(int x, int y, int width, int height);
   void DrawCaption(int slot, int x, int y);
 
-  std::array<SceneSlot, kSlots> m_slots;
+  SceneFile::Slots m_slots;
   std::unique_ptr<CDIBImage> m_pGridImage;
   bool m_bChanged = false;
   // Holds the largest block read, so loads do not allocate per slot.

@@ -2,9 +2,6 @@
 
 #include <cstring>
 
-#include "MainFrame.h"
-#include "velmScreenView.h"
-#include "velmTakePlayerFrm.h"
 #include "win/findfile.h"
 #include "win/storedpath.h"
 
@@ -12,8 +9,6 @@ namespace {
 
 // The smallest event record: its time and type.
 constexpr ULONGLONG kMinEventBytes = 5;
-
-int Stamp(double t, double start) { return static_cast<int>((t - start) * 100.0); }
 
 }  // namespace
 
@@ -34,14 +29,8 @@ void TakeData::ClearEvents() {
   m_nPlayPosition = kNoPosition;
 }
 
-void TakeData::BeginRecording(double t) {
-  m_bChanged = true;
-  if (g_pTakePlayerFrm) m_iTempo = g_pTakePlayerFrm->GetTempo();
-  m_dStartTime = t;
-}
-
 TakeEvent* TakeData::Append(double t, BYTE type) {
-  m_events.push_back(std::make_unique<TakeEvent>(Stamp(t, m_dStartTime), type));
+  m_events.push_back(std::make_unique<TakeEvent>(Stamp(t), type));
   return m_events.back().get();
 }
 
@@ -68,43 +57,6 @@ CMemFile* TakeData::AddLayerEvent(double t, BYTE mixer, const char* layer) {
 CMemFile* TakeData::AddArcballEvent(double t) { return Append(t, TakeEvent::kArcBall)->m_pBody.get(); }
 
 void TakeData::AddEndMarker(double t) { Append(t, TakeEvent::kEnd); }
-
-void TakeData::BeginPlayback(double t) {
-  m_dStartTime = t;
-  if (g_pTakePlayerFrm) g_pTakePlayerFrm->SetTempo(m_iTempo);
-  m_nPlayPosition = m_events.empty() ? kNoPosition : 0;
-}
-
-bool TakeData::Play(double t, bool exporting) {
-  const int now = Stamp(t, m_dStartTime);
-  if (now > kMaxPlayTime) return false;
-  // Due events change the output between frames; an export plays them on the render thread
-  // itself, between its frames already.
-  const bool due = m_nPlayPosition < m_events.size() && m_events[m_nPlayPosition]->m_iTime < now;
-  // The panes show what the played events changed once the output may draw again; an export
-  // touches no window.
-  struct ShowPlayed {
-    bool show;
-    ~ShowPlayed() {
-      if (show && g_pMainFrame) g_pMainFrame->ShowPlayedEvents();
-    }
-  } showPlayed{due && !exporting};
-  velmScreenView::FrameHold hold(due && !exporting);
-  while (m_nPlayPosition < m_events.size() && m_events[m_nPlayPosition]->m_iTime < now) {
-    TakeEvent* event = m_events[m_nPlayPosition].get();
-    event->Play();
-    if (event->m_byType == TakeEvent::kEnd) {
-      if (exporting || !m_bLoop) return false;
-      if (g_pMainFrame)
-        g_pMainFrame->PlayTake();
-      else
-        BeginPlayback(t);
-      return true;
-    }
-    ++m_nPlayPosition;
-  }
-  return m_nPlayPosition < m_events.size();
-}
 
 int TakeData::GetLength() const { return m_events.empty() ? 0 : m_events.back()->m_iTime; }
 

@@ -73,6 +73,8 @@ class TakeData {
  private:
   static constexpr std::size_t kNoPosition = static_cast<std::size_t>(-1);
   TakeEvent* Append(double t, BYTE type);
+  // Hundredths of a second since the start time, truncated.
+  int Stamp(double t) const { return static_cast<int>((t - m_dStartTime) * 100.0); }
 
   BYTE m_byFlags = 0;
   CString m_strSound;
