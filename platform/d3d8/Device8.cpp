@@ -29,18 +29,6 @@ DeviceGlLock::~DeviceGlLock() { device_->UnlockGl(); }
 
 namespace {
 
-DWORD FloatBits(float f) {
-  DWORD d;
-  std::memcpy(&d, &f, 4);
-  return d;
-}
-
-D3DMATRIX Identity() {
-  D3DMATRIX m{};
-  m._11 = m._22 = m._33 = m._44 = 1.0f;
-  return m;
-}
-
 // Drains GL's error flags; true when the GL ran out of memory since the last call.
 bool GlOutOfMemory() {
   bool oom = false;
@@ -69,15 +57,6 @@ void CopyOpaque(const BYTE* from, BYTE* to, std::size_t count) {
     px |= 0xFF000000u;  // BGRA bytes in a little-endian word: alpha is the top byte
     std::memcpy(to + i * 4, &px, 4);
   }
-}
-
-template <class T>
-void Rebind(T*& slot, T* value) {
-  if (slot == value) return;
-  if (value) value->AddRef();
-  T* old = slot;
-  slot = value;
-  if (old) old->Release();
 }
 
 }  // namespace
@@ -285,8 +264,7 @@ HRESULT Device8::CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& in) {
     p.counted = false;  // the device's own: not one the application must release before Reset
     autoDepth_ = new Surface8(this, p);
   }
-  Rebind(renderTarget_, implicitChain_->backBuffer());
-  Rebind(depthStencil_, autoDepth_);
+  state_.BindTargets(implicitChain_->backBuffer(), autoDepth_);
   return D3D_OK;
 }
 
@@ -425,8 +403,7 @@ HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* pp) {
     // As on Direct3D 8: the device stays unusable until every default-pool object is gone.
     lost_ = true;
     focusBack_ = true;
-    Rebind(renderTarget_, implicitChain_ ? implicitChain_->backBuffer() : nullptr);
-    Rebind(depthStencil_, autoDepth_);
+    state_.BindTargets(implicitChain_ ? implicitChain_->backBuffer() : nullptr, autoDepth_);
     return D3DERR_INVALIDCALL;
   }
   SafeRelease(implicitChain_);
@@ -444,88 +421,21 @@ HRESULT Device8::Reset(D3DPRESENT_PARAMETERS* pp) {
   return D3D_OK;
 }
 
-void Device8::ReleaseBindings() {
-  for (auto& t : textures_) SafeRelease(t);
-  for (auto& s : streams_) {
-    if (s.buffer) s.buffer->Release();
-    s = Stream{};
-  }
-  if (indices_) indices_->Release();
-  indices_ = nullptr;
-  baseVertexIndex_ = 0;
-  Surface8* rt = renderTarget_;
-  Surface8* ds = depthStencil_;
-  renderTarget_ = depthStencil_ = nullptr;
-  if (rt) rt->Release();
-  if (ds) ds->Release();
-}
+void Device8::ReleaseBindings() { state_.ReleaseBindings(); }
 
 void Device8::SetDefaultState() {
-  std::memset(rs_, 0, sizeof(rs_));
-  rs_[D3DRS_ZENABLE] = params_.EnableAutoDepthStencil ? D3DZB_TRUE : D3DZB_FALSE;
-  rs_[D3DRS_FILLMODE] = D3DFILL_SOLID;
-  rs_[D3DRS_SHADEMODE] = D3DSHADE_GOURAUD;
-  rs_[D3DRS_ZWRITEENABLE] = TRUE;
-  rs_[D3DRS_LASTPIXEL] = TRUE;
-  rs_[D3DRS_SRCBLEND] = D3DBLEND_ONE;
-  rs_[D3DRS_DESTBLEND] = D3DBLEND_ZERO;
-  rs_[D3DRS_CULLMODE] = D3DCULL_CCW;
-  rs_[D3DRS_ZFUNC] = D3DCMP_LESSEQUAL;
-  rs_[D3DRS_ALPHAFUNC] = D3DCMP_ALWAYS;
-  rs_[D3DRS_FOGEND] = FloatBits(1.0f);
-  rs_[D3DRS_FOGDENSITY] = FloatBits(1.0f);
-  rs_[D3DRS_STENCILFAIL] = rs_[D3DRS_STENCILZFAIL] = rs_[D3DRS_STENCILPASS] = D3DSTENCILOP_KEEP;
-  rs_[D3DRS_STENCILFUNC] = D3DCMP_ALWAYS;
-  rs_[D3DRS_STENCILMASK] = rs_[D3DRS_STENCILWRITEMASK] = 0xFFFFFFFF;
-  rs_[D3DRS_TEXTUREFACTOR] = 0xFFFFFFFF;
-  rs_[D3DRS_CLIPPING] = TRUE;
-  rs_[D3DRS_LIGHTING] = TRUE;
-  rs_[D3DRS_COLORVERTEX] = TRUE;
-  rs_[D3DRS_LOCALVIEWER] = TRUE;
-  rs_[D3DRS_DIFFUSEMATERIALSOURCE] = D3DMCS_COLOR1;
-  rs_[D3DRS_SPECULARMATERIALSOURCE] = D3DMCS_COLOR2;
-  rs_[D3DRS_POINTSIZE] = FloatBits(1.0f);
-  rs_[D3DRS_POINTSCALE_A] = FloatBits(1.0f);
-  rs_[D3DRS_MULTISAMPLEANTIALIAS] = TRUE;
-  rs_[D3DRS_MULTISAMPLEMASK] = 0xFFFFFFFF;
-  rs_[D3DRS_PATCHSEGMENTS] = FloatBits(1.0f);
-  rs_[D3DRS_POINTSIZE_MAX] = FloatBits(caps_.MaxPointSize > 0 ? caps_.MaxPointSize : 64.0f);
-  rs_[D3DRS_COLORWRITEENABLE] = 0xF;
-  rs_[D3DRS_BLENDOP] = D3DBLENDOP_ADD;
-  rs_[D3DRS_POSITIONORDER] = D3DORDER_CUBIC;
-  rs_[D3DRS_NORMALORDER] = D3DORDER_LINEAR;
-  for (DWORD s = 0; s < kMaxStages; ++s) {
-    DWORD* t = tss_[s];
-    std::memset(t, 0, sizeof(tss_[s]));
-    t[D3DTSS_COLOROP] = s == 0 ? D3DTOP_MODULATE : D3DTOP_DISABLE;
-    t[D3DTSS_COLORARG1] = D3DTA_TEXTURE;
-    t[D3DTSS_COLORARG2] = D3DTA_CURRENT;
-    t[D3DTSS_ALPHAOP] = s == 0 ? D3DTOP_SELECTARG1 : D3DTOP_DISABLE;
-    t[D3DTSS_ALPHAARG1] = D3DTA_TEXTURE;
-    t[D3DTSS_ALPHAARG2] = D3DTA_CURRENT;
-    t[D3DTSS_TEXCOORDINDEX] = s;
-    t[D3DTSS_ADDRESSU] = t[D3DTSS_ADDRESSV] = t[D3DTSS_ADDRESSW] = D3DTADDRESS_WRAP;
-    t[D3DTSS_MAGFILTER] = t[D3DTSS_MINFILTER] = D3DTEXF_POINT;
-    t[D3DTSS_MIPFILTER] = D3DTEXF_NONE;
-    t[D3DTSS_MAXANISOTROPY] = 1;
-    t[D3DTSS_COLORARG0] = t[D3DTSS_ALPHAARG0] = t[D3DTSS_RESULTARG] = D3DTA_CURRENT;
-  }
-  transforms_.clear();
-  material_ = D3DMATERIAL8{};
-  lights_.clear();
-  std::memset(clipPlanes_, 0, sizeof(clipPlanes_));
-  vertexShader_ = 0;
-  pixelShader_ = 0;
+  state_.SetDefaults(params_.EnableAutoDepthStencil != FALSE, caps_.MaxPointSize);
   ResetViewportToTarget();
   ++stateVersion_;
 }
 
 void Device8::ResetViewportToTarget() {
-  viewport_.X = viewport_.Y = 0;
-  viewport_.Width = renderTarget_ ? renderTarget_->width() : params_.BackBufferWidth;
-  viewport_.Height = renderTarget_ ? renderTarget_->height() : params_.BackBufferHeight;
-  viewport_.MinZ = 0.0f;
-  viewport_.MaxZ = 1.0f;
+  D3DVIEWPORT8 v{};
+  v.Width = state_.renderTarget ? state_.renderTarget->width() : params_.BackBufferWidth;
+  v.Height = state_.renderTarget ? state_.renderTarget->height() : params_.BackBufferHeight;
+  v.MinZ = 0.0f;
+  v.MaxZ = 1.0f;
+  state_.SetViewport(v);
 }
 
 HRESULT Device8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out) {
@@ -810,14 +720,13 @@ HRESULT Device8::UpdateTexture(IDirect3DBaseTexture8* srcI, IDirect3DBaseTexture
 
 HRESULT Device8::SetRenderTarget(IDirect3DSurface8* rtI, IDirect3DSurface8* dsI) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  Surface8* rt = rtI ? dynamic_cast<Surface8*>(rtI) : renderTarget_;
+  Surface8* rt = rtI ? dynamic_cast<Surface8*>(rtI) : state_.renderTarget;
   Surface8* ds = dsI ? dynamic_cast<Surface8*>(dsI) : nullptr;
   if (!rt || !rt->isColourTarget()) return D3DERR_INVALIDCALL;
   if (dsI && (!ds || ds->kind() != Surface8::Kind::DepthStencil)) return D3DERR_INVALIDCALL;
   // A depth surface may be larger than the target, never smaller.
   if (ds && (ds->width() < rt->width() || ds->height() < rt->height())) return D3DERR_INVALIDCALL;
-  Rebind(renderTarget_, rt);
-  Rebind(depthStencil_, ds);
+  state_.BindTargets(rt, ds);
   ResetViewportToTarget();
   ++stateVersion_;
   return D3D_OK;
@@ -825,18 +734,18 @@ HRESULT Device8::SetRenderTarget(IDirect3DSurface8* rtI, IDirect3DSurface8* dsI)
 
 HRESULT Device8::GetRenderTarget(IDirect3DSurface8** out) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  if (!out || !renderTarget_) return D3DERR_INVALIDCALL;
-  renderTarget_->AddRef();
-  *out = renderTarget_;
+  if (!out || !state_.renderTarget) return D3DERR_INVALIDCALL;
+  state_.renderTarget->AddRef();
+  *out = state_.renderTarget;
   return D3D_OK;
 }
 
 HRESULT Device8::GetDepthStencilSurface(IDirect3DSurface8** out) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (!out) return D3DERR_INVALIDCALL;
-  *out = depthStencil_;
-  if (!depthStencil_) return D3DERR_NOTFOUND;
-  depthStencil_->AddRef();
+  *out = state_.depthStencil;
+  if (!state_.depthStencil) return D3DERR_NOTFOUND;
+  state_.depthStencil->AddRef();
   return D3D_OK;
 }
 
@@ -862,7 +771,7 @@ HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
   if (!m || static_cast<DWORD>(state) > 511) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->Transform(state, *m), D3D_OK;
-  transforms_[state] = *m;
+  state_.SetTransform(state, *m);
   ++stateVersion_;
   return D3D_OK;
 }
@@ -870,8 +779,7 @@ HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
 HRESULT Device8::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) {
   if (!m || static_cast<DWORD>(state) > 511) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  auto it = transforms_.find(state);
-  *m = it == transforms_.end() ? Identity() : it->second;
+  *m = state_.Transform(state);
   return D3D_OK;
 }
 
@@ -890,11 +798,11 @@ HRESULT Device8::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX*
 HRESULT Device8::SetViewport(const D3DVIEWPORT8* vp) {
   if (!vp) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  if (renderTarget_ && (vp->Width == 0 || vp->Height == 0 || vp->X + vp->Width > renderTarget_->width() ||
-                        vp->Y + vp->Height > renderTarget_->height()))
+  if (state_.renderTarget && (vp->Width == 0 || vp->Height == 0 || vp->X + vp->Width > state_.renderTarget->width() ||
+                        vp->Y + vp->Height > state_.renderTarget->height()))
     return D3DERR_INVALIDCALL;
   if (recording_) return recording_->Viewport(*vp), D3D_OK;
-  viewport_ = *vp;
+  state_.SetViewport(*vp);
   ++stateVersion_;
   return D3D_OK;
 }
@@ -902,7 +810,7 @@ HRESULT Device8::SetViewport(const D3DVIEWPORT8* vp) {
 HRESULT Device8::GetViewport(D3DVIEWPORT8* vp) {
   if (!vp) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *vp = viewport_;
+  *vp = state_.viewport;
   return D3D_OK;
 }
 
@@ -910,7 +818,7 @@ HRESULT Device8::SetMaterial(const D3DMATERIAL8* m) {
   if (!m) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->Material(*m), D3D_OK;
-  material_ = *m;
+  state_.SetMaterial(*m);
   ++stateVersion_;
   return D3D_OK;
 }
@@ -918,7 +826,7 @@ HRESULT Device8::SetMaterial(const D3DMATERIAL8* m) {
 HRESULT Device8::GetMaterial(D3DMATERIAL8* m) {
   if (!m) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *m = material_;
+  *m = state_.material;
   return D3D_OK;
 }
 
@@ -926,7 +834,7 @@ HRESULT Device8::SetLight(DWORD index, const D3DLIGHT8* light) {
   if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->Light(index, *light), D3D_OK;
-  lights_[index].light = *light;
+  state_.SetLight(index, *light);
   ++stateVersion_;
   return D3D_OK;
 }
@@ -934,8 +842,8 @@ HRESULT Device8::SetLight(DWORD index, const D3DLIGHT8* light) {
 HRESULT Device8::GetLight(DWORD index, D3DLIGHT8* light) {
   if (!light) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  auto it = lights_.find(index);
-  if (it == lights_.end()) return D3DERR_INVALIDCALL;
+  auto it = state_.lights.find(index);
+  if (it == state_.lights.end()) return D3DERR_INVALIDCALL;
   *light = it->second.light;
   return D3D_OK;
 }
@@ -943,16 +851,8 @@ HRESULT Device8::GetLight(DWORD index, D3DLIGHT8* light) {
 HRESULT Device8::LightEnable(DWORD index, BOOL enable) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->LightEnable(index, enable != FALSE), D3D_OK;
-  auto it = lights_.find(index);
-  if (it == lights_.end()) {
-    // As on Direct3D: enabling a light never set makes a default white directional light.
-    Light l;
-    l.light.Type = D3DLIGHT_DIRECTIONAL;
-    l.light.Diffuse = {1.0f, 1.0f, 1.0f, 0.0f};
-    l.light.Direction = {0.0f, 0.0f, 1.0f};
-    it = lights_.emplace(index, l).first;
-  }
-  it->second.enabled = enable != FALSE;
+  // As on Direct3D: enabling a light never set makes a default white directional light.
+  state_.EnableLight(index, enable != FALSE);
   ++stateVersion_;
   return D3D_OK;
 }
@@ -960,8 +860,8 @@ HRESULT Device8::LightEnable(DWORD index, BOOL enable) {
 HRESULT Device8::GetLightEnable(DWORD index, BOOL* enable) {
   if (!enable) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  auto it = lights_.find(index);
-  if (it == lights_.end()) return D3DERR_INVALIDCALL;
+  auto it = state_.lights.find(index);
+  if (it == state_.lights.end()) return D3DERR_INVALIDCALL;
   *enable = it->second.enabled ? TRUE : FALSE;
   return D3D_OK;
 }
@@ -969,14 +869,14 @@ HRESULT Device8::GetLightEnable(DWORD index, BOOL* enable) {
 HRESULT Device8::SetClipPlane(DWORD index, const float* plane) {
   if (!plane || index >= 32) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  std::memcpy(clipPlanes_[index], plane, sizeof(clipPlanes_[index]));
+  state_.SetClipPlane(index, plane);
   return D3D_OK;
 }
 
 HRESULT Device8::GetClipPlane(DWORD index, float* plane) {
   if (!plane || index >= 32) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  std::memcpy(plane, clipPlanes_[index], sizeof(clipPlanes_[index]));
+  std::memcpy(plane, state_.clipPlanes[index], sizeof(state_.clipPlanes[index]));
   return D3D_OK;
 }
 
@@ -984,7 +884,7 @@ HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (static_cast<DWORD>(state) >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->RenderState(state, value), D3D_OK;
-  rs_[state] = value;
+  state_.SetRenderState(state, value);
   ++stateVersion_;
   return D3D_OK;
 }
@@ -992,7 +892,7 @@ HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 HRESULT Device8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   if (!value || static_cast<DWORD>(state) >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *value = rs_[state];
+  *value = state_.rs[state];
   return D3D_OK;
 }
 
@@ -1023,7 +923,7 @@ HRESULT Device8::CaptureStateBlock(DWORD token) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   auto it = stateBlocks_.find(token);
   if (recording_ || it == stateBlocks_.end()) return D3DERR_INVALIDCALL;
-  it->second->Capture(this);
+  it->second->Capture(state_);
   return D3D_OK;
 }
 
@@ -1041,7 +941,7 @@ HRESULT Device8::CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) {
   if (recording_) return D3DERR_INVALIDCALL;
   auto block = std::make_unique<StateBlock8>();
   block->Select(type);
-  block->Capture(this);
+  block->Capture(state_);
   *token = nextStateBlock_++;
   stateBlocks_[*token] = std::move(block);
   return D3D_OK;
@@ -1062,7 +962,7 @@ HRESULT Device8::GetClipStatus(D3DCLIPSTATUS8* status) {
 HRESULT Device8::GetTexture(DWORD stage, IDirect3DBaseTexture8** out) {
   if (!out || stage >= kMaxStages) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *out = textures_[stage];
+  *out = state_.textures[stage];
   if (*out) (*out)->AddRef();
   return D3D_OK;
 }
@@ -1072,14 +972,14 @@ HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   if (texture && !dynamic_cast<TextureBase*>(texture)) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->Texture(stage, texture), D3D_OK;
-  Rebind(textures_[stage], texture);
+  state_.BindTexture(stage, texture);
   return D3D_OK;
 }
 
 HRESULT Device8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
   if (!value || stage >= kMaxStages || static_cast<DWORD>(type) >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *value = tss_[stage][type];
+  *value = state_.tss[stage][type];
   return D3D_OK;
 }
 
@@ -1087,7 +987,7 @@ HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
   if (stage >= kMaxStages || static_cast<DWORD>(type) >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->StageState(stage, type, value), D3D_OK;
-  tss_[stage][type] = value;
+  state_.SetStageState(stage, type, value);
   ++stateVersion_;
   return D3D_OK;
 }
@@ -1111,18 +1011,17 @@ HRESULT Device8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT s
   auto* buffer = vb ? dynamic_cast<VertexBuffer8*>(vb) : nullptr;
   if (vb && !buffer) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  if (recording_) return recording_->Stream(stream, vb, stride), D3D_OK;
-  Rebind(streams_[stream].buffer, buffer);
-  streams_[stream].stride = stride;
+  if (recording_) return recording_->Stream(stream, buffer, stride), D3D_OK;
+  state_.BindStream(stream, buffer, stride);
   return D3D_OK;
 }
 
 HRESULT Device8::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** out, UINT* stride) {
   if (stream >= 16 || !out || !stride) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *out = streams_[stream].buffer;
+  *out = state_.streams[stream].buffer;
   if (*out) (*out)->AddRef();
-  *stride = streams_[stream].stride;
+  *stride = state_.streams[stream].stride;
   return D3D_OK;
 }
 
@@ -1130,18 +1029,17 @@ HRESULT Device8::SetIndices(IDirect3DIndexBuffer8* ib, UINT base) {
   auto* buffer = ib ? dynamic_cast<IndexBuffer8*>(ib) : nullptr;
   if (ib && !buffer) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  if (recording_) return recording_->Indices(ib, base), D3D_OK;
-  Rebind(indices_, buffer);
-  baseVertexIndex_ = base;
+  if (recording_) return recording_->Indices(buffer, base), D3D_OK;
+  state_.BindIndices(buffer, base);
   return D3D_OK;
 }
 
 HRESULT Device8::GetIndices(IDirect3DIndexBuffer8** out, UINT* base) {
   if (!out || !base) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *out = indices_;
+  *out = state_.indices;
   if (*out) (*out)->AddRef();
-  *base = baseVertexIndex_;
+  *base = state_.baseVertexIndex;
   return D3D_OK;
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "d3d8/DeviceState.h"
 #include "d3d8/EglContext.h"
 #include "d3d8/GlObjects.h"
 #include "d3d8/ShaderGen.h"
@@ -213,14 +214,6 @@ class Device8 final : public IDirect3DDevice8 {
     std::uint64_t psConstVersion = ~0ull;
     std::uint64_t stateVersion = 0;
   };
-  struct Stream {
-    VertexBuffer8* buffer = nullptr;
-    UINT stride = 0;
-  };
-  struct Light {
-    D3DLIGHT8 light{};
-    bool enabled = false;
-  };
 
   // Render targets and depth surfaces (kind is a Surface8::Kind).
   HRESULT CreateStandaloneSurface(int kind, UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** out);
@@ -237,7 +230,7 @@ class Device8 final : public IDirect3DDevice8 {
   void ApplyTextures(const FragmentKey& key);
   // The vertex inputs of the current vertex shader or format; null when there are none.
   const std::vector<VertexElement>* BuildVertexInputs();
-  bool ApplyVertexInputs(const std::vector<VertexElement>& elements, const Stream* streams, GLuint upBuffer,
+  bool ApplyVertexInputs(const std::vector<VertexElement>& elements, const StreamBinding* streams, GLuint upBuffer,
                          UINT upStride);
   bool IndicesInRange(const std::vector<VertexElement>& elements, UINT start, UINT count, const void* upIndices,
                       D3DFORMAT upIndexFormat, UINT upVertexCount) const;
@@ -276,26 +269,10 @@ class Device8 final : public IDirect3DDevice8 {
   std::atomic<bool> focusBack_{false};
   bool inScene_ = false;
 
-  // Direct3D state.
-  DWORD rs_[D3DRS_STATE_COUNT] = {};
-  DWORD tss_[kMaxStages][D3DTSS_STATE_COUNT] = {};
-  std::map<DWORD, D3DMATRIX> transforms_;
-  D3DVIEWPORT8 viewport_{};
-  D3DMATERIAL8 material_{};
-  std::map<DWORD, Light> lights_;
-  float clipPlanes_[32][4] = {};
-  float vsConst_[kVertexConstants][4] = {};
-  float psConst_[kPixelConstants][4] = {};
+  // Direct3D state, shared with the state blocks and read by the GL side.
+  DeviceState state_;
   std::uint64_t vsConstVersion_ = 0;
   std::uint64_t psConstVersion_ = 0;
-  IDirect3DBaseTexture8* textures_[kMaxStages] = {};
-  Stream streams_[16];
-  IndexBuffer8* indices_ = nullptr;
-  UINT baseVertexIndex_ = 0;
-  DWORD vertexShader_ = 0;
-  DWORD pixelShader_ = 0;
-  Surface8* renderTarget_ = nullptr;
-  Surface8* depthStencil_ = nullptr;
   D3DCLIPSTATUS8 clipStatus_{};
   std::map<UINT, std::unique_ptr<VertexShader8>> vertexShaders_;
   std::map<UINT, std::unique_ptr<PixelShader8>> pixelShaders_;

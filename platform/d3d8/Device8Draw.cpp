@@ -279,17 +279,17 @@ HRESULT Device8::SetVertexShader(DWORD handle) {
   if (handle & 1) {
     auto it = vertexShaders_.find(handle >> 1);
     if (it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
-    for (const auto& [reg, v] : it->second->constants) std::memcpy(vsConst_[reg], v.data(), sizeof(vsConst_[reg]));
+    for (const auto& [reg, v] : it->second->constants) state_.SetVertexConstants(reg, v.data(), 1);
     if (!it->second->constants.empty()) ++vsConstVersion_;
   }
-  vertexShader_ = handle;
+  state_.SetVertexShader(handle);
   return D3D_OK;
 }
 
 HRESULT Device8::GetVertexShader(DWORD* handle) {
   if (!handle) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *handle = vertexShader_;
+  *handle = state_.vertexShader;
   return D3D_OK;
 }
 
@@ -304,7 +304,7 @@ HRESULT Device8::DeleteVertexShader(DWORD handle) {
   for (auto p = programs_.begin(); p != programs_.end();)
     p = (p->first.size() > 1 && p->first[0] == 1 && p->first[1] == id) ? programs_.erase(p) : std::next(p);
   currentProgram_ = 0;
-  if (vertexShader_ == handle) vertexShader_ = 0;
+  if (state_.vertexShader == handle) state_.SetVertexShader(0);
   return D3D_OK;
 }
 
@@ -312,7 +312,7 @@ HRESULT Device8::SetVertexShaderConstant(DWORD reg, const void* data, DWORD coun
   if (!data || reg >= kVertexConstants || count > kVertexConstants - reg) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->VertexConstants(reg, static_cast<const float*>(data), count), D3D_OK;
-  std::memcpy(vsConst_[reg], data, count * 16);
+  state_.SetVertexConstants(reg, static_cast<const float*>(data), count);
   ++vsConstVersion_;
   return D3D_OK;
 }
@@ -320,7 +320,7 @@ HRESULT Device8::SetVertexShaderConstant(DWORD reg, const void* data, DWORD coun
 HRESULT Device8::GetVertexShaderConstant(DWORD reg, void* data, DWORD count) {
   if (!data || reg >= kVertexConstants || count > kVertexConstants - reg) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  std::memcpy(data, vsConst_[reg], count * 16);
+  std::memcpy(data, state_.vsConst[reg], count * 16);
   return D3D_OK;
 }
 
@@ -385,14 +385,14 @@ HRESULT Device8::SetPixelShader(DWORD handle) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (handle && !pixelShaders_.count(handle)) return D3DERR_INVALIDCALL;
   if (recording_) return recording_->PixelShader(handle), D3D_OK;
-  pixelShader_ = handle;
+  state_.SetPixelShader(handle);
   return D3D_OK;
 }
 
 HRESULT Device8::GetPixelShader(DWORD* handle) {
   if (!handle) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  *handle = pixelShader_;
+  *handle = state_.pixelShader;
   return D3D_OK;
 }
 
@@ -404,7 +404,7 @@ HRESULT Device8::DeletePixelShader(DWORD handle) {
   for (auto p = programs_.begin(); p != programs_.end();)
     p = (!p->first.empty() && p->first.back() == handle) ? programs_.erase(p) : std::next(p);
   currentProgram_ = 0;
-  if (pixelShader_ == handle) pixelShader_ = 0;
+  if (state_.pixelShader == handle) state_.SetPixelShader(0);
   return D3D_OK;
 }
 
@@ -412,7 +412,7 @@ HRESULT Device8::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count
   if (!data || reg >= kPixelConstants || count > kPixelConstants - reg) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->PixelConstants(reg, static_cast<const float*>(data), count), D3D_OK;
-  std::memcpy(psConst_[reg], data, count * 16);
+  state_.SetPixelConstants(reg, static_cast<const float*>(data), count);
   ++psConstVersion_;
   return D3D_OK;
 }
@@ -420,7 +420,7 @@ HRESULT Device8::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count
 HRESULT Device8::GetPixelShaderConstant(DWORD reg, void* data, DWORD count) {
   if (!data || reg >= kPixelConstants || count > kPixelConstants - reg) return D3DERR_INVALIDCALL;
   std::lock_guard<std::recursive_mutex> guard(mutex_);
-  std::memcpy(data, psConst_[reg], count * 16);
+  std::memcpy(data, state_.psConst[reg], count * 16);
   return D3D_OK;
 }
 
@@ -435,7 +435,7 @@ HRESULT Device8::GetPixelShaderFunction(DWORD handle, void* data, DWORD* size) {
 
 FixedVertexKey Device8::MakeFixedVertexKey(const std::vector<VertexElement>& elements) const {
   FixedVertexKey k;
-  k.rhw = !(vertexShader_ & 1) && (vertexShader_ & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
+  k.rhw = !(state_.vertexShader & 1) && (state_.vertexShader & D3DFVF_POSITION_MASK) == D3DFVF_XYZRHW;
   for (const auto& e : elements) {
     if (e.reg == D3DVSDE_NORMAL) k.normal = true;
     if (e.reg == D3DVSDE_PSIZE) k.psize = true;
@@ -447,34 +447,34 @@ FixedVertexKey Device8::MakeFixedVertexKey(const std::vector<VertexElement>& ele
       k.texSize[i] = e.type <= D3DVSDT_FLOAT4 ? e.type + 1 : 4;
     }
   }
-  k.lighting = rs_[D3DRS_LIGHTING] && !k.rhw;
+  k.lighting = state_.rs[D3DRS_LIGHTING] && !k.rhw;
   if (k.lighting) {
-    k.normalize = rs_[D3DRS_NORMALIZENORMALS] != 0;
-    k.localViewer = rs_[D3DRS_LOCALVIEWER] != 0;
-    k.specularEnable = rs_[D3DRS_SPECULARENABLE] != 0;
-    k.colorVertex = rs_[D3DRS_COLORVERTEX] != 0;
-    k.diffuseSource = rs_[D3DRS_DIFFUSEMATERIALSOURCE];
-    k.ambientSource = rs_[D3DRS_AMBIENTMATERIALSOURCE];
-    k.specularSource = rs_[D3DRS_SPECULARMATERIALSOURCE];
-    k.emissiveSource = rs_[D3DRS_EMISSIVEMATERIALSOURCE];
+    k.normalize = state_.rs[D3DRS_NORMALIZENORMALS] != 0;
+    k.localViewer = state_.rs[D3DRS_LOCALVIEWER] != 0;
+    k.specularEnable = state_.rs[D3DRS_SPECULARENABLE] != 0;
+    k.colorVertex = state_.rs[D3DRS_COLORVERTEX] != 0;
+    k.diffuseSource = state_.rs[D3DRS_DIFFUSEMATERIALSOURCE];
+    k.ambientSource = state_.rs[D3DRS_AMBIENTMATERIALSOURCE];
+    k.specularSource = state_.rs[D3DRS_SPECULARMATERIALSOURCE];
+    k.emissiveSource = state_.rs[D3DRS_EMISSIVEMATERIALSOURCE];
     int slot = 0;
-    for (const auto& [index, l] : lights_) {
+    for (const auto& [index, l] : state_.lights) {
       if (!l.enabled) continue;
       if (slot >= kMaxLights) break;
       k.lightType[slot++] = l.light.Type;
     }
   }
   for (int s = 0; s < kMaxStages; ++s) {
-    k.texCoordIndex[s] = tss_[s][D3DTSS_TEXCOORDINDEX];
-    k.texTransform[s] = tss_[s][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
+    k.texCoordIndex[s] = state_.tss[s][D3DTSS_TEXCOORDINDEX];
+    k.texTransform[s] = state_.tss[s][D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
     // Reflection vectors depend on where the eye is, lit or not.
     if ((k.texCoordIndex[s] & 0xFFFF0000) == D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR && !k.rhw)
-      k.localViewer = rs_[D3DRS_LOCALVIEWER] != 0;
+      k.localViewer = state_.rs[D3DRS_LOCALVIEWER] != 0;
   }
-  k.pointScale = rs_[D3DRS_POINTSCALEENABLE] != 0;
-  if (rs_[D3DRS_FOGENABLE] && rs_[D3DRS_FOGTABLEMODE] == D3DFOG_NONE) {
-    k.fogVertexMode = rs_[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR ? rs_[D3DRS_FOGVERTEXMODE] : 0;
-    k.rangeFog = rs_[D3DRS_RANGEFOGENABLE] != 0;
+  k.pointScale = state_.rs[D3DRS_POINTSCALEENABLE] != 0;
+  if (state_.rs[D3DRS_FOGENABLE] && state_.rs[D3DRS_FOGTABLEMODE] == D3DFOG_NONE) {
+    k.fogVertexMode = state_.rs[D3DRS_FOGVERTEXMODE] <= D3DFOG_LINEAR ? state_.rs[D3DRS_FOGVERTEXMODE] : 0;
+    k.rangeFog = state_.rs[D3DRS_RANGEFOGENABLE] != 0;
     k.fogFromSpecular = k.fogVertexMode == D3DFOG_NONE && k.specular;
   }
   return k;
@@ -482,13 +482,13 @@ FixedVertexKey Device8::MakeFixedVertexKey(const std::vector<VertexElement>& ele
 
 FragmentKey Device8::MakeFragmentKey(bool programmableVertex) const {
   FragmentKey k;
-  k.pixelShader = pixelShader_;
-  const DWORD stages = pixelShader_ ? 4 : kMaxStages;
+  k.pixelShader = state_.pixelShader;
+  const DWORD stages = state_.pixelShader ? 4 : kMaxStages;
   for (DWORD s = 0; s < stages; ++s) {
-    const DWORD* t = tss_[s];
-    if (!pixelShader_ && t[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+    const DWORD* t = state_.tss[s];
+    if (!state_.pixelShader && t[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
     StageKey& st = k.stages[s];
-    if (!pixelShader_) {
+    if (!state_.pixelShader) {
       st.colorOp = t[D3DTSS_COLOROP];
       st.colorArg0 = t[D3DTSS_COLORARG0];
       st.colorArg1 = t[D3DTSS_COLORARG1];
@@ -500,22 +500,22 @@ FragmentKey Device8::MakeFragmentKey(bool programmableVertex) const {
       st.resultArg = t[D3DTSS_RESULTARG] == D3DTA_TEMP ? D3DTA_TEMP : D3DTA_CURRENT;
       k.stageCount = s + 1;
     }
-    if (textures_[s]) {
-      auto* tex = dynamic_cast<TextureBase*>(textures_[s]);
+    if (state_.textures[s]) {
+      auto* tex = dynamic_cast<TextureBase*>(state_.textures[s]);
       st.texType = tex && tex->glBindTarget() == GL_TEXTURE_CUBE_MAP ? 2 : 1;
     }
     // A programmable vertex stage writes oTn; a stage samples the set its index names. The
     // fixed-function stage already wrote each stage's own coordinates.
-    st.coordSet = programmableVertex || pixelShader_ ? (pixelShader_ ? s : (t[D3DTSS_TEXCOORDINDEX] & 7)) : s;
+    st.coordSet = programmableVertex || state_.pixelShader ? (state_.pixelShader ? s : (t[D3DTSS_TEXCOORDINDEX] & 7)) : s;
     const DWORD ttff = t[D3DTSS_TEXTURETRANSFORMFLAGS];
     st.projectCount = (ttff & D3DTTFF_PROJECTED) ? (ttff & 0xFF) : 0;
   }
-  k.specularAdd = rs_[D3DRS_SPECULARENABLE] != 0 && !pixelShader_;
-  k.alphaFunc = rs_[D3DRS_ALPHATESTENABLE] ? rs_[D3DRS_ALPHAFUNC] : 0;
-  k.pointSprite = rs_[D3DRS_POINTSPRITEENABLE] != 0;
-  k.flat = rs_[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
-  k.fog = rs_[D3DRS_FOGENABLE] != 0;
-  k.fogMode = k.fog && rs_[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? rs_[D3DRS_FOGTABLEMODE] : 0;
+  k.specularAdd = state_.rs[D3DRS_SPECULARENABLE] != 0 && !state_.pixelShader;
+  k.alphaFunc = state_.rs[D3DRS_ALPHATESTENABLE] ? state_.rs[D3DRS_ALPHAFUNC] : 0;
+  k.pointSprite = state_.rs[D3DRS_POINTSPRITEENABLE] != 0;
+  k.flat = state_.rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;
+  k.fog = state_.rs[D3DRS_FOGENABLE] != 0;
+  k.fogMode = k.fog && state_.rs[D3DRS_FOGTABLEMODE] <= D3DFOG_LINEAR ? state_.rs[D3DRS_FOGTABLEMODE] : 0;
   return k;
 }
 
@@ -526,9 +526,9 @@ WrapKey Device8::MakeWrapKey(D3DPRIMITIVETYPE type, bool programmableVertex) con
   for (int s = 0; s < kMaxStages; ++s) {
     // The fixed-function stage writes slot s from the set its index names; a vertex shader's
     // oTn is set n.
-    const DWORD set = programmableVertex ? static_cast<DWORD>(s) : (tss_[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
+    const DWORD set = programmableVertex ? static_cast<DWORD>(s) : (state_.tss[s][D3DTSS_TEXCOORDINDEX] & 0xFFFF);
     if (set >= 8) continue;
-    k.wrap[s] = rs_[D3DRS_WRAP0 + set] & 0xF;
+    k.wrap[s] = state_.rs[D3DRS_WRAP0 + set] & 0xF;
     any = any || k.wrap[s] != 0;
   }
   if (any) k.primitive = (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP) ? 2 : 3;
@@ -538,8 +538,8 @@ WrapKey Device8::MakeWrapKey(D3DPRIMITIVETYPE type, bool programmableVertex) con
 Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elements, D3DPRIMITIVETYPE type,
                                           bool* fixedVertex) {
   const VertexShader8* vs = nullptr;
-  if (vertexShader_ & 1) {
-    auto it = vertexShaders_.find(vertexShader_ >> 1);
+  if (state_.vertexShader & 1) {
+    auto it = vertexShaders_.find(state_.vertexShader >> 1);
     if (it == vertexShaders_.end()) return nullptr;
     vs = it->second.get();
     if (vs->body.empty()) vs = nullptr;  // a declaration with fixed-function processing
@@ -547,7 +547,7 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   *fixedVertex = vs == nullptr;
   FragmentKey fk = MakeFragmentKey(vs != nullptr);
   // Smooth lines are drawn as narrow quads: the rasterizer's own smooth lines take its slow path.
-  fk.smoothLine = rs_[D3DRS_EDGEANTIALIAS] && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP);
+  fk.smoothLine = state_.rs[D3DRS_EDGEANTIALIAS] && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP);
   // The key is built in a buffer kept between draws, and copied only for a new program.
   std::vector<std::uint32_t>& key = programKey_;
   key.clear();
@@ -570,8 +570,8 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   }
 
   const PixelShader8* ps = nullptr;
-  if (pixelShader_) {
-    auto it = pixelShaders_.find(pixelShader_);
+  if (state_.pixelShader) {
+    auto it = pixelShaders_.find(state_.pixelShader);
     if (it == pixelShaders_.end()) return nullptr;
     ps = it->second.get();
   }
@@ -667,43 +667,37 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
 
 void Device8::UploadUniforms(Program& p, bool fixedVertex) {
   if (p.c >= 0 && p.vsConstVersion != vsConstVersion_) {
-    glUniform4fv(p.c, kVertexConstants, &vsConst_[0][0]);
+    glUniform4fv(p.c, kVertexConstants, &state_.vsConst[0][0]);
     p.vsConstVersion = vsConstVersion_;
   }
   if (p.psc >= 0 && p.psConstVersion != psConstVersion_) {
-    glUniform4fv(p.psc, kPixelConstants, &psConst_[0][0]);
+    glUniform4fv(p.psc, kPixelConstants, &state_.psConst[0][0]);
     p.psConstVersion = psConstVersion_;
   }
   if (p.stateVersion == stateVersion_) return;
   p.stateVersion = stateVersion_;
-  glUniform2f(p.pixelAdjust, 1.0f / static_cast<float>(viewport_.Width), 1.0f / static_cast<float>(viewport_.Height));
-  const float maxPoint = std::min(AsFloat(rs_[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
-  const float minPoint = std::min(std::max(AsFloat(rs_[D3DRS_POINTSIZE_MIN]), 1.0f), maxPoint);
-  glUniform1f(p.pointSize, AsFloat(rs_[D3DRS_POINTSIZE]));
+  glUniform2f(p.pixelAdjust, 1.0f / static_cast<float>(state_.viewport.Width), 1.0f / static_cast<float>(state_.viewport.Height));
+  const float maxPoint = std::min(AsFloat(state_.rs[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
+  const float minPoint = std::min(std::max(AsFloat(state_.rs[D3DRS_POINTSIZE_MIN]), 1.0f), maxPoint);
+  glUniform1f(p.pointSize, AsFloat(state_.rs[D3DRS_POINTSIZE]));
   glUniform2f(p.pointRange, minPoint, maxPoint);
   float colour[4];
-  ColourToFloats(rs_[D3DRS_TEXTUREFACTOR], colour);
+  ColourToFloats(state_.rs[D3DRS_TEXTUREFACTOR], colour);
   glUniform4fv(p.tfactor, 1, colour);
-  glUniform1f(p.alphaRef, static_cast<float>(rs_[D3DRS_ALPHAREF] & 0xFF));
-  ColourToFloats(rs_[D3DRS_FOGCOLOR], colour);
+  glUniform1f(p.alphaRef, static_cast<float>(state_.rs[D3DRS_ALPHAREF] & 0xFF));
+  ColourToFloats(state_.rs[D3DRS_FOGCOLOR], colour);
   glUniform4fv(p.fogColor, 1, colour);
-  glUniform3f(p.fogParams, AsFloat(rs_[D3DRS_FOGSTART]), AsFloat(rs_[D3DRS_FOGEND]), AsFloat(rs_[D3DRS_FOGDENSITY]));
+  glUniform3f(p.fogParams, AsFloat(state_.rs[D3DRS_FOGSTART]), AsFloat(state_.rs[D3DRS_FOGEND]), AsFloat(state_.rs[D3DRS_FOGDENSITY]));
   if (!fixedVertex) return;
 
-  auto matrix = [this](DWORD state) {
-    auto it = transforms_.find(state);
-    if (it != transforms_.end()) return it->second;
-    D3DMATRIX m{};
-    m._11 = m._22 = m._33 = m._44 = 1.0f;
-    return m;
-  };
+  auto matrix = [this](DWORD state) { return state_.Transform(state); };
   const D3DMATRIX world = matrix(D3DTS_WORLD), view = matrix(D3DTS_VIEW), proj = matrix(D3DTS_PROJECTION);
   // Direct3D's row-major matrices on row vectors are GL's column-major matrices on columns.
   glUniformMatrix4fv(p.world, 1, GL_FALSE, &world.m[0][0]);
   glUniformMatrix4fv(p.view, 1, GL_FALSE, &view.m[0][0]);
   glUniformMatrix4fv(p.proj, 1, GL_FALSE, &proj.m[0][0]);
-  glUniform4f(p.viewport, static_cast<float>(viewport_.X), static_cast<float>(viewport_.Y),
-              static_cast<float>(viewport_.Width), static_cast<float>(viewport_.Height));
+  glUniform4f(p.viewport, static_cast<float>(state_.viewport.X), static_cast<float>(state_.viewport.Y),
+              static_cast<float>(state_.viewport.Width), static_cast<float>(state_.viewport.Height));
   if (p.normalMat >= 0) {
     const D3DMATRIX wv = Multiply(world, view);
     const float m3[9] = {wv._11, wv._12, wv._13, wv._21, wv._22, wv._23, wv._31, wv._32, wv._33};
@@ -720,20 +714,20 @@ void Device8::UploadUniforms(Program& p, bool fixedVertex) {
     glUniformMatrix4fv(p.texMat, kMaxStages, GL_FALSE, &mats[0][0]);
   }
   if (p.pointScale >= 0)
-    glUniform4f(p.pointScale, AsFloat(rs_[D3DRS_POINTSCALE_A]), AsFloat(rs_[D3DRS_POINTSCALE_B]),
-                AsFloat(rs_[D3DRS_POINTSCALE_C]), static_cast<float>(viewport_.Height));
+    glUniform4f(p.pointScale, AsFloat(state_.rs[D3DRS_POINTSCALE_A]), AsFloat(state_.rs[D3DRS_POINTSCALE_B]),
+                AsFloat(state_.rs[D3DRS_POINTSCALE_C]), static_cast<float>(state_.viewport.Height));
   if (p.matDiffuse < 0 && p.ambient < 0) return;
-  glUniform4fv(p.matDiffuse, 1, &material_.Diffuse.r);
-  glUniform4fv(p.matAmbient, 1, &material_.Ambient.r);
-  glUniform4fv(p.matSpecular, 1, &material_.Specular.r);
-  glUniform4fv(p.matEmissive, 1, &material_.Emissive.r);
-  glUniform1f(p.matPower, material_.Power);
-  ColourToFloats(rs_[D3DRS_AMBIENT], colour);
+  glUniform4fv(p.matDiffuse, 1, &state_.material.Diffuse.r);
+  glUniform4fv(p.matAmbient, 1, &state_.material.Ambient.r);
+  glUniform4fv(p.matSpecular, 1, &state_.material.Specular.r);
+  glUniform4fv(p.matEmissive, 1, &state_.material.Emissive.r);
+  glUniform1f(p.matPower, state_.material.Power);
+  ColourToFloats(state_.rs[D3DRS_AMBIENT], colour);
   glUniform4fv(p.ambient, 1, colour);
   float dif[kMaxLights][4] = {}, spe[kMaxLights][4] = {}, amb[kMaxLights][4] = {}, att[kMaxLights][4] = {};
   float pos[kMaxLights][3] = {}, dir[kMaxLights][3] = {}, spot[kMaxLights][3] = {};
   int slot = 0;
-  for (const auto& [index, l] : lights_) {
+  for (const auto& [index, l] : state_.lights) {
     if (!l.enabled) continue;
     if (slot >= kMaxLights) break;
     const D3DLIGHT8& L = l.light;
@@ -769,7 +763,7 @@ void Device8::UploadUniforms(Program& p, bool fixedVertex) {
 void Device8::ApplyTextures(const FragmentKey& key) {
   const DWORD stages = key.pixelShader ? 4 : key.stageCount;
   for (DWORD s = 0; s < stages; ++s) {
-    auto* tex = textures_[s] ? dynamic_cast<TextureBase*>(textures_[s]) : nullptr;
+    auto* tex = state_.textures[s] ? dynamic_cast<TextureBase*>(state_.textures[s]) : nullptr;
     if (!tex) continue;
     const bool cube = tex->glBindTarget() == GL_TEXTURE_CUBE_MAP;
     const GLuint unit = cube ? kMaxStages + s : s;
@@ -783,7 +777,7 @@ void Device8::ApplyTextures(const FragmentKey& key) {
       glBindSampler(unit, sampler);
       boundSamplers_ |= 1u << unit;
     }
-    const DWORD* t = tss_[s];
+    const DWORD* t = state_.tss[s];
     const DWORD wanted[10] = {t[D3DTSS_MAGFILTER],    t[D3DTSS_MINFILTER],     t[D3DTSS_MIPFILTER],
                               t[D3DTSS_ADDRESSU],     t[D3DTSS_ADDRESSV],      t[D3DTSS_ADDRESSW],
                               t[D3DTSS_BORDERCOLOR],  t[D3DTSS_MIPMAPLODBIAS], t[D3DTSS_MAXMIPLEVEL],
@@ -818,30 +812,30 @@ void Device8::ApplyTextures(const FragmentKey& key) {
 // ---- GL state
 
 bool Device8::ApplyFramebuffer() {
-  if (!renderTarget_) return false;
+  if (!state_.renderTarget) return false;
   glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_.get());
-  if (attachedColour_ != renderTarget_->glTexture() || attachedColourTarget_ != renderTarget_->glImageTarget() ||
-      attachedColourLevel_ != renderTarget_->glLevel()) {
-    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, renderTarget_->glImageTarget(),
-                           renderTarget_->glTexture(), renderTarget_->glLevel());
-    attachedColour_ = renderTarget_->glTexture();
-    attachedColourTarget_ = renderTarget_->glImageTarget();
-    attachedColourLevel_ = renderTarget_->glLevel();
+  if (attachedColour_ != state_.renderTarget->glTexture() || attachedColourTarget_ != state_.renderTarget->glImageTarget() ||
+      attachedColourLevel_ != state_.renderTarget->glLevel()) {
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, state_.renderTarget->glImageTarget(),
+                           state_.renderTarget->glTexture(), state_.renderTarget->glLevel());
+    attachedColour_ = state_.renderTarget->glTexture();
+    attachedColourTarget_ = state_.renderTarget->glImageTarget();
+    attachedColourLevel_ = state_.renderTarget->glLevel();
   }
-  const GLuint depth = depthStencil_ ? depthStencil_->glRenderbuffer() : 0;
+  const GLuint depth = state_.depthStencil ? state_.depthStencil->glRenderbuffer() : 0;
   if (attachedDepth_ != depth) {
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
     if (depth) {
-      const GLenum point = depthStencil_->info().stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
+      const GLenum point = state_.depthStencil->info().stencil ? GL_DEPTH_STENCIL_ATTACHMENT : GL_DEPTH_ATTACHMENT;
       glFramebufferRenderbuffer(GL_FRAMEBUFFER, point, GL_RENDERBUFFER, depth);
     }
     attachedDepth_ = depth;
   }
-  if (!viewportApplied_ || std::memcmp(&appliedViewport_, &viewport_, sizeof(viewport_)) != 0) {
-    glViewport(static_cast<GLint>(viewport_.X), static_cast<GLint>(viewport_.Y),
-               static_cast<GLsizei>(viewport_.Width), static_cast<GLsizei>(viewport_.Height));
-    glDepthRange(viewport_.MinZ, viewport_.MaxZ);
-    appliedViewport_ = viewport_;
+  if (!viewportApplied_ || std::memcmp(&appliedViewport_, &state_.viewport, sizeof(state_.viewport)) != 0) {
+    glViewport(static_cast<GLint>(state_.viewport.X), static_cast<GLint>(state_.viewport.Y),
+               static_cast<GLsizei>(state_.viewport.Width), static_cast<GLsizei>(state_.viewport.Height));
+    glDepthRange(state_.viewport.MinZ, state_.viewport.MaxZ);
+    appliedViewport_ = state_.viewport;
     viewportApplied_ = true;
   }
   return true;
@@ -850,7 +844,7 @@ bool Device8::ApplyFramebuffer() {
 void Device8::ApplyRasterState() {
   if (appliedRasterVersion_ == stateVersion_) return;
   appliedRasterVersion_ = stateVersion_;
-  const DWORD cull = rs_[D3DRS_CULLMODE];
+  const DWORD cull = state_.rs[D3DRS_CULLMODE];
   if (cull == D3DCULL_NONE) {
     glDisable(GL_CULL_FACE);
   } else {
@@ -859,29 +853,29 @@ void Device8::ApplyRasterState() {
     glFrontFace(GL_CCW);
     glCullFace(cull == D3DCULL_CW ? GL_FRONT : GL_BACK);
   }
-  const DWORD fill = rs_[D3DRS_FILLMODE];
+  const DWORD fill = state_.rs[D3DRS_FILLMODE];
   glPolygonMode(GL_FRONT_AND_BACK, fill == D3DFILL_POINT ? GL_POINT : fill == D3DFILL_WIREFRAME ? GL_LINE : GL_FILL);
-  const bool depth = depthStencil_ != nullptr && rs_[D3DRS_ZENABLE] != D3DZB_FALSE;
+  const bool depth = state_.depthStencil != nullptr && state_.rs[D3DRS_ZENABLE] != D3DZB_FALSE;
   if (depth) {
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GlCompare(rs_[D3DRS_ZFUNC]));
-    glDepthMask(rs_[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
+    glDepthFunc(GlCompare(state_.rs[D3DRS_ZFUNC]));
+    glDepthMask(state_.rs[D3DRS_ZWRITEENABLE] ? GL_TRUE : GL_FALSE);
   } else {
     glDisable(GL_DEPTH_TEST);
   }
-  if (depth && rs_[D3DRS_ZBIAS]) {
+  if (depth && state_.rs[D3DRS_ZBIAS]) {
     glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(0.0f, -static_cast<float>(rs_[D3DRS_ZBIAS]));
+    glPolygonOffset(0.0f, -static_cast<float>(state_.rs[D3DRS_ZBIAS]));
   } else {
     glDisable(GL_POLYGON_OFFSET_FILL);
   }
-  if (rs_[D3DRS_ALPHABLENDENABLE]) {
+  if (state_.rs[D3DRS_ALPHABLENDENABLE]) {
     glEnable(GL_BLEND);
-    GLenum src = GlBlend(rs_[D3DRS_SRCBLEND]), dst = GlBlend(rs_[D3DRS_DESTBLEND]);
-    if (rs_[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
-    if (rs_[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA) src = GL_ONE_MINUS_SRC_ALPHA, dst = GL_SRC_ALPHA;
+    GLenum src = GlBlend(state_.rs[D3DRS_SRCBLEND]), dst = GlBlend(state_.rs[D3DRS_DESTBLEND]);
+    if (state_.rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHSRCALPHA) src = GL_SRC_ALPHA, dst = GL_ONE_MINUS_SRC_ALPHA;
+    if (state_.rs[D3DRS_SRCBLEND] == D3DBLEND_BOTHINVSRCALPHA) src = GL_ONE_MINUS_SRC_ALPHA, dst = GL_SRC_ALPHA;
     glBlendFunc(src, dst);
-    glBlendEquation(GlBlendOp(rs_[D3DRS_BLENDOP]));
+    glBlendEquation(GlBlendOp(state_.rs[D3DRS_BLENDOP]));
   } else {
     glDisable(GL_BLEND);
   }
@@ -889,15 +883,15 @@ void Device8::ApplyRasterState() {
   // it shows where the blend uses the source alpha. Dithering has nothing to do on 8-bit targets.
   // Edge antialiasing is the programs' own (smooth lines are drawn as quads).
   glDisable(GL_LINE_SMOOTH);
-  const DWORD mask = rs_[D3DRS_COLORWRITEENABLE];
+  const DWORD mask = state_.rs[D3DRS_COLORWRITEENABLE];
   glColorMask(mask & 1, (mask >> 1) & 1, (mask >> 2) & 1, (mask >> 3) & 1);
-  if (rs_[D3DRS_STENCILENABLE] && depthStencil_ && depthStencil_->info().stencil) {
+  if (state_.rs[D3DRS_STENCILENABLE] && state_.depthStencil && state_.depthStencil->info().stencil) {
     glEnable(GL_STENCIL_TEST);
-    glStencilFunc(GlCompare(rs_[D3DRS_STENCILFUNC]), static_cast<GLint>(rs_[D3DRS_STENCILREF]),
-                  rs_[D3DRS_STENCILMASK]);
-    glStencilOp(GlStencilOp(rs_[D3DRS_STENCILFAIL]), GlStencilOp(rs_[D3DRS_STENCILZFAIL]),
-                GlStencilOp(rs_[D3DRS_STENCILPASS]));
-    glStencilMask(rs_[D3DRS_STENCILWRITEMASK]);
+    glStencilFunc(GlCompare(state_.rs[D3DRS_STENCILFUNC]), static_cast<GLint>(state_.rs[D3DRS_STENCILREF]),
+                  state_.rs[D3DRS_STENCILMASK]);
+    glStencilOp(GlStencilOp(state_.rs[D3DRS_STENCILFAIL]), GlStencilOp(state_.rs[D3DRS_STENCILZFAIL]),
+                GlStencilOp(state_.rs[D3DRS_STENCILPASS]));
+    glStencilMask(state_.rs[D3DRS_STENCILWRITEMASK]);
   } else {
     glDisable(GL_STENCIL_TEST);
   }
@@ -907,7 +901,7 @@ void Device8::ApplyRasterState() {
 HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR colour, float z, DWORD stencil) {
   DeviceGlLock lock(this);
   if (!lock.ok() || !ApplyFramebuffer()) return D3DERR_INVALIDCALL;
-  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !depthStencil_) return D3DERR_INVALIDCALL;
+  if ((flags & (D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL)) && !state_.depthStencil) return D3DERR_INVALIDCALL;
   GLbitfield bits = 0;
   if (flags & D3DCLEAR_TARGET) {
     float c[4];
@@ -921,22 +915,22 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
     glDepthMask(GL_TRUE);
     bits |= GL_DEPTH_BUFFER_BIT;
   }
-  if ((flags & D3DCLEAR_STENCIL) && depthStencil_->info().stencil) {
+  if ((flags & D3DCLEAR_STENCIL) && state_.depthStencil->info().stencil) {
     glClearStencil(static_cast<GLint>(stencil));
     glStencilMask(0xFFFFFFFF);
     bits |= GL_STENCIL_BUFFER_BIT;
   }
   if (!bits) return D3D_OK;
   // Clear covers the viewport (or the given rectangles within it), as on Direct3D.
-  const LONG vx0 = static_cast<LONG>(viewport_.X), vy0 = static_cast<LONG>(viewport_.Y);
-  const LONG vx1 = vx0 + static_cast<LONG>(viewport_.Width), vy1 = vy0 + static_cast<LONG>(viewport_.Height);
+  const LONG vx0 = static_cast<LONG>(state_.viewport.X), vy0 = static_cast<LONG>(state_.viewport.Y);
+  const LONG vx1 = vx0 + static_cast<LONG>(state_.viewport.Width), vy1 = vy0 + static_cast<LONG>(state_.viewport.Height);
   // GL draws into the part every attachment has; a rectangle that covers it is cleared without
   // the scissor, which the rasterizer clears whole instead of drawing a quad into a depth
   // surface larger than the target.
-  LONG fbWidth = static_cast<LONG>(renderTarget_->width()), fbHeight = static_cast<LONG>(renderTarget_->height());
-  if (depthStencil_) {
-    fbWidth = std::min(fbWidth, static_cast<LONG>(depthStencil_->width()));
-    fbHeight = std::min(fbHeight, static_cast<LONG>(depthStencil_->height()));
+  LONG fbWidth = static_cast<LONG>(state_.renderTarget->width()), fbHeight = static_cast<LONG>(state_.renderTarget->height());
+  if (state_.depthStencil) {
+    fbWidth = std::min(fbWidth, static_cast<LONG>(state_.depthStencil->width()));
+    fbHeight = std::min(fbHeight, static_cast<LONG>(state_.depthStencil->height()));
   }
   const DWORD n = (rects && count) ? count : 1;
   for (DWORD i = 0; i < n; ++i) {
@@ -965,20 +959,20 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
 
 const std::vector<VertexElement>* Device8::BuildVertexInputs() {
   const std::vector<VertexElement>* elements = nullptr;
-  if (vertexShader_ & 1) {
-    auto it = vertexShaders_.find(vertexShader_ >> 1);
+  if (state_.vertexShader & 1) {
+    auto it = vertexShaders_.find(state_.vertexShader >> 1);
     if (it == vertexShaders_.end()) return nullptr;
     elements = &it->second->elements;
   } else {
     // Worked out once per vertex format.
-    auto it = fvfElements_.find(vertexShader_);
-    if (it == fvfElements_.end()) it = fvfElements_.emplace(vertexShader_, FvfElements(vertexShader_)).first;
+    auto it = fvfElements_.find(state_.vertexShader);
+    if (it == fvfElements_.end()) it = fvfElements_.emplace(state_.vertexShader, FvfElements(state_.vertexShader)).first;
     elements = &it->second;
   }
   return elements->empty() ? nullptr : elements;
 }
 
-bool Device8::ApplyVertexInputs(const std::vector<VertexElement>& elements, const Stream* streams, GLuint upBuffer,
+bool Device8::ApplyVertexInputs(const std::vector<VertexElement>& elements, const StreamBinding* streams, GLuint upBuffer,
                                 UINT upStride) {
   DWORD used = 0;
   for (const auto& e : elements) {
@@ -989,7 +983,7 @@ bool Device8::ApplyVertexInputs(const std::vector<VertexElement>& elements, cons
       buffer = upBuffer;
       stride = upStride;
     } else {
-      const Stream& s = streams[e.stream & 15];
+      const StreamBinding& s = streams[e.stream & 15];
       if (!s.buffer) return false;
       buffer = s.buffer->storage().name();
       stride = s.stride;
@@ -1037,8 +1031,8 @@ bool Device8::IndicesInRange(const std::vector<VertexElement>& elements, UINT st
     data = static_cast<const BYTE*>(upIndices);
     wide = upIndexFormat == D3DFMT_INDEX32;
   } else {
-    wide = indices_->desc().Format == D3DFMT_INDEX32;
-    data = indices_->storage().data() + static_cast<std::size_t>(start) * (wide ? 4 : 2);
+    wide = state_.indices->desc().Format == D3DFMT_INDEX32;
+    data = state_.indices->storage().data() + static_cast<std::size_t>(start) * (wide ? 4 : 2);
   }
   std::uint64_t top = 0;
   for (UINT i = 0; i < count; ++i) {
@@ -1053,9 +1047,9 @@ bool Device8::IndicesInRange(const std::vector<VertexElement>& elements, UINT st
     top = std::max<std::uint64_t>(top, v);
   }
   if (upIndices) return top < upVertexCount;
-  top += baseVertexIndex_;
+  top += state_.baseVertexIndex;
   for (const auto& e : elements) {
-    const Stream& st = streams_[e.stream & 15];
+    const StreamBinding& st = state_.streams[e.stream & 15];
     if (top * st.stride + e.offset + ElementBytes(e.type) > st.buffer->desc().Size) return false;
   }
   return true;
@@ -1082,7 +1076,7 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   }
   UploadUniforms(*program, fixedVertex);
   ApplyRasterState();
-  if (rs_[D3DRS_EDGEANTIALIAS] && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)) {
+  if (state_.rs[D3DRS_EDGEANTIALIAS] && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)) {
     // Lines are never culled, nor are the quads that draw smooth ones.
     glDisable(GL_CULL_FACE);
     appliedRasterVersion_ = 0;
@@ -1094,14 +1088,14 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
     glBindBuffer(GL_ARRAY_BUFFER, upBuffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(upVertexCount) * upStride, upVertices, GL_STREAM_DRAW);
   }
-  if (!ApplyVertexInputs(elements, streams_, upBuffer, upStride)) return D3DERR_INVALIDCALL;
+  if (!ApplyVertexInputs(elements, state_.streams, upBuffer, upStride)) return D3DERR_INVALIDCALL;
 
   const GLenum mode = GlMode(type);
   if (!indexed && !upVertices) {
     // The vertices drawn must lie inside every stream they come from: the GL would read past
     // the buffer's end.
     for (const auto& e : elements) {
-      const Stream& st = streams_[e.stream & 15];
+      const StreamBinding& st = state_.streams[e.stream & 15];
       const std::uint64_t end = static_cast<std::uint64_t>(start + count - 1) * st.stride + e.offset + ElementBytes(e.type);
       if (end > st.buffer->desc().Size) return D3DERR_INVALIDCALL;
     }
@@ -1120,14 +1114,14 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, upIndexBuffer_.get());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(upIndexCount) * indexSize, upIndices, GL_STREAM_DRAW);
   } else {
-    if (!indices_) return D3DERR_INVALIDCALL;
-    indexSize = indices_->desc().Format == D3DFMT_INDEX32 ? 4 : 2;
+    if (!state_.indices) return D3DERR_INVALIDCALL;
+    indexSize = state_.indices->desc().Format == D3DFMT_INDEX32 ? 4 : 2;
     indexType = indexSize == 4 ? GL_UNSIGNED_INT : GL_UNSIGNED_SHORT;
     // Indices past the end of the buffer would read foreign memory in the driver.
-    if (static_cast<std::uint64_t>(start + count) * indexSize > indices_->desc().Size) return D3DERR_INVALIDCALL;
+    if (static_cast<std::uint64_t>(start + count) * indexSize > state_.indices->desc().Size) return D3DERR_INVALIDCALL;
     if (!IndicesInRange(elements, start, count, nullptr, D3DFMT_UNKNOWN, 0)) return D3DERR_INVALIDCALL;
-    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indices_->storage().name());
-    baseVertex = static_cast<GLint>(baseVertexIndex_);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, state_.indices->storage().name());
+    baseVertex = static_cast<GLint>(state_.baseVertexIndex);
   }
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(count), indexType,
                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(start) * indexSize), baseVertex);
