@@ -426,7 +426,6 @@ void Device8::ReleaseBindings() { state_.ReleaseBindings(); }
 void Device8::SetDefaultState() {
   state_.SetDefaults(params_.EnableAutoDepthStencil != FALSE, caps_.MaxPointSize);
   ResetViewportToTarget();
-  ++stateVersion_;
 }
 
 void Device8::ResetViewportToTarget() {
@@ -728,7 +727,6 @@ HRESULT Device8::SetRenderTarget(IDirect3DSurface8* rtI, IDirect3DSurface8* dsI)
   if (ds && (ds->width() < rt->width() || ds->height() < rt->height())) return D3DERR_INVALIDCALL;
   state_.BindTargets(rt, ds);
   ResetViewportToTarget();
-  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -772,7 +770,6 @@ HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->Transform(state, *m), D3D_OK;
   state_.SetTransform(state, *m);
-  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -803,7 +800,6 @@ HRESULT Device8::SetViewport(const D3DVIEWPORT8* vp) {
     return D3DERR_INVALIDCALL;
   if (recording_) return recording_->Viewport(*vp), D3D_OK;
   state_.SetViewport(*vp);
-  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -819,7 +815,6 @@ HRESULT Device8::SetMaterial(const D3DMATERIAL8* m) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->Material(*m), D3D_OK;
   state_.SetMaterial(*m);
-  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -835,7 +830,6 @@ HRESULT Device8::SetLight(DWORD index, const D3DLIGHT8* light) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->Light(index, *light), D3D_OK;
   state_.SetLight(index, *light);
-  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -853,7 +847,6 @@ HRESULT Device8::LightEnable(DWORD index, BOOL enable) {
   if (recording_) return recording_->LightEnable(index, enable != FALSE), D3D_OK;
   // As on Direct3D: enabling a light never set makes a default white directional light.
   state_.EnableLight(index, enable != FALSE);
-  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -885,7 +878,6 @@ HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->RenderState(state, value), D3D_OK;
   state_.SetRenderState(state, value);
-  ++stateVersion_;
   return D3D_OK;
 }
 
@@ -988,7 +980,6 @@ HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->StageState(stage, type, value), D3D_OK;
   state_.SetStageState(stage, type, value);
-  ++stateVersion_;
   return D3D_OK;
 }
 

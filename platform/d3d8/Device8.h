@@ -210,9 +210,10 @@ class Device8 final : public IDirect3DDevice8 {
           matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1,
           lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPos = -1, lightDir = -1, lightAtt = -1,
           lightSpot = -1;
-    std::uint64_t vsConstVersion = ~0ull;
-    std::uint64_t psConstVersion = ~0ull;
-    std::uint64_t stateVersion = 0;
+    // The serials of the state last sent to this program (see TakeStateChanges).
+    std::uint64_t vsConstSerial = 0;
+    std::uint64_t psConstSerial = 0;
+    std::uint64_t uniformSerial = 0;
   };
 
   // Render targets and depth surfaces (kind is a Surface8::Kind).
@@ -224,7 +225,11 @@ class Device8 final : public IDirect3DDevice8 {
   void ResetViewportToTarget();
   bool ApplyFramebuffer();
   void ApplyRasterState();
+  // Turns the state's change marks into the serials and flags below.
+  void TakeStateChanges();
   Program* CurrentProgram(const std::vector<VertexElement>& elements, D3DPRIMITIVETYPE type, bool* ok);
+  // Remembers the program a draw chose, for the next draws while nothing it depends on moves.
+  Program* Chosen(Program* program, D3DPRIMITIVETYPE type, bool fixedVertex, const FragmentKey& key);
   WrapKey MakeWrapKey(D3DPRIMITIVETYPE type, bool programmableVertex) const;
   void UploadUniforms(Program& p, bool fixedVertex);
   void ApplyTextures(const FragmentKey& key);
@@ -271,8 +276,6 @@ class Device8 final : public IDirect3DDevice8 {
 
   // Direct3D state, shared with the state blocks and read by the GL side.
   DeviceState state_;
-  std::uint64_t vsConstVersion_ = 0;
-  std::uint64_t psConstVersion_ = 0;
   D3DCLIPSTATUS8 clipStatus_{};
   std::map<UINT, std::unique_ptr<VertexShader8>> vertexShaders_;
   std::map<UINT, std::unique_ptr<PixelShader8>> pixelShaders_;
@@ -296,8 +299,19 @@ class Device8 final : public IDirect3DDevice8 {
   DWORD enabledAttribs_ = 0;
   // What GL already holds, so that a draw sends only what changed: the software rasterizer
   // copies every state change into its frame, which is costly per draw.
-  std::uint64_t stateVersion_ = 1;  // moves on with any state the uniforms or GL state follow
-  std::uint64_t appliedRasterVersion_ = 0;
+  // From the state's change marks: serials that move on when a group the programs' uniforms
+  // follow changed (each program keeps the ones it was sent), and flags for the GL state and
+  // for choosing the program again.
+  std::uint64_t uniformSerial_ = 1;
+  std::uint64_t vsConstSerial_ = 1;
+  std::uint64_t psConstSerial_ = 1;
+  bool rasterDirty_ = true;
+  bool programDirty_ = true;
+  // The program the last draw used, kept while nothing it was chosen by changes.
+  Program* lastProgram_ = nullptr;
+  D3DPRIMITIVETYPE lastProgramType_ = D3DPT_POINTLIST;
+  bool lastFixedVertex_ = true;
+  FragmentKey lastFragmentKey_;
   GLuint currentProgram_ = 0;
   GLuint boundTexture_[2 * kMaxStages] = {};
   DWORD boundSamplers_ = 0;

@@ -280,7 +280,6 @@ HRESULT Device8::SetVertexShader(DWORD handle) {
     auto it = vertexShaders_.find(handle >> 1);
     if (it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
     for (const auto& [reg, v] : it->second->constants) state_.SetVertexConstants(reg, v.data(), 1);
-    if (!it->second->constants.empty()) ++vsConstVersion_;
   }
   state_.SetVertexShader(handle);
   return D3D_OK;
@@ -304,6 +303,7 @@ HRESULT Device8::DeleteVertexShader(DWORD handle) {
   for (auto p = programs_.begin(); p != programs_.end();)
     p = (p->first.size() > 1 && p->first[0] == 1 && p->first[1] == id) ? programs_.erase(p) : std::next(p);
   currentProgram_ = 0;
+  lastProgram_ = nullptr;
   if (state_.vertexShader == handle) state_.SetVertexShader(0);
   return D3D_OK;
 }
@@ -313,7 +313,6 @@ HRESULT Device8::SetVertexShaderConstant(DWORD reg, const void* data, DWORD coun
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->VertexConstants(reg, static_cast<const float*>(data), count), D3D_OK;
   state_.SetVertexConstants(reg, static_cast<const float*>(data), count);
-  ++vsConstVersion_;
   return D3D_OK;
 }
 
@@ -404,6 +403,7 @@ HRESULT Device8::DeletePixelShader(DWORD handle) {
   for (auto p = programs_.begin(); p != programs_.end();)
     p = (!p->first.empty() && p->first.back() == handle) ? programs_.erase(p) : std::next(p);
   currentProgram_ = 0;
+  lastProgram_ = nullptr;
   if (state_.pixelShader == handle) state_.SetPixelShader(0);
   return D3D_OK;
 }
@@ -413,7 +413,6 @@ HRESULT Device8::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count
   std::lock_guard<std::recursive_mutex> guard(mutex_);
   if (recording_) return recording_->PixelConstants(reg, static_cast<const float*>(data), count), D3D_OK;
   state_.SetPixelConstants(reg, static_cast<const float*>(data), count);
-  ++psConstVersion_;
   return D3D_OK;
 }
 
@@ -537,6 +536,12 @@ WrapKey Device8::MakeWrapKey(D3DPRIMITIVETYPE type, bool programmableVertex) con
 
 Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elements, D3DPRIMITIVETYPE type,
                                           bool* fixedVertex) {
+  if (!programDirty_ && lastProgram_ && lastProgramType_ == type) {
+    *fixedVertex = lastFixedVertex_;
+    ApplyTextures(lastFragmentKey_);
+    return lastProgram_;
+  }
+  lastProgram_ = nullptr;
   const VertexShader8* vs = nullptr;
   if (state_.vertexShader & 1) {
     auto it = vertexShaders_.find(state_.vertexShader >> 1);
@@ -565,8 +570,9 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   AppendKey(key, wk);
   auto found = programs_.find(key);
   if (found != programs_.end()) {
-    if (found->second) ApplyTextures(fk);
-    return found->second.get();  // null: this state's program failed before; not tried again
+    if (!found->second) return nullptr;  // this state's program failed before; not tried again
+    ApplyTextures(fk);
+    return Chosen(found->second.get(), type, *fixedVertex, fk);
   }
 
   const PixelShader8* ps = nullptr;
@@ -662,20 +668,41 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
   Program* raw = p.get();
   programs_.emplace(std::move(key), std::move(p));
   ApplyTextures(fk);
-  return raw;
+  return Chosen(raw, type, *fixedVertex, fk);
+}
+
+Device8::Program* Device8::Chosen(Program* program, D3DPRIMITIVETYPE type, bool fixedVertex, const FragmentKey& key) {
+  lastProgram_ = program;
+  lastProgramType_ = type;
+  lastFixedVertex_ = fixedVertex;
+  lastFragmentKey_ = key;
+  programDirty_ = false;
+  return program;
+}
+
+void Device8::TakeStateChanges() {
+  const std::uint32_t changed = state_.TakeDirty();
+  if (!changed) return;
+  if (changed & (kRenderStates | kViewportState | kTransforms | kMaterialState | kLightStates)) ++uniformSerial_;
+  if (changed & kVertexConstantStates) ++vsConstSerial_;
+  if (changed & kPixelConstantStates) ++psConstSerial_;
+  if (changed & (kRenderStates | kTargetBindings)) rasterDirty_ = true;
+  if (changed & (kRenderStates | kStageStates | kTextureBindings | kLightStates | kVertexShaderState |
+                 kPixelShaderState))
+    programDirty_ = true;
 }
 
 void Device8::UploadUniforms(Program& p, bool fixedVertex) {
-  if (p.c >= 0 && p.vsConstVersion != vsConstVersion_) {
+  if (p.c >= 0 && p.vsConstSerial != vsConstSerial_) {
     glUniform4fv(p.c, kVertexConstants, &state_.vsConst[0][0]);
-    p.vsConstVersion = vsConstVersion_;
+    p.vsConstSerial = vsConstSerial_;
   }
-  if (p.psc >= 0 && p.psConstVersion != psConstVersion_) {
+  if (p.psc >= 0 && p.psConstSerial != psConstSerial_) {
     glUniform4fv(p.psc, kPixelConstants, &state_.psConst[0][0]);
-    p.psConstVersion = psConstVersion_;
+    p.psConstSerial = psConstSerial_;
   }
-  if (p.stateVersion == stateVersion_) return;
-  p.stateVersion = stateVersion_;
+  if (p.uniformSerial == uniformSerial_) return;
+  p.uniformSerial = uniformSerial_;
   glUniform2f(p.pixelAdjust, 1.0f / static_cast<float>(state_.viewport.Width), 1.0f / static_cast<float>(state_.viewport.Height));
   const float maxPoint = std::min(AsFloat(state_.rs[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
   const float minPoint = std::min(std::max(AsFloat(state_.rs[D3DRS_POINTSIZE_MIN]), 1.0f), maxPoint);
@@ -842,8 +869,8 @@ bool Device8::ApplyFramebuffer() {
 }
 
 void Device8::ApplyRasterState() {
-  if (appliedRasterVersion_ == stateVersion_) return;
-  appliedRasterVersion_ = stateVersion_;
+  if (!rasterDirty_) return;
+  rasterDirty_ = false;
   const DWORD cull = state_.rs[D3DRS_CULLMODE];
   if (cull == D3DCULL_NONE) {
     glDisable(GL_CULL_FACE);
@@ -951,7 +978,7 @@ HRESULT Device8::Clear(DWORD count, const D3DRECT* rects, DWORD flags, D3DCOLOR 
     glClear(bits);
   }
   glDisable(GL_SCISSOR_TEST);
-  ++stateVersion_;  // the masks were opened for the clear
+  rasterDirty_ = true;  // the masks were opened for the clear
   return D3D_OK;
 }
 
@@ -1067,6 +1094,7 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   const std::vector<VertexElement>* inputs = BuildVertexInputs();
   if (!inputs) return D3DERR_INVALIDCALL;
   const std::vector<VertexElement>& elements = *inputs;
+  TakeStateChanges();
   bool fixedVertex = true;
   Program* program = CurrentProgram(elements, type, &fixedVertex);
   if (!program) return D3DERR_INVALIDCALL;
@@ -1079,7 +1107,7 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   if (state_.rs[D3DRS_EDGEANTIALIAS] && (type == D3DPT_LINELIST || type == D3DPT_LINESTRIP)) {
     // Lines are never culled, nor are the quads that draw smooth ones.
     glDisable(GL_CULL_FACE);
-    appliedRasterVersion_ = 0;
+    rasterDirty_ = true;
   }
 
   GLuint upBuffer = 0;
