@@ -18,6 +18,7 @@
 #include "d3d8/EglContext.h"
 #include "d3d8/GlObjects.h"
 #include "d3d8/ShaderGen.h"
+#include "d3d8/UniformLayout.h"
 #include "d3d8/d3d8.h"
 
 namespace velmora::d3d8 {
@@ -205,11 +206,7 @@ class Device8 final : public IDirect3DDevice8 {
   struct Program {
     GlProgram program;
     GlShader vs, gs, fs;
-    GLint c = -1, psc = -1, pixelAdjust = -1, pointSize = -1, pointRange = -1, world = -1, view = -1, proj = -1,
-          normalMat = -1, viewport = -1, texMat = -1, pointScale = -1, tfactor = -1, alphaRef = -1, fogColor = -1, fogParams = -1,
-          matDiffuse = -1, matAmbient = -1, matSpecular = -1, matEmissive = -1, matPower = -1, ambient = -1,
-          lightDiffuse = -1, lightSpecular = -1, lightAmbient = -1, lightPos = -1, lightDir = -1, lightAtt = -1,
-          lightSpot = -1;
+    GLint loc[kUniformCount];  // by UniformId; -1 for what the program does not use
     // The serials of the state last sent to this program (see TakeStateChanges).
     std::uint64_t vsConstSerial = 0;
     std::uint64_t psConstSerial = 0;

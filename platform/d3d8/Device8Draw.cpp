@@ -627,42 +627,13 @@ Device8::Program* Device8::CurrentProgram(const std::vector<VertexElement>& elem
     return nullptr;
   }
   auto loc = [prog](const char* name) { return glGetUniformLocation(prog, name); };
-  p->c = loc("c");
-  p->psc = loc("psConst");
-  p->pixelAdjust = loc("uPixelAdjust");
-  p->pointSize = loc("uPointSize");
-  p->pointRange = loc("uPointRange");
-  p->world = loc("uWorld");
-  p->view = loc("uView");
-  p->proj = loc("uProj");
-  p->normalMat = loc("uNormalMat");
-  p->viewport = loc("uViewport");
-  p->texMat = loc("uTexMat");
-  p->pointScale = loc("uPointScale");
-  p->tfactor = loc("uTFactor");
-  p->alphaRef = loc("uAlphaRef");
-  p->fogColor = loc("uFogColor");
-  p->fogParams = loc("uFogParams");
-  p->matDiffuse = loc("uMatDiffuse");
-  p->matAmbient = loc("uMatAmbient");
-  p->matSpecular = loc("uMatSpecular");
-  p->matEmissive = loc("uMatEmissive");
-  p->matPower = loc("uMatPower");
-  p->ambient = loc("uAmbient");
-  p->lightDiffuse = loc("uLightDiffuse");
-  p->lightSpecular = loc("uLightSpecular");
-  p->lightAmbient = loc("uLightAmbient");
-  p->lightPos = loc("uLightPos");
-  p->lightDir = loc("uLightDir");
-  p->lightAtt = loc("uLightAtt");
-  p->lightSpot = loc("uLightSpot");
+  for (int u = 0; u < kUniformCount; ++u) p->loc[u] = loc(kUniformLayout[u].name);
   glUseProgram(prog);
   currentProgram_ = prog;
   for (int s = 0; s < kMaxStages; ++s) {
-    const std::string n = std::to_string(s);
-    GLint l = loc(("s" + n).c_str());
+    GLint l = loc(SamplerName(s, false).c_str());
     if (l >= 0) glUniform1i(l, s);
-    l = loc(("sc" + n).c_str());
+    l = loc(SamplerName(s, true).c_str());
     if (l >= 0) glUniform1i(l, kMaxStages + s);
   }
   Program* raw = p.get();
@@ -693,64 +664,64 @@ void Device8::TakeStateChanges() {
 }
 
 void Device8::UploadUniforms(Program& p, bool fixedVertex) {
-  if (p.c >= 0 && p.vsConstSerial != vsConstSerial_) {
-    glUniform4fv(p.c, kVertexConstants, &state_.vsConst[0][0]);
+  if (p.loc[kUVertexConstants] >= 0 && p.vsConstSerial != vsConstSerial_) {
+    glUniform4fv(p.loc[kUVertexConstants], kVertexConstants, &state_.vsConst[0][0]);
     p.vsConstSerial = vsConstSerial_;
   }
-  if (p.psc >= 0 && p.psConstSerial != psConstSerial_) {
-    glUniform4fv(p.psc, kPixelConstants, &state_.psConst[0][0]);
+  if (p.loc[kUPixelConstants] >= 0 && p.psConstSerial != psConstSerial_) {
+    glUniform4fv(p.loc[kUPixelConstants], kPixelConstants, &state_.psConst[0][0]);
     p.psConstSerial = psConstSerial_;
   }
   if (p.uniformSerial == uniformSerial_) return;
   p.uniformSerial = uniformSerial_;
-  glUniform2f(p.pixelAdjust, 1.0f / static_cast<float>(state_.viewport.Width), 1.0f / static_cast<float>(state_.viewport.Height));
+  glUniform2f(p.loc[kUPixelAdjust], 1.0f / static_cast<float>(state_.viewport.Width), 1.0f / static_cast<float>(state_.viewport.Height));
   const float maxPoint = std::min(AsFloat(state_.rs[D3DRS_POINTSIZE_MAX]), caps_.MaxPointSize);
   const float minPoint = std::min(std::max(AsFloat(state_.rs[D3DRS_POINTSIZE_MIN]), 1.0f), maxPoint);
-  glUniform1f(p.pointSize, AsFloat(state_.rs[D3DRS_POINTSIZE]));
-  glUniform2f(p.pointRange, minPoint, maxPoint);
+  glUniform1f(p.loc[kUPointSize], AsFloat(state_.rs[D3DRS_POINTSIZE]));
+  glUniform2f(p.loc[kUPointRange], minPoint, maxPoint);
   float colour[4];
   ColourToFloats(state_.rs[D3DRS_TEXTUREFACTOR], colour);
-  glUniform4fv(p.tfactor, 1, colour);
-  glUniform1f(p.alphaRef, static_cast<float>(state_.rs[D3DRS_ALPHAREF] & 0xFF));
+  glUniform4fv(p.loc[kUTFactor], 1, colour);
+  glUniform1f(p.loc[kUAlphaRef], static_cast<float>(state_.rs[D3DRS_ALPHAREF] & 0xFF));
   ColourToFloats(state_.rs[D3DRS_FOGCOLOR], colour);
-  glUniform4fv(p.fogColor, 1, colour);
-  glUniform3f(p.fogParams, AsFloat(state_.rs[D3DRS_FOGSTART]), AsFloat(state_.rs[D3DRS_FOGEND]), AsFloat(state_.rs[D3DRS_FOGDENSITY]));
+  glUniform4fv(p.loc[kUFogColor], 1, colour);
+  glUniform3f(p.loc[kUFogParams], AsFloat(state_.rs[D3DRS_FOGSTART]), AsFloat(state_.rs[D3DRS_FOGEND]), AsFloat(state_.rs[D3DRS_FOGDENSITY]));
   if (!fixedVertex) return;
 
   auto matrix = [this](DWORD state) { return state_.Transform(state); };
   const D3DMATRIX world = matrix(D3DTS_WORLD), view = matrix(D3DTS_VIEW), proj = matrix(D3DTS_PROJECTION);
   // Direct3D's row-major matrices on row vectors are GL's column-major matrices on columns.
-  glUniformMatrix4fv(p.world, 1, GL_FALSE, &world.m[0][0]);
-  glUniformMatrix4fv(p.view, 1, GL_FALSE, &view.m[0][0]);
-  glUniformMatrix4fv(p.proj, 1, GL_FALSE, &proj.m[0][0]);
-  glUniform4f(p.viewport, static_cast<float>(state_.viewport.X), static_cast<float>(state_.viewport.Y),
+  glUniformMatrix4fv(p.loc[kUWorld], 1, GL_FALSE, &world.m[0][0]);
+  glUniformMatrix4fv(p.loc[kUView], 1, GL_FALSE, &view.m[0][0]);
+  glUniformMatrix4fv(p.loc[kUProj], 1, GL_FALSE, &proj.m[0][0]);
+  glUniform4f(p.loc[kUViewport], static_cast<float>(state_.viewport.X), static_cast<float>(state_.viewport.Y),
               static_cast<float>(state_.viewport.Width), static_cast<float>(state_.viewport.Height));
-  if (p.normalMat >= 0) {
+  if (p.loc[kUNormalMat] >= 0) {
     const D3DMATRIX wv = Multiply(world, view);
     const float m3[9] = {wv._11, wv._12, wv._13, wv._21, wv._22, wv._23, wv._31, wv._32, wv._33};
     float inv[9];
     Inverse3(m3, inv);
-    glUniformMatrix3fv(p.normalMat, 1, GL_TRUE, inv);
+    glUniformMatrix3fv(p.loc[kUNormalMat], 1, GL_TRUE, inv);
   }
-  if (p.texMat >= 0) {
+  if (p.loc[kUTexMat] >= 0) {
     float mats[kMaxStages][16];
     for (int s = 0; s < kMaxStages; ++s) {
       const D3DMATRIX t = matrix(D3DTS_TEXTURE0 + s);
       std::memcpy(mats[s], &t.m[0][0], sizeof(mats[s]));
     }
-    glUniformMatrix4fv(p.texMat, kMaxStages, GL_FALSE, &mats[0][0]);
+    glUniformMatrix4fv(p.loc[kUTexMat], kMaxStages, GL_FALSE, &mats[0][0]);
   }
-  if (p.pointScale >= 0)
-    glUniform4f(p.pointScale, AsFloat(state_.rs[D3DRS_POINTSCALE_A]), AsFloat(state_.rs[D3DRS_POINTSCALE_B]),
+  if (p.loc[kUPointScale] >= 0)
+    glUniform4f(p.loc[kUPointScale], AsFloat(state_.rs[D3DRS_POINTSCALE_A]), AsFloat(state_.rs[D3DRS_POINTSCALE_B]),
                 AsFloat(state_.rs[D3DRS_POINTSCALE_C]), static_cast<float>(state_.viewport.Height));
-  if (p.matDiffuse < 0 && p.ambient < 0) return;
-  glUniform4fv(p.matDiffuse, 1, &state_.material.Diffuse.r);
-  glUniform4fv(p.matAmbient, 1, &state_.material.Ambient.r);
-  glUniform4fv(p.matSpecular, 1, &state_.material.Specular.r);
-  glUniform4fv(p.matEmissive, 1, &state_.material.Emissive.r);
-  glUniform1f(p.matPower, state_.material.Power);
+  if (p.loc[kUMatDiffuse] < 0 && p.loc[kUAmbient] < 0) return;
+  glUniform4fv(p.loc[kUMatDiffuse], 1, &state_.material.Diffuse.r);
+  glUniform4fv(p.loc[kUMatAmbient], 1, &state_.material.Ambient.r);
+  glUniform4fv(p.loc[kUMatSpecular], 1, &state_.material.Specular.r);
+  glUniform4fv(p.loc[kUMatEmissive], 1, &state_.material.Emissive.r);
+  glUniform1f(p.loc[kUMatPower], state_.material.Power);
   ColourToFloats(state_.rs[D3DRS_AMBIENT], colour);
-  glUniform4fv(p.ambient, 1, colour);
+  glUniform4fv(p.loc[kUAmbient], 1, colour);
   float dif[kMaxLights][4] = {}, spe[kMaxLights][4] = {}, amb[kMaxLights][4] = {}, att[kMaxLights][4] = {};
   float pos[kMaxLights][3] = {}, dir[kMaxLights][3] = {}, spot[kMaxLights][3] = {};
   int slot = 0;
@@ -778,13 +749,13 @@ void Device8::UploadUniforms(Program& p, bool fixedVertex) {
     spot[slot][2] = L.Falloff;
     ++slot;
   }
-  glUniform4fv(p.lightDiffuse, kMaxLights, &dif[0][0]);
-  glUniform4fv(p.lightSpecular, kMaxLights, &spe[0][0]);
-  glUniform4fv(p.lightAmbient, kMaxLights, &amb[0][0]);
-  glUniform4fv(p.lightAtt, kMaxLights, &att[0][0]);
-  glUniform3fv(p.lightPos, kMaxLights, &pos[0][0]);
-  glUniform3fv(p.lightDir, kMaxLights, &dir[0][0]);
-  glUniform3fv(p.lightSpot, kMaxLights, &spot[0][0]);
+  glUniform4fv(p.loc[kULightDiffuse], kMaxLights, &dif[0][0]);
+  glUniform4fv(p.loc[kULightSpecular], kMaxLights, &spe[0][0]);
+  glUniform4fv(p.loc[kULightAmbient], kMaxLights, &amb[0][0]);
+  glUniform4fv(p.loc[kULightAtt], kMaxLights, &att[0][0]);
+  glUniform3fv(p.loc[kULightPos], kMaxLights, &pos[0][0]);
+  glUniform3fv(p.loc[kULightDir], kMaxLights, &dir[0][0]);
+  glUniform3fv(p.loc[kULightSpot], kMaxLights, &spot[0][0]);
 }
 
 void Device8::ApplyTextures(const FragmentKey& key) {

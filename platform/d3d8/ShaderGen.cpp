@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "d3d8/UniformLayout.h"
+
 namespace velmora::d3d8 {
 namespace {
 
@@ -13,10 +15,7 @@ std::string N(DWORD v) { return std::to_string(v); }
 // the copy into it follow from what the pixel stage reads.
 const char* kVertexHead = R"(#version 330 core
 )";
-const char* kVertexState = R"(uniform vec2 uPixelAdjust;
-uniform float uPointSize;
-uniform vec2 uPointRange;
-vec4 oPos, oD0, oD1, oT0, oT1, oT2, oT3, oT4, oT5, oT6, oT7;
+const char* kVertexState = R"(vec4 oPos, oD0, oD1, oT0, oT1, oT2, oT3, oT4, oT5, oT6, oT7;
 float oPts, oFog;
 void d3d_init() {
   oPos = vec4(0.0, 0.0, 0.0, 1.0);
@@ -60,7 +59,8 @@ std::string Varyings(const char* direction, bool flat, const VaryingMask& m, con
 }
 
 std::string VertexCommon(bool flat, const VaryingMask& m) {
-  std::string s = kVertexHead + Varyings("out", flat, m) + kVertexState;
+  std::string s = kVertexHead + Varyings("out", flat, m) + DeclareUniforms({kUPixelAdjust, kUPointSize, kUPointRange}) +
+                  kVertexState;
   if (m.diffuse || (!m.specular && !m.texCount && !m.fog)) s += "  vD0 = clamp(oD0, 0.0, 1.0);\n";
   if (m.specular) s += "  vD1 = clamp(oD1, 0.0, 1.0);\n";
   for (DWORD i = 0; i < m.texCount && i < 8; ++i) s += "  vT[" + N(i) + "] = oT" + N(i) + ";\n";
@@ -94,22 +94,10 @@ std::string BuildFixedVertexShader(const FixedVertexKey& k, bool flat, const Var
   if (k.diffuse) s += "layout(location = 5) in vec4 aDiffuse;\n";
   if (k.specular) s += "layout(location = 6) in vec4 aSpecular;\n";
   for (DWORD i = 0; i < k.texCount && i < 8; ++i) s += "layout(location = " + N(7 + i) + ") in vec4 aTex" + N(i) + ";\n";
-  s += R"(uniform mat4 uWorld;
-uniform mat4 uView;
-uniform mat4 uProj;
-uniform mat3 uNormalMat;
-uniform vec4 uViewport;
-uniform mat4 uTexMat[8];
-uniform vec4 uPointScale;
-uniform vec3 uFogParams;
-uniform vec4 uMatDiffuse, uMatAmbient, uMatSpecular, uMatEmissive;
-uniform float uMatPower;
-uniform vec4 uAmbient;
-uniform vec4 uLightDiffuse[8], uLightSpecular[8], uLightAmbient[8];
-uniform vec3 uLightPos[8], uLightDir[8];
-uniform vec4 uLightAtt[8];
-uniform vec3 uLightSpot[8];
-void main() {
+  s += DeclareUniforms({kUWorld, kUView, kUProj, kUNormalMat, kUViewport, kUTexMat, kUPointScale, kUFogParams,
+                       kUMatDiffuse, kUMatAmbient, kUMatSpecular, kUMatEmissive, kUMatPower, kUAmbient, kULightDiffuse,
+                       kULightSpecular, kULightAmbient, kULightPos, kULightDir, kULightAtt, kULightSpot});
+  s += R"(void main() {
   d3d_init();
   vec4 vd = )";
   s += k.diffuse ? "aDiffuse" : "vec4(1.0)";
@@ -209,7 +197,7 @@ std::string BuildProgrammableVertexShader(const std::string& body, bool flat, co
   std::string s = VertexCommon(flat, mask);
   for (int i = 0; i < 16; ++i) s += "layout(location = " + N(i) + ") in vec4 a" + N(i) + ";\n";
   s += "vec4 v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15;\n";
-  s += "uniform vec4 c[96];\n";
+  s += DeclareUniforms({kUVertexConstants});
   s += kVsHelpers;
   s += "#define main d3d_shader_main\n#line 1\n";
   s += body;
@@ -277,13 +265,13 @@ std::string TexCoord(const StageKey& st, bool pointSprite) {
 
 std::string SampleExpr(const StageKey& st, int stage, bool pointSprite) {
   const std::string tc = TexCoord(st, pointSprite);
-  if (st.texType == 2) return "texture(sc" + N(stage) + ", " + tc + ".xyz)";
+  if (st.texType == 2) return "texture(" + SamplerName(stage, true) + ", " + tc + ".xyz)";
   if (st.texType == 1) {
     if (st.projectCount >= 2 && st.projectCount <= 4) {
       const char* comp[] = {"x", "y", "z", "w"};
-      return "texture(s" + N(stage) + ", " + tc + ".xy / " + tc + "." + comp[st.projectCount - 1] + ")";
+      return "texture(" + SamplerName(stage, false) + ", " + tc + ".xy / " + tc + "." + comp[st.projectCount - 1] + ")";
     }
-    return "texture(s" + N(stage) + ", " + tc + ".xy)";
+    return "texture(" + SamplerName(stage, false) + ", " + tc + ".xy)";
   }
   return "vec4(1.0)";  // a stage without a texture reads white
 }
@@ -325,20 +313,15 @@ VaryingMask ReadsOf(const std::string& text) {
 
 // Everything of the pixel program after its varyings block.
 std::string BuildFragmentMain(const FragmentKey& k, const std::string* psBody) {
-  std::string s = R"(out vec4 fragColor;
-uniform vec4 uTFactor;
-uniform float uAlphaRef;
-uniform vec4 uFogColor;
-uniform vec3 uFogParams;
-)";
+  std::string s = "out vec4 fragColor;\n" + DeclareUniforms({kUTFactor, kUAlphaRef, kUFogColor, kUFogParams});
   const DWORD stages = psBody ? 4 : k.stageCount;
   for (DWORD i = 0; i < stages && i < 8; ++i) {
-    if (psBody || k.stages[i].texType == 1) s += "uniform sampler2D s" + N(i) + ";\n";
-    if (k.stages[i].texType == 2) s += "uniform samplerCube sc" + N(i) + ";\n";
+    const int stage = static_cast<int>(i);
+    if (psBody || k.stages[i].texType == 1) s += "uniform sampler2D " + SamplerName(stage, false) + ";\n";
+    if (k.stages[i].texType == 2) s += "uniform samplerCube " + SamplerName(stage, true) + ";\n";
   }
   if (psBody) {
-    // The vertex stage may have its own c[96]; the pixel constants go by another GL name.
-    s += "uniform vec4 psConst[8];\n#define c psConst\nvec4 v0, v1, t0, t1, t2, t3, T0, T1, T2, T3, r0;\n";
+    s += DeclareUniforms({kUPixelConstants}) + "#define c " + kUniformLayout[kUPixelConstants].name + "\nvec4 v0, v1, t0, t1, t2, t3, T0, T1, T2, T3, r0;\n";
     s += "#define main d3d_pixel_main\n#line 1\n" + *psBody + "\n#undef main\n";
   }
   const std::size_t head = s.size();
@@ -451,7 +434,7 @@ std::string BuildWrapGeometryShader(const WrapKey& k, bool flat, const VaryingMa
 std::string BuildSmoothLineGeometryShader(const WrapKey& k, bool flat, const VaryingMask& m) {
   std::string s = "#version 330 core\nlayout(lines) in;\nlayout(triangle_strip, max_vertices = 4) out;\n";
   s += Varyings("in", flat, m, " gin[]") + Varyings("out", flat, m);
-  s += "noperspective out float vLineDist;\nuniform vec2 uPixelAdjust;\n";
+  s += "noperspective out float vLineDist;\n" + DeclareUniforms({kUPixelAdjust});
   s += R"(void main() {
   vec4 p[2] = vec4[2](gl_in[0].gl_Position, gl_in[1].gl_Position);
   if (p[0].w <= 0.0 || p[1].w <= 0.0) return;
