@@ -69,15 +69,9 @@ Device8::Device8(Direct3D8* parent, UINT adapter, D3DDEVTYPE type, HWND focus, D
 Device8::~Device8() {
   {
     DeviceGlLock lock(this);
-    programs_.clear();
+    backEnd_.Destroy();
     vertexShaders_.clear();
     pixelShaders_.clear();
-    for (auto& s : samplers_) s.reset();
-    drawFbo_.reset();
-    readFbo_.reset();
-    vao_.reset();
-    upVertexBuffer_.reset();
-    upIndexBuffer_.reset();
   }
   context_.Release();
   parent_->Release();
@@ -92,23 +86,7 @@ HRESULT Device8::Initialize(D3DPRESENT_PARAMETERS* pp, std::string* error) {
   {
     DeviceGlLock lock(this);
     FillCapsFromContext(&caps_);
-    hasAnisotropy_ = epoxy_has_gl_extension("GL_EXT_texture_filter_anisotropic");
-    hasMirrorOnce_ = epoxy_gl_version() >= 44 || epoxy_has_gl_extension("GL_ARB_texture_mirror_clamp_to_edge");
-    drawFbo_ = GlFramebuffer(&glCounter_);
-    readFbo_ = GlFramebuffer(&glCounter_);
-    vao_ = GlVertexArray(&glCounter_);
-    upVertexBuffer_ = GlBuffer(&glCounter_);
-    upIndexBuffer_ = GlBuffer(&glCounter_);
-    for (auto& s : samplers_) s = GlSampler(&glCounter_);
-    glBindFramebuffer(GL_FRAMEBUFFER, drawFbo_.get());
-    glDrawBuffer(GL_COLOR_ATTACHMENT0);
-    glBindVertexArray(vao_.get());
-    glEnable(GL_PROGRAM_POINT_SIZE);
-    glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);  // flat shading takes the first vertex, as on Direct3D
-    // Sprite coordinates start at the top of the point, as rows do.
-    glPointParameteri(GL_POINT_SPRITE_COORD_ORIGIN, GL_LOWER_LEFT);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    backEnd_.Create(caps_.MaxPointSize);
     const HRESULT hr = CreateImplicitSurfaces(*pp);
     if (FAILED(hr)) {
       *error = "the presentation parameters ask for a back buffer this device cannot make";
@@ -201,38 +179,6 @@ void Device8::UnlockGl() {
     }
   }
   mutex_.unlock();
-}
-
-void Device8::BindScratchTexture(GLenum target, GLuint texture) {
-  glActiveTexture(GL_TEXTURE0 + 31);
-  glBindTexture(target, texture);
-}
-
-void Device8::ReadColour(GLuint texture, GLenum imageTarget, GLint level, const RECT& r, BYTE* bgra) {
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_.get());
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, imageTarget, texture, level);
-  glReadBuffer(GL_COLOR_ATTACHMENT0);
-  glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
-  // Detached again, so that a deleted texture is not kept alive by the read framebuffer.
-  glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-  glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_.get());
-}
-
-void Device8::ForgetGlObject(GLuint texture, GLuint renderbuffer) {
-  if (!drawFbo_) return;
-  for (auto& t : boundTexture_)
-    if (t == texture) t = 0;
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, drawFbo_.get());
-  if (texture && texture == attachedColour_) {
-    glFramebufferTexture2D(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-    attachedColour_ = 0;
-  }
-  if (renderbuffer && renderbuffer == attachedDepth_) {
-    glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, 0);
-    attachedDepth_ = 0;
-  }
 }
 
 // ---- swap chains, present, loss and reset
@@ -671,15 +617,7 @@ HRESULT Device8::CopyRects(IDirect3DSurface8* srcI, const RECT* rects, UINT coun
     if (gpuCopy) {
       // A render target into another, or into a texture that keeps a CPU copy: copied in GL,
       // rows already the same way up; that CPU copy is read back only when it is next read.
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_.get());
-      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, src->glImageTarget(), src->glTexture(),
-                             src->glLevel());
-      glReadBuffer(GL_COLOR_ATTACHMENT0);
-      BindScratchTexture(dst->glBindTarget(), dst->glTexture());
-      glCopyTexSubImage2D(dst->glImageTarget(), dst->glLevel(), dr.left, dr.top, sr.left, sr.top, sr.right - sr.left,
-                          sr.bottom - sr.top);
-      glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
-      glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_.get());
+      backEnd_.CopyColour(src, sr, dst, at);
       if (!dst->gpuOnly()) dst->MarkCpuStale();
       continue;
     }

@@ -1,6 +1,7 @@
-// The Direct3D 8 device over one OpenGL 3.3 core context. State is kept as Direct3D keeps it
-// and applied to GL at each draw; GLSL programs are generated from the state that matters and
-// cached by it.
+// The Direct3D 8 device's front end: the IDirect3DDevice8 calls with Direct3D's rules, checks
+// and results, the state (DeviceState) its state blocks capture and apply, the shaders and
+// resources it hands out, and the lock that lets one thread keep the GL context between
+// BeginScene and EndScene. The GL back end (GlBackEnd) turns the state into GL at each draw.
 #pragma once
 
 #include <array>
@@ -16,9 +17,9 @@
 
 #include "d3d8/DeviceState.h"
 #include "d3d8/EglContext.h"
+#include "d3d8/GlBackEnd.h"
 #include "d3d8/GlObjects.h"
-#include "d3d8/ShaderGen.h"
-#include "d3d8/UniformLayout.h"
+#include "d3d8/Shader8.h"
 #include "d3d8/d3d8.h"
 
 namespace velmora::d3d8 {
@@ -30,28 +31,6 @@ class VertexBuffer8;
 class IndexBuffer8;
 class TextureBase;
 class StateBlock8;
-
-struct VertexElement {
-  DWORD reg = 0;
-  DWORD stream = 0;
-  DWORD type = 0;
-  DWORD offset = 0;
-};
-
-struct VertexShader8 {
-  UINT id = 0;
-  std::vector<DWORD> declaration;  // as given, up to and with the end token
-  std::vector<DWORD> function;     // the blob as given
-  std::vector<VertexElement> elements;
-  std::vector<std::pair<DWORD, std::array<float, 4>>> constants;  // loads from the declaration
-  std::string body;                // GLSL body; empty for fixed-function processing
-};
-
-struct PixelShader8 {
-  UINT id = 0;
-  std::vector<DWORD> function;
-  std::string body;
-};
 
 class Device8 final : public IDirect3DDevice8 {
  public:
@@ -183,11 +162,13 @@ class Device8 final : public IDirect3DDevice8 {
   void UnlockGl();  // gives them back (the context is kept by a thread inside a scene)
   GlCounter* glCounter() { return &glCounter_; }
   // Binds a texture on the device's scratch unit, for uploads.
-  void BindScratchTexture(GLenum bindTarget, GLuint texture);
+  void BindScratchTexture(GLenum bindTarget, GLuint texture) { backEnd_.BindScratchTexture(bindTarget, texture); }
   // Reads a rectangle of a colour surface as top-down BGRA rows of w * 4 bytes.
-  void ReadColour(GLuint texture, GLenum imageTarget, GLint level, const RECT& r, BYTE* bgra);
+  void ReadColour(GLuint texture, GLenum imageTarget, GLint level, const RECT& r, BYTE* bgra) {
+    backEnd_.ReadColour(texture, imageTarget, level, r, bgra);
+  }
   // Forgets framebuffer attachments of a GL object about to be deleted.
-  void ForgetGlObject(GLuint texture, GLuint renderbuffer);
+  void ForgetGlObject(GLuint texture, GLuint renderbuffer) { backEnd_.ForgetGlObject(texture, renderbuffer); }
   void Present(SwapChain8* chain, const RECT* src, HWND window);
   HRESULT PresentChain(SwapChain8* chain, const RECT* src, HWND window);
   void PresentLate(SwapChain8* chain, const RECT& r, HWND window);
@@ -203,16 +184,6 @@ class Device8 final : public IDirect3DDevice8 {
   HRESULT QueryVideoMemory(ULONGLONG* total, ULONGLONG* freeBytes);
 
  private:
-  struct Program {
-    GlProgram program;
-    GlShader vs, gs, fs;
-    GLint loc[kUniformCount];  // by UniformId; -1 for what the program does not use
-    // The serials of the state last sent to this program (see TakeStateChanges).
-    std::uint64_t vsConstSerial = 0;
-    std::uint64_t psConstSerial = 0;
-    std::uint64_t uniformSerial = 0;
-  };
-
   // Render targets and depth surfaces (kind is a Surface8::Kind).
   HRESULT CreateStandaloneSurface(int kind, UINT width, UINT height, D3DFORMAT format, IDirect3DSurface8** out);
   void SetDefaultState();
@@ -220,26 +191,13 @@ class Device8 final : public IDirect3DDevice8 {
   HRESULT CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& pp);
   void FillCaps();
   void ResetViewportToTarget();
-  bool ApplyFramebuffer();
-  void ApplyRasterState();
-  // Turns the state's change marks into the serials and flags below.
-  void TakeStateChanges();
-  Program* CurrentProgram(const std::vector<VertexElement>& elements, D3DPRIMITIVETYPE type, bool* ok);
-  // Remembers the program a draw chose, for the next draws while nothing it depends on moves.
-  Program* Chosen(Program* program, D3DPRIMITIVETYPE type, bool fixedVertex, const FragmentKey& key);
-  WrapKey MakeWrapKey(D3DPRIMITIVETYPE type, bool programmableVertex) const;
-  void UploadUniforms(Program& p, bool fixedVertex);
-  void ApplyTextures(const FragmentKey& key);
   // The vertex inputs of the current vertex shader or format; null when there are none.
   const std::vector<VertexElement>* BuildVertexInputs();
-  bool ApplyVertexInputs(const std::vector<VertexElement>& elements, const StreamBinding* streams, GLuint upBuffer,
-                         UINT upStride);
   bool IndicesInRange(const std::vector<VertexElement>& elements, UINT start, UINT count, const void* upIndices,
                       D3DFORMAT upIndexFormat, UINT upVertexCount) const;
+  // Checks a draw against Direct3D's rules and hands it to the GL back end.
   HRESULT DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed, UINT start, const void* upVertices,
-                     UINT upStride, UINT upVertexCount, const void* upIndices, D3DFORMAT upIndexFormat, UINT upIndexCount);
-  FixedVertexKey MakeFixedVertexKey(const std::vector<VertexElement>& elements) const;
-  FragmentKey MakeFragmentKey(bool programmableVertex) const;
+                     UINT upStride, UINT upVertexCount, const void* upIndices, D3DFORMAT upIndexFormat);
 
   std::atomic<ULONG> refs_{1};
   std::atomic<ULONG> holds_{0};
@@ -281,48 +239,13 @@ class Device8 final : public IDirect3DDevice8 {
   std::map<DWORD, std::unique_ptr<StateBlock8>> stateBlocks_;
   DWORD nextStateBlock_ = 1;
 
-  // GL side.
-  GlFramebuffer drawFbo_;
-  GlFramebuffer readFbo_;
-  GlVertexArray vao_;
-  GlBuffer upVertexBuffer_;
-  GlBuffer upIndexBuffer_;
-  GlSampler samplers_[kMaxStages];
-  std::map<std::vector<std::uint32_t>, std::unique_ptr<Program>> programs_;
-  GLuint attachedColour_ = 0;
-  GLenum attachedColourTarget_ = 0;
-  GLint attachedColourLevel_ = 0;
-  GLuint attachedDepth_ = 0;
-  DWORD enabledAttribs_ = 0;
-  // What GL already holds, so that a draw sends only what changed: the software rasterizer
-  // copies every state change into its frame, which is costly per draw.
-  // From the state's change marks: serials that move on when a group the programs' uniforms
-  // follow changed (each program keeps the ones it was sent), and flags for the GL state and
-  // for choosing the program again.
-  std::uint64_t uniformSerial_ = 1;
-  std::uint64_t vsConstSerial_ = 1;
-  std::uint64_t psConstSerial_ = 1;
-  bool rasterDirty_ = true;
-  bool programDirty_ = true;
-  // The program the last draw used, kept while nothing it was chosen by changes.
-  Program* lastProgram_ = nullptr;
-  D3DPRIMITIVETYPE lastProgramType_ = D3DPT_POINTLIST;
-  bool lastFixedVertex_ = true;
-  FragmentKey lastFragmentKey_;
-  GLuint currentProgram_ = 0;
-  GLuint boundTexture_[2 * kMaxStages] = {};
-  DWORD boundSamplers_ = 0;
-  DWORD appliedSampler_[kMaxStages][10] = {};
-  bool samplerApplied_[kMaxStages] = {};
-  D3DVIEWPORT8 appliedViewport_{};
-  bool viewportApplied_ = false;
   std::vector<BYTE> presentPixels_;
-  std::vector<std::uint32_t> programKey_;
   std::map<DWORD, std::vector<VertexElement>> fvfElements_;
   std::uint64_t frames_ = 0;
   std::uint64_t framesDone_ = 0;
-  bool hasAnisotropy_ = false;
-  bool hasMirrorOnce_ = false;
+
+  // The GL side: GL objects, programs and draws, over the state above.
+  GlBackEnd backEnd_{state_, vertexShaders_, pixelShaders_, &glCounter_};
 };
 
 }  // namespace velmora::d3d8
