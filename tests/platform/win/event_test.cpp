@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <future>
 #include <thread>
 
 TEST(Event, AutoResetIsConsumedByOneWaitManualResetStays) {
@@ -42,10 +43,13 @@ TEST(Event, WaitEndsOnSetFromAnotherThreadOrOnTimeOut) {
   auto t0 = std::chrono::steady_clock::now();
   EXPECT_EQ(WaitForSingleObject(e, 50), WAIT_TIMEOUT);
   EXPECT_GE(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(45));
-  std::thread setter([e] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // the setter starts once this thread is about to wait
+  std::promise<void> waiting;
+  std::thread setter([e, gate = waiting.get_future()] {
+    gate.wait();
     SetEvent(e);
   });
+  waiting.set_value();
   EXPECT_EQ(WaitForSingleObject(e, INFINITE), WAIT_OBJECT_0);
   setter.join();
   CloseHandle(e);
@@ -62,8 +66,12 @@ TEST(Event, BadHandlesAndNamesFailInsteadOfCrashing) {
   // closing an event that a thread waits on ends that wait
   HANDLE e = CreateEvent(nullptr, FALSE, FALSE, nullptr);
   DWORD result = 0;
-  std::thread waiter([&] { result = WaitForSingleObject(e, 5000); });
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::promise<void> waiting;
+  std::thread waiter([&] {
+    waiting.set_value();
+    result = WaitForSingleObject(e, 5000);
+  });
+  waiting.get_future().wait();  // closed before or during the wait, it fails either way
   CloseHandle(e);
   waiter.join();
   EXPECT_EQ(result, WAIT_FAILED);
