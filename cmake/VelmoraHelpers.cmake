@@ -55,6 +55,7 @@ function(velmora_add_test_folder folder)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELMORA_PROGRAM_DIR="${VELMORA_PROGRAM_DIR}")
   include(GoogleTest)
   gtest_discover_tests(${name}

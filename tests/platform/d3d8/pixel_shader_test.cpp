@@ -1,10 +1,13 @@
-// Pixel shaders of the kinds the blur mixer and the bump-mapped model layer use, written in our
-// blob form: luminance, four-stage averages of turned and zoomed copies, thresholds, and the
+// The pixel shaders the blur mixer and the bump-mapped model layer ship, read from their source
+// files: luminance, four-stage averages of turned and zoomed copies, thresholds, and the
 // dependent lookup of per-pixel bump lighting. Each is checked against its formula.
 #include "D3D8Fixture.h"
+#include "source_file.h"
 
 namespace d3d8test {
 namespace {
+
+using testsupport::SourceFile;
 
 struct QuadVertex {
   float x, y, z, u, v;
@@ -17,7 +20,7 @@ class PixelShaderTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    ASSERT_NE(dev_, nullptr);
+    if (!dev_) return;
     dev_->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
     dev_->SetRenderState(D3DRS_CULLMODE, D3DCULL_NONE);
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET, 0, 1.0f, 0);
@@ -67,12 +70,7 @@ class PixelShaderTest : public DeviceTest {
   }
   // As the mixer's scan-line vertex program: position by c3-c6, coordinate sets 0 and 1 = v1.
   void SetVertexShaderFor147() {
-    const DWORD vs = VertexShader(QuadDeclaration(), R"(
-void main() {
-  oPos = vec4(dot(v0, c[3]), dot(v0, c[4]), dot(v0, c[5]), dot(v0, c[6]));
-  oT0 = v1;
-  oT1 = v1;
-})");
+    const DWORD vs = VertexShader(QuadDeclaration(), SourceFile("plugins/SoftBlur_Mixer/shaders/PosTex2.vsh.glsl"));
     ASSERT_NE(vs, 0u);
     dev_->SetVertexShader(vs);
   }
@@ -88,10 +86,7 @@ TEST_F(PixelShaderTest, ScanLinesTakeTheLuminanceOfStageOneTimesStageZero) {
   // Position by c3-c6, both coordinate sets from v1; the picture times the scan-line texture's
   // luminance, whose rows alternate grey 142 and white.
   SetVertexShaderFor147();
-  dev_->SetPixelShader(PixelShader(R"(
-void main() {
-  r0 = t0 * dot(t1.rgb, vec3(0.3, 0.59, 0.11));
-})"));
+  dev_->SetPixelShader(PixelShader(SourceFile("plugins/SoftBlur_Mixer/shaders/ScanLine.psh.glsl")));
   const DWORD picture = D3DCOLOR_XRGB(200, 100, 50);
   dev_->SetTexture(0, Texture(2, 2, std::vector<DWORD>(4, picture)));
   std::vector<DWORD> lines;
@@ -111,10 +106,7 @@ void main() {
 TEST_F(PixelShaderTest, ThresholdKeepsWhatIsBrighterThanTheReference) {
   // saturate((luminance + c2) * c3) with the glow's constants: c2 = -0.49, c3 = 1 / 0.51.
   SetVertexShaderFor147();
-  dev_->SetPixelShader(PixelShader(R"(
-void main() {
-  r0 = clamp((vec4(dot(t0.rgb, vec3(0.3, 0.59, 0.11))) + c[2]) * c[3], 0.0, 1.0);
-})"));
+  dev_->SetPixelShader(PixelShader(SourceFile("plugins/SoftBlur_Mixer/shaders/Threshold.psh.glsl")));
   const float c2[4] = {-0.49f, -0.49f, -0.49f, 0}, c3[4] = {1.9607843f, 1.9607843f, 1.9607843f, 1.9607843f};
   dev_->SetPixelShaderConstant(2, c2, 1);
   dev_->SetPixelShaderConstant(3, c3, 1);
@@ -137,24 +129,10 @@ void main() {
 TEST_F(PixelShaderTest, BlurAveragesFourStagesAtCoordinatesTurnedAndZoomedByTheMatrixPowers) {
   // The sound-zoom blur: T0 = v1, T1..T3 = M^k (v1 - c2) + c2 with M the rows c60, c61 (here a
   // zoom by 0.75 about the centre); the pixel shader averages the four stages.
-  const DWORD vs = VertexShader(QuadDeclaration(), R"(
-vec3 turn(vec3 d) { return vec3(dot(c[60].xyz, d), dot(c[61].xyz, d), d.z); }
-void main() {
-  oPos = vec4(v0.xyz, 1.0);
-  oD0 = c[25];
-  oT0 = v1;
-  vec3 d = vec3(v1.xy - c[2].xy, 0.0);
-  vec3 m1 = turn(d), m2 = turn(m1), m3 = turn(m2);
-  oT1 = vec4(m1.xy + c[2].xy, 0.0, 1.0);
-  oT2 = vec4(m2.xy + c[2].xy, 0.0, 1.0);
-  oT3 = vec4(m3.xy + c[2].xy, 0.0, 1.0);
-})");
+  const DWORD vs = VertexShader(QuadDeclaration(), SourceFile("plugins/SoftBlur_Mixer/shaders/BlurTurn.vsh.glsl"));
   ASSERT_NE(vs, 0u);
   dev_->SetVertexShader(vs);
-  dev_->SetPixelShader(PixelShader(R"(
-void main() {
-  r0 = ((t0 + t1) * 0.5 + (t2 + t3) * 0.5) * 0.5;
-})"));
+  dev_->SetPixelShader(PixelShader(SourceFile("plugins/SoftBlur_Mixer/shaders/BlurMean.psh.glsl")));
   const float c2[4] = {0.5f, 0.5f, 0.5f, 0.5f}, m[8] = {0.75f, 0, 0, 0, 0, 0.75f, 0, 0};
   dev_->SetVertexShaderConstant(2, c2, 1);
   dev_->SetVertexShaderConstant(60, m, 2);
@@ -199,32 +177,10 @@ TEST_F(PixelShaderTest, BumpLightingLooksUpStageTwoAtTheTangentSpaceDotProducts)
                                    D3DVSD_REG(3, D3DVSDT_FLOAT3),
                                    D3DVSD_REG(4, D3DVSDT_FLOAT3),
                                    D3DVSD_END()};
-  const DWORD vs = VertexShader(decl, R"(
-vec3 byWorld(vec3 v) { return vec3(dot(v, c[11].xyz), dot(v, c[12].xyz), dot(v, c[13].xyz)); }
-void main() {
-  vec4 p = vec4(v0.xyz, 1.0);
-  oPos = vec4(dot(p, c[3]), dot(p, c[4]), dot(p, c[5]), dot(p, c[6]));
-  vec3 T = byWorld(v3.xyz);
-  vec3 N = byWorld(v1.xyz);
-  vec3 B = cross(T, N);
-  vec3 V = normalize(vec3(dot(p, c[11]), dot(p, c[12]), dot(p, c[13])) - c[21].xyz);
-  vec3 L = -c[15].xyz;
-  vec3 Lt = vec3(dot(T, L), dot(B, L), dot(N, L));
-  vec3 Et = vec3(dot(T, -V), dot(B, -V), dot(N, -V));
-  oT0 = v2;
-  oT1 = vec4(Lt, 1.0);
-  oT2 = vec4(normalize(Lt + Et), 1.0);
-  oT3 = v2;
-})");
+  const DWORD vs = VertexShader(decl, SourceFile("plugins/Vym_Bump3DModel_Render/shaders/BumpLight.vsh.glsl"));
   ASSERT_NE(vs, 0u);
   dev_->SetVertexShader(vs);
-  dev_->SetPixelShader(PixelShader(R"(
-void main() {
-  vec3 n = t0.rgb * 2.0 - 1.0;
-  vec4 s = texture(s2, vec2(dot(T1.xyz, n), dot(T2.xyz, n)));
-  vec4 r = s * c[2];
-  r0 = r + r.a * t3;
-})"));
+  dev_->SetPixelShader(PixelShader(SourceFile("plugins/Vym_Bump3DModel_Render/shaders/BumpLight.psh.glsl")));
   // Identity placement and world; light direction into the screen, tilted; eye 2 units back.
   const float identity[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}};
   dev_->SetVertexShaderConstant(3, identity, 4);
