@@ -12,6 +12,7 @@
 #include "QelSoundCaptureManager.h"
 #include "dsound/capture_backend.h"
 #include "sound_test_util.h"
+#include "wait_until.h"
 
 using namespace soundtest;
 using Clock = std::chrono::steady_clock;
@@ -49,14 +50,11 @@ class SoundCapture : public ::testing::Test {
   // Waits until the render thread's view of the samples starts with value (the worker is on its
   // own thread); false after two seconds.
   bool SamplesBecome(short value) {
-    const auto end = Clock::now() + std::chrono::seconds(2);
-    while (Clock::now() < end) {
+    return testsupport::WaitUntil([&] {
       WORD level;
       manager->GetSoundInformation(0.0f, level, spectrum.data(), samples.data());
-      if (samples[0] == value && samples[1] == value + 1 && samples[1023] == value) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+      return samples[0] == value && samples[1] == value + 1 && samples[1023] == value;
+    });
   }
 
   TempDir dir;

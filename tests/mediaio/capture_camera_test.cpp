@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "DShowCaptureCamera.h"
 #include "DShowRenderTexture.h"
 #include "graph_helpers.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -72,15 +70,13 @@ TEST_F(CameraTest, DeviceFramesReachTheRenderToBufferRenderer) {
   EXPECT_EQ(renderer->m_nHeight, 240);
   ASSERT_NE(renderer->m_pPixelBuffer, nullptr);
   ASSERT_TRUE(SUCCEEDED(camera.ChangeMediaControlState(Running)));
-  bool filled = false;
-  for (int i = 0; i < 3000 && !filled; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(testsupport::WaitUntil([renderer] {
     renderer->LockPixelBuffer();
     const BYTE* p = renderer->GetPixelBuffer();
-    filled = p[3] == 255 && p[320 * 240 * 4 - 1] == 255;
+    const bool filled = p[3] == 255 && p[320 * 240 * 4 - 1] == 255;
     renderer->UnlockPixelBuffer();
-  }
-  EXPECT_TRUE(filled);
+    return filled;
+  }));
   // Every pixel is opaque and the picture is not empty.
   renderer->LockPixelBuffer();
   const BYTE* p = renderer->GetPixelBuffer();
@@ -117,15 +113,13 @@ TEST_F(CameraTest, PausedCameraGraphDoesNotCueAndRunsAgain) {
   EXPECT_EQ(state, State_Stopped);
   control->Release();
   EXPECT_EQ(camera.ChangeMediaControlState(Running), 0);
-  bool red = false;
-  for (int i = 0; i < 3000 && !red; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(testsupport::WaitUntil([renderer] {
     renderer->LockPixelBuffer();
     const BYTE* p = renderer->GetPixelBuffer();
-    red = p[2] > 200 && p[0] < 40 && p[3] == 255;  // B, G, R, 255
+    const bool red = p[2] > 200 && p[0] < 40 && p[3] == 255;  // B, G, R, 255
     renderer->UnlockPixelBuffer();
-  }
-  EXPECT_TRUE(red);
+    return red;
+  }));
   camera.ChangeMediaControlState(Stopped);
   renderer->Disconnect();
   renderer->DeleteDeviceObjects();

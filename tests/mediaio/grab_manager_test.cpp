@@ -5,6 +5,7 @@
 
 #include "clip_maker.h"
 #include "w52DX8ShowGrabManager.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -23,12 +24,8 @@ struct GrabClips : ::testing::Test {
 };
 
 // Waits (bounded) until the grab information holds a frame.
-bool WaitForFrame(Cw52DX8ShowSimpleGrabInformation* info, int ms = 2000) {
-  for (int i = 0; i < ms; ++i) {
-    if (info->m_dSampleTime >= 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return false;
+bool WaitForFrame(Cw52DX8ShowSimpleGrabInformation* info) {
+  return testsupport::WaitUntil([info] { return info->m_dSampleTime >= 0; });
 }
 
 // Green of the top-left pixel of the grabbed bottom-up RGB24 frame: the frame number * 8.

@@ -1,13 +1,12 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include "DShowRenderMovie.h"
 #include "DShowRenderTexture.h"
 #include "clip_maker.h"
 #include "graph_helpers.h"
+#include "wait_until.h"
 
 namespace {
 
@@ -123,15 +122,13 @@ TEST_F(MovieClips, YuvMovieReachesTheRendererThroughTheConverter) {
   CDShowRenderTexture* renderer = movie.GetRenderTexture();
   EXPECT_EQ(renderer->m_nWidth, 64);
   ASSERT_EQ(movie.ChangeMediaControlState(Running), 0);
-  bool red = false;
-  for (int i = 0; i < 2000 && !red; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_TRUE(testsupport::WaitUntil([renderer] {
     renderer->LockPixelBuffer();
     const BYTE* p = renderer->GetPixelBuffer();
-    red = p && p[2] > 180 && p[3] == 255;  // top row red
+    const bool red = p && p[2] > 180 && p[3] == 255;  // top row red
     renderer->UnlockPixelBuffer();
-  }
-  EXPECT_TRUE(red);
+    return red;
+  }));
   EXPECT_EQ(movie.SetFramePosition(5), 0);
   movie.CheckMovieStatus();
   // Switching files drops the converter; the first file's source stays cached.

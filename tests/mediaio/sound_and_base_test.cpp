@@ -9,6 +9,7 @@
 #include "DShowRenderSound.h"
 #include "clip_maker.h"
 #include "graph_helpers.h"
+#include "wait_until.h"
 #include "win/cp932.h"
 
 namespace {
@@ -43,8 +44,7 @@ TEST_F(SoundTrack, PlaysOnceAndAnswersOtherStatesWithTheirValue) {
   OAFilterState state = -1;
   sound.m_pMediaControl->GetState(0, &state);
   EXPECT_EQ(state, State_Running);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_GT(Position(sound), 0);
+  EXPECT_TRUE(testsupport::WaitUntil([&sound] { return Position(sound) > 0; })) << "the track never moved";
   EXPECT_EQ(sound.ChangeMediaControlState(Stopped), 0);
   sound.m_pMediaControl->GetState(0, &state);
   EXPECT_EQ(state, State_Stopped);

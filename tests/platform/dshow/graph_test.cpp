@@ -7,6 +7,7 @@
 
 #include "clip_maker.h"
 #include "graph_helpers.h"
+#include "wait_until.h"
 #include "dshow/dshow.h"
 #include "dshow/vfw.h"
 #include "win/cp932.h"
@@ -115,8 +116,15 @@ TEST_F(Graph, StopEndsAPacedPlaybackAtOnce) {
   ASSERT_EQ(graph->RenderFile(Wide(Path("long.avi")).c_str(), nullptr), S_OK);  // ten seconds
   IMediaControl* control = Query<IMediaControl>(graph, IID_IMediaControl);
   IMediaEvent* events = Query<IMediaEvent>(graph, IID_IMediaEvent);
+  IMediaSeeking* seeking = Query<IMediaSeeking>(graph, IID_IMediaSeeking);
   ASSERT_EQ(control->Run(), S_OK);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  // stopped while the frames are on their way
+  EXPECT_TRUE(testsupport::WaitUntil([seeking] {
+    LONGLONG position = 0;
+    seeking->GetCurrentPosition(&position);
+    return position > 0;
+  }));
+  seeking->Release();
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(control->Stop(), S_OK);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));

@@ -29,11 +29,19 @@ TEST(Timer, CountersAreMonotonicAndSleepWaitsAtLeastItsTime) {
 }
 
 TEST(Timer, LocalTimeMatchesTheCalendar) {
+  // The calendar is read on both sides of GetLocalTime; should the month turn in between, it
+  // is read again.
   SYSTEMTIME st{};
-  GetLocalTime(&st);
-  const std::time_t now = std::time(nullptr);
   std::tm local{};
-  localtime_r(&now, &local);
+  for (;;) {
+    const std::time_t before = std::time(nullptr);
+    GetLocalTime(&st);
+    const std::time_t after = std::time(nullptr);
+    std::tm first{};
+    localtime_r(&before, &first);
+    localtime_r(&after, &local);
+    if (first.tm_year == local.tm_year && first.tm_mon == local.tm_mon) break;
+  }
   EXPECT_EQ(st.wYear, local.tm_year + 1900);
   EXPECT_EQ(st.wMonth, local.tm_mon + 1);
   EXPECT_GE(st.wDay, 1);
