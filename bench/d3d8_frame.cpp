@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "d3d8/d3d8.h"
+#include "headless_device.h"
 
 namespace {
 
@@ -25,28 +26,10 @@ struct NullSink : ID3D8PresentSink {
   }
 };
 
-struct Device {
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* dev = nullptr;
+// A 640 x 480 device without a depth buffer, or the benchmark skipped with the reason.
+struct Device : testsupport::HeadlessDevice {
   explicit Device(benchmark::State& state) {
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d) {
-      state.SkipWithError("no OpenGL 3.3 context");
-      return;
-    }
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 640;
-    pp.BackBufferHeight = 480;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
-                                 &pp, &dev)))
-      state.SkipWithError("CreateDevice failed");
-  }
-  ~Device() {
-    SafeRelease(dev);
-    SafeRelease(d3d);
+    if (const char* why = WhyNot(CreateDevice(640, 480, false))) state.SkipWithError(why);
   }
 };
 
@@ -55,8 +38,8 @@ struct Device {
 void BM_ThousandTexturedQuads(benchmark::State& state) {
   const bool restate = state.range(0) == 1;
   Device d(state);
-  if (!d.dev) return;
-  IDirect3DDevice8* dev = d.dev;
+  if (!d.device) return;
+  IDirect3DDevice8* dev = d.device;
   IDirect3DTexture8* tex = nullptr;
   dev->CreateTexture(64, 64, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex);
   D3DLOCKED_RECT lr{};
@@ -120,12 +103,12 @@ BENCHMARK(BM_ThousandTexturedQuads)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMi
 
 void BM_Present640x480(benchmark::State& state) {
   Device d(state);
-  if (!d.dev) return;
+  if (!d.device) return;
   NullSink sink;
-  D3D8SetPresentSink(d.dev, &sink);
-  d.dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
-  for (auto _ : state) d.dev->Present(nullptr, nullptr, nullptr, nullptr);
-  D3D8SetPresentSink(d.dev, nullptr);
+  D3D8SetPresentSink(d.device, &sink);
+  d.device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
+  for (auto _ : state) d.device->Present(nullptr, nullptr, nullptr, nullptr);
+  D3D8SetPresentSink(d.device, nullptr);
   state.SetBytesProcessed(state.iterations() * 640 * 480 * 4);
 }
 BENCHMARK(BM_Present640x480)->Unit(benchmark::kMillisecond);
@@ -174,12 +157,12 @@ struct CopyingSink : ID3D8PresentSink {
 
 void BM_PresentCopiedIntoNewPicture(benchmark::State& state) {
   Device d(state);
-  if (!d.dev) return;
+  if (!d.device) return;
   CopyingSink sink;
-  D3D8SetPresentSink(d.dev, &sink);
-  d.dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
-  for (auto _ : state) d.dev->Present(nullptr, nullptr, nullptr, nullptr);
-  D3D8SetPresentSink(d.dev, nullptr);
+  D3D8SetPresentSink(d.device, &sink);
+  d.device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, 20, 30), 1.0f, 0);
+  for (auto _ : state) d.device->Present(nullptr, nullptr, nullptr, nullptr);
+  D3D8SetPresentSink(d.device, nullptr);
 }
 BENCHMARK(BM_PresentCopiedIntoNewPicture)->Unit(benchmark::kMillisecond);
 

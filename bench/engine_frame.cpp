@@ -16,10 +16,12 @@
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "d3d8/d3d8.h"
+#include "headless_device.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using testsupport::HeadlessDevice;
 
 struct NullSink final : ID3D8PresentSink {
   void OnPresent(IDirect3DSwapChain8*, HWND, const BYTE* bgra, UINT, UINT, INT) override {
@@ -31,7 +33,6 @@ struct NullSink final : ID3D8PresentSink {
 class Stage {
  public:
   explicit Stage(benchmark::State& state) {
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
     folder_ = fs::temp_directory_path() / ("velmora_bench_frame_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "System");
@@ -41,23 +42,11 @@ class Stage {
         fs::create_directory_symlink(fs::path(VELMORA_PROGRAM_DIR) / media, folder_ / media);
     fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "System" / "flow.dll", folder_ / "System" / "flow.dll");
 
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d_) {
-      state.SkipWithError("no OpenGL 3.3 context");
+    if (const char* why = HeadlessDevice::WhyNot(headless_.CreateDevice(640, 480, false))) {
+      state.SkipWithError(why);
       return;
     }
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 640;
-    pp.BackBufferHeight = 480;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    if (FAILED(d3d_->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                  D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device_))) {
-      state.SkipWithError("CreateDevice failed");
-      return;
-    }
+    device_ = headless_.device;
     D3D8SetPresentSink(device_, &sink_);
     // One depth surface for both the screen and the offscreen targets, as the view makes it.
     device_->CreateDepthStencilSurface(640, 512, D3DFMT_D16, D3DMULTISAMPLE_NONE, &depth_);
@@ -102,9 +91,7 @@ class Stage {
     engine_.reset();
     SafeRelease(backBuffer_);
     SafeRelease(depth_);
-    if (device_) D3D8SetPresentSink(device_, nullptr);
-    SafeRelease(device_);
-    SafeRelease(d3d_);
+    headless_.ReleaseDevice();
     std::error_code ignored;
     fs::remove_all(folder_, ignored);
   }
@@ -132,8 +119,8 @@ class Stage {
  private:
   fs::path folder_;
   NullSink sink_;
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* device_ = nullptr;
+  testsupport::HeadlessDevice headless_;
+  IDirect3DDevice8* device_ = nullptr;  // the headless one
   IDirect3DSurface8* depth_ = nullptr;
   IDirect3DSurface8* backBuffer_ = nullptr;
   std::unique_ptr<CQelRenderEngine> engine_;

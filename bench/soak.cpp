@@ -19,7 +19,6 @@
 #include <string>
 #include <vector>
 
-#include "../tests/support/resident_memory.h"
 #include "MediaManager.h"
 #include "Qel3DModelManager.h"
 #include "QelFlashManager.h"
@@ -30,8 +29,10 @@
 #include "QelTextureManager.h"
 #include "QelWorkFlow.h"
 #include "d3d8/d3d8.h"
+#include "headless_device.h"
 #include "mfc/carchive.h"
 #include "mfc/cmemfile.h"
+#include "resident_memory.h"
 
 namespace fs = std::filesystem;
 
@@ -39,10 +40,8 @@ namespace {
 
 using velmora_support::ResidentKb;
 
-struct Show {
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* device = nullptr;
-  D3DPRESENT_PARAMETERS pp{};
+// The device (d3d, device, pp) is the headless one the tests use.
+struct Show : testsupport::HeadlessDevice {
   IDirect3DSurface8* back = nullptr;
   IDirect3DSurface8* depth = nullptr;
   CQelRenderEngine* engine = nullptr;
@@ -58,20 +57,10 @@ struct Show {
     // Copies: the media manager converts the DXF model into a Qmx file beside it.
     for (const char* folderName : {"Texture", "Picture", "Movie", "SWF", "3DModel", "TEXT"})
       if (fs::exists(program / folderName)) fs::copy(program / folderName, folder / folderName, fs::copy_options::recursive);
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d) return false;
-    pp.BackBufferWidth = 320;
-    pp.BackBufferHeight = 240;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    if (d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
-                          &pp, &device) != D3D_OK)
+    if (const char* why = WhyNot(CreateDevice(320, 240))) {
+      std::fprintf(stderr, "soak: %s\n", why);
       return false;
+    }
     engine = new CQelRenderEngine(folder.c_str(), "ERR");
     if (engine->Initilization(nullptr) != 0) return false;
     engine->SetOffscreenSize(256);
@@ -109,8 +98,7 @@ struct Show {
     }
     if (back) back->Release();
     if (depth) depth->Release();
-    if (device) device->Release();
-    if (d3d) d3d->Release();
+    ReleaseDevice();
     std::error_code ec;
     fs::remove_all(folder, ec);
   }

@@ -7,6 +7,7 @@
 
 #include "DX8AdvancedFont.h"
 #include "d3d8/d3d8.h"
+#include "headless_device.h"
 
 namespace {
 
@@ -18,19 +19,10 @@ struct Vertex {
 constexpr DWORD kFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
 void Labels(benchmark::State& state, bool changingText) {
-  IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-  if (!d3d) return state.SkipWithError("no OpenGL 3.3 context");
-  D3DPRESENT_PARAMETERS pp{};
-  pp.BackBufferWidth = 640;
-  pp.BackBufferHeight = 480;
-  pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-  pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-  pp.Windowed = TRUE;
-  IDirect3DDevice8* dev = nullptr;
-  if (FAILED(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp, &dev))) {
-    d3d->Release();
-    return state.SkipWithError("CreateDevice failed");
-  }
+  testsupport::HeadlessDevice headless;
+  if (const char* why = headless.WhyNot(headless.CreateDevice(640, 480, false, D3DCREATE_HARDWARE_VERTEXPROCESSING)))
+    return state.SkipWithError(why);
+  IDirect3DDevice8* dev = headless.device;
   {
     CDX8AdvancedFont font("Arial", 16);
     if (FAILED(font.InitDeviceObjects(dev, 256, 16, ""))) state.SkipWithError("no font");
@@ -73,8 +65,6 @@ void Labels(benchmark::State& state, bool changingText) {
         benchmark::Counter(static_cast<double>(state.iterations()) * 100.0,
                            benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   }
-  dev->Release();
-  d3d->Release();
 }
 
 void BM_HeadUpLabel(benchmark::State& state) { Labels(state, false); }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "d3d8/d3d8.h"
+#include "headless_device.h"
 
 namespace fuzz {
 
@@ -53,28 +54,15 @@ class InputFile {
     if (!(cond)) ::fuzz::Fail(#cond); \
   } while (0)
 
-// One small headless device for the whole run (null when there is no GL, which ends the run).
+// One small headless device for the whole run, made as the tests make it; without one the run
+// ends, since the readers that need it cannot be exercised.
 inline IDirect3DDevice8* Device() {
-  static IDirect3DDevice8* device = [] {
-    setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    IDirect3D8* d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d) Fail("no OpenGL context for the device");
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = 64;
-    pp.BackBufferHeight = 64;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    IDirect3DDevice8* dev = nullptr;
-    if (d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                          D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &dev) != D3D_OK)
-      Fail("device creation");
-    return dev;
+  static testsupport::HeadlessDevice* headless = [] {
+    auto* made = new testsupport::HeadlessDevice;  // lives as long as the process
+    if (const char* why = made->WhyNot(made->CreateDevice(64, 64))) Fail(why);
+    return made;
   }();
-  return device;
+  return headless->device;
 }
 
 }  // namespace fuzz

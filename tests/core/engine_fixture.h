@@ -21,7 +21,9 @@
 #include "QelWorkFlow.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
+#include "capture.h"
 #include "d3d8/d3d8.h"
+#include "device_fixture.h"
 #include "mfc/carchive.h"
 #include "mfc/cmemfile.h"
 
@@ -167,56 +169,19 @@ struct TempFolder {
 
 constexpr UINT kSize = 64;
 
-struct Capture final : ID3D8PresentSink {
-  void OnPresent(IDirect3DSwapChain8*, HWND, const BYTE* bgra, UINT width, UINT height, INT pitch) override {
-    w = width;
-    h = height;
-    pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    for (UINT y = 0; y < height; ++y)
-      for (UINT x = 0; x < width; ++x) {
-        const BYTE* p = bgra + static_cast<std::ptrdiff_t>(y) * pitch + x * 4;
-        pixels[y * width + x] = p[0] | (p[1] << 8) | (p[2] << 16);
-      }
-  }
-  // 0xRRGGBB at column x, row y (row 0 at the top).
-  DWORD At(UINT x, UINT y) const { return pixels.at(y * w + x) & 0xFFFFFF; }
-  UINT w = 0, h = 0;
-  std::vector<DWORD> pixels;
-};
+using Capture = testsupport::PresentCapture;
 
-inline testing::AssertionResult Near(DWORD got, DWORD want, int tol = 8) {
-  for (int s = 0; s < 24; s += 8) {
-    const int g = (got >> s) & 0xFF, e = (want >> s) & 0xFF;
-    if (std::abs(g - e) > tol)
-    {
-      char text[64];
-      std::snprintf(text, sizeof text, "got 0x%06X, want 0x%06X", static_cast<unsigned>(got),
-                    static_cast<unsigned>(want));
-      return testing::AssertionFailure() << text;
-    }
-  }
-  return testing::AssertionSuccess();
-}
+inline testing::AssertionResult Near(DWORD got, DWORD want, int tol = 8) { return testsupport::NearRgb(got, want, tol); }
 
 // An initialised engine on a 64 x 64 headless device, offscreen size 64, with both pos drawing
 // into the device's back buffer. Tests build their tree, then call Restore.
-class EngineOnDevice : public testing::Test {
+class EngineOnDevice : public testsupport::HeadlessDeviceTest {
  protected:
+  EngineOnDevice() : HeadlessDeviceTest(kSize, kSize) {}
+
   void SetUp() override {
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    if (!d3d) GTEST_SKIP() << "no OpenGL 3.3 context on this machine";
-    pp.BackBufferWidth = kSize;
-    pp.BackBufferHeight = kSize;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr,
-                                D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp, &device),
-              D3D_OK);
+    HeadlessDeviceTest::SetUp();
+    if (!device) return;
     ASSERT_EQ(D3D8SetPresentSink(device, &capture), D3D_OK);
     engine = new CQelRenderEngine(folder.path.c_str(), "TRC");
     ASSERT_EQ(engine->Initilization(nullptr), 0);
@@ -259,11 +224,7 @@ class EngineOnDevice : public testing::Test {
     for (auto* layer : layers) delete layer;
     for (auto* mixer : mixers) delete mixer;
     ReleaseSurfaces();
-    if (device) {
-      D3D8SetPresentSink(device, nullptr);
-      device->Release();
-    }
-    if (d3d) d3d->Release();
+    HeadlessDeviceTest::TearDown();
   }
 
   // The tree is the test's, as it is the plug-in manager's in the program.
@@ -295,9 +256,6 @@ class EngineOnDevice : public testing::Test {
   }
 
   TempFolder folder;
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* device = nullptr;
-  D3DPRESENT_PARAMETERS pp{};
   IDirect3DSurface8* backBuffer = nullptr;
   IDirect3DSurface8* depth = nullptr;
   Capture capture;

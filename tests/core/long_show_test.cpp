@@ -6,7 +6,7 @@
 #include <fstream>
 #include <string>
 
-#include "../support/resident_memory.h"
+#include "resident_memory.h"
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelWorkFlow.h"

@@ -2,8 +2,6 @@
 // buffers (append, then a wrap in mid-frame), transformed by the constant map, read back.
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -11,7 +9,9 @@
 #include "DX8Shader.h"
 #include "DX8w52PrimObj_Cube.h"
 #include "DX8w52PrimObj_Plane.h"
+#include "capture.h"
 #include "d3d8/d3d8.h"
+#include "device_fixture.h"
 #include "win/module.h"
 #include "win/resource.h"
 
@@ -19,35 +19,7 @@ namespace {
 
 constexpr UINT kSize = 64;
 
-struct Capture final : ID3D8PresentSink {
-  void OnPresent(IDirect3DSwapChain8*, HWND, const BYTE* bgra, UINT width, UINT height, INT pitch) override {
-    w = width;
-    h = height;
-    pixels.assign(static_cast<std::size_t>(width) * height, 0);
-    for (UINT y = 0; y < height; ++y)
-      for (UINT x = 0; x < width; ++x) {
-        const BYTE* p = bgra + static_cast<std::ptrdiff_t>(y) * pitch + x * 4;
-        pixels[y * width + x] = p[0] | (p[1] << 8) | (p[2] << 16);
-      }
-  }
-  // 0xRRGGBB of the pixel at column x, row y (row 0 at the top).
-  DWORD At(UINT x, UINT y) const { return pixels.at(y * w + x) & 0xFFFFFF; }
-  UINT w = 0, h = 0;
-  std::vector<DWORD> pixels;
-};
-
-// Each channel within tol of the expected 0xRRGGBB.
-testing::AssertionResult Near(DWORD got, DWORD want, int tol = 6) {
-  for (int s = 0; s < 24; s += 8) {
-    const int g = (got >> s) & 0xFF, e = (want >> s) & 0xFF;
-    if (std::abs(g - e) > tol) {
-      char text[64];
-      std::snprintf(text, sizeof text, "got 0x%06X, want 0x%06X", got, want);
-      return testing::AssertionFailure() << text;
-    }
-  }
-  return testing::AssertionSuccess();
-}
+testing::AssertionResult Near(DWORD got, DWORD want, int tol = 6) { return testsupport::NearRgb(got, want, tol); }
 
 // Colour = (normal / 2 + 1/2, 1) x c25, from the half and one registers Initialization loads.
 const char* const kBody =
@@ -67,38 +39,16 @@ std::vector<BYTE> ShaderBlob() {
 const DWORD kDecl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3),
                        D3DVSD_REG(2, D3DVSDT_FLOAT2), D3DVSD_END()};
 
-class HeadlessDraw : public testing::Test {
+class HeadlessDraw : public testsupport::HeadlessDeviceTest {
  protected:
+  HeadlessDraw() : HeadlessDeviceTest(kSize, kSize) {}
   void SetUp() override {
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    d3d = Direct3DCreate8(D3D_SDK_VERSION);
-    // no skip: CI has Mesa, so a missing context is a failure to see
-    ASSERT_NE(d3d, nullptr) << "no OpenGL 3.3 context through EGL";
-    D3DPRESENT_PARAMETERS pp{};
-    pp.BackBufferWidth = kSize;
-    pp.BackBufferHeight = kSize;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D16;
-    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, nullptr, D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED,
-                                &pp, &device),
-              D3D_OK);
+    HeadlessDeviceTest::SetUp();
+    if (!device) return;
     ASSERT_EQ(D3D8SetPresentSink(device, &capture), D3D_OK);
   }
-  void TearDown() override {
-    if (device) {
-      D3D8SetPresentSink(device, nullptr);
-      device->Release();
-    }
-    if (d3d) d3d->Release();
-  }
 
-  IDirect3D8* d3d = nullptr;
-  IDirect3DDevice8* device = nullptr;
-  Capture capture;
+  testsupport::PresentCapture capture;
 };
 
 // Streams a generator into the manager's buffers and draws it as a triangle list.

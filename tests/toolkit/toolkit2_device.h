@@ -4,22 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-
 #include "../platform/d3d8/D3D8Fixture.h"
 
 namespace toolkit2 {
 
-class HeadlessDevice : public d3d8test::DeviceTest {
- protected:
-  void SetUp() override {
-    ::setenv("LIBGL_ALWAYS_SOFTWARE", "1", 0);
-    d3d8test::DeviceTest::SetUp();
-    device = dev_;
-  }
-
-  IDirect3DDevice8* device = nullptr;
-};
+using HeadlessDevice = d3d8test::DeviceTest;
 
 // A pre-transformed rectangle of one colour.
 inline void FillRect(IDirect3DDevice8* device, float x0, float y0, float x1, float y1, DWORD colour) {

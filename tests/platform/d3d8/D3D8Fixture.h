@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "capture.h"
 #include "d3d8/d3d8.h"
+#include "device_fixture.h"
 
 namespace d3d8test {
 
@@ -42,55 +44,22 @@ inline ::testing::AssertionResult Near(DWORD got, float r, float g, float b, flo
   return ::testing::AssertionSuccess();
 }
 
-class DeviceTest : public ::testing::Test {
+class DeviceTest : public testsupport::HeadlessDeviceTest {
  protected:
   static constexpr UINT kSize = 64;
 
-  void SetUp() override {
-    d3d_ = Direct3DCreate8(D3D_SDK_VERSION);
-    // No skip: CI has Mesa, so a missing context is a failure to see.
-    ASSERT_NE(d3d_, nullptr) << "no OpenGL 3.3 context through EGL (run with LIBGL_ALWAYS_SOFTWARE=1 on Mesa)";
-    pp_ = {};
-    pp_.BackBufferWidth = kSize;
-    pp_.BackBufferHeight = kSize;
-    pp_.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp_.BackBufferCount = 1;
-    pp_.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp_.Windowed = TRUE;
-    pp_.EnableAutoDepthStencil = TRUE;
-    pp_.AutoDepthStencilFormat = D3DFMT_D16;
-    ASSERT_EQ(d3d_->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, nullptr,
-                                 D3DCREATE_HARDWARE_VERTEXPROCESSING | D3DCREATE_MULTITHREADED, &pp_, &dev_),
-              D3D_OK);
-  }
-
-  void TearDown() override {
-    SafeRelease(dev_);
-    SafeRelease(d3d_);
-  }
+  DeviceTest() : HeadlessDeviceTest(kSize, kSize) {}
 
   // All pixels of a colour surface as A8R8G8B8 values (X8 formats read alpha 255).
   std::vector<DWORD> Read(IDirect3DSurface8* surface) {
-    D3DSURFACE_DESC desc{};
-    surface->GetDesc(&desc);
-    IDirect3DSurface8* image = nullptr;
-    EXPECT_EQ(dev_->CreateImageSurface(desc.Width, desc.Height, desc.Format, &image), D3D_OK);
-    EXPECT_EQ(dev_->CopyRects(surface, nullptr, 0, image, nullptr), D3D_OK);
-    D3DLOCKED_RECT lr{};
-    EXPECT_EQ(image->LockRect(&lr, nullptr, D3DLOCK_READONLY), D3D_OK);
-    std::vector<DWORD> out(static_cast<std::size_t>(desc.Width) * desc.Height);
-    for (UINT y = 0; y < desc.Height; ++y) {
-      const BYTE* row = static_cast<const BYTE*>(lr.pBits) + static_cast<std::ptrdiff_t>(y) * lr.Pitch;
-      for (UINT x = 0; x < desc.Width; ++x) {
-        DWORD v;
-        std::memcpy(&v, row + 4 * x, 4);
-        if (desc.Format == D3DFMT_X8R8G8B8) v |= 0xFF000000u;
-        out[y * desc.Width + x] = v;
-      }
+    std::vector<DWORD> pixels = testsupport::ReadSurface(dev_, surface);
+    if (pixels.empty()) {
+      ADD_FAILURE() << "the surface could not be read back";
+      D3DSURFACE_DESC desc{};
+      surface->GetDesc(&desc);
+      pixels.assign(static_cast<std::size_t>(desc.Width) * desc.Height, 0);
     }
-    image->UnlockRect();
-    image->Release();
-    return out;
+    return pixels;
   }
 
   std::vector<DWORD> ReadBackBuffer() {
@@ -135,9 +104,10 @@ class DeviceTest : public ::testing::Test {
     return t;
   }
 
-  IDirect3D8* d3d_ = nullptr;
-  IDirect3DDevice8* dev_ = nullptr;
-  D3DPRESENT_PARAMETERS pp_{};
+  // the names the device tests use for the shared fixture's device
+  IDirect3D8*& d3d_ = d3d;
+  IDirect3DDevice8*& dev_ = device;
+  D3DPRESENT_PARAMETERS& pp_ = pp;
 };
 
 // A device inside a scene over a cleared target and depth buffer; stages 0-3 let go of their
@@ -146,7 +116,7 @@ class SceneTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    ASSERT_NE(dev_, nullptr);
+    if (!dev_) return;
     dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
     dev_->BeginScene();
   }

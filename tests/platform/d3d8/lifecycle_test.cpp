@@ -7,23 +7,7 @@
 namespace d3d8test {
 namespace {
 
-struct CapturingSink : ID3D8PresentSink {
-  void OnPresent(IDirect3DSwapChain8* chain, HWND window, const BYTE* bgra, UINT width, UINT height,
-                 INT pitch) override {
-    lastChain = chain;
-    lastWindow = window;
-    w = width;
-    h = height;
-    pixels.resize(static_cast<std::size_t>(width) * height);
-    for (UINT y = 0; y < height; ++y) std::memcpy(&pixels[y * width], bgra + y * pitch, width * 4);
-    ++count;
-  }
-  IDirect3DSwapChain8* lastChain = nullptr;
-  HWND lastWindow = nullptr;
-  UINT w = 0, h = 0;
-  std::vector<DWORD> pixels;
-  int count = 0;
-};
+using CapturingSink = testsupport::PresentCapture;
 
 using LifecycleTest = DeviceTest;
 
@@ -37,8 +21,8 @@ TEST_F(LifecycleTest, PresentHandsTheBackBufferToTheSinkTopRowFirst) {
   ASSERT_EQ(sink.count, 1);
   EXPECT_EQ(sink.w, 64u);
   EXPECT_EQ(sink.h, 64u);
-  EXPECT_EQ(sink.pixels[0], 0xFFFF0000u);  // an X8 back buffer presents opaque
-  EXPECT_EQ(sink.pixels[63 * 64] & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(sink.argb[0], 0xFFFF0000u);  // an X8 back buffer presents opaque
+  EXPECT_EQ(sink.argb[63 * 64] & 0xFFFFFF, 0x0000FFu);
 
   // An additional swap chain presents its own back buffer for its own window.
   D3DPRESENT_PARAMETERS pp = pp_;
@@ -57,7 +41,7 @@ TEST_F(LifecycleTest, PresentHandsTheBackBufferToTheSinkTopRowFirst) {
   EXPECT_EQ(sink.lastChain, chain);
   EXPECT_EQ(sink.lastWindow, pp.hDeviceWindow);
   EXPECT_EQ(sink.w, 16u);
-  EXPECT_EQ(sink.pixels[5] & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(sink.argb[5] & 0xFFFFFF, 0x00FF00u);
   IDirect3DSurface8* main = nullptr;
   dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &main);
   dev_->SetRenderTarget(main, depth);
@@ -96,8 +80,8 @@ TEST_F(LifecycleTest, SinkThatTakesPicturesLateGetsEachFrameAtTheNextPresentInIt
     if (frame == 0) continue;
     EXPECT_TRUE(sink.intoOwnBuffer);
     EXPECT_EQ(sink.w, 64u);
-    EXPECT_EQ(sink.pixels[0], 0xFF000000u | (colours[frame - 1] & 0xFFFFFF)) << "frame " << frame;
-    EXPECT_EQ(sink.pixels[64 * 64 - 1], 0xFF000000u | (colours[frame - 1] & 0xFFFFFF));
+    EXPECT_EQ(sink.argb[0], 0xFF000000u | (colours[frame - 1] & 0xFFFFFF)) << "frame " << frame;
+    EXPECT_EQ(sink.argb[64 * 64 - 1], 0xFF000000u | (colours[frame - 1] & 0xFFFFFF));
   }
   D3D8SetPresentSink(dev_, nullptr);
 }
@@ -135,7 +119,7 @@ TEST_F(LifecycleTest, DynamicBufferDiscardedEveryFrameDrawsEachFramesOwnVertices
     dev_->EndScene();
     ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
     if (frame > 0) {
-      EXPECT_EQ(sink.pixels[32 * 64 + 32], colourOf(frame - 1)) << "frame " << frame - 1;
+      EXPECT_EQ(sink.argb[32 * 64 + 32], colourOf(frame - 1)) << "frame " << frame - 1;
     }
   }
   dev_->SetStreamSource(0, nullptr, 0);

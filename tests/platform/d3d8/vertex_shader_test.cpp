@@ -8,7 +8,7 @@ class VertexShaderTest : public DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    ASSERT_NE(dev_, nullptr);
+    if (!dev_) return;
     shader_ = MakeVertexShader(PositionDeclaration(), kTransformColourShader);
     ASSERT_NE(shader_, 0u);
     ASSERT_EQ(dev_->SetVertexShader(shader_), D3D_OK);

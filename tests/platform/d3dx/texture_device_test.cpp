@@ -22,7 +22,7 @@ class TextureDevice : public d3d8test::DeviceTest {
  protected:
   void SetUp() override {
     DeviceTest::SetUp();
-    if (HasFatalFailure()) return;
+    if (!dev_) return;
     device_ = dev_;
     device_->GetDeviceCaps(&caps_);
   }
