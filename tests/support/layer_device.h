@@ -22,64 +22,17 @@
 #include "dsound/capture_backend.h"
 #include "engine_fixture.h"
 #include "sound_test_util.h"
-#include "toolkitA_fake_device.h"
+#include "recording_device.h"
 
 namespace layertest {
 
-// A texture in memory: one level of 32-bit pixels.
-class FakeTexture final : public IDirect3DTexture8 {
- public:
-  FakeTexture(UINT width, UINT height, D3DFORMAT format) : pixels(static_cast<std::size_t>(width) * height, 0) {
-    desc.Width = width;
-    desc.Height = height;
-    desc.Format = format;
-    desc.Type = D3DRTYPE_TEXTURE;
-    desc.Pool = D3DPOOL_MANAGED;
-  }
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return ++refs; }
-  ULONG Release() override {
-    const ULONG left = --refs;
-    if (left == 0 && owned) delete this;
-    return left;
-  }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return E_NOTIMPL; }
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-  DWORD SetPriority(DWORD) override { return 0; }
-  DWORD GetPriority() override { return 0; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD SetLOD(DWORD) override { return 0; }
-  DWORD GetLOD() override { return 0; }
-  DWORD GetLevelCount() override { return 1; }
-  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* out) override {
-    if (level != 0) return D3DERR_INVALIDCALL;
-    *out = desc;
-    return D3D_OK;
-  }
-  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface8**) override { return E_NOTIMPL; }
-  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT*, DWORD) override {
-    if (level != 0) return D3DERR_INVALIDCALL;
-    locked->pBits = pixels.data();
-    locked->Pitch = static_cast<INT>(desc.Width * 4);
-    return D3D_OK;
-  }
-  HRESULT UnlockRect(UINT) override { return D3D_OK; }
-  HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
+using FakeTexture = testsupport::MemoryTexture;
 
-  std::vector<DWORD> pixels;
-  D3DSURFACE_DESC desc{};
-  ULONG refs = 1;
-  bool owned = false;  // made by the device: freed with its last reference
-};
-
-class StateDevice : public toolkittest::RecordingDevice {
+class StateDevice : public testsupport::RecordingDevice {
  public:
   HRESULT CreateTexture(UINT width, UINT height, UINT, DWORD, D3DFORMAT format, D3DPOOL,
                         IDirect3DTexture8** out) override {
-    auto* texture = new FakeTexture(width, height, format);
+    auto* texture = new testsupport::MemoryTexture(width, height, format);
     texture->owned = true;
     *out = texture;
     return D3D_OK;
@@ -142,9 +95,10 @@ class StateDevice : public toolkittest::RecordingDevice {
 };
 
 // An initialised engine without a device (its spectrum is the test's to write) beside a
-// recording device whose dynamic buffers are as large as the engine's, for vertices of the
-// stride StartEngine is given.
-class EngineWithoutDevice : public testing::Test {
+// recording device of the test's kind whose dynamic buffers are as large as the engine's, for
+// vertices of the stride StartEngine is given.
+template <typename Device>
+class EngineBeside : public testing::Test {
  protected:
   void StartEngine(UINT stride) {
     DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>(std::vector<std::string>{}));
@@ -153,25 +107,37 @@ class EngineWithoutDevice : public testing::Test {
     vb = std::make_unique<DX8DynamicVB>(&device, 0, 50000u * stride);
     ib = std::make_unique<DX8DynamicIB>(&device, 90000u);
   }
+  // The same, with the engine's registry holding shader as handle.
+  void StartEngine(UINT stride, const char* shader, DWORD handle) {
+    StartEngine(stride);
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(engine->RegisterVertexShaderHandle(shader, handle), 0);
+  }
   void TearDown() override {
     vb.reset();
     ib.reset();
     engine.reset();
     DSoundSetCaptureBackend(nullptr);
   }
-  // The vertices of the last draw, read back from the buffer's memory.
+  // Vertices as the buffer's memory holds them, from index on.
+  template <typename Vertex>
+  const Vertex* VertexAt(UINT index) const {
+    return reinterpret_cast<const Vertex*>(static_cast<testsupport::FakeVB*>(vb->m_pVB)->bytes.data()) + index;
+  }
+  // The vertices of the last indexed draw.
   template <typename Vertex>
   const Vertex* Drawn() const {
-    const auto* fake = static_cast<toolkittest::FakeVB*>(vb->m_pVB);
-    return reinterpret_cast<const Vertex*>(fake->bytes.data()) + device.baseVertex;
+    return VertexAt<Vertex>(device.baseVertex);
   }
 
   soundtest::TempDir dir;
   std::unique_ptr<CQelRenderEngine> engine;
-  StateDevice device;
+  Device device;
   std::unique_ptr<DX8DynamicVB> vb;
   std::unique_ptr<DX8DynamicIB> ib;
 };
+
+class EngineWithoutDevice : public EngineBeside<StateDevice> {};
 
 // The engine on a headless device in a scratch copy of the program folder (DLLs/ the built one,
 // System/flow.dll the built flow file), its tree loaded from the flow file and restored, at a

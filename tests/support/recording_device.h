@@ -1,9 +1,10 @@
-// A Direct3D 8 device without GL for the toolkit tests: it keeps vertex and index buffers in
-// memory and records every lock with its flags, the vertex-shader constants, created and
-// deleted shaders (with their blobs), stream bindings, draws and patch calls. Calls the tests
-// do not need answer E_NOTIMPL.
+// A Direct3D 8 device without GL, for tests of what code asks of a device: it keeps vertex and
+// index buffers in memory and records every lock with its flags, the vertex-shader constants,
+// created and deleted shaders (with their blobs), stream bindings, draws and patch calls. Calls
+// the tests do not need answer E_NOTIMPL. Beside it, a texture in memory.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <memory>
@@ -12,7 +13,7 @@
 
 #include "d3d8/d3d8.h"
 
-namespace toolkittest {
+namespace testsupport {
 
 struct LockRecord {
   UINT offset;
@@ -20,8 +21,22 @@ struct LockRecord {
   DWORD flags;
 };
 
+// The calls of a resource that the code under test never makes.
+template <typename Base>
+class FakeResource : public Base {
+ public:
+  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
+  HRESULT GetDevice(IDirect3DDevice8**) override { return E_NOTIMPL; }
+  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
+  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
+  HRESULT FreePrivateData(REFGUID) override { return E_NOTIMPL; }
+  DWORD SetPriority(DWORD) override { return 0; }
+  DWORD GetPriority() override { return 0; }
+  void PreLoad() override {}
+};
+
 template <typename Base, typename Desc>
-class FakeBuffer : public Base {
+class FakeBuffer : public FakeResource<Base> {
  public:
   FakeBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool, DWORD fvf) : bytes(length, 0xCD) {
     desc.Format = format;
@@ -31,7 +46,6 @@ class FakeBuffer : public Base {
     if constexpr (requires { desc.FVF; }) desc.FVF = fvf;
   }
 
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
   ULONG AddRef() override { return ++refs; }
   ULONG Release() override {
     const ULONG left = --refs;
@@ -56,13 +70,6 @@ class FakeBuffer : public Base {
     *d = desc;
     return D3D_OK;
   }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return E_NOTIMPL; }
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-  DWORD SetPriority(DWORD) override { return 0; }
-  DWORD GetPriority() override { return 0; }
-  void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
 
   std::vector<BYTE> bytes;
@@ -76,6 +83,77 @@ class FakeBuffer : public Base {
 
 using FakeVB = FakeBuffer<IDirect3DVertexBuffer8, D3DVERTEXBUFFER_DESC>;
 using FakeIB = FakeBuffer<IDirect3DIndexBuffer8, D3DINDEXBUFFER_DESC>;
+
+// A texture in memory: 32-bit texels in a chain of levels, each half the size of the one
+// before. A lock gives the level at its full pitch, from the rectangle's corner when one is
+// given, and notes the rectangle; failLock makes locks fail. A texture the device makes is
+// freed with its last reference; one a test makes is the test's.
+class MemoryTexture : public FakeResource<IDirect3DTexture8> {
+ public:
+  MemoryTexture(UINT width, UINT height, D3DFORMAT format = D3DFMT_A8R8G8B8, UINT levels = 1, DWORD fill = 0)
+      : pixels(static_cast<std::size_t>(width) * height, fill) {
+    desc.Width = width;
+    desc.Height = height;
+    desc.Format = format;
+    desc.Type = D3DRTYPE_TEXTURE;
+    desc.Pool = D3DPOOL_MANAGED;
+    for (UINT l = 1; l < levels; ++l) {
+      width = std::max(1u, width / 2);
+      height = std::max(1u, height / 2);
+      mips.push_back({width, height, std::vector<DWORD>(static_cast<std::size_t>(width) * height, fill)});
+    }
+  }
+
+  ULONG AddRef() override { return ++refs; }
+  ULONG Release() override {
+    const ULONG left = --refs;
+    if (left == 0 && owned) delete this;
+    return left;
+  }
+  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
+  DWORD SetLOD(DWORD) override { return 0; }
+  DWORD GetLOD() override { return 0; }
+  DWORD GetLevelCount() override { return static_cast<DWORD>(1 + mips.size()); }
+  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* out) override {
+    if (level > mips.size()) return D3DERR_INVALIDCALL;
+    *out = desc;
+    out->Width = Width(level);
+    out->Height = Height(level);
+    out->Size = out->Width * out->Height * 4;
+    return D3D_OK;
+  }
+  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface8**) override { return E_NOTIMPL; }
+  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
+    if (failLock || level > mips.size()) return D3DERR_INVALIDCALL;
+    DWORD* bits = Texels(level).data();
+    if (rect) {
+      lockedRect = *rect;
+      bits += static_cast<std::size_t>(rect->top) * Width(level) + rect->left;
+    }
+    locked->pBits = bits;
+    locked->Pitch = static_cast<INT>(Width(level) * 4);
+    return D3D_OK;
+  }
+  HRESULT UnlockRect(UINT) override { return D3D_OK; }
+  HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
+
+  UINT Width(UINT level) const { return level == 0 ? desc.Width : mips[level - 1].width; }
+  UINT Height(UINT level) const { return level == 0 ? desc.Height : mips[level - 1].height; }
+  std::vector<DWORD>& Texels(UINT level) { return level == 0 ? pixels : mips[level - 1].texels; }
+  DWORD Texel(UINT level, UINT x, UINT y) { return Texels(level)[static_cast<std::size_t>(y) * Width(level) + x]; }
+
+  struct Mip {
+    UINT width, height;
+    std::vector<DWORD> texels;
+  };
+  std::vector<DWORD> pixels;  // level 0, top row first
+  std::vector<Mip> mips;      // levels 1 and on
+  D3DSURFACE_DESC desc{};     // of level 0
+  RECT lockedRect{};
+  bool failLock = false;
+  ULONG refs = 1;
+  bool owned = false;  // made by a device: freed with its last reference
+};
 
 struct ShaderRecord {
   DWORD handle;
@@ -306,4 +384,4 @@ class RecordingDevice : public IDirect3DDevice8 {
   }
 };
 
-}  // namespace toolkittest
+}  // namespace testsupport

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "toolkitA_fake_device.h"
+#include "recording_device.h"
 
 namespace {
 
@@ -105,8 +105,8 @@ TEST(DX8BumpUtil, UnusableTrianglesAddNothing) {
 
 TEST(DX8BumpUtil, BufferFormWorksOnTheLockedContents) {
   std::vector<Vertex> v = Quad({{0, 0}, {1, 0}, {1, 1}, {0, 1}});
-  toolkittest::FakeVB vb(sizeof(Vertex) * 4, 0, D3DFMT_VERTEXDATA, D3DPOOL_MANAGED, 0);
-  toolkittest::FakeIB ib(sizeof kQuadIndices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, 0);
+  testsupport::FakeVB vb(sizeof(Vertex) * 4, 0, D3DFMT_VERTEXDATA, D3DPOOL_MANAGED, 0);
+  testsupport::FakeIB ib(sizeof kQuadIndices, 0, D3DFMT_INDEX16, D3DPOOL_MANAGED, 0);
   std::memcpy(vb.bytes.data(), v.data(), vb.bytes.size());
   std::memcpy(ib.bytes.data(), kQuadIndices, ib.bytes.size());
 
@@ -131,7 +131,7 @@ TEST(DX8BumpUtil, BufferFormWorksOnTheLockedContents) {
 }
 
 // Records the stage and render states the set-up makes.
-class StageDevice : public toolkittest::RecordingDevice {
+class StageDevice : public testsupport::RecordingDevice {
  public:
   HRESULT SetRenderState(D3DRENDERSTATETYPE s, DWORD v) override {
     renderStates[s] = v;
@@ -178,56 +178,9 @@ TEST(DX8BumpUtil, DotProductStagesDotTheNormalMapWithDiffuseAndModulateTheBase) 
   EXPECT_EQ(dev.stageStates, want);
 }
 
-// A lockable A8R8G8B8 texture in memory with a mip chain.
-class MemoryTexture : public IDirect3DTexture8 {
- public:
-  MemoryTexture(UINT w, UINT h, UINT levels) {
-    for (UINT l = 0; l < levels; ++l, w = std::max(1u, w / 2), h = std::max(1u, h / 2))
-      levels_.push_back({w, h, std::vector<DWORD>(w * h, 0xDEADBEEF)});
-  }
-  DWORD Texel(UINT level, UINT x, UINT y) const { return levels_[level].texels[y * levels_[level].w + x]; }
-
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 1; }
-  ULONG Release() override { return 1; }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return E_NOTIMPL; }
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-  DWORD SetPriority(DWORD) override { return 0; }
-  DWORD GetPriority() override { return 0; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD SetLOD(DWORD) override { return 0; }
-  DWORD GetLOD() override { return 0; }
-  DWORD GetLevelCount() override { return static_cast<DWORD>(levels_.size()); }
-  HRESULT GetLevelDesc(UINT level, D3DSURFACE_DESC* d) override {
-    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-    *d = {};
-    d->Format = D3DFMT_A8R8G8B8;
-    d->Type = D3DRTYPE_SURFACE;
-    d->Pool = D3DPOOL_MANAGED;
-    d->Width = levels_[level].w;
-    d->Height = levels_[level].h;
-    d->Size = d->Width * d->Height * 4;
-    return D3D_OK;
-  }
-  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface8**) override { return E_NOTIMPL; }
-  HRESULT LockRect(UINT level, D3DLOCKED_RECT* lr, const RECT*, DWORD) override {
-    if (level >= levels_.size()) return D3DERR_INVALIDCALL;
-    lr->pBits = levels_[level].texels.data();
-    lr->Pitch = static_cast<INT>(levels_[level].w * 4);
-    return D3D_OK;
-  }
-  HRESULT UnlockRect(UINT) override { return D3D_OK; }
-  HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
- private:
-  struct Level {
-    UINT w, h;
-    std::vector<DWORD> texels;
-  };
-  std::vector<Level> levels_;
+// A lockable A8R8G8B8 texture in memory with a mip chain, its texels not yet written.
+struct MemoryTexture : testsupport::MemoryTexture {
+  MemoryTexture(UINT w, UINT h, UINT levels) : testsupport::MemoryTexture(w, h, D3DFMT_A8R8G8B8, levels, 0xDEADBEEF) {}
 };
 
 TEST(DX8BumpUtil, SpecularMapHoldsVToThePowerInColourAndUInAlpha) {

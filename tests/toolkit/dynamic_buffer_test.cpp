@@ -4,13 +4,13 @@
 #include <vector>
 
 #include "DX8DynamicVertexIndexManager.h"
-#include "toolkitA_fake_device.h"
+#include "recording_device.h"
 
 namespace {
 
-using toolkittest::FakeIB;
-using toolkittest::FakeVB;
-using toolkittest::RecordingDevice;
+using testsupport::FakeIB;
+using testsupport::FakeVB;
+using testsupport::RecordingDevice;
 
 constexpr DWORD kAppend = D3DLOCK_NOOVERWRITE | D3DLOCK_NOSYSLOCK;  // 0x1800
 constexpr DWORD kDiscard = D3DLOCK_DISCARD | D3DLOCK_NOSYSLOCK;     // 0x2800

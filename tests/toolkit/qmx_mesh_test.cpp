@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "toolkitA_fake_device.h"
+#include "recording_device.h"
 
 namespace {
 
@@ -543,7 +543,7 @@ class D3DXMeshSave : public QmxMesh {
     QmxMesh::TearDown();
   }
 
-  toolkittest::RecordingDevice device_;
+  testsupport::RecordingDevice device_;
   ID3DXMesh* mesh_ = nullptr;
 };
 

@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "DX8Shader.h"
-#include "toolkitA_fake_device.h"
+#include "recording_device.h"
 #include "win/debug.h"
 #include "win/module.h"
 #include "win/resource.h"
 
 namespace {
 
-using toolkittest::RecordingDevice;
+using testsupport::RecordingDevice;
 namespace fs = std::filesystem;
 
 const DWORD kDecl[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3), D3DVSD_REG(1, D3DVSDT_FLOAT3), D3DVSD_END()};

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "DX8w52PrimObject.h"
-#include "toolkitA_fake_device.h"
+#include "recording_device.h"
 
 namespace toolkit2 {
 
@@ -138,7 +138,7 @@ inline testing::AssertionResult Near3(const D3DXVECTOR3& got, const D3DXVECTOR3&
 }
 
 // The fake device of the toolkit tests, also logging every draw and the calls around it in order.
-class SequenceDevice : public toolkittest::RecordingDevice {
+class SequenceDevice : public testsupport::RecordingDevice {
  public:
   HRESULT DrawPrimitive(D3DPRIMITIVETYPE type, UINT start, UINT count) override {
     log.push_back("draw " + std::to_string(type) + " " + std::to_string(start) + " " + std::to_string(count));

@@ -8,11 +8,11 @@
 #include "DX8Patch.h"
 #include "DX8PointSpriteVertex.h"
 #include "DX8Vertex.h"
-#include "toolkitA_fake_device.h"
+#include "recording_device.h"
 
 namespace {
 
-using toolkittest::RecordingDevice;
+using testsupport::RecordingDevice;
 
 TEST(VertexHolder, CreatesPlainBuffersAndPassesLocksThrough) {
   RecordingDevice device;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "d3d8/d3d8.h"
+#include "recording_device.h"
 
 #include <atomic>
 #include <vector>
@@ -23,7 +24,7 @@ class FakeUnknown : public Base {
 };
 
 template <typename Base, typename Desc>
-class FakeBuffer : public FakeUnknown<Base> {
+class FakeBuffer : public FakeUnknown<testsupport::FakeResource<Base>> {
  public:
   FakeBuffer(UINT length, DWORD usage, D3DFORMAT format, D3DPOOL pool) : bytes(length) {
     desc.Format = format;
@@ -46,13 +47,6 @@ class FakeBuffer : public FakeUnknown<Base> {
     *d = desc;
     return S_OK;
   }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return E_NOTIMPL; }
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-  DWORD SetPriority(DWORD) override { return 0; }
-  DWORD GetPriority() override { return 0; }
-  void PreLoad() override {}
   D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
 
   std::vector<BYTE> bytes;

@@ -259,7 +259,7 @@ TEST_F(BumpFrames, VerticesCarryTheModelsTangentBasis) {
     EXPECT_EQ(std::memcmp(&drawn[i], &mesh->m_pVertices[i], 56), 0) << i;
     EXPECT_NEAR(D3DXVec3Length(&drawn[i].s), 1.0f, 1e-4f) << "a unit tangent, not the zeros of kind 4";
   }
-  const auto* fakeIB = static_cast<toolkittest::FakeIB*>(ib->m_pIB);
+  const auto* fakeIB = static_cast<testsupport::FakeIB*>(ib->m_pIB);
   const auto* indices = reinterpret_cast<const WORD*>(fakeIB->bytes.data()) + device.draws[0].startIndex;
   EXPECT_EQ(std::memcmp(indices, mesh->m_pIndices, mesh->m_dwNumIndices * 2), 0);
 }

@@ -222,7 +222,7 @@ TEST_F(GCubeOnDevice, BeatPicksAxisAndTargetAndKeepsTheAngle) {
 }
 
 TEST_F(GCubeOnDevice, NoRoomInTheBuffersDrawsNothingAndTheTurnGoesOn) {
-  static_cast<toolkittest::FakeVB*>(on.vb->m_pVB)->failLocks = true;
+  static_cast<testsupport::FakeVB*>(on.vb->m_pVB)->failLocks = true;
   Frame(0, 1.0f);
   EXPECT_TRUE(device().drawn.empty());
   EXPECT_GT(effect.m_fAngle[0], 0.0f);

@@ -159,7 +159,7 @@ TEST_F(LandscapeFrames, OneGridOverfillingTheTargetPerFrame) {
     layer.m_pBrightness->SetValue(0, 0.7f);
     Frame(0, 1.0f);
     ASSERT_EQ(device.draws.size(), 1u);
-    const toolkittest::DrawRecord& draw = device.draws[0];
+    const testsupport::DrawRecord& draw = device.draws[0];
     const CLandscapeScene& scene = *layer.m_pScene[type];
     EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
     EXPECT_EQ(draw.numVertices, 64u * 48u);

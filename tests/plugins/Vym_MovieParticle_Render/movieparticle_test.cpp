@@ -88,7 +88,7 @@ class MovieFrames : public testing::Test {
   }
   // Where tile i of the last frame stands: its first corner.
   D3DXVECTOR3 Tile(int i) const {
-    const auto* fake = static_cast<toolkittest::FakeVB*>(vb->m_pVB);
+    const auto* fake = static_cast<testsupport::FakeVB*>(vb->m_pVB);
     return (reinterpret_cast<const Vertex*>(fake->bytes.data()) + layer.m_pEffect->m_dwStartVertex)[i * 6].p;
   }
   // Where tile i flies to at flight time t.
@@ -218,7 +218,7 @@ TEST_F(MovieFrames, WithoutAButtonThreeCopiesStandStillOnTheGrid) {
   ASSERT_EQ(device.plain.size(), 3u);
   EXPECT_TRUE(OnGrid(1));
   // tiles 2/3 wide and 1.5/3 high, as two triangles
-  const auto* fake = static_cast<toolkittest::FakeVB*>(vb->m_pVB);
+  const auto* fake = static_cast<testsupport::FakeVB*>(vb->m_pVB);
   const Vertex* v = reinterpret_cast<const Vertex*>(fake->bytes.data()) + Effect().m_dwStartVertex;
   const D3DXVECTOR3 g = Effect().m_vGrid[1][5];
   const float w = 2.0f / 3.0f, h = 0.5f;

@@ -24,47 +24,8 @@ const char* const kFlatBillboard = "6A0ED57E-E437-43d8-A336-B64E17CDE38B";
 constexpr LONGLONG kSecond = 10000000;
 
 // The engine's work texture in memory (1024 x 512), whose lock can be made to fail.
-class WorkTexture final : public IDirect3DTexture8 {
- public:
-  WorkTexture() : pixels(1024 * 512, 0) {
-    desc.Width = 1024;
-    desc.Height = 512;
-    desc.Format = D3DFMT_A8R8G8B8;
-    desc.Type = D3DRTYPE_TEXTURE;
-  }
-  HRESULT QueryInterface(REFIID, void**) override { return E_NOINTERFACE; }
-  ULONG AddRef() override { return 2; }
-  ULONG Release() override { return 1; }
-  HRESULT GetDevice(IDirect3DDevice8**) override { return E_NOTIMPL; }
-  HRESULT SetPrivateData(REFGUID, const void*, DWORD, DWORD) override { return E_NOTIMPL; }
-  HRESULT GetPrivateData(REFGUID, void*, DWORD*) override { return E_NOTIMPL; }
-  HRESULT FreePrivateData(REFGUID) override { return E_NOTIMPL; }
-  DWORD SetPriority(DWORD) override { return 0; }
-  DWORD GetPriority() override { return 0; }
-  void PreLoad() override {}
-  D3DRESOURCETYPE GetType() override { return D3DRTYPE_TEXTURE; }
-  DWORD SetLOD(DWORD) override { return 0; }
-  DWORD GetLOD() override { return 0; }
-  DWORD GetLevelCount() override { return 1; }
-  HRESULT GetLevelDesc(UINT, D3DSURFACE_DESC* out) override {
-    *out = desc;
-    return D3D_OK;
-  }
-  HRESULT GetSurfaceLevel(UINT, IDirect3DSurface8**) override { return E_NOTIMPL; }
-  HRESULT LockRect(UINT level, D3DLOCKED_RECT* locked, const RECT* rect, DWORD) override {
-    if (failLock || level != 0 || !rect) return D3DERR_INVALIDCALL;
-    lockedRect = *rect;
-    locked->pBits = pixels.data() + static_cast<std::size_t>(rect->top) * desc.Width + rect->left;
-    locked->Pitch = static_cast<INT>(desc.Width * 4);
-    return D3D_OK;
-  }
-  HRESULT UnlockRect(UINT) override { return D3D_OK; }
-  HRESULT AddDirtyRect(const RECT*) override { return D3D_OK; }
-
-  std::vector<DWORD> pixels;
-  D3DSURFACE_DESC desc{};
-  bool failLock = false;
-  RECT lockedRect{};
+struct WorkTexture : testsupport::MemoryTexture {
+  WorkTexture() : MemoryTexture(1024, 512) {}
 };
 
 class MovieClips : public layertest::EngineWithoutDevice {
@@ -112,7 +73,7 @@ class MovieClips : public layertest::EngineWithoutDevice {
   }
   const Vertex* Drawn() const { return EngineWithoutDevice::Drawn<Vertex>(); }
   const WORD* DrawnIndices() const {
-    const auto* fake = static_cast<toolkittest::FakeIB*>(ib->m_pIB);
+    const auto* fake = static_cast<testsupport::FakeIB*>(ib->m_pIB);
     return reinterpret_cast<const WORD*>(fake->bytes.data()) + device.draws.back().startIndex;
   }
   DWORD WorkPixel(int x, int y) const { return work.pixels[static_cast<std::size_t>(y) * work.desc.Width + x]; }

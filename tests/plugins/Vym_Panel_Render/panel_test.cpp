@@ -131,7 +131,7 @@ TEST_F(PanelFrames, TilesFormAFourByFourGridFromTheTopLeftCorner) {
     EXPECT_NEAR(last.x + last.halfWidth, -1.0f + 8.0f / d, 1e-5f);  // the grid's right edge
   }
   EXPECT_EQ(CPanelGridEffect::TileDivisor(0.5f), 9.0f);
-  for (const toolkittest::DrawRecord& draw : device.draws) {
+  for (const testsupport::DrawRecord& draw : device.draws) {
     EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
     EXPECT_EQ(draw.numVertices, 4u);
     EXPECT_EQ(draw.primCount, 2u);

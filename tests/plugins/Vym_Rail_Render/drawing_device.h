@@ -13,11 +13,11 @@
 #include "DX8DynamicVB.h"
 #include "DX8w52PrimObject.h"
 #include "LayerEffect.h"
-#include "toolkitA_fake_device.h"
+#include "recording_device.h"
 
 namespace railtest {
 
-class DrawingDevice : public toolkittest::RecordingDevice {
+class DrawingDevice : public testsupport::RecordingDevice {
  public:
   struct Draw {
     D3DPRIMITIVETYPE type;
@@ -105,11 +105,11 @@ struct EffectOnDevice {
   }
   // The vertices in the vertex buffer from the vertex index `first`.
   const CDX8w52PrimObjectVertex* Vertices(UINT first) const {
-    const auto* fake = static_cast<toolkittest::FakeVB*>(vb->m_pVB);
+    const auto* fake = static_cast<testsupport::FakeVB*>(vb->m_pVB);
     return reinterpret_cast<const CDX8w52PrimObjectVertex*>(fake->bytes.data()) + first;
   }
   const WORD* Indices(UINT first) const {
-    const auto* fake = static_cast<toolkittest::FakeIB*>(ib->m_pIB);
+    const auto* fake = static_cast<testsupport::FakeIB*>(ib->m_pIB);
     return reinterpret_cast<const WORD*>(fake->bytes.data()) + first;
   }
 

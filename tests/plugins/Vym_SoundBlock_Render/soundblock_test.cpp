@@ -48,7 +48,7 @@ class SoundBlockFrames : public layertest::EngineWithoutDevice {
   void Frame(int pos, float elapsed = 0.05f) { ASSERT_EQ(layer.Render(pos, &device, nullptr, 0.0f, elapsed), 0); }
   const Vertex* Drawn() const { return EngineWithoutDevice::Drawn<Vertex>(); }
   const WORD* DrawnIndices() const {
-    const auto* fake = static_cast<toolkittest::FakeIB*>(ib->m_pIB);
+    const auto* fake = static_cast<testsupport::FakeIB*>(ib->m_pIB);
     return reinterpret_cast<const WORD*>(fake->bytes.data()) + device.draws.back().startIndex;
   }
   // The top of the box of row r, column c (its fifth face).
@@ -136,7 +136,7 @@ TEST_F(SoundBlockFrames, FieldOfBoxesFromTheSpectrumRows) {
   Spectrum()[4] = 9.0f;  // a bin between the sampled ones is never read
   Frame(0);
   ASSERT_EQ(device.draws.size(), 1u);
-  const toolkittest::DrawRecord& draw = device.draws[0];
+  const testsupport::DrawRecord& draw = device.draws[0];
   EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
   EXPECT_EQ(draw.numVertices, 4500u);
   EXPECT_EQ(draw.primCount, 2250u);
@@ -285,7 +285,7 @@ TEST_F(SoundBlockFrames, BuffersThatCannotHoldTheFieldDrawNothing) {
   Frame(0);
   EXPECT_TRUE(device.draws.empty());
   EXPECT_FALSE(vb->m_bLocked);  // the vertex lock was given back
-  EXPECT_FALSE(static_cast<toolkittest::FakeVB*>(vb->m_pVB)->locked);
+  EXPECT_FALSE(static_cast<testsupport::FakeVB*>(vb->m_pVB)->locked);
   // the history still scrolled: the show goes on when the buffers are back
   layer.m_pDynamicIB = ib.get();
   Frame(0);

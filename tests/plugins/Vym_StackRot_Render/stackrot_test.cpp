@@ -67,7 +67,7 @@ class StackRotFrames : public testing::Test {
     ASSERT_EQ(layer.Render(pos, &device, nullptr, time, elapsed), 0);
   }
   const Vertex* Ribbon(int pos) const {
-    const auto* fake = static_cast<toolkittest::FakeVB*>(layer.m_pShape[pos]->m_pVertex->m_pVB);
+    const auto* fake = static_cast<testsupport::FakeVB*>(layer.m_pShape[pos]->m_pVertex->m_pVB);
     return reinterpret_cast<const Vertex*>(fake->bytes.data());
   }
 
@@ -373,7 +373,7 @@ TEST_F(StackRotFrames, AnEmptySlotDrawsNothingButTakesTheCameraAndTheType) {
 
   // a buffer that cannot be locked: no copies, the clock stands still, the frame still succeeds
   layer.m_pTexture->SetData(0, 3);
-  static_cast<toolkittest::FakeVB*>(layer.m_pShape[0]->m_pVertex->m_pVB)->failLocks = true;
+  static_cast<testsupport::FakeVB*>(layer.m_pShape[0]->m_pVertex->m_pVB)->failLocks = true;
   Frame(0, 2.0f, 0.5f);
   EXPECT_TRUE(device.strips.empty());
   EXPECT_EQ(layer.m_pShape[0]->m_fTime, 0.0f);

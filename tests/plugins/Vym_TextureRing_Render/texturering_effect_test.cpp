@@ -42,7 +42,7 @@ class TextureRingEffectTest : public testing::Test {
     for (int i = 0; i < count; ++i) effect.Render(pos, &device, view, projection, 0.0f, elapsed);
   }
   const CDX8w52PrimObjectTexVertex* Vertices(UINT start) const {
-    const auto* fake = static_cast<toolkittest::FakeVB*>(vb->m_pVB);
+    const auto* fake = static_cast<testsupport::FakeVB*>(vb->m_pVB);
     return reinterpret_cast<const CDX8w52PrimObjectTexVertex*>(fake->bytes.data()) + start;
   }
 
@@ -112,7 +112,7 @@ TEST_F(TextureRingEffectTest, OneStripGeneratedOnceAndDrawnAtEveryAnchor) {
   for (const auto& row : rows) {
     device.prims.clear();
     device.cullAtDraw.clear();
-    const auto* fake = static_cast<toolkittest::FakeVB*>(vb->m_pVB);
+    const auto* fake = static_cast<testsupport::FakeVB*>(vb->m_pVB);
     const size_t locks = fake->locks.size();
     std::vector<D3DXVECTOR3> anchors = effect.m_vAnchor[row.pos];
     Frames(row.pos, 1);
@@ -198,7 +198,7 @@ TEST_F(TextureRingEffectTest, RingsSwellWithTheSoundAndSettleInSilence) {
 }
 
 TEST_F(TextureRingEffectTest, WithoutRoomInTheBufferNothingIsDrawnButTheRingsMoveOn) {
-  static_cast<toolkittest::FakeVB*>(vb->m_pVB)->failLocks = true;
+  static_cast<testsupport::FakeVB*>(vb->m_pVB)->failLocks = true;
   const D3DXVECTOR3 anchor = effect.m_vAnchor[0][0];
   EXPECT_EQ(effect.Render(0, &device, view, projection, 0.0f, 0.1f), 0);
   EXPECT_TRUE(device.prims.empty());

@@ -194,7 +194,7 @@ TEST_F(TextureFrames, StillImageFillsTheView) {
   layer.m_pBrightness->SetValue(0, 0.8f);
   Frame(0);
   ASSERT_EQ(device.draws.size(), 1u);
-  const toolkittest::DrawRecord& draw = device.draws[0];
+  const testsupport::DrawRecord& draw = device.draws[0];
   EXPECT_EQ(draw.type, D3DPT_TRIANGLELIST);
   EXPECT_EQ(draw.numVertices, 4u);
   EXPECT_EQ(draw.primCount, 2u);
