@@ -172,8 +172,8 @@ BENCHMARK(BM_PresentCopiedIntoNewPicture)->Unit(benchmark::kMillisecond);
 // way a copy between GL and a CPU copy goes), for the ratio in the same run.
 void BM_RenderTargetIntoManagedTexture(benchmark::State& state) {
   Device d(state);
-  if (!d.dev) return;
-  IDirect3DDevice8* dev = d.dev;
+  if (!d.device) return;
+  IDirect3DDevice8* dev = d.device;
   IDirect3DTexture8 *target = nullptr, *managed = nullptr;
   IDirect3DSurface8 *from = nullptr, *to = nullptr, *image = nullptr, *back = nullptr;
   dev->CreateTexture(512, 512, 1, D3DUSAGE_RENDERTARGET, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &target);
