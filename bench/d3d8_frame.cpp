@@ -130,17 +130,17 @@ struct LateSink : ID3D8PresentSink {
 
 void BM_PresentTakenLate640x480(benchmark::State& state) {
   Device d(state);
-  if (!d.dev) return;
+  if (!d.device) return;
   LateSink sink;
-  D3D8SetPresentSink(d.dev, &sink);
+  D3D8SetPresentSink(d.device, &sink);
   int frame = 0;
   for (auto _ : state) {
-    d.dev->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, frame++ & 0xFF, 30), 1.0f, 0);
+    d.device->Clear(0, nullptr, D3DCLEAR_TARGET, D3DCOLOR_XRGB(10, frame++ & 0xFF, 30), 1.0f, 0);
     const auto started = std::chrono::steady_clock::now();
-    d.dev->Present(nullptr, nullptr, nullptr, nullptr);
+    d.device->Present(nullptr, nullptr, nullptr, nullptr);
     state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
   }
-  D3D8SetPresentSink(d.dev, nullptr);
+  D3D8SetPresentSink(d.device, nullptr);
 }
 BENCHMARK(BM_PresentTakenLate640x480)->Unit(benchmark::kMillisecond)->UseManualTime();
 
