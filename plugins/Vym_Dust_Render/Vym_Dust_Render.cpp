@@ -2,6 +2,7 @@
 
 #include "DynamicShape.h"
 #include "LayerBlend.h"
+#include "LayerShader.h"
 #include "LayerTexture.h"
 
 #include "DX8DynamicVertexIndexManager.h"
@@ -49,15 +50,9 @@ HRESULT CVym_Dust_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
 HRESULT CVym_Dust_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_Dust_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  D3DCAPS8 caps{};
-  if (device && m_pBlend && SUCCEEDED(device->GetDeviceCaps(&caps)) &&
-      !(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP))
-    m_pBlend->SetAvailable(false);
+  DisableBlendChoiceWithoutBlendOp(device, m_pBlend);
 
-  DWORD handle = 0;
-  const HRESULT hr = QueryShaderHandle(kPosNormTextNoNlVS, &handle);
-  if (FAILED(hr)) return hr;
-  m_dwPosNormTextNoNlVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kPosNormTextNoNlVS, m_dwPosNormTextNoNlVS); hr < 0) return hr;
 
   CQelRenderEngine* engine = GetRenderEngine();
   QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);

@@ -1,6 +1,8 @@
 #include "Vym_Flash_Render.h"
 
 #include "DynamicShape.h"
+#include "LayerBlend.h"
+#include "LayerShader.h"
 #include "LayerValues.h"
 
 #include <algorithm>
@@ -109,18 +111,12 @@ HRESULT CVym_Flash_Render::InitDeviceObjects(IDirect3DDevice8*) {
 }
 
 HRESULT CVym_Flash_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  D3DCAPS8 caps{};
-  if (device && m_pBlend && SUCCEEDED(device->GetDeviceCaps(&caps)) &&
-      !(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP))
-    m_pBlend->SetAvailable(false);
+  DisableBlendChoiceWithoutBlendOp(device, m_pBlend);
 
   CQelRenderEngine* engine = GetRenderEngine();
   QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
 
-  DWORD handle = 0;
-  const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);
-  if (hr < 0) return hr;
-  m_dwFlatBillboardVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kFlatBillboardVS, m_dwFlatBillboardVS); hr < 0) return hr;
 
   // Both players are forgotten; their in-use marks are freed while they surely still exist.
   ReleasePlayers();

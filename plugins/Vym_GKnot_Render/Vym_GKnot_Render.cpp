@@ -1,5 +1,6 @@
 #include "Vym_GKnot_Render.h"
 
+#include "LayerShader.h"
 #include "LayerValues.h"
 
 #include "DX8Shader.h"
@@ -42,10 +43,7 @@ HRESULT CVym_GKnot_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
 HRESULT CVym_GKnot_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_GKnot_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  DWORD handle = 0;
-  const HRESULT hr = QueryShaderHandle(kSphereMapShader, &handle);
-  if (hr < 0) return hr;
-  m_pEffect->m_dwShader[CGKnotEffect::kShaderSlot] = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kSphereMapShader, m_pEffect->m_dwShader[CGKnotEffect::kShaderSlot]); hr < 0) return hr;
   return m_pEffect->RestoreFromLayer(this, device, nullptr, 0, true);
 }
 

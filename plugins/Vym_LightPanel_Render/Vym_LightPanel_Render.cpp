@@ -9,6 +9,7 @@
 #include "DX8w52PrimObj_Cube.h"
 #include "DX8w52PrimObj_Plane.h"
 #include "DynamicShape.h"
+#include "LayerShader.h"
 #include "LayerValues.h"
 #include "QelCaptureMovieManager.h"
 #include "QelParameter.h"
@@ -53,10 +54,7 @@ HRESULT CVym_LightPanel_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0;
 HRESULT CVym_LightPanel_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_LightPanel_Render::RestoreDeviceObjects(IDirect3DDevice8*) {
-  DWORD handle = 0;
-  const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);
-  if (hr < 0) return hr;
-  m_dwFlatBillboardVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kFlatBillboardVS, m_dwFlatBillboardVS); hr < 0) return hr;
   CQelRenderEngine* engine = GetRenderEngine();
   QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
   D3DXMatrixPerspectiveFovLH(&m_matProjection, 1.4959966f, 4.0f / 3.0f, 0.1f, 500.0f);

@@ -8,6 +8,8 @@
 
 #include "DIBColorConverter.h"
 #include "DynamicShape.h"
+#include "LayerBlend.h"
+#include "LayerShader.h"
 #include "LayerValues.h"
 #include "MovieShape.h"
 #include "DX8DynamicIB.h"
@@ -75,19 +77,14 @@ HRESULT CVym_Movie_Render::DeleteDeviceObjects(IDirect3DDevice8*) {
 }
 
 HRESULT CVym_Movie_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  D3DCAPS8 caps{};
-  if (device && device->GetDeviceCaps(&caps) >= 0 && !(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP) && m_pBlend)
-    m_pBlend->SetAvailable(false);
+  DisableBlendChoiceWithoutBlendOp(device, m_pBlend);
 
   D3DXMatrixPerspectiveFovLH(&m_matProjection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
 
   CQelRenderEngine* engine = GetRenderEngine();
   QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);
 
-  DWORD handle = 0;
-  const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);
-  if (hr < 0) return hr;
-  m_dwFlatBillboardVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kFlatBillboardVS, m_dwFlatBillboardVS); hr < 0) return hr;
   return 0;
 }
 

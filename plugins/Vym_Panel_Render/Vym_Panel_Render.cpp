@@ -2,6 +2,7 @@
 
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8w52PrimObject.h"
+#include "LayerShader.h"
 #include "LayerValues.h"
 #include "PanelGridEffect.h"
 #include "QelParameter.h"
@@ -38,10 +39,7 @@ HRESULT CVym_Panel_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
 HRESULT CVym_Panel_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_Panel_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  DWORD handle = 0;
-  const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);
-  if (hr < 0) return hr;
-  m_dwFlatBillboardVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kFlatBillboardVS, m_dwFlatBillboardVS); hr < 0) return hr;
 
   auto* effect = static_cast<CPanelGridEffect*>(m_ppEffect[0]);
   CQelRenderEngine* engine = GetRenderEngine();

@@ -9,6 +9,7 @@
 #include "DX8w52PrimObj_Cube.h"
 #include "DX8w52PrimObj_WireCube.h"
 #include "DynamicShape.h"
+#include "LayerShader.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -61,13 +62,8 @@ HRESULT CVym_PictureMove_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0
 HRESULT CVym_PictureMove_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_PictureMove_Render::RestoreDeviceObjects(IDirect3DDevice8*) {
-  DWORD handle = 0;
-  HRESULT hr = QueryShaderHandle(kPosNormTextVS, &handle);
-  if (hr < 0) return hr;
-  m_dwPosNormTextVS = handle;
-  hr = QueryShaderHandle(kPosNormTextNoNLVS, &handle);
-  if (hr < 0) return hr;
-  m_dwPosNormTextNoNLVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kPosNormTextVS, m_dwPosNormTextVS); hr < 0) return hr;
+  if (const HRESULT hr = QueryLayerShader(this, kPosNormTextNoNLVS, m_dwPosNormTextNoNLVS); hr < 0) return hr;
 
   CQelRenderEngine* engine = GetRenderEngine();
   QueryDynamicBuffers(engine, kStride, m_pDynamicVB, m_pDynamicIB);

@@ -8,6 +8,7 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DynamicShape.h"
+#include "LayerShader.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -46,10 +47,8 @@ HRESULT CVym_SoundBlock_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0;
 HRESULT CVym_SoundBlock_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_SoundBlock_Render::RestoreDeviceObjects(IDirect3DDevice8*) {
-  DWORD handle = 0;
-  HRESULT hr = QueryShaderHandle(kPosNormTextVS, &handle);
+  HRESULT hr = QueryLayerShader(this, kPosNormTextVS, m_dwPosNormTextVS);
   if (hr < 0) return hr;
-  m_dwPosNormTextVS = handle;
   DWORD unused = 0;
   hr = QueryShaderHandle(kPosNormTextNoNLVS, &unused);
   if (hr < 0) return hr;

@@ -4,6 +4,8 @@
 #include <new>
 
 #include "DX8Shader.h"
+#include "LayerBlend.h"
+#include "LayerShader.h"
 #include "LayerTexture.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
@@ -51,15 +53,9 @@ HRESULT CVym_StackRot_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
 HRESULT CVym_StackRot_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_StackRot_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  D3DCAPS8 caps{};
-  if (device && m_pBlend && SUCCEEDED(device->GetDeviceCaps(&caps)) &&
-      !(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP))
-    m_pBlend->SetAvailable(false);
+  DisableBlendChoiceWithoutBlendOp(device, m_pBlend);
 
-  DWORD handle = 0;
-  const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);
-  if (hr < 0) return hr;
-  m_dwFlatBillboardVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kFlatBillboardVS, m_dwFlatBillboardVS); hr < 0) return hr;
 
   for (int pos = 0; pos < 2; ++pos) {
     // a restore without an invalidation before it replaces the shape rather than leaking it

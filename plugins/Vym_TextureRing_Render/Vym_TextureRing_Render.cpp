@@ -3,6 +3,7 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DynamicShape.h"
+#include "LayerShader.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -37,10 +38,7 @@ HRESULT CVym_TextureRing_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0
 HRESULT CVym_TextureRing_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_TextureRing_Render::RestoreDeviceObjects(IDirect3DDevice8*) {
-  DWORD handle = 0;
-  const HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);
-  if (hr < 0) return hr;
-  m_dwFlatBillboardVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kFlatBillboardVS, m_dwFlatBillboardVS); hr < 0) return hr;
   CQelRenderEngine* engine = GetRenderEngine();
   QueryDynamicBuffers(engine, CTextureRingLine::kStride, m_pEffect->m_pDynamicVB, m_pEffect->m_pDynamicIB);
   return 0;

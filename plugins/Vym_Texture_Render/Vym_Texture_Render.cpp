@@ -7,6 +7,7 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DX8w52PrimObject.h"
+#include "LayerShader.h"
 #include "LayerValues.h"
 #include "QelParameter.h"
 #include "QelRenderEngine.h"
@@ -54,18 +55,10 @@ HRESULT CVym_Texture_Render::InitDeviceObjects(IDirect3DDevice8*) { return 0; }
 HRESULT CVym_Texture_Render::DeleteDeviceObjects(IDirect3DDevice8*) { return 0; }
 
 HRESULT CVym_Texture_Render::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  D3DCAPS8 caps{};
-  if (device && m_pBlend && SUCCEEDED(device->GetDeviceCaps(&caps)) &&
-      !(caps.PrimitiveMiscCaps & D3DPMISCCAPS_BLENDOP))
-    m_pBlend->SetAvailable(false);
+  DisableBlendChoiceWithoutBlendOp(device, m_pBlend);
 
-  DWORD handle = 0;
-  HRESULT hr = QueryShaderHandle(kFlatBillboardVS, &handle);
-  if (hr < 0) return hr;
-  m_dwFlatBillboardVS = handle;
-  hr = QueryShaderHandle(kPosNormTextVS, &handle);
-  if (hr < 0) return hr;
-  m_dwPosNormTextVS = handle;
+  if (const HRESULT hr = QueryLayerShader(this, kFlatBillboardVS, m_dwFlatBillboardVS); hr < 0) return hr;
+  if (const HRESULT hr = QueryLayerShader(this, kPosNormTextVS, m_dwPosNormTextVS); hr < 0) return hr;
 
   D3DXMatrixPerspectiveFovLH(&m_matProjection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 1000.0f);
   CQelRenderEngine* engine = GetRenderEngine();

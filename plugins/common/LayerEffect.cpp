@@ -8,6 +8,7 @@
 #include "DX8w52PrimObj_WireCube.h"
 #include "DX8w52PrimObject.h"
 #include "DynamicShape.h"
+#include "LayerShader.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "SoundFollower.h"
@@ -79,10 +80,7 @@ HRESULT CLayerEffect::RestoreFromLayer(CQelRenderBase* layer, IDirect3DDevice8* 
                                        const char* const* shaderNames, int shaderCount, bool useTextureManager) {
   shaderCount = std::clamp(shaderCount, 0, kShaderSlots);
   for (int i = 0; i < shaderCount; ++i) {
-    DWORD handle = 0;
-    const HRESULT hr = layer->QueryShaderHandle(shaderNames[i], &handle);
-    if (hr < 0) return hr;
-    m_dwShader[i] = handle;
+    if (const HRESULT hr = QueryLayerShader(layer, shaderNames[i], m_dwShader[i]); hr < 0) return hr;
   }
   CQelRenderEngine* engine = layer->GetRenderEngine();
   QueryDynamicBuffers(engine, 32, m_pDynamicVB, m_pDynamicIB);

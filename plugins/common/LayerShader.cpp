@@ -11,3 +11,11 @@ HRESULT QueryOrCreateVertexShader(CQelRenderBase* layer, IDirect3DDevice8* devic
   hr = layer->RegisterVertexShaderHandle(name, *handle);
   return FAILED(hr) ? hr : 0;
 }
+
+HRESULT QueryLayerShader(CQelRenderBase* layer, const char* name, DWORD& handle) {
+  DWORD queried = 0;
+  const HRESULT hr = layer->QueryShaderHandle(name, &queried);
+  if (hr < 0) return hr;
+  handle = queried;
+  return hr;
+}

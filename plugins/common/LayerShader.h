@@ -11,3 +11,7 @@ class CQelRenderBase;
 // The handle goes to *handle. A failed creation or registration is returned as it is.
 HRESULT QueryOrCreateVertexShader(CQelRenderBase* layer, IDirect3DDevice8* device, const char* module,
                                   const char* name, DWORD resource, const DWORD* declaration, DWORD* handle);
+
+// The engine's shader registered under name: its handle goes to handle. A failed query leaves
+// handle as it was and is returned as it is.
+HRESULT QueryLayerShader(CQelRenderBase* layer, const char* name, DWORD& handle);

@@ -5,6 +5,7 @@
 #include "DX8DynamicVertexIndexManager.h"
 #include "DX8Shader.h"
 #include "DynamicShape.h"
+#include "LayerShader.h"
 #include "LayerTexture.h"
 #include "QelParameter.h"
 #include "QelRenderBase.h"
@@ -35,10 +36,7 @@ HRESULT CSimpleLayerEffect::InvalidateDeviceObjects(IDirect3DDevice8*) { return 
 HRESULT CSimpleLayerEffect::RestoreFromLayer(CQelRenderBase* layer, IDirect3DDevice8* device) {
   const char* const names[2] = {kPosNormTextVS, kPosNormTextNoNLVS};
   for (int i = 0; i < 2; ++i) {
-    DWORD handle = 0;
-    const HRESULT hr = layer->QueryShaderHandle(names[i], &handle);
-    if (hr < 0) return hr;
-    m_dwShader[i] = handle;
+    if (const HRESULT hr = QueryLayerShader(layer, names[i], m_dwShader[i]); hr < 0) return hr;
   }
   CQelRenderEngine* engine = layer->GetRenderEngine();
   QueryDynamicBuffers(engine, 32, m_pDynamicVB, m_pDynamicIB);
