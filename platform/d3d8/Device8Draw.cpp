@@ -389,7 +389,7 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
     // the buffer's end.
     for (const auto& e : elements) {
       const StreamBinding& st = state_.streams[e.stream & 15];
-      const std::uint64_t end = static_cast<std::uint64_t>(start + count - 1) * st.stride + e.offset + ElementBytes(e.type);
+      const std::uint64_t end = (static_cast<std::uint64_t>(start) + count - 1) * st.stride + e.offset + ElementBytes(e.type);
       if (end > st.buffer->desc().Size) return D3DERR_INVALIDCALL;
     }
   }
@@ -398,8 +398,9 @@ HRESULT Device8::DrawCommon(D3DPRIMITIVETYPE type, UINT primitives, bool indexed
   } else if (indexed) {
     if (!state_.indices) return D3DERR_INVALIDCALL;
     const UINT indexSize = state_.indices->desc().Format == D3DFMT_INDEX32 ? 4 : 2;
-    // Indices past the end of the buffer would read foreign memory in the driver.
-    if (static_cast<std::uint64_t>(start + count) * indexSize > state_.indices->desc().Size) return D3DERR_INVALIDCALL;
+    // Indices past the end of the buffer would read foreign memory in the driver; the sum is
+    // taken in 64 bits so that a huge start cannot wrap round below the buffer's size.
+    if ((static_cast<std::uint64_t>(start) + count) * indexSize > state_.indices->desc().Size) return D3DERR_INVALIDCALL;
     if (!IndicesInRange(elements, start, count, nullptr, D3DFMT_UNKNOWN, 0)) return D3DERR_INVALIDCALL;
   }
   return backEnd_.Draw(call) ? D3D_OK : D3DERR_INVALIDCALL;

@@ -290,6 +290,8 @@ TEST_F(ResourceTest, BufferLocksStayInsideTheBuffer) {
   EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 47, 1), D3D_OK);
   EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 48, 1), D3DERR_INVALIDCALL);
   EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLESTRIP, 0, 49), D3DERR_INVALIDCALL);
+  // A start so large that start + count wraps round to a small number is still past the end.
+  EXPECT_EQ(dev_->DrawPrimitive(D3DPT_TRIANGLELIST, 0xFFFFFFFFu, 1), D3DERR_INVALIDCALL);
   // Indices too: each must name a vertex inside the buffer, counting the base vertex index.
   IDirect3DIndexBuffer8* ib = nullptr;
   ASSERT_EQ(dev_->CreateIndexBuffer(12, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib), D3D_OK);
@@ -303,6 +305,7 @@ TEST_F(ResourceTest, BufferLocksStayInsideTheBuffer) {
   EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 3, 0, 1), D3D_OK);
   EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 50, 3, 1), D3DERR_INVALIDCALL);  // 49 + 1
   EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 50, 3, 2), D3DERR_INVALIDCALL);  // past the indices
+  EXPECT_EQ(dev_->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 50, 0xFFFFFFFEu, 1), D3DERR_INVALIDCALL);  // wraps
   const float v3[3][5] = {};
   const WORD far[3] = {0, 1, 3};
   EXPECT_EQ(dev_->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 1, far, D3DFMT_INDEX16, v3, 20), D3DERR_INVALIDCALL);
