@@ -237,6 +237,14 @@ struct Show {
   int recordedMs = 0;
 };
 
+// A picture closer to the take's last picture than to the first scene's.
+auto EndsOnTheRecordedPicture(const Show& show) {
+  return [&show](const QImage& s) {
+    const std::vector<double> now = PictureClass(s, kOutput);
+    return movietest::MeanDifference(show.finalOutput, now) < movietest::MeanDifference(show.scene1, now);
+  };
+}
+
 class ShowSession : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -387,7 +395,9 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   EXPECT_LT(Changed(recorded.copy(op.LayerPanes()), played.copy(op.LayerPanes())), 0.01)
       << "the layer panes differ after the playback";
   std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));  // the take has surely ended
-  const QImage ended = op.Shot("ended");
+  // The output keeps moving after the take's end, so one shot may catch it far from both
+  // pictures; wait for a shot that resembles the recorded end.
+  const QImage ended = op.ShotWhen("ended", EndsOnTheRecordedPicture(show), 10s);
   EXPECT_LT(movietest::MeanDifference(show.finalOutput, PictureClass(ended, kOutput)),
             movietest::MeanDifference(show.scene1, PictureClass(ended, kOutput)))
       << "the playback does not end on the recorded picture";
@@ -509,7 +519,7 @@ void ShowSession::ReloadTheShow() {
   EXPECT_LT(Changed(show.playedPanes, replayed.copy(op.LayerPanes())), 0.01)
       << "the fresh program's playback ends with other layers or values shown";
   std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));
-  const QImage ended = op.Shot("ended");
+  const QImage ended = op.ShotWhen("ended", EndsOnTheRecordedPicture(show), 10s);
   EXPECT_LT(movietest::MeanDifference(show.finalOutput, PictureClass(ended, kOutput)),
             movietest::MeanDifference(show.scene1, PictureClass(ended, kOutput)))
       << "the fresh program's playback does not end on the recorded picture";
