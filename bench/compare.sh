@@ -50,6 +50,10 @@ if [[ ! -d $scratch/old-bench ]]; then
   cp -r "$old_src/bench" "$scratch/old-bench"
 fi
 cp "$root"/bench/*.cpp "$old_src/bench/"
+# The headers this tree's benchmarks share with the tests (the headless device and the like) go
+# beside the sources, where an include in quotes finds them first, so older trees without them
+# build the same cases.
+cp "$root"/tests/support/*.h "$old_src/bench/"
 
 launcher=()
 if command -v ccache >/dev/null 2>&1; then
