@@ -1,5 +1,7 @@
 #include "d3d8/EglContext.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <mutex>
 
@@ -41,12 +43,25 @@ EGLDisplay OpenDisplay() {
   return TryInitialize(eglGetDisplay(EGL_DEFAULT_DISPLAY));
 }
 
+// The software rasterizer allocates a frame's bins and state records afresh and frees them at
+// every flush (tens of kilobytes for each draw that changes a texture). With glibc's defaults
+// the freed top of the heap goes back to the kernel at once and is faulted in again by the
+// next frame, which costs more than the drawing. The heap keeps its top up to this much, and
+// blocks below the largest the default would learn to take from the heap still come from it.
+void KeepRasterizerHeap() {
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+}
+
 }  // namespace
 
 EGLDisplay SharedEglDisplay(std::string* error) {
   static std::once_flag once;
   static EGLDisplay display = EGL_NO_DISPLAY;
-  std::call_once(once, [] { display = OpenDisplay(); });
+  std::call_once(once, [] {
+    KeepRasterizerHeap();
+    display = OpenDisplay();
+  });
   if (display == EGL_NO_DISPLAY && error) *error = "no EGL display (surfaceless, device or default) could be opened";
   return display;
 }
