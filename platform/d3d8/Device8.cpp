@@ -48,17 +48,6 @@ HRESULT HandOutNew(T* object, Out** out) {
   return D3D_OK;
 }
 
-// BGRA pixels with alpha 255: what was drawn into the unused alpha of an X8 back buffer is not
-// part of the picture. `from` may be `to`.
-void CopyOpaque(const BYTE* from, BYTE* to, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint32_t px;
-    std::memcpy(&px, from + i * 4, 4);
-    px |= 0xFF000000u;  // BGRA bytes in a little-endian word: alpha is the top byte
-    std::memcpy(to + i * 4, &px, 4);
-  }
-}
-
 }  // namespace
 
 Device8::Device8(Direct3D8* parent, UINT adapter, D3DDEVTYPE type, HWND focus, DWORD behavior)
@@ -251,73 +240,63 @@ HRESULT Device8::PresentChain(SwapChain8* chain, const RECT* src, HWND window) {
     r.bottom = std::min(r.bottom, src->bottom);
     if (r.right <= r.left || r.bottom <= r.top) return D3DERR_INVALIDCALL;
   }
-  if (sink_ && sink_->TakesPicturesLate()) {
+  if (sink_ && sink_->TakesPicturesLate() && chain->params().SwapEffect != D3DSWAPEFFECT_COPY &&
+      chain->params().SwapEffect != D3DSWAPEFFECT_COPY_VSYNC) {
     PresentLate(chain, r, window);
     return D3D_OK;
   }
+  chain->DropLatePicture();  // the back buffer is the last picture again
   const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
   BYTE* picture = sink_ ? sink_->PictureBuffer(window, w, h) : nullptr;
   if (!picture) {
     presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
     picture = presentPixels_.data();
   }
-  ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, picture);
+  // An X8 back buffer presents opaque.
+  backEnd_.ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, picture, !bb->info().hasAlpha);
   if (chain == implicitChain_) framesDone_ = ++frames_;  // the read waited for the whole frame
-  if (!bb->info().hasAlpha) CopyOpaque(picture, picture, static_cast<std::size_t>(w) * h);
   if (sink_) sink_->OnPresent(chain, window, picture, w, h, static_cast<INT>(w * 4));
   return D3D_OK;
 }
 
 void Device8::PresentLate(SwapChain8* chain, const RECT& r, HWND window) {
-  const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
-  const std::size_t bytes = static_cast<std::size_t>(w) * h * 4;
   Surface8* bb = chain->backBuffer();
-  SwapChain8::LateRead& next = chain->lateReads[chain->nextLateRead];
-  if (!next.buffer) next.buffer = GlBuffer(glCounter());
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, next.buffer.get());
-  if (next.capacity < bytes) {
-    glBufferData(GL_PIXEL_PACK_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_READ);
-    next.capacity = bytes;
-  }
-  ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, nullptr);  // into the pack buffer
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-  next.width = w;
-  next.height = h;
-  next.window = window;
-  next.pending = true;
-  glFlush();  // the read runs while the last picture is handed on
-  chain->nextLateRead ^= 1;
-  if (chain == implicitChain_) ++frames_;
-
-  SwapChain8::LateRead& last = chain->lateReads[chain->nextLateRead];
-  if (!last.pending) return;
-  last.pending = false;
-  const std::size_t count = static_cast<std::size_t>(last.width) * last.height;
-  glBindBuffer(GL_PIXEL_PACK_BUFFER, last.buffer.get());
-  const void* mapped =
-      glMapBufferRange(GL_PIXEL_PACK_BUFFER, 0, static_cast<GLsizeiptr>(count * 4), GL_MAP_READ_BIT);
-  if (mapped) {
-    // Taking the last picture waited for everything drawn before its read: all but this frame.
-    if (chain == implicitChain_) framesDone_ = frames_ - 1;
-    BYTE* picture = sink_->PictureBuffer(last.window, last.width, last.height);
+  SwapChain8::LatePicture& late = chain->late;
+  // This frame goes to the GL now, and is read at the next present, long finished: the picture
+  // before it is handed over meanwhile.
+  GlFence drawn = backEnd_.Fence();
+  const bool hand = late.pending && late.sinkSerial == sinkSerial_;  // not to a sink set since
+  late.pending = false;
+  if (hand) {
+    const auto w = static_cast<UINT>(late.rect.right - late.rect.left);
+    const auto h = static_cast<UINT>(late.rect.bottom - late.rect.top);
+    BYTE* picture = sink_->PictureBuffer(late.window, w, h);
     if (!picture) {
-      presentPixels_.resize(count * 4);
+      presentPixels_.resize(static_cast<std::size_t>(w) * h * 4);
       picture = presentPixels_.data();
     }
-    if (bb->info().hasAlpha)
-      std::memcpy(picture, mapped, count * 4);
-    else
-      CopyOpaque(static_cast<const BYTE*>(mapped), picture, count);
-    glUnmapBuffer(GL_PIXEL_PACK_BUFFER);
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
-    sink_->OnPresent(chain, last.window, picture, last.width, last.height, static_cast<INT>(last.width * 4));
-  } else {
-    glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+    backEnd_.ReadColourAfter(late.drawn, late.storage.get(), late.rect, picture, !bb->info().hasAlpha);
+    // That waited for everything drawn before the last present: every frame but this one.
+    if (chain == implicitChain_) framesDone_ = frames_;
+    sink_->OnPresent(chain, late.window, picture, w, h, static_cast<INT>(w * 4));
   }
+  if (chain == implicitChain_) ++frames_;
+  // The next frame is drawn into the storage just read (or new storage); the back buffer's
+  // contents after a present are undefined, as on Direct3D.
+  if (!bb->SwapStorage(late.storage)) {
+    chain->DropLatePicture();  // locked, or no storage: this picture is not kept
+    return;
+  }
+  late.drawn = std::move(drawn);
+  late.rect = r;
+  late.window = window;
+  late.sinkSerial = sinkSerial_;
+  late.pending = true;
 }
 
 void Device8::SetPresentSink(ID3D8PresentSink* sink) {
   std::lock_guard<std::recursive_mutex> guard(mutex_);
+  if (sink != sink_) ++sinkSerial_;
   sink_ = sink;
 }
 
@@ -396,13 +375,14 @@ HRESULT Device8::GetFrontBuffer(IDirect3DSurface8* dest) {
   if (!d || d->info().format != D3DFMT_A8R8G8B8) return D3DERR_INVALIDCALL;
   DeviceGlLock lock(this);
   if (!lock.ok() || !implicitChain_) return D3DERR_INVALIDCALL;
-  // Headless, the front buffer is the back buffer as last drawn.
+  // Headless, the front buffer is the picture last presented: kept apart from the back buffer
+  // for a sink that takes pictures late, else the back buffer as last drawn.
   Surface8* bb = implicitChain_->backBuffer();
+  const GLuint front = implicitChain_->late.storage ? implicitChain_->late.storage.get() : bb->glTexture();
   const UINT w = std::min(bb->width(), d->width()), h = std::min(bb->height(), d->height());
   const RECT r{0, 0, static_cast<LONG>(w), static_cast<LONG>(h)};
   std::vector<BYTE> bgra(static_cast<std::size_t>(w) * h * 4);
-  ReadColour(bb->glTexture(), GL_TEXTURE_2D, 0, r, bgra.data());
-  for (UINT i = 0; i < w * h; ++i) bgra[i * 4 + 3] = 255;
+  backEnd_.ReadColour(front, GL_TEXTURE_2D, 0, r, bgra.data(), true);
   return d->WriteRect(r, bgra.data(), static_cast<INT>(w * 4));
 }
 

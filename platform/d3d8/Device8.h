@@ -223,6 +223,7 @@ class Device8 final : public IDirect3DDevice8 {
   Surface8* autoDepth_ = nullptr;
   std::vector<SwapChain8*> chains_;  // every live swap chain, for the present sink
   ID3D8PresentSink* sink_ = nullptr;
+  std::uint64_t sinkSerial_ = 0;  // moves on whenever the sink changes
 
   std::atomic<int> defaultPoolObjects_{0};
   std::atomic<bool> lost_{false};

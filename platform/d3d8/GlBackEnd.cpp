@@ -123,6 +123,30 @@ void Inverse3(const float m[9], float out[9]) {
   out[8] = (a * e - b * d) * k;
 }
 
+// RGBA pixels into BGRA in place, alpha 255 when `opaque`. Eight pixels a step, which the
+// compiler turns into vector code: a frame is a million bytes.
+void RgbaToBgra(BYTE* pixels, std::size_t count, bool opaque) {
+  const std::uint32_t alpha = opaque ? 0xFF000000u : 0u;
+  // Little-endian words: R is the low byte, B the third.
+  auto swap = [alpha](std::uint32_t v) {
+    return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16) | alpha;
+  };
+  constexpr std::size_t kStep = 8;
+  std::size_t i = 0;
+  for (; i + kStep <= count; i += kStep) {
+    std::uint32_t px[kStep];
+    std::memcpy(px, pixels + i * 4, sizeof(px));
+    for (std::uint32_t& p : px) p = swap(p);
+    std::memcpy(pixels + i * 4, px, sizeof(px));
+  }
+  for (; i < count; ++i) {
+    std::uint32_t px;
+    std::memcpy(&px, pixels + i * 4, 4);
+    px = swap(px);
+    std::memcpy(pixels + i * 4, &px, 4);
+  }
+}
+
 D3DMATRIX Multiply(const D3DMATRIX& a, const D3DMATRIX& b) {
   D3DMATRIX r{};
   for (int i = 0; i < 4; ++i)
@@ -196,16 +220,36 @@ void GlBackEnd::BindScratchTexture(GLenum target, GLuint texture) {
   glBindTexture(target, texture);
 }
 
-void GlBackEnd::ReadColour(GLuint texture, GLenum imageTarget, GLint level, const RECT& r, BYTE* bgra) {
+void GlBackEnd::ReadColour(GLuint texture, GLenum imageTarget, GLint level, const RECT& r, BYTE* bgra, bool opaque) {
   glBindFramebuffer(GL_READ_FRAMEBUFFER, readFbo_.get());
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, imageTarget, texture, level);
   glReadBuffer(GL_COLOR_ATTACHMENT0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  glReadPixels(r.left, r.top, r.right - r.left, r.bottom - r.top, GL_BGRA, GL_UNSIGNED_BYTE, bgra);
+  // Read in the order the textures are stored in, a plain copy, then turned into BGRA here in one
+  // pass: the GL's own conversion goes a pixel at a time.
+  const auto w = static_cast<GLsizei>(r.right - r.left), h = static_cast<GLsizei>(r.bottom - r.top);
+  glReadPixels(r.left, r.top, w, h, GL_RGBA, GL_UNSIGNED_BYTE, bgra);
+  RgbaToBgra(bgra, static_cast<std::size_t>(w) * static_cast<std::size_t>(h), opaque);
   // Detached again, so that a deleted texture is not kept alive by the read framebuffer.
   glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
   glBindFramebuffer(GL_READ_FRAMEBUFFER, drawFbo_.get());
+}
+
+GlFence GlBackEnd::Fence() {
+  GlFence fence(counter_);
+  glFlush();
+  return fence;
+}
+
+void GlBackEnd::ReadColourAfter(GlFence& drawn, GLuint texture, const RECT& r, BYTE* bgra, bool opaque) {
+  if (drawn) {
+    // Long past any frame; should it pass, the read itself still waits for what it needs.
+    constexpr GLuint64 kWaitNs = 2'000'000'000;
+    glClientWaitSync(drawn.get(), GL_SYNC_FLUSH_COMMANDS_BIT, kWaitNs);
+    drawn.reset();
+  }
+  ReadColour(texture, GL_TEXTURE_2D, 0, r, bgra, opaque);
 }
 
 void GlBackEnd::CopyColour(Surface8* src, const RECT& sr, Surface8* dst, POINT at) {

@@ -63,9 +63,13 @@ class GlBackEnd {
 
   // Binds a texture on the scratch unit, for uploads.
   void BindScratchTexture(GLenum bindTarget, GLuint texture);
-  // Reads a rectangle of a colour surface as top-down BGRA rows of w * 4 bytes (into the bound
-  // pixel-pack buffer when bgra is null).
-  void ReadColour(GLuint texture, GLenum imageTarget, GLint level, const RECT& r, BYTE* bgra);
+  // Reads a rectangle of a colour surface as top-down BGRA rows of w * 4 bytes; alpha 255 when
+  // `opaque` (what was drawn into the unused alpha of an X8 surface is not part of it).
+  void ReadColour(GLuint texture, GLenum imageTarget, GLint level, const RECT& r, BYTE* bgra, bool opaque = false);
+  // A fence after everything issued so far, which the GL then starts on.
+  GlFence Fence();
+  // As ReadColour, once the GL has passed `drawn`: the read then waits for nothing issued after.
+  void ReadColourAfter(GlFence& drawn, GLuint texture, const RECT& r, BYTE* bgra, bool opaque);
   // Copies a rectangle between two colour surfaces that live in GL only.
   void CopyColour(Surface8* from, const RECT& sr, Surface8* to, POINT at);
   // Forgets framebuffer attachments of a GL object about to be deleted.

@@ -86,4 +86,40 @@ using GlSampler = GlName<GlKind::Sampler>;
 using GlProgram = GlName<GlKind::Program>;
 using GlShader = GlName<GlKind::Shader>;
 
+// A fence after every command issued so far; counted with the names above.
+class GlFence {
+ public:
+  GlFence() = default;
+  // Sets the fence; the device's context must be current.
+  explicit GlFence(GlCounter* counter) : sync_(glFenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0)), counter_(counter) {
+    if (sync_ && counter_) ++counter_->live;
+  }
+  ~GlFence() { reset(); }
+  GlFence(const GlFence&) = delete;
+  GlFence& operator=(const GlFence&) = delete;
+  GlFence(GlFence&& o) noexcept : sync_(std::exchange(o.sync_, nullptr)), counter_(o.counter_) {}
+  GlFence& operator=(GlFence&& o) noexcept {
+    if (this != &o) {
+      reset();
+      sync_ = std::exchange(o.sync_, nullptr);
+      counter_ = o.counter_;
+    }
+    return *this;
+  }
+
+  GLsync get() const { return sync_; }
+  explicit operator bool() const { return sync_ != nullptr; }
+
+  void reset() {
+    if (!sync_) return;
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT) glDeleteSync(sync_);
+    if (counter_) --counter_->live;
+    sync_ = nullptr;
+  }
+
+ private:
+  GLsync sync_ = nullptr;
+  GlCounter* counter_ = nullptr;
+};
+
 }  // namespace velmora::d3d8

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "d3d8/Device8.h"
 
@@ -21,16 +22,11 @@ Surface8::Surface8(Device8* device, const Params& p)
       imageTarget_(p.imageTarget),
       level_(p.level) {
   if (kind_ == Kind::RenderTarget || kind_ == Kind::BackBuffer) {
-    ownTexture_ = GlTexture(device->glCounter());
+    MakeColourStorage(ownTexture_);
     texture_ = ownTexture_.get();
     bindTarget_ = imageTarget_ = GL_TEXTURE_2D;
     level_ = 0;
     usage_ |= D3DUSAGE_RENDERTARGET;
-    device->BindScratchTexture(GL_TEXTURE_2D, texture_);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
-    if (!info_->hasAlpha) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0, GL_BGRA,
-                 GL_UNSIGNED_BYTE, nullptr);
   } else if (kind_ == Kind::DepthStencil) {
     renderbuffer_ = GlRenderbuffer(device->glCounter());
     usage_ |= D3DUSAGE_DEPTHSTENCIL;
@@ -41,6 +37,31 @@ Surface8::Surface8(Device8* device, const Params& p)
   }
   if (kind_ == Kind::Image || (kind_ == Kind::TextureLevel && p.cpuCopy))
     cpu_.assign(LevelBytes(*info_, width_, height_), 0);
+}
+
+void Surface8::MakeColourStorage(GlTexture& into) {
+  into = GlTexture(device_->glCounter());
+  device_->BindScratchTexture(GL_TEXTURE_2D, into.get());
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+  if (!info_->hasAlpha) glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width_), static_cast<GLsizei>(height_), 0, GL_BGRA,
+               GL_UNSIGNED_BYTE, nullptr);
+}
+
+bool Surface8::SwapStorage(GlTexture& other) {
+  if (!ownTexture_ || locked_) return false;
+  if (!other) {
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    MakeColourStorage(other);
+    if (glGetError() != GL_NO_ERROR) {
+      other.reset();
+      return false;
+    }
+  }
+  std::swap(ownTexture_, other);
+  texture_ = ownTexture_.get();
+  return true;
 }
 
 Surface8::~Surface8() {

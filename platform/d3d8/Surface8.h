@@ -69,6 +69,11 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
   // Own reference count of a standalone surface (Reset checks that only the device holds it).
   ULONG ownRefs() const { return refs_; }
 
+  // Render targets and back buffers: trades the GL storage with `other` (made like the
+  // surface's own when empty), so that a presented picture is kept while the next frame is
+  // drawn. False when the GL could not give the storage.
+  bool SwapStorage(GlTexture& other);
+
   // Copies a block-aligned rectangle out of / into the surface, in the surface's own format.
   HRESULT ReadRect(const RECT& r, BYTE* dst, INT dstPitch);
   HRESULT WriteRect(const RECT& r, const BYTE* src, INT srcPitch);
@@ -76,6 +81,7 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
   bool ValidRect(const RECT& r) const;
 
  private:
+  void MakeColourStorage(GlTexture& into);
   void UploadRect(const RECT& r);
   std::size_t Offset(const RECT& r) const;  // of the rectangle's first block in a level's bytes
   void CopyCpuRows(const RECT& r, BYTE* other, INT otherPitch, bool intoCpu);

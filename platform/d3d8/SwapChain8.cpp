@@ -18,7 +18,13 @@ SwapChain8::SwapChain8(Device8* device, const D3DPRESENT_PARAMETERS& params, D3D
   backBuffer_ = std::make_unique<Surface8>(device, p);
 }
 
-SwapChain8::~SwapChain8() = default;
+SwapChain8::~SwapChain8() { DropLatePicture(); }
+
+void SwapChain8::DropLatePicture() {
+  // The storage may still be attached where the last frame was drawn.
+  if (late.storage) device_->ForgetGlObject(late.storage.get(), 0);
+  late = LatePicture{};
+}
 
 HRESULT SwapChain8::QueryInterface(REFIID riid, void** object) {
   return QueryOwn(riid, object, {&IID_IDirect3DSwapChain8});

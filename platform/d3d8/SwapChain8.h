@@ -2,6 +2,7 @@
 // reads the back buffer back and hands it to the device's present sink.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 
 #include "d3d8/DeviceChild.h"
@@ -23,16 +24,20 @@ class SwapChain8 final : public DeviceChild<IDirect3DSwapChain8> {
   Surface8* backBuffer() const { return backBuffer_.get(); }
   const D3DPRESENT_PARAMETERS& params() const { return params_; }
 
-  // Pictures read back into pack buffers, taken out one present later; two used in turn.
-  struct LateRead {
-    GlBuffer buffer;
-    std::size_t capacity = 0;
-    UINT width = 0, height = 0;
+  // For a sink that takes pictures one present late: the picture presented last, kept in its own
+  // storage (traded with the back buffer's) while the next frame is drawn, and read back at the
+  // next present, when the GL has long finished it.
+  struct LatePicture {
+    GlTexture storage;
+    GlFence drawn;  // after everything drawn into it
+    RECT rect{};
     HWND window = nullptr;
+    std::uint64_t sinkSerial = 0;  // the device's sink it was presented for
     bool pending = false;
   };
-  LateRead lateReads[2];
-  int nextLateRead = 0;
+  LatePicture late;
+  // Lets the kept picture and its storage go.
+  void DropLatePicture();
 
  private:
   D3DPRESENT_PARAMETERS params_;

@@ -86,6 +86,115 @@ TEST_F(LifecycleTest, SinkThatTakesPicturesLateGetsEachFrameAtTheNextPresentInIt
   D3D8SetPresentSink(dev_, nullptr);
 }
 
+// Draws picture `k` into the back buffer of the given size and returns it as the sink should
+// get it: a ground with a block whose place and colours move with k, so that rows, columns,
+// channels and alpha all show. Alpha is drawn below 255: an X8 back buffer presents opaque.
+std::vector<DWORD> DrawPicture(IDirect3DDevice8* dev, int k, UINT width, UINT height) {
+  const DWORD ground = D3DCOLOR_ARGB(0, 10 + k, 100, 200 - k), block = D3DCOLOR_ARGB(0x40, 250, 20 + k, 30);
+  const D3DRECT r{k % 5, 1 + k % 3, static_cast<LONG>(width / 2) + k % 4, static_cast<LONG>(height / 3) + k % 2};
+  dev->Clear(0, nullptr, D3DCLEAR_TARGET, ground, 1.0f, 0);
+  dev->Clear(1, &r, D3DCLEAR_TARGET, block, 1.0f, 0);
+  std::vector<DWORD> want(static_cast<std::size_t>(width) * height);
+  for (UINT y = 0; y < height; ++y)
+    for (UINT x = 0; x < width; ++x) {
+      const bool in = static_cast<LONG>(x) >= r.x1 && static_cast<LONG>(x) < r.x2 && static_cast<LONG>(y) >= r.y1 &&
+                      static_cast<LONG>(y) < r.y2;
+      want[y * width + x] = (in ? block : ground) | 0xFF000000u;
+    }
+  return want;
+}
+
+// The part of a picture inside a rectangle, rows top first.
+std::vector<DWORD> Crop(const std::vector<DWORD>& picture, UINT width, const RECT& r) {
+  std::vector<DWORD> out;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) out.push_back(picture[static_cast<std::size_t>(y) * width + x]);
+  return out;
+}
+
+TEST_F(LifecycleTest, LateSinkGetsThePreviousPicturesExactPixelsAcrossASourceRectangleAResetAndASizeChange) {
+  LateSink sink;
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &sink), S_OK);
+  std::vector<DWORD> before = DrawPicture(dev_, 0, kSize, kSize);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(sink.count, 0);
+  // Each present hands over the one before, whole or the source rectangle it was presented with.
+  const RECT part{8, 4, 40, 36};
+  std::vector<DWORD> now = DrawPicture(dev_, 1, kSize, kSize);
+  ASSERT_EQ(dev_->Present(&part, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(sink.count, 1);
+  EXPECT_TRUE(sink.intoOwnBuffer);
+  EXPECT_EQ(sink.w, kSize);
+  EXPECT_EQ(sink.argb, before);
+  DrawPicture(dev_, 2, kSize, kSize);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(sink.count, 2);
+  EXPECT_EQ(sink.w, 32u);
+  EXPECT_EQ(sink.h, 32u);
+  EXPECT_EQ(sink.argb, Crop(now, kSize, part));
+
+  // A reset to a new size replaces the swap chain: the picture waiting from before it goes with
+  // the old storage, and the next ones come at the new size.
+  D3DPRESENT_PARAMETERS pp = pp_;
+  pp.BackBufferWidth = 48;
+  pp.BackBufferHeight = 40;
+  ASSERT_EQ(dev_->Reset(&pp), D3D_OK);
+  before = DrawPicture(dev_, 3, 48, 40);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_EQ(sink.count, 2);
+  for (int k = 4; k < 7; ++k) {
+    now = DrawPicture(dev_, k, 48, 40);
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    ASSERT_EQ(sink.count, k - 1);
+    EXPECT_EQ(sink.w, 48u);
+    EXPECT_EQ(sink.h, 40u);
+    EXPECT_EQ(sink.argb, before) << "picture " << k - 1;
+    before = now;
+  }
+  D3D8SetPresentSink(dev_, nullptr);
+}
+
+TEST_F(LifecycleTest, PictureWaitingForASinkThatWasReplacedGoesToNoOther) {
+  LateSink first, second;
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &first), S_OK);
+  DrawPicture(dev_, 0, kSize, kSize);
+  dev_->Present(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &second), S_OK);
+  const std::vector<DWORD> own = DrawPicture(dev_, 1, kSize, kSize);
+  dev_->Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(first.count, 0);
+  EXPECT_EQ(second.count, 0);
+  DrawPicture(dev_, 2, kSize, kSize);
+  dev_->Present(nullptr, nullptr, nullptr, nullptr);
+  ASSERT_EQ(second.count, 1);
+  EXPECT_EQ(second.argb, own);
+
+  // Removed and set again: what waited before the removal is not handed over either.
+  ASSERT_EQ(D3D8SetPresentSink(dev_, nullptr), S_OK);
+  EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &second), S_OK);
+  dev_->Present(nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(second.count, 1);
+  EXPECT_EQ(first.count, 0);
+  D3D8SetPresentSink(dev_, nullptr);
+}
+
+TEST_F(LifecycleTest, WithALateSinkTheBackBufferReadsTheFrameBeingDrawnAndTheFrontBufferTheLastPresented) {
+  // What an export or a thumbnail reads: the back buffer as drawn so far, before its present.
+  LateSink sink;
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &sink), S_OK);
+  const std::vector<DWORD> presented = DrawPicture(dev_, 0, kSize, kSize);
+  ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  const std::vector<DWORD> drawing = DrawPicture(dev_, 1, kSize, kSize);
+  EXPECT_EQ(testsupport::ReadBackBuffer(dev_), drawing);
+  IDirect3DSurface8* front = nullptr;
+  ASSERT_EQ(dev_->CreateImageSurface(kSize, kSize, D3DFMT_A8R8G8B8, &front), D3D_OK);
+  ASSERT_EQ(dev_->GetFrontBuffer(front), D3D_OK);
+  EXPECT_EQ(Read(front), presented);
+  front->Release();
+  D3D8SetPresentSink(dev_, nullptr);
+}
+
 TEST_F(LifecycleTest, DynamicBufferDiscardedEveryFrameDrawsEachFramesOwnVertices) {
   // Frames presented late: a buffer turned to while an earlier frame may still be drawn from it
   // would show another frame's vertices.
