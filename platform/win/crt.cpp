@@ -23,4 +23,6 @@ int rand() {
 
 void srand(unsigned int seed) { g_state.store(seed, std::memory_order_relaxed); }
 
+unsigned int randstate() { return g_state.load(std::memory_order_relaxed); }
+
 }  // namespace win

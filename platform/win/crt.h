@@ -10,5 +10,8 @@ inline constexpr int kRandMax = 0x7FFF;
 
 int rand();
 void srand(unsigned int seed);
+// The generator's state as srand takes it: work that must leave the sequence where it found it
+// puts it back.
+unsigned int randstate();
 
 }  // namespace win

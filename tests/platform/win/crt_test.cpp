@@ -15,6 +15,14 @@ TEST(Crt, SequenceIsTheMicrosoftRuntimes) {
   win::srand(12345);
   EXPECT_EQ(win::rand(), a);
   static_assert(win::kRandMax == 32767);
+  // The state taken mid-sequence puts the sequence back where it was.
+  win::srand(1);
+  win::rand();
+  const unsigned int state = win::randstate();
+  const int second = win::rand();
+  win::rand();
+  win::srand(state);
+  EXPECT_EQ(win::rand(), second);
 }
 
 TEST(Crt, GlibcRandKeepsItsOwnState) {
