@@ -37,6 +37,17 @@ class CQelPlugInInstanceList {
     }
   }
 
+  // Frees one instance made here, at once; false (nothing freed) for any other pointer.
+  bool Free(T* instance) {
+    for (auto it = m_instances.begin(); it != m_instances.end(); ++it)
+      if (*it == instance) {
+        m_instances.erase(it);
+        m_pFree(instance);
+        return true;
+      }
+    return false;
+  }
+
   int GetCount() const { return static_cast<int>(m_instances.size()); }
 
  private:

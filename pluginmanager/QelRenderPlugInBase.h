@@ -22,6 +22,11 @@ class CQelRenderPlugInBase : public CQelPlugInBase {
     return layer;
   }
 
+  // Frees one layer this plug-in made, before the library closes: for a layer the caller made
+  // for its own use and never handed to the tree. False when the layer is not one of this
+  // plug-in's.
+  bool FreeInstance(CQelRenderBase* layer) { return layer && m_instances.Free(layer); }
+
   int GetInstanceCount() const override { return m_instances.GetCount(); }
   void FreeAllInstance() override { m_instances.FreeAll(); }
 

@@ -111,6 +111,31 @@ TEST_F(PlugInManagerTest, FreesEveryInstanceBeforeClosingAnyLibrary) {
   EXPECT_EQ(manager.QueryPlugIn("StubLayer_Render"), nullptr);
 }
 
+TEST_F(PlugInManagerTest, FreesOneInstanceOfItsOwnAndLeavesTheRest) {
+  ASSERT_EQ(manager.LoadPlugIn(LibraryPath("StubLayer_Render").c_str()), S_OK);
+  ASSERT_EQ(manager.LoadPlugIn(LibraryPath("StubOther_Render").c_str()), S_OK);
+  auto* render = static_cast<CQelRenderPlugInBase*>(manager.QueryPlugIn("StubLayer_Render"));
+  auto* other = static_cast<CQelRenderPlugInBase*>(manager.QueryPlugIn("StubOther_Render"));
+  CQelRenderBase* kept = render->NewInstance();
+  CQelRenderBase* spare = render->NewInstance();
+  CQelRenderBase* foreign = other->NewInstance();
+  ASSERT_TRUE(kept && spare && foreign);
+  StubProbeClear();
+
+  EXPECT_FALSE(render->FreeInstance(foreign));  // another library's layer
+  EXPECT_FALSE(render->FreeInstance(nullptr));
+  EXPECT_TRUE(render->FreeInstance(spare));
+  EXPECT_FALSE(render->FreeInstance(spare));  // not twice
+  EXPECT_EQ(StubProbeEvents(), (std::vector<std::string>{"free StubLayer_Render"}));
+  EXPECT_EQ(render->GetInstanceCount(), 1);
+  EXPECT_EQ(other->GetInstanceCount(), 1);
+
+  StubProbeClear();
+  manager.FreeAllPlugIn();  // the one left is freed once, with the library
+  const auto events = StubProbeEvents();
+  EXPECT_EQ(std::count(events.begin(), events.end(), "free StubLayer_Render"), 1);
+}
+
 TEST_F(PlugInManagerTest, DestructorFreesInstancesThenLibraries) {
   {
     CQelPlugInManager local;
