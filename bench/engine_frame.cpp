@@ -32,7 +32,7 @@ struct NullSink final : ID3D8PresentSink {
 // The program folder's engine on a headless device, set up the way the output view sets it up.
 class Stage {
  public:
-  explicit Stage(benchmark::State& state) {
+  explicit Stage(benchmark::State& state, bool warmUp = true) {
     folder_ = fs::temp_directory_path() / ("velmora_bench_frame_" + std::to_string(::getpid()));
     fs::remove_all(folder_);
     fs::create_directories(folder_ / "System");
@@ -66,6 +66,7 @@ class Stage {
       engine_->SetScreenZBuffer(pos, pos == 0 ? depth_ : nullptr);
       engine_->SetScreenViewport(pos, view);
     }
+    engine_->SetLayerWarmUp(warmUp);
     const auto started = std::chrono::steady_clock::now();
     if (engine_->InitDeviceObjects(device_) < 0 || engine_->RestoreDeviceObjects(device_) < 0) {
       state.SkipWithError("the device objects were not restored");
@@ -172,9 +173,10 @@ BENCHMARK(BM_AllLayers)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The first frame of each layer shown for the first time after the device objects were
 // restored, against the same layer's steady frame: a counter per layer, and "first_over_steady"
-// the worst of them.
+// the worst of them. The argument 1 restores with the layer classes warmed up (as the program
+// does), 0 without, for the figure before it.
 void BM_FirstShowOfEachLayer(benchmark::State& state) {
-  Stage stage(state);
+  Stage stage(state, state.range(0) != 0);
   if (!stage.Ready()) return;
   double worst = 0.0, firstTotal = 0.0;
   std::string worstName;
@@ -207,6 +209,6 @@ void BM_FirstShowOfEachLayer(benchmark::State& state) {
   state.counters["restore_ms"] = stage.RestoreSeconds() * 1000.0;
   state.SetLabel("worst: " + worstName);
 }
-BENCHMARK(BM_FirstShowOfEachLayer)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_FirstShowOfEachLayer)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

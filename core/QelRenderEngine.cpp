@@ -727,6 +727,9 @@ HRESULT CQelRenderEngine::RestoreDeviceObjects(IDirect3DDevice8* device) {
   if (m_pRootWorkFlow && FAILED(hr = m_pRootWorkFlow->RestoreDeviceObjects(device))) return hr;
   RunCaptureGraph(true);
   if (m_pTransition) m_pTransition->RestoreDeviceObjects(device);
+  // Once, at start-up: after a lost device the programs are made anew when first drawn, as a
+  // warm-up at every recovery would rebuild them all each time and lengthen the recovery.
+  if (m_bLayerWarmUp && !m_bLayersWarmed) m_bLayersWarmed = WarmUpLayerClasses(device) > 0;
 
   device->SetRenderState(D3DRS_DITHERENABLE, FALSE);
   m_byOutputType = 0;

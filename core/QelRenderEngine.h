@@ -215,6 +215,10 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   CQelEvent* GetTransitionEvent() const { return m_pTransitionEvent; }
   CQelEvent* GetEffectEvent() const { return m_pEffectEvent; }
   float GetAccentTime() const { return m_fAccentTime; }
+  // Whether the first restore of the device objects after a flow load warms every layer class
+  // up (on unless turned off), so that tests and benchmarks can set a restore without it beside
+  // one with it.
+  void SetLayerWarmUp(bool on) { m_bLayerWarmUp = on; }
 
  private:
   HRESULT AllocateRenderTextures(int count, int blurCount);
@@ -226,6 +230,11 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   void RunCaptureGraph(bool run);
   HRESULT ResetWorkFlow(IDirect3DDevice8* device);
   HRESULT CreateEngineShaders(IDirect3DDevice8* device);
+  // Draws a spare instance of every layer class of the tree once, out of sight, so that a
+  // layer's first shown frame finds the device's programs and variants made. The tree's layers,
+  // the device's states and target and the random sequence are left as they were. Returns how
+  // many classes drew.
+  int WarmUpLayerClasses(IDirect3DDevice8* device);
   HRESULT PrimRender(int pos, IDirect3DDevice8* device, float time, float elapsed);
   HRESULT FinalPass(IDirect3DDevice8* device, IDirect3DTexture8* texture);
   // The back buffer of pos as the target; cleared unless the next draw covers all of it.
@@ -284,6 +293,8 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   float m_fAccentTime = 0.0f;
   bool m_bAccent = false;
   bool m_bMultiSampleMode = false;
+  bool m_bLayerWarmUp = true;
+  bool m_bLayersWarmed = false;  // by a restore since the tree was loaded
   std::atomic<bool> m_bTransitionPending{false};
   int m_iTransitionType = -1;
   float m_fTransitionTime = 1.0f;

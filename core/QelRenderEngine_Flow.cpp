@@ -136,6 +136,7 @@ HRESULT CQelRenderEngine::LoadFlowFile(IDirect3DDevice8* device, const char* pat
   if (FAILED(hr)) return hr;
   if (m_pPlugInManager) m_pPlugInManager->FreeAllPlugIn();
   m_strIdentifyGUID.Empty();
+  m_bLayersWarmed = false;  // the new tree's classes are warmed by the next restore
   if (!m_pPlugInManager) {
     if (m_pLogger) m_pLogger->WriteMessage(0, "PlugIn manager is not ready.", path);
     return E_FAIL;
