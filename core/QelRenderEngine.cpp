@@ -727,9 +727,6 @@ HRESULT CQelRenderEngine::RestoreDeviceObjects(IDirect3DDevice8* device) {
   if (m_pRootWorkFlow && FAILED(hr = m_pRootWorkFlow->RestoreDeviceObjects(device))) return hr;
   RunCaptureGraph(true);
   if (m_pTransition) m_pTransition->RestoreDeviceObjects(device);
-  // Once, at start-up: after a lost device the programs are made anew when first drawn, as a
-  // warm-up at every recovery would rebuild them all each time and lengthen the recovery.
-  if (m_bLayerWarmUp && !m_bLayersWarmed) m_bLayersWarmed = WarmUpLayerClasses(device) > 0;
 
   device->SetRenderState(D3DRS_DITHERENABLE, FALSE);
   m_byOutputType = 0;
@@ -739,6 +736,10 @@ HRESULT CQelRenderEngine::RestoreDeviceObjects(IDirect3DDevice8* device) {
   device->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_LINEAR);
   device->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_LINEAR);
   device->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_LINEAR);
+  // Once, at start-up, with the engine's values in place (the final mix some layers read): after
+  // a lost device the programs are made anew when first drawn, as a warm-up at every recovery
+  // would rebuild them all each time and lengthen the recovery.
+  if (m_bLayerWarmUp && !m_bLayersWarmed) m_bLayersWarmed = WarmUpLayerClasses(device) > 0;
   if (m_pLogger) m_pLogger->WriteMessage(1, "Finished: RenderEngine RestoreDeviceObjects");
   return 0;
 }
