@@ -195,6 +195,52 @@ TEST_F(LifecycleTest, WithALateSinkTheBackBufferReadsTheFrameBeingDrawnAndTheFro
   D3D8SetPresentSink(dev_, nullptr);
 }
 
+TEST_F(LifecycleTest, PicturesKeptForALateSinkGoWithTheirSwapChainAndWithAReset) {
+  ASSERT_EQ(dev_->Reset(&pp_), D3D_OK);
+  const UINT baseline = D3D8LiveGLObjectCount(dev_);
+  LateSink sink;
+  ASSERT_EQ(D3D8SetPresentSink(dev_, &sink), S_OK);
+  D3DPRESENT_PARAMETERS pp = pp_;
+  pp.hDeviceWindow = reinterpret_cast<HWND>(0x1234);
+  IDirect3DSwapChain8* chain = nullptr;
+  ASSERT_EQ(dev_->CreateAdditionalSwapChain(&pp, &chain), D3D_OK);
+  IDirect3DSurface8 *main = nullptr, *other = nullptr, *depth = nullptr;
+  dev_->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &main);
+  chain->GetBackBuffer(0, D3DBACKBUFFER_TYPE_MONO, &other);
+  dev_->GetDepthStencilSurface(&depth);
+  for (int i = 0; i < 3; ++i) {
+    dev_->SetRenderTarget(other, depth);
+    DrawPicture(dev_, i, kSize, kSize);
+    ASSERT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+    dev_->SetRenderTarget(main, depth);
+    DrawPicture(dev_, i, kSize, kSize);
+    ASSERT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  }
+  EXPECT_EQ(sink.count, 4);
+  // The chain goes right after its present, while its kept picture is still where it was drawn:
+  // a target made next, perhaps under a freed GL name, is drawn into all the same.
+  dev_->SetRenderTarget(other, depth);
+  DrawPicture(dev_, 3, kSize, kSize);
+  ASSERT_EQ(chain->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  other->Release();
+  chain->Release();
+  IDirect3DSurface8* target = nullptr;
+  ASSERT_EQ(dev_->CreateRenderTarget(kSize, kSize, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, FALSE, &target), D3D_OK);
+  ASSERT_EQ(dev_->SetRenderTarget(target, depth), D3D_OK);
+  const std::vector<DWORD> drawn = DrawPicture(dev_, 4, kSize, kSize);
+  EXPECT_EQ(Read(target), drawn);
+  dev_->SetRenderTarget(main, depth);
+  target->Release();
+  depth->Release();
+  main->Release();
+  ASSERT_EQ(D3D8SimulateDeviceLost(dev_), S_OK);
+  EXPECT_EQ(dev_->Present(nullptr, nullptr, nullptr, nullptr), D3DERR_DEVICELOST);
+  ASSERT_EQ(D3D8SimulateFocusRegained(dev_), S_OK);
+  ASSERT_EQ(dev_->Reset(&pp_), D3D_OK);
+  EXPECT_EQ(D3D8LiveGLObjectCount(dev_), baseline);
+  D3D8SetPresentSink(dev_, nullptr);
+}
+
 TEST_F(LifecycleTest, DynamicBufferDiscardedEveryFrameDrawsEachFramesOwnVertices) {
   // Frames presented late: a buffer turned to while an earlier frame may still be drawn from it
   // would show another frame's vertices.
