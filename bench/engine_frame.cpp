@@ -29,6 +29,13 @@ struct NullSink final : ID3D8PresentSink {
   }
 };
 
+// An engine from before the layer warm-up has no switch for it and never warms up, so that
+// compare.sh builds the same cases against it.
+template <typename Engine>
+void SetLayerWarmUp(Engine& engine, bool on) {
+  if constexpr (requires { engine.SetLayerWarmUp(on); }) engine.SetLayerWarmUp(on);
+}
+
 // The program folder's engine on a headless device, set up the way the output view sets it up.
 class Stage {
  public:
@@ -66,7 +73,7 @@ class Stage {
       engine_->SetScreenZBuffer(pos, pos == 0 ? depth_ : nullptr);
       engine_->SetScreenViewport(pos, view);
     }
-    engine_->SetLayerWarmUp(warmUp);
+    SetLayerWarmUp(*engine_, warmUp);
     const auto started = std::chrono::steady_clock::now();
     if (engine_->InitDeviceObjects(device_) < 0 || engine_->RestoreDeviceObjects(device_) < 0) {
       state.SkipWithError("the device objects were not restored");
