@@ -664,7 +664,6 @@ void GlBackEnd::ApplyFramebuffer() {
       attachedColourLevel_ != state_.renderTarget->glLevel()) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, state_.renderTarget->glImageTarget(),
                            state_.renderTarget->glTexture(), state_.renderTarget->glLevel());
-    drawsSinceFlush_ = 0;  // the change of target hands the last one's draws on
     attachedColour_ = state_.renderTarget->glTexture();
     attachedColourTarget_ = state_.renderTarget->glImageTarget();
     attachedColourLevel_ = state_.renderTarget->glLevel();
@@ -876,7 +875,6 @@ bool GlBackEnd::Draw(const DrawCall& call) {
   const GLenum mode = GlMode(type);
   if (!call.indexed) {
     glDrawArrays(mode, static_cast<GLint>(call.start), static_cast<GLsizei>(call.count));
-    FlushBatch();
     return true;
   }
   GLenum indexType = GL_UNSIGNED_SHORT;
@@ -897,14 +895,7 @@ bool GlBackEnd::Draw(const DrawCall& call) {
   glDrawElementsBaseVertex(mode, static_cast<GLsizei>(call.count), indexType,
                            reinterpret_cast<const void*>(static_cast<std::uintptr_t>(call.start) * indexSize),
                            baseVertex);
-  FlushBatch();
   return true;
-}
-
-void GlBackEnd::FlushBatch() {
-  if (++drawsSinceFlush_ < kDrawsPerFlush) return;
-  drawsSinceFlush_ = 0;
-  glFlush();
 }
 
 }  // namespace velmora::d3d8

@@ -76,9 +76,6 @@ class GlBackEnd {
   void ForgetGlObject(GLuint texture, GLuint renderbuffer);
 
  private:
-  // Counts a draw and flushes every kDrawsPerFlush of them.
-  void FlushBatch();
-
   struct Program {
     GlProgram program;
     GlShader vs, gs, fs;
@@ -134,11 +131,6 @@ class GlBackEnd {
   bool samplerApplied_[kMaxStages] = {};
   D3DVIEWPORT8 appliedViewport_{};
   bool viewportApplied_ = false;
-  // The software rasterizer starts on a target's draws only when they are flushed (a change of
-  // target does it): handing them on in batches lets it draw the first layers of a target while
-  // the later ones are still being set up.
-  static constexpr int kDrawsPerFlush = 16;
-  int drawsSinceFlush_ = 0;
   // From the state's change marks: serials that move on when a group the programs' uniforms
   // follow changed (each program keeps the ones it was sent), and flags for the GL state and
   // for choosing the program again.
