@@ -5,6 +5,10 @@
 #include <cstdio>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "d3d8/Buffer8.h"
 #include "d3d8/Surface8.h"
 #include "d3d8/Texture8.h"
@@ -127,22 +131,26 @@ void Inverse3(const float m[9], float out[9]) {
 // compiler turns into vector code: a frame is a million bytes.
 void RgbaToBgra(BYTE* pixels, std::size_t count, bool opaque) {
   const std::uint32_t alpha = opaque ? 0xFF000000u : 0u;
-  // Little-endian words: R is the low byte, B the third.
-  auto swap = [alpha](std::uint32_t v) {
-    return (v & 0xFF00FF00u) | ((v >> 16) & 0xFFu) | ((v & 0xFFu) << 16) | alpha;
-  };
-  constexpr std::size_t kStep = 8;
   std::size_t i = 0;
-  for (; i + kStep <= count; i += kStep) {
-    std::uint32_t px[kStep];
-    std::memcpy(px, pixels + i * 4, sizeof(px));
-    for (std::uint32_t& p : px) p = swap(p);
-    std::memcpy(pixels + i * 4, px, sizeof(px));
+#if defined(__SSE2__)
+  // Four pixels a step straight in registers; left to itself the compiler goes through the stack.
+  const __m128i keep = _mm_set1_epi32(static_cast<int>(0xFF00FF00u));
+  const __m128i low = _mm_set1_epi32(0xFF);
+  const __m128i opaqueAlpha = _mm_set1_epi32(static_cast<int>(alpha));
+  for (; i + 4 <= count; i += 4) {
+    auto* at = reinterpret_cast<__m128i*>(pixels + i * 4);
+    const __m128i v = _mm_loadu_si128(at);
+    const __m128i ag = _mm_or_si128(_mm_and_si128(v, keep), opaqueAlpha);
+    const __m128i b = _mm_and_si128(_mm_srli_epi32(v, 16), low);
+    const __m128i r = _mm_slli_epi32(_mm_and_si128(v, low), 16);
+    _mm_storeu_si128(at, _mm_or_si128(ag, _mm_or_si128(b, r)));
   }
+#endif
+  // Little-endian words: R is the low byte, B the third.
   for (; i < count; ++i) {
     std::uint32_t px;
     std::memcpy(&px, pixels + i * 4, 4);
-    px = swap(px);
+    px = (px & 0xFF00FF00u) | ((px >> 16) & 0xFFu) | ((px & 0xFFu) << 16) | alpha;
     std::memcpy(pixels + i * 4, &px, 4);
   }
 }
