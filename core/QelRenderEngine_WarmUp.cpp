@@ -28,12 +28,6 @@
 
 namespace {
 
-template <typename T>
-void ReleaseAndNull(T*& object) {
-  if (object) object->Release();
-  object = nullptr;
-}
-
 struct LayerInTree {
   CQelRenderBase* layer;
   CQelMixerBase* mixer;  // null for the engine's own layers
@@ -129,13 +123,13 @@ class WarmUpScope {
   IDirect3DSurface8* OutputDepth() const { return m_pOutput ? m_pOutputDepth : m_pDepth; }
   ~WarmUpScope() {
     PutBackDevice();
-    ReleaseAndNull(m_pSurface);
-    ReleaseAndNull(m_pTarget);
-    ReleaseAndNull(m_pDepth);
-    ReleaseAndNull(m_pOutput);
-    ReleaseAndNull(m_pOutputDepth);
-    ReleaseAndNull(m_pOldTarget);
-    ReleaseAndNull(m_pOldDepth);
+    SafeRelease(m_pSurface);
+    SafeRelease(m_pTarget);
+    SafeRelease(m_pDepth);
+    SafeRelease(m_pOutput);
+    SafeRelease(m_pOutputDepth);
+    SafeRelease(m_pOldTarget);
+    SafeRelease(m_pOldDepth);
     if (m_dwStates) m_pDevice->DeleteStateBlock(m_dwStates);
     win::srand(m_uRandState);
   }
