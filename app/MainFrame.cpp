@@ -115,6 +115,7 @@ constexpr MenuCommand kMediaPopup[] = {
     {ID_MEDIA_REPLACE, "置き換え...", Rule::MediaPane},
     {ID_MEDIA_DELETE, "削除", Rule::MediaPane},
     {ID_MEDIA_RELOAD, "再読み込み", Rule::MediaPane},
+    {0, nullptr, Rule::Idle},
     {ID_MEDIA_DEFAULT, "初期設定に戻す", Rule::MediaPane},
 };
 

@@ -92,7 +92,7 @@ TEST_F(MainFrameTest, MenusCarryTheirTextsAndCommandsInOrder) {
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(QString::fromUtf8(sceneTexts[i]), frame->GetScenePopup()->actions()[i]->text());
   ASSERT_NE(nullptr, frame->GetMediaPopup());
-  EXPECT_EQ((std::vector<UINT>{32792, 32849, 32794, 0, 32803, 32804, 32805, 32842}), IdsOf(frame->GetMediaPopup()));
+  EXPECT_EQ((std::vector<UINT>{32792, 32849, 32794, 0, 32803, 32804, 32805, 0, 32842}), IdsOf(frame->GetMediaPopup()));
   EXPECT_EQ(QString::fromUtf8("名前を付けて保存..."), frame->GetMediaPopup()->actions()[2]->text());
 
   // Menu 128: every command of the table is on the menu bar once.
