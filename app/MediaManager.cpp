@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 
 #include "DIBCanvas.h"
@@ -61,6 +62,19 @@ void MakeBlank(CDIBImage& image, int width, int height, int bits) {
 bool EndsWithNoCase(const char* path, const char* ending) {
   const std::size_t n = std::strlen(path), m = std::strlen(ending);
   return n >= m && win::UpperAscii(path + n - m) == win::UpperAscii(ending);
+}
+
+// A DXF model is converted into a Qmx file of the same name beside it, and the DXF file stays;
+// once that Qmx file is there the model is listed once, by its Qmx file.
+std::vector<win::FoundFile> WithoutConvertedDXF(std::vector<win::FoundFile> files) {
+  const auto stem = [](const std::string& name) { return win::UpperAscii(name.substr(0, name.size() - 4)); };
+  std::set<std::string> converted;
+  for (const win::FoundFile& file : files)
+    if (EndsWithNoCase(file.name.c_str(), ".qmx")) converted.insert(stem(file.name));
+  std::erase_if(files, [&](const win::FoundFile& file) {
+    return EndsWithNoCase(file.name.c_str(), ".dxf") && converted.count(stem(file.name)) != 0;
+  });
+  return files;
 }
 
 bool SameFileContents(const fs::path& a, const fs::path& b) {
@@ -251,10 +265,12 @@ int MediaManager::DefaultScan(const char* programFolder) {
   m_pMediaSet->SetPath(path);
 
   const std::string root = programFolder;
-  const auto fill = [&](int category, const char* folder, const char* patterns) {
-    const std::vector<win::FoundFile> files = win::FindFiles(root + "/" + folder, patterns);
+  const auto fillWith = [&](int category, const std::vector<win::FoundFile>& files) {
     for (int slot = 0; slot < MediaSet::kSlots && slot < static_cast<int>(files.size()); ++slot)
       m_pMediaSet->SetEntry(category, slot, files[static_cast<std::size_t>(slot)].path.c_str());
+  };
+  const auto fill = [&](int category, const char* folder, const char* patterns) {
+    fillWith(category, win::FindFiles(root + "/" + folder, patterns));
   };
   // Texture-folder files picked by what their upper-cased paths contain; stored upper-cased.
   const auto fillTextures = [&](int category, const char* patterns, const char* mark) {
@@ -275,7 +291,7 @@ int MediaManager::DefaultScan(const char* programFolder) {
   fillTextures(kBumpMap, "*.dds", "BUMP_");
   fillTextures(kCubeMap, "*.dds", "CUBE_");
   fillTextures(kTexture, "*.bmp|*.tga|*.dds|*.jpg", nullptr);
-  fill(kModel, "3DModel", "*.qmx|*.dxf");
+  fillWith(kModel, WithoutConvertedDXF(win::FindFiles(root + "/3DModel", "*.qmx|*.dxf")));
   return 1;
 }
 

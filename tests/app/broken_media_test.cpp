@@ -92,7 +92,8 @@ class BrokenMediaTest : public AppTest {
     WriteBytes(root / "Picture" / "00_Broken.bmp", "BM" + Noise(200, 2));
     WriteBytes(root / "Texture" / "00_Cut.jpg", std::string("\xFF\xD8\xFF\xE0", 4) + Noise(300, 3));
     WriteBytes(root / "3DModel" / "00_Broken.dxf", "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n10\n" + Noise(100, 4));
-    WriteBytes(root / "3DModel" / "00_Broken.qmx", Noise(2000, 5));
+    // not of the broken DXF's name, which would stand for that model converted
+    WriteBytes(root / "3DModel" / "00_Noise.qmx", Noise(2000, 5));
     WriteBytes(root / "3DModel" / "00_Broken.x", "xof 0303txt 0032\nMesh {" + Noise(100, 6));
     WriteBytes(root / "SWF" / "00_Broken.swf", std::string("FWS\x06\x40\x00\x00\x00", 8) + Noise(56, 7));
     WriteBytes(root / "TEXT" / "00_Broken.swf", std::string("CWS\x06\x00\x10\x00\x00", 8) + Noise(400, 8));
@@ -193,7 +194,7 @@ TEST_F(BrokenMediaTest, EachIsLoggedItsSlotStaysEmptyAndTheShowGoesOn) {
   EXPECT_EQ("", found.movies[2]);
   EXPECT_EQ(root + "/Movie/03_Half.avi", found.movies[3]);
   EXPECT_FALSE(found.models[0]) << "00_Broken.dxf";
-  EXPECT_FALSE(found.models[1]) << "00_Broken.qmx";
+  EXPECT_FALSE(found.models[1]) << "00_Noise.qmx";
   EXPECT_TRUE(found.models[2]) << "01_TorusKnot.qmx";
   EXPECT_TRUE(found.models[3]) << "02_Star.dxf, converted";
   for (int pos = 0; pos < 2; ++pos) {
@@ -223,7 +224,7 @@ TEST_F(BrokenMediaTest, EachIsLoggedItsSlotStaysEmptyAndTheShowGoesOn) {
       {"Can not regist Picture.", root + "/Picture/00_Broken.bmp"},
       {"Can not regist Texture.", root + "/Texture/00_Cut.jpg"},
       {"Can not regist 3DModel.", root + "/3DModel/00_Broken.dxf"},
-      {"Can not regist 3DModel.", root + "/3DModel/00_Broken.qmx"},
+      {"Can not regist 3DModel.", root + "/3DModel/00_Noise.qmx"},
       {"Can not regist SWF.", root + "/SWF/00_Broken.swf"},
       {"Can not regist SWF-TEXT.", root + "/TEXT/00_Broken.swf"},
   };

@@ -94,6 +94,37 @@ TEST(MediaScanTest, FillsEachCategoryFromItsFolderByTheRules) {
   fs::remove_all(root);
 }
 
+// A DXF model is converted into a Qmx file of its name beside it and stays: the scan lists that
+// model once, by the Qmx file, and leaves every other file as it is.
+TEST(MediaScanTest, ListsAConvertedModelOnceByItsQmxFile) {
+  EnsureQtApplication();
+  struct Case {
+    std::vector<const char*> files;
+    std::vector<const char*> listed;
+  };
+  const Case cases[] = {
+      {{"X.dxf"}, {"X.dxf"}},
+      {{"X.dxf", "X.qmx"}, {"X.qmx"}},
+      {{"X.DXF", "x.qmx"}, {"x.qmx"}},  // names compared without case
+      {{"X.dxf", "Y.qmx"}, {"X.dxf", "Y.qmx"}},
+      {{"X.dxf", "X_2.qmx", "XX.qmx", "X.qmx.dxf"}, {"X.dxf", "X.qmx.dxf", "XX.qmx", "X_2.qmx"}},
+      {{"X.dxf", "X.qmx", "X_2.qmx"}, {"X.qmx", "X_2.qmx"}},
+  };
+  for (const Case& c : cases) {
+    char pattern[] = "/tmp/velmora_scan_XXXXXX";
+    const fs::path root = mkdtemp(pattern);
+    for (const char* name : c.files) Touch(root / "3DModel" / name);
+    MediaManager manager;
+    manager.DefaultScan(root.c_str());
+    std::vector<std::string> models;
+    for (int slot = 0; slot < 25; ++slot)
+      if (const CString& entry = manager.GetMediaSet()->GetEntry(1, slot); !entry.IsEmpty())
+        models.push_back(fs::path(entry.str()).filename().string());
+    EXPECT_EQ(std::vector<std::string>(c.listed.begin(), c.listed.end()), models) << c.files[0] << " .. " << c.files.back();
+    fs::remove_all(root);
+  }
+}
+
 // ---- the whole program with the built sample media
 
 class MediaProgramTest : public AppTest {
@@ -313,6 +344,36 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
   EXPECT_EQ(knotBytes, fs::file_size(media / "Star.qmx"));
   EXPECT_TRUE(OtherMessages(ui).empty()) << OtherMessages(ui).front();
   EXPECT_EQ(0, app.ExitInstance());
+}
+
+// The program folder's model folder holds one DXF model and nothing else. The first start lists
+// it and converts it; the DXF file stays, and every later start still lists the model once.
+TEST_F(AppTest, ADXFModelOfTheProgramFolderTakesOneSlotAtEveryStart) {
+  fs::create_directories(folder.Root() / "3DModel");
+  fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "3DModel" / "02_Star.dxf", folder.Root() / "3DModel" / "Star.dxf");
+  ui.messageAnswer = IDNO;  // the media set is not saved at close: the next start scans again
+  const auto start = [&] {
+    std::vector<std::string> models;
+    LoopScript script({[&] {
+                         if (OutputPictures() < 3) return false;
+                         const MediaSet& set = *g_pScreenView->GetMediaManager()->GetMediaSet();
+                         for (int slot = 0; slot < 25; ++slot)
+                           if (!set.GetEntry(1, slot).IsEmpty()) models.push_back(set.GetEntry(1, slot).str());
+                         return true;
+                       }},
+                      std::chrono::seconds(60));
+    CvelmApp app(folder.Path().c_str());
+    EXPECT_EQ(0, app.InitInstance());
+    EXPECT_TRUE(script.Finished());
+    EXPECT_EQ(0, app.ExitInstance());
+    return models;
+  };
+  const std::vector<std::string> converted = {folder.Path() + "/3DModel/Star.qmx"};
+  EXPECT_EQ(converted, start()) << "first start";
+  EXPECT_TRUE(fs::exists(folder.Root() / "3DModel" / "Star.dxf"));
+  ASSERT_TRUE(fs::exists(folder.Root() / "3DModel" / "Star.qmx"));
+  EXPECT_EQ(converted, start()) << "second start";
+  EXPECT_TRUE(OtherMessages(ui).empty()) << OtherMessages(ui).front();
 }
 
 }  // namespace
