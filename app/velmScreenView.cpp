@@ -30,7 +30,6 @@
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
 #include "velmUIServices.h"
-#include "ui/LayerSelectView.h"
 #include "win/timer.h"
 #include "win/winuser.h"
 
@@ -53,6 +52,8 @@ void DispatchOneMessage() {
 }
 
 // Applies table 113 to every key of the UI thread and sends the command to the output window.
+// An open menu or modal dialog runs its own loop and takes its keys first: Esc closes it and
+// leaves the show alone, and no scene is recalled from behind a dialog.
 class AcceleratorFilter : public QObject {
  public:
   explicit AcceleratorFilter(velmScreenView* view) : m_pView(view) {}
@@ -60,6 +61,8 @@ class AcceleratorFilter : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
+      return QObject::eventFilter(watched, event);
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
       return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const WORD vk = velmVirtualKeyFromQt(key->key());

@@ -1,13 +1,22 @@
 // The output view while the program runs: thumbnail grabs (also when nothing can render), the
-// keys of table 113 from any window, the screen modes, and a device that cannot be restored.
+// keys of table 113 from any window and not past an open menu or dialog, the screen modes, and a
+// device that cannot be restored.
+#include <QApplication>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
 #include <QTest>
+#include <QTimer>
 
 #include "DIBImage.h"
+#include "QelMixerBase.h"
+#include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "app_fixture.h"
 #include "loop_script.h"
 #include "velmAccelerator.h"
+#include "velmCommandIds.h"
+#include "velmQtUIServices.h"
 #include "velmSceneSelectFrm.h"
 #include "velmTakePlayerFrm.h"
 #include "win/winuser.h"
@@ -97,6 +106,106 @@ TEST_F(ViewTest, GrabsThumbnailsKeysAndScreenModesWhileRunning) {
   EXPECT_TRUE(shownInMode0);
   EXPECT_EQ(E_FAIL, grabWhileLost);
   EXPECT_LT(lostGrabTook.count(), 10000);
+  app.ExitInstance();
+}
+
+CQelRenderBase* Wheel() { return g_pScreenView->GetEngine()->QueryRender("GWheel"); }
+CQelMixerBase* Blur() { return g_pScreenView->GetEngine()->QueryMixer("SoftBlur"); }
+void ShowWheelOnTheOutput() {
+  Blur()->Show(0, true);
+  Wheel()->Show(0, true);
+}
+void Press(QWidget* window, Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }
+
+// Runs a modal dialog (its own loop) with whileOpen called on it once it is up; a dialog still
+// open after a few seconds is closed so that a failure cannot hang the program. The script's
+// ticks go on inside the dialog's loop, so the step keeps them from running it twice.
+LoopScript::Step WithModal(std::function<void()> run, std::function<void(QWidget*)> whileOpen, bool& closedByTest) {
+  auto inside = std::make_shared<bool>(false);
+  return [=, &closedByTest] {
+    if (*inside) return false;
+    *inside = true;
+    QTimer::singleShot(300, [whileOpen] {
+      if (QWidget* modal = QApplication::activeModalWidget()) whileOpen(modal);
+    });
+    QTimer::singleShot(4000, [&closedByTest] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        closedByTest = true;
+        modal->close();
+      }
+    });
+    run();
+    *inside = false;
+    return true;
+  };
+}
+
+// A menu or a modal dialog takes its keys before the program's keys do: Esc closes the menu or
+// cancels the dialog and the show on the output stays, and a scene key does nothing behind the
+// dialog. With nothing open, Esc clears the output as before.
+TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
+  bool menuOpened = false, menuClosed = false, shownAfterMenu = false;
+  bool aboutUp = false, aboutStuck = false, shownAfterAbout = false;
+  int recalledBehindAbout = 0;
+  bool boxUp = false, boxStuck = false, shownAfterBox = false;
+  int boxAnswer = 0;
+  bool clearedWithNothingOpen = false;
+  velmQtUIServices qtDialogs;
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {  // the first menu of the menu bar, opened by a click
+            ShowWheelOnTheOutput();
+            QMenuBar* bar = g_pMainFrame->GetMenuBar();
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().value(0)).center());
+            menuOpened = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
+            Press(g_pMainFrame, Qt::Key_Escape);
+            menuClosed = QApplication::activePopupWidget() == nullptr;
+            shownAfterMenu = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+            return true;
+          },
+          WithModal([] { g_pMainFrame->OnCommand(ID_APP_ABOUT); },
+                    [&](QWidget* about) {
+                      aboutUp = true;
+                      recalledBehindAbout = g_pSceneSelectFrm->GetLastRecalledScene();
+                      Press(about, Qt::Key_F5);
+                      recalledBehindAbout = g_pSceneSelectFrm->GetLastRecalledScene() - recalledBehindAbout;
+                      Press(about, Qt::Key_Escape);
+                    },
+                    aboutStuck),
+          [&] {
+            shownAfterAbout = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+            return true;
+          },
+          WithModal([&] { boxAnswer = qtDialogs.MessageBox("?", "Velmora", MB_YESNOCANCEL | MB_ICONEXCLAMATION); },
+                    [&](QWidget* box) {
+                      boxUp = true;
+                      Press(box, Qt::Key_Escape);
+                    },
+                    boxStuck),
+          [&] {
+            shownAfterBox = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+            Press(g_pMainFrame, Qt::Key_Escape);
+            clearedWithNothingOpen = !Wheel()->IsVisible(0) && !Blur()->IsVisible(0);
+            return true;
+          },
+      },
+      std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_TRUE(menuOpened);
+  EXPECT_TRUE(menuClosed);
+  EXPECT_TRUE(shownAfterMenu);
+  EXPECT_TRUE(aboutUp);
+  EXPECT_FALSE(aboutStuck) << "Esc did not close the About box";
+  EXPECT_EQ(0, recalledBehindAbout);
+  EXPECT_TRUE(shownAfterAbout);
+  EXPECT_TRUE(boxUp);
+  EXPECT_FALSE(boxStuck) << "Esc did not close the message box";
+  EXPECT_EQ(IDCANCEL, boxAnswer);
+  EXPECT_TRUE(shownAfterBox);
+  EXPECT_TRUE(clearedWithNothingOpen);
   app.ExitInstance();
 }
 
