@@ -574,6 +574,8 @@ void velmScreenView::HoldRendering() {
   WaitFrameDone();
   m_pEngine->AllHide(0);
   m_pEngine->AllHide(1);
+  // Painted now, not later: the layers' marks go while the media load, which may take a while.
+  if (g_pMainFrame && g_pMainFrame->GetLayerSelectView()) g_pMainFrame->GetLayerSelectView()->repaint();
   m_bReady = 0;
 }
 

@@ -1,6 +1,6 @@
 // The output view while the program runs: thumbnail grabs (also when nothing can render), the
-// keys of table 113 from any window and not past an open menu or dialog, the screen modes, and a
-// device that cannot be restored.
+// keys of table 113 from any window and not past an open menu or dialog, the screen modes, media
+// changes that hide every layer, and a device that cannot be restored.
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMenu>
@@ -14,6 +14,7 @@
 #include "QelRenderEngine.h"
 #include "app_fixture.h"
 #include "loop_script.h"
+#include "ui/LayerSelectView.h"
 #include "velmAccelerator.h"
 #include "velmCommandIds.h"
 #include "velmQtUIServices.h"
@@ -206,6 +207,61 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
   EXPECT_EQ(IDCANCEL, boxAnswer);
   EXPECT_TRUE(shownAfterBox);
   EXPECT_TRUE(clearedWithNothingOpen);
+  app.ExitInstance();
+}
+
+// Loading or reloading the media hides every layer, and the layer selector shows it at once,
+// before the media are read.
+TEST_F(ViewTest, MediaChangesHideEveryLayerAndRepaintTheLayerSelectorAtOnce) {
+  class PaintProbe : public QObject {
+   public:
+    std::vector<bool> shown;  // whether the blur was on the output at each paint
+   protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+      if (event->type() == QEvent::Paint) shown.push_back(Blur()->IsVisible(0));
+      return false;
+    }
+  };
+  struct Outcome {
+    const char* what;
+    HRESULT result;
+    std::vector<bool> paints;
+  };
+  std::vector<Outcome> outcomes;
+  PaintProbe probe;
+  const std::string saved = folder.Path() + "/set.mcf";
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {
+            CLayerSelectView* selector = g_pMainFrame->GetLayerSelectView();
+            selector->installEventFilter(&probe);
+            EXPECT_EQ(0, g_pScreenView->SaveMediaSet(saved.c_str()));
+            const std::pair<const char*, std::function<HRESULT()>> changes[] = {
+                {"reload", [] { return g_pScreenView->ResetMediaSet(); }},
+                {"load", [&] { return g_pScreenView->LoadMediaSet(saved.c_str()); }},
+            };
+            for (const auto& [what, change] : changes) {
+              ShowWheelOnTheOutput();
+              selector->repaint();
+              probe.shown.clear();
+              const HRESULT result = change();
+              outcomes.push_back({what, result, probe.shown});
+            }
+            selector->removeEventFilter(&probe);
+            return true;
+          },
+      },
+      std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  ASSERT_EQ(2u, outcomes.size());
+  for (const Outcome& o : outcomes) {
+    EXPECT_EQ(0, o.result) << o.what;
+    ASSERT_FALSE(o.paints.empty()) << o.what << ": the selector was not repainted";
+    EXPECT_FALSE(o.paints.back()) << o.what << ": painted while the blur was still shown";
+  }
   app.ExitInstance();
 }
 
