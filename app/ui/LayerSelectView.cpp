@@ -113,12 +113,18 @@ void CLayerSelectView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(velmPanelFont(10));
   constexpr int size = velmLayerSelection::kCellSize;
-  for (const velmLayerSelection::Cell& cell : m_selection.Layout()) {
+  const std::vector<velmLayerSelection::Cell> cells = m_selection.Layout();
+  for (const velmLayerSelection::Cell& cell : cells) {
     const QRect rect(cell.left, cell.top, size, size);
     if (const QImage* icon = IconOf(cell.layer))
       painter.drawImage(rect.topLeft(), *icon, QRect(0, 0, size, size));
     else
       painter.fillRect(rect, QColor(0, 0, 255));
+  }
+  // The marks go over every icon, inside the part of each cell left in sight, so that rows
+  // drawn closer together do not hide the marks of the row above.
+  for (const velmLayerSelection::Cell& cell : cells) {
+    const QRect rect(cell.left, cell.top, size, cell.height);
     if (m_selection.GetSelection(cell.level) == cell.layer) {
       Frame(painter, rect, 0, QColor(0, 220, 0));
       Letter(painter, QRect(rect.left(), rect.top(), 10, 10), "S");

@@ -60,11 +60,13 @@ std::vector<velmLayerSelection::Cell> velmLayerSelection::Layout() const {
   int top = kTop;
   for (int level = 0; level < kLevels; ++level) {
     if (m_lists[level].IsEmpty()) continue;
+    const int count = m_lists[level].GetCount();
     int index = 0;
     for (void* item : m_lists[level]) {
       const int column = index % kColumns, row = index / kColumns;
+      const int height = index + kColumns < count ? std::min(kCellSize, pitch) : kCellSize;
       cells.push_back({level, index, static_cast<CQelALTShortCutBaseManager*>(item), kLeft + column * kColumnPitch,
-                       top + row * pitch});
+                       top + row * pitch, height});
       ++index;
     }
     top += (RowsOf(index) - 1) * pitch + kCellSize + kLevelGap;

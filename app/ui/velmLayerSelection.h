@@ -29,6 +29,9 @@ class velmLayerSelection {
     int index;
     CQelALTShortCutBaseManager* layer;
     int left, top;  // the 32 x 32 square
+    // How much of the square stays in sight: rows drawn closer together than a cell is tall
+    // cover the bottom of the row above.
+    int height;
   };
 
   // What a click did; layer is null when it fell outside every cell.

@@ -2,6 +2,7 @@
 // property editor, double clicks show and hide it on the working pos, and its picture marks the
 // selection and the visibility on both pos.
 #include <QTest>
+#include <map>
 
 #include "LayerSelectView.h"
 #include "MainFrame.h"
@@ -106,6 +107,44 @@ TEST_F(LayerSelectViewTest, PictureMarksTheSelectionAndTheVisibilityOnEachPos) {
   EXPECT_EQ(PixelAt(picture, s.x() + 16, s.y() + 4), 0x00DCDCu);
   EXPECT_NE(PixelAt(picture, b.x() + 16, b.y() + 4), 0x00DCDCu);
   EXPECT_NE(PixelAt(picture, s.x() + 16, s.y()), 0x00DC00u);
+}
+
+// Thirty layers under one mixer: the rows of level 1 are drawn closer together than a cell is
+// tall, and each covers the bottom of the row above. The marks and frames of a covered row stay
+// whole in the part left in sight: its letter squares look like those of an uncovered cell, and
+// its frames close above the next row.
+TEST_F(LayerSelectViewTest, MarksOfRowsDrawnCloserTogetherStayWhole) {
+  std::string thirty = "identify \"THIRTY\"\nmixer SoftBlur_Mixer \"M\" 1\n";
+  for (int i = 0; i < 30; ++i) thirty += "  layer Vym_GWheel_Render \"W" + std::to_string(i) + "\" " + std::to_string(i + 2) + "\n";
+  LoadTree(thirty);
+  view->SetEngine(engine.get());
+  view->Reset();
+  Click(Mixer("M"));
+  CQelRenderBase *above = Render("W0"), *below = Render("W6"), *last = Render("W24");
+  for (CQelRenderBase* layer : {above, below, last}) {
+    layer->Show(0, true);
+    layer->Show(1, true);
+  }
+  Mixer("M")->Show(0, true);  // framed like the row below, so that their "S" squares compare
+  Mixer("M")->Show(1, true);
+  Click(below);
+  std::map<CQelALTShortCutBaseManager*, velmLayerSelection::Cell> cells;
+  for (const velmLayerSelection::Cell& cell : view->GetSelection().Layout()) cells.emplace(cell.layer, cell);
+  const velmLayerSelection::Cell a = cells.at(above), b = cells.at(below), z = cells.at(last), m = cells.at(Mixer("M"));
+  ASSERT_LT(b.top, a.top + 32) << "the rows are not drawn closer together";
+  ASSERT_EQ(b.top - a.top, a.height);
+  ASSERT_EQ(32, z.height) << "nothing covers the last row";
+
+  const QImage picture = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  const auto square = [&](int x, int y) { return picture.copy(x, y, 10, 10); };
+  EXPECT_EQ(square(a.left, a.top + a.height - 10), square(z.left, z.top + 22)) << "M of the covered row";
+  EXPECT_EQ(square(a.left + 22, a.top), square(z.left + 22, z.top)) << "P of the covered row";
+  EXPECT_EQ(square(b.left, b.top), square(m.left, m.top)) << "S of the row below";
+  // the bottom edges of the covered row's frames, and the selection frame of the row below
+  EXPECT_EQ(PixelAt(picture, a.left + 16, a.top + a.height - 3), 0xDCDC00u);
+  EXPECT_EQ(PixelAt(picture, a.left + 16, a.top + a.height - 5), 0x00DCDCu);
+  EXPECT_EQ(PixelAt(picture, b.left + 16, b.top), 0x00DC00u);
+  EXPECT_EQ(PixelAt(picture, b.left + 16, b.top + b.height - 1), 0x00DC00u);
 }
 
 // In play mode while a take records, switching a layer records the layer and an edit records the
