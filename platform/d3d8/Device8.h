@@ -221,7 +221,6 @@ class Device8 final : public IDirect3DDevice8 {
   D3DPRESENT_PARAMETERS params_{};
   SwapChain8* implicitChain_ = nullptr;
   Surface8* autoDepth_ = nullptr;
-  std::vector<SwapChain8*> chains_;  // every live swap chain, for the present sink
   ID3D8PresentSink* sink_ = nullptr;
   std::uint64_t sinkSerial_ = 0;  // moves on whenever the sink changes
 

@@ -29,7 +29,7 @@ class LayerSelectionTest : public LayerPaneTest {
     return cells.front();
   }
   Sel::ClickResult ClickOn(CQelALTShortCutBaseManager* layer, bool doubleClick = false, int pos = 1) {
-    const Sel::Cell& cell = CellOf(selection.Layout(), layer);
+    const Sel::Cell cell = CellOf(selection.Layout(), layer);  // a copy: the layout is a temporary
     return selection.Click(cell.left + 16, cell.top + 16, doubleClick, pos);
   }
   Sel selection;
