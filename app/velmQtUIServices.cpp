@@ -1,11 +1,13 @@
 #include "velmQtUIServices.h"
 
+#include <QAbstractButton>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
 #include <QMessageBox>
 #include <QUrl>
+#include <utility>
 
 #include "ui/ConfirmDlg.h"
 #include "ui/FolderPicker.h"
@@ -37,6 +39,11 @@ int velmQtUIServices::MessageBox(const std::string& text, const std::string& cap
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
+  // The program speaks Japanese; its boxes carry the system's Japanese button texts.
+  const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {
+      {QMessageBox::Yes, "はい"}, {QMessageBox::No, "いいえ"}, {QMessageBox::Cancel, "キャンセル"}, {QMessageBox::Ok, "OK"}};
+  for (const auto& [which, label] : kButtonTexts)
+    if (QAbstractButton* button = box.button(which)) button->setText(QString::fromUtf8(label));
   switch (box.exec()) {
     case QMessageBox::Cancel: return IDCANCEL;
     case QMessageBox::Yes: return IDYES;

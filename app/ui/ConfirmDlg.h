@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <vector>
 
 #include "mfc/cstring.h"
 #include "win/types.h"
@@ -32,13 +33,17 @@ class CConfirmDlg : public QDialog {
  protected:
   void OnInitDialog();
   void OnOK();
+  // Sizes the text area (and the dialog) to the wrapped message.
+  void FitText();
   // With Cancel disabled the window's own close and Escape count as OK.
   void reject() override;
 
  private:
   QLabel* m_pText = nullptr;
   QCheckBox* m_pDontShow = nullptr;
+  QPushButton* m_pOk = nullptr;
   QPushButton* m_pCancel = nullptr;
+  std::vector<int> m_belowTops;  // the check box's and buttons' tops for a message that fits
   CString m_strText;
   bool m_bDontShowAgain = false;
 };

@@ -1,8 +1,10 @@
 #include "velmDialogLayout.h"
 
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "velmApp.h"
 #include "velmStringTable.h"
@@ -10,26 +12,50 @@
 
 namespace {
 
-// A 9-point "ＭＳ Ｐゴシック" has dialog base units of 6 x 12 pixels.
-constexpr int kBaseX = 6;
-constexpr int kBaseY = 12;
+// The dialog units' base in pixels, taken as the system takes it from the dialog font: the mean
+// advance of the 52 Latin letters (rounded) and the character cell's height. A font that stands
+// in for the face the dialogs were laid out with thus gets room for its own text.
+struct BaseUnits {
+  int x;
+  int y;
+};
 
-int MapX(int units) { return units * kBaseX / 4; }
-int MapY(int units) { return units * kBaseY / 8; }
+const BaseUnits& Base() {
+  static const BaseUnits base = [] {
+    const QFontMetrics metrics(velmDialogFont());
+    const int letters = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    return BaseUnits{std::max(1, (letters + 26) / 52), std::max(1, metrics.height())};
+  }();
+  return base;
+}
+
+int MapX(int units) { return units * Base().x / 4; }
+int MapY(int units) { return units * Base().y / 8; }
 
 }  // namespace
+
+QFont velmDialogFont() {
+  // The face is not installed here; its metric-compatible stand-in keeps Latin and kana widths as
+  // the dialogs were laid out for (a plain fontconfig match would take a wider Latin face).
+  static const bool substituted = [] {
+    QFont::insertSubstitution(QString::fromUtf8("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    return true;
+  }();
+  (void)substituted;
+  QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
+  font.setPointSize(9);
+  return font;
+}
 
 QRect velmDialogRect(int x, int y, int width, int height) {
   return QRect(MapX(x), MapY(y), MapX(width), MapY(height));
 }
 
-int velmPixelsToDialogUnits(int pixels) { return pixels * 4 / kBaseX; }
+int velmPixelsToDialogUnits(int pixels) { return pixels * 4 / Base().x; }
 
 void velmSetupDialog(QDialog* dialog, const char* caption, int width, int height) {
   dialog->setWindowTitle(QString::fromUtf8(caption));
-  QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
-  font.setPointSize(9);
-  dialog->setFont(font);
+  dialog->setFont(velmDialogFont());
   dialog->setFixedSize(MapX(width), MapY(height));
 }
 
@@ -44,6 +70,11 @@ QWidget* velmCreateLabel(QWidget* parent, const char* text, int x, int y, int wi
 QWidget* velmCreateGroup(QWidget* parent, const char* text, int x, int y, int width, int height) {
   auto* group = velmCreateControl<QGroupBox>(parent, 0, x, y, width, height);
   group->setTitle(QString::fromUtf8(text));
+  // The frame's top line runs through the middle of the title, so the controls placed inside
+  // keep clear of it as the layout expects.
+  group->setStyleSheet(QStringLiteral(
+      "QGroupBox { border: 1px solid palette(mid); border-radius: 2px; margin-top: 0.5em; }"
+      "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; left: 6px; padding: 0 2px; }"));
   group->lower();  // behind the controls it frames, which are the dialog's own children
   return group;
 }

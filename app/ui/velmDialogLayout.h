@@ -5,6 +5,7 @@
 
 #include <QCheckBox>
 #include <QDialog>
+#include <QFont>
 #include <QRadioButton>
 #include <QRect>
 #include <QString>
@@ -17,7 +18,9 @@
 
 class QPushButton;
 
-// Dialog units of "ＭＳ Ｐゴシック" 9 in pixels.
+// The dialogs' font, "ＭＳ Ｐゴシック" 9 (through its installed stand-in).
+QFont velmDialogFont();
+// Dialog units of the dialogs' font in pixels.
 QRect velmDialogRect(int x, int y, int width, int height);
 // Horizontal pixels in dialog units.
 int velmPixelsToDialogUnits(int pixels);

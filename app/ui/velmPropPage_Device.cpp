@@ -26,7 +26,7 @@ QComboBox* DropDown(QWidget* parent, int id, int x, int y, int width, std::initi
 }  // namespace
 
 CvelmPropPage_Device::CvelmPropPage_Device(QWidget* parent) : QWidget(parent) {
-  setFont(QFont(Q("ＭＳ Ｐゴシック"), 9));
+  setFont(velmDialogFont());
   setMinimumSize(velmDialogRect(0, 0, 210, 205).size());
   velmCreateLabel(this, "ﾋﾞﾃﾞｵｷｬﾌﾟﾁｬﾃﾞﾊﾞｲｽ", 4, 8, 68, 14);
   m_pVideoCapture = DropDown(this, IDC_VIDEO_CAPTURE, 73, 5, 127, {});

@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,6 +18,7 @@
 #include <fstream>
 
 #include "app_fixture.h"
+#include "readable_texts.h"
 #include "ui/AboutDlg.h"
 #include "ui/ConfirmDlg.h"
 #include "ui/FolderPicker.h"
@@ -164,6 +166,83 @@ TEST_F(DialogTest, ConfirmationDialogShowsTheTextTheBoxAndTheCancelState) {
   }
 }
 
+TEST_F(DialogTest, ConfirmationShowsEveryMessageWhole) {
+  // The messages it is asked with, the longest first; a short one last brings the laid-out size back.
+  const UINT ids[] = {IDS_EXPORT_NO_SOUND,  IDS_MEDIA_LOAD_CONFIRM, IDS_MEDIA_RELOAD_CONFIRM, IDS_TAKE_LOAD_CONFIRM,
+                      IDS_SETTINGS_CHANGED, IDS_LOW_VIDEO_MEMORY,   IDS_HIGH_VIDEO_MEMORY};
+  CConfirmDlg dialog;
+  const QSize laidOut = velmDialogRect(0, 0, 235, 83).size();
+  auto check = [&](const std::string& text) {
+    bool seen = false;
+    QTimer::singleShot(0, &dialog, [&] {
+      seen = true;
+      auto* label = velmGetDlgItem<QLabel>(&dialog, 1034);
+      auto* box = velmGetDlgItem<QCheckBox>(&dialog, 1035);
+      auto* ok = velmGetDlgItem<QPushButton>(&dialog, IDOK);
+      auto* cancel = velmGetDlgItem<QPushButton>(&dialog, IDCANCEL);
+      EXPECT_LE(label->heightForWidth(label->width()), label->height()) << text;
+      for (QWidget* below : {static_cast<QWidget*>(box), static_cast<QWidget*>(ok), static_cast<QWidget*>(cancel)}) {
+        EXPECT_LE(label->geometry().bottom(), below->y()) << text;
+        EXPECT_LE(below->geometry().bottom(), dialog.height()) << text;
+      }
+      EXPECT_EQ(laidOut.width(), dialog.width());
+      if (label->heightForWidth(label->width()) <= velmDialogRect(7, 7, 221, 42).height()) {
+        EXPECT_EQ(laidOut, dialog.size()) << "a message that fits keeps the laid-out size: " << text;
+      }
+      ExpectTextsReadWhole(&dialog);
+      Click(&dialog, IDOK);
+    });
+    bool dontShowAgain = false;
+    dialog.ShowText(text.c_str(), dontShowAgain);
+    EXPECT_TRUE(seen);
+  };
+  for (UINT id : ids) check(velmLoadString(id).str());
+  check("読み込みますか？");
+}
+
+TEST_F(DialogTest, MessageBoxesCarryJapaneseButtons) {
+  struct Case {
+    UINT style;
+    QStringList buttons;
+    const char* press;
+    int result;
+  };
+  const Case cases[] = {
+      {MB_YESNOCANCEL | MB_ICONQUESTION, {"はい", "いいえ", "キャンセル"}, "いいえ", IDNO},
+      {MB_YESNO, {"はい", "いいえ"}, "はい", IDYES},
+      {MB_OKCANCEL, {"OK", "キャンセル"}, "キャンセル", IDCANCEL},
+      {MB_OK | MB_ICONEXCLAMATION, {"OK"}, "OK", IDOK},
+  };
+  velmQtUIServices qt;
+  for (const Case& c : cases) {
+    QStringList shown;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      ASSERT_NE(nullptr, box);
+      QAbstractButton* press = box->buttons().front();  // closes the box even when the texts are wrong
+      for (QAbstractButton* button : box->buttons()) {
+        shown << button->text();
+        if (button->text() == QString::fromUtf8(c.press)) press = button;
+      }
+      press->click();
+    });
+    EXPECT_EQ(c.result, qt.MessageBox("保存しますか?", "velmora", c.style));
+    shown.sort();
+    QStringList expected = c.buttons;
+    expected.sort();
+    EXPECT_EQ(expected, shown) << c.style;
+  }
+}
+
+TEST_F(DialogTest, FixedDialogsReadWhole) {
+  CTakeInfoDlg takeInfo;
+  takeInfo.show();
+  ExpectTextsReadWhole(&takeInfo);
+  CScreenSizeDlg screenSize;
+  screenSize.show();
+  ExpectTextsReadWhole(&screenSize);
+}
+
 // ---- folder picker
 
 TEST_F(DialogTest, FolderPickerHandsBackTheChosenFolderOrKeepsTheInitialOne) {
@@ -305,6 +384,12 @@ class SoundTrackTest : public DialogTest {
   fs::path music;
   FakeTake take;
 };
+
+TEST_F(SoundTrackTest, EveryTextReadsWhole) {
+  CSoundTrackDlg dialog(&take);
+  dialog.show();
+  ExpectTextsReadWhole(&dialog);
+}
 
 TEST_F(SoundTrackTest, OpensOnTheTakesSetting) {
   {

@@ -10,6 +10,7 @@
 #include "DShowCaptureCamera.h"
 #include "QelSoundCaptureManager.h"
 #include "app_fixture.h"
+#include "readable_texts.h"
 #include "dshow/capture_devices.h"
 #include "ui/velmConfigPropertySheet.h"
 #include "ui/velmDialogLayout.h"
@@ -77,6 +78,11 @@ TEST_F(SettingsSheetTest, SheetHoldsTheOnePageWithItsCaptions) {
   EXPECT_EQ(QStringList({"低解像度", "高解像度"}), Items(Item<QComboBox>(*sheet, 1064)));
   EXPECT_EQ(QStringList({"24FPS", "30FPS", "60FPS"}), Items(Item<QComboBox>(*sheet, 1069)));
   EXPECT_EQ(QString::fromUtf8("ﾐｯﾌﾟﾏｯﾌﾟを有効にする"), Item<QCheckBox>(*sheet, 1065)->text());
+}
+
+TEST_F(SettingsSheetTest, EveryTextOfTheDevicePageReadsWhole) {
+  auto sheet = Open();
+  ExpectTextsReadWhole(sheet->GetDevicePage());
 }
 
 TEST_F(SettingsSheetTest, VideoCaptureListsTheCamerasAndRoundTripsTheStoredChoice) {
