@@ -39,9 +39,12 @@ int velmQtUIServices::MessageBox(const std::string& text, const std::string& cap
     case MB_YESNO: box.setStandardButtons(QMessageBox::Yes | QMessageBox::No); break;
     default: box.setStandardButtons(QMessageBox::Ok); break;
   }
-  // The program speaks Japanese; its boxes carry the system's Japanese button texts.
-  const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {
-      {QMessageBox::Yes, "はい"}, {QMessageBox::No, "いいえ"}, {QMessageBox::Cancel, "キャンセル"}, {QMessageBox::Ok, "OK"}};
+  // The program speaks Japanese; its boxes carry the system's Japanese button texts, with the
+  // same Alt keys for Yes and No.
+  const std::pair<QMessageBox::StandardButton, const char*> kButtonTexts[] = {{QMessageBox::Yes, "はい(&Y)"},
+                                                                              {QMessageBox::No, "いいえ(&N)"},
+                                                                              {QMessageBox::Cancel, "キャンセル"},
+                                                                              {QMessageBox::Ok, "OK"}};
   for (const auto& [which, label] : kButtonTexts)
     if (QAbstractButton* button = box.button(which)) button->setText(QString::fromUtf8(label));
   switch (box.exec()) {

@@ -407,15 +407,16 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
 
   // The take stored through the file menu ("ﾃｲｸの保存", the second enabled item: it has no
   // file yet, so it asks for one) with the scene bank and the media set (the take-info dialog's
-  // two check boxes, dialog units (13, 15) and (13, 48) at 6 x 12 pixels per 4 x 8 units).
+  // two check boxes, dialog units (13, 15) and (13, 48) at 7 x 13 pixels per 4 x 8 units, the base of
+  // the dialogs' font here).
   op.OpenFileMenu();
   op.Type("Down Down Return");
   ASSERT_TRUE(op.AnswerFileDialog("Save As", show.take)) << "no save dialog for the take";
   const std::string takeInfo = "ﾃｲｸﾌｧｲﾙ情報ﾀﾞｲｱﾛｸﾞ";
   ASSERT_TRUE(op.WaitForWindow(takeInfo, 10s));
-  EXPECT_TRUE(op.ClickInWindow(takeInfo, 19 + 10, 22 + 13));
-  EXPECT_TRUE(op.ClickInWindow(takeInfo, 19 + 10, 72 + 13));
-  EXPECT_TRUE(op.ClickInWindow(takeInfo, 10 + 37, 108 + 10));  // OK
+  EXPECT_TRUE(op.ClickInWindow(takeInfo, 22 + 10, 24 + 13));
+  EXPECT_TRUE(op.ClickInWindow(takeInfo, 22 + 10, 78 + 13));
+  EXPECT_TRUE(op.ClickInWindow(takeInfo, 12 + 37, 117 + 10));  // OK
   EXPECT_TRUE(op.WaitForNoWindow(takeInfo, 10s));
   const auto until = Clock::now() + 20s;
   while (!fs::exists(show.take) && Clock::now() < until) std::this_thread::sleep_for(200ms);

@@ -208,8 +208,8 @@ TEST_F(DialogTest, MessageBoxesCarryJapaneseButtons) {
     int result;
   };
   const Case cases[] = {
-      {MB_YESNOCANCEL | MB_ICONQUESTION, {"はい", "いいえ", "キャンセル"}, "いいえ", IDNO},
-      {MB_YESNO, {"はい", "いいえ"}, "はい", IDYES},
+      {MB_YESNOCANCEL | MB_ICONQUESTION, {"はい(&Y)", "いいえ(&N)", "キャンセル"}, "いいえ(&N)", IDNO},
+      {MB_YESNO, {"はい(&Y)", "いいえ(&N)"}, "はい(&Y)", IDYES},
       {MB_OKCANCEL, {"OK", "キャンセル"}, "キャンセル", IDCANCEL},
       {MB_OK | MB_ICONEXCLAMATION, {"OK"}, "OK", IDOK},
   };
