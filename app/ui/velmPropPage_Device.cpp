@@ -2,6 +2,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QSlider>
 
 #include "DShowCaptureCamera.h"
@@ -21,6 +22,17 @@ QComboBox* DropDown(QWidget* parent, int id, int x, int y, int width, std::initi
   auto* list = velmCreateControl<QComboBox>(parent, id, x, y, width, 12);
   for (const char* item : items) list->addItem(Q(item));
   return list;
+}
+
+// A two-line label that wraps before its last word rather than inside it (Japanese text may
+// otherwise break between any two characters).
+void BreakBefore(QWidget* widget, const char* lastWord) {
+  auto* label = static_cast<QLabel*>(widget);
+  const QString text = label->text();
+  const QString tail = Q(lastWord);
+  if (!text.endsWith(tail) || label->fontMetrics().horizontalAdvance(text) <= label->width()) return;
+  label->setTextFormat(Qt::RichText);
+  label->setText(text.left(text.size() - tail.size()).toHtmlEscaped() + "<br>" + tail.toHtmlEscaped());
 }
 
 }  // namespace
@@ -44,11 +56,11 @@ CvelmPropPage_Device::CvelmPropPage_Device(QWidget* parent) : QWidget(parent) {
   m_pSoundLevel->setEnabled(false);
   velmCreateLabel(this, "低", 76, 114, 10, 10);
   velmCreateLabel(this, "高", 192, 114, 10, 10);
-  velmCreateLabel(this, "内部ﾚﾝﾀﾞﾘﾝｸﾞの解像度", 4, 137, 68, 20);
+  BreakBefore(velmCreateLabel(this, "内部ﾚﾝﾀﾞﾘﾝｸﾞの解像度", 4, 137, 68, 20), "解像度");
   m_pOffscreen = DropDown(this, IDC_OFFSCREEN, 73, 139, 127, {"低解像度", "高解像度"});
   m_pMipmap = velmCreateControl<QCheckBox>(this, IDC_MIPMAP, 73, 157, 127, 10);
   m_pMipmap->setText(Q("ﾐｯﾌﾟﾏｯﾌﾟを有効にする"));
-  velmCreateLabel(this, "ｴｸｽﾎﾟｰﾄﾑｰﾋﾞｰのﾌﾚｰﾑﾚｰﾄ", 4, 184, 68, 20);
+  BreakBefore(velmCreateLabel(this, "ｴｸｽﾎﾟｰﾄﾑｰﾋﾞｰのﾌﾚｰﾑﾚｰﾄ", 4, 184, 68, 20), "ﾌﾚｰﾑﾚｰﾄ");
   m_pExportFps = DropDown(this, IDC_EXPORT_FPS, 73, 185, 127, {"24FPS", "30FPS", "60FPS"});
   if (g_pScreenView)
     if (CQelRenderEngine* engine = g_pScreenView->GetEngine())
