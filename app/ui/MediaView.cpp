@@ -221,6 +221,8 @@ void CMediaView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(m_titleFont);
   painter.setPen(QColor(100, 100, 100));
-  painter.drawText(kTitleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                   QFontMetrics(m_titleFont).elidedText(m_strTitle, Qt::ElideRight, kTitleRect.width()));
+  // a few pixels inside the field, whose border would otherwise cut the first letter
+  const QRect text = kTitleRect.adjusted(3, 0, -2, 0);
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                   QFontMetrics(m_titleFont).elidedText(m_strTitle, Qt::ElideRight, text.width()));
 }

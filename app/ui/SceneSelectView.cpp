@@ -92,6 +92,8 @@ void CSceneSelectView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(m_titleFont);
   painter.setPen(QColor(100, 100, 100));
-  const QString shown = QFontMetrics(m_titleFont).elidedText(m_strTitle, Qt::ElideRight, kTitleRect.width());
-  painter.drawText(kTitleRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+  // a few pixels inside the field, whose border would otherwise cut the first letter
+  const QRect text = kTitleRect.adjusted(3, 0, -2, 0);
+  const QString shown = QFontMetrics(m_titleFont).elidedText(m_strTitle, Qt::ElideRight, text.width());
+  painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
 }

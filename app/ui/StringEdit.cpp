@@ -37,11 +37,12 @@ bool CStringEdit::Create(const QString& text, const QFont& font, int limit, cons
   m_pEdit->setObjectName(QString::number(id));
   m_pEdit->setFont(font);
   m_pEdit->setStyleSheet(
-      "QLineEdit { background: rgb(204, 204, 204); color: black; border: 1px solid rgb(10, 11, 14); }");
+      "QLineEdit { background: rgb(204, 204, 204); color: black; border: 1px solid rgb(10, 11, 14); padding: 0 2px; }");
   if (limit > 0) m_pEdit->setValidator(new ByteLimitValidator(limit, m_pEdit));
-  m_pEdit->setText(text);
-  connect(m_pEdit, &QLineEdit::textChanged, this, [this] { emit Command(m_id, kEnChange); });
+  // Placed before it gets its text, so that a name is shown from its start.
   m_pEdit->setGeometry(QRect(QPoint(0, 0), rect.size()).adjusted(16, 4, -42, -4));
+  SetText(text);
+  connect(m_pEdit, &QLineEdit::textChanged, this, [this] { emit Command(m_id, kEnChange); });
   return true;
 }
 
@@ -50,7 +51,9 @@ void CStringEdit::resizeEvent(QResizeEvent*) {
 }
 
 void CStringEdit::SetText(const QString& text) {
-  if (m_pEdit) m_pEdit->setText(text);
+  if (!m_pEdit) return;
+  m_pEdit->setText(text);
+  m_pEdit->setCursorPosition(0);
 }
 
 QString CStringEdit::GetText() const { return m_pEdit ? m_pEdit->text() : QString(); }
