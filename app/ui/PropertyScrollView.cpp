@@ -49,7 +49,9 @@ void CPropertyScrollView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(velmPanelFont(13));
   painter.setPen(QColor(100, 100, 100));
+  // kept off the field's right border
+  const QRect area = kNameArea.adjusted(2, 0, -4, 0);
   const QString name = painter.fontMetrics().elidedText(QString::fromUtf8(m_pLayer->GetInstanceID()), Qt::ElideRight,
-                                                        kNameArea.width());
-  painter.drawText(kNameArea, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, name);
+                                                        area.width());
+  painter.drawText(area, Qt::AlignRight | Qt::AlignVCenter | Qt::TextSingleLine, name);
 }
