@@ -212,7 +212,7 @@ HRESULT CQelMixerBase::RenderChildMixerTexture(int pos, IDirect3DDevice8* device
   CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);
   device->SetTexture(0, GetFinalRenderTexture(pos));
   device->SetRenderState(D3DRS_ZENABLE, FALSE);
-  device->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+  device->SetRenderState(D3DRS_ALPHABLENDENABLE, m_bReplacesTarget ? FALSE : TRUE);
   device->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
   device->SetRenderState(D3DRS_BLENDOP, D3DBLENDOP_ADD);

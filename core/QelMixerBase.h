@@ -67,6 +67,11 @@ class CQelMixerBase : public CQelALTShortCutBaseManager {
   void MakePluginsLayerList(int level, CQelALTShortCutBaseManager** path, CPtrList* lists);
 
   int GetBillBoardMode(int pos) const { return m_iBillBoardMode[pos & 1]; }
+  // The billboard of the mode covers every pixel of the target it is drawn into.
+  bool DrawsWholeTarget(int pos) const { return m_iBillBoardMode[pos & 1] <= 1; }
+  // Its picture added onto a target cleared to black is the same picture written over whatever
+  // the target holds: the engine then leaves the clear out and has the picture replace.
+  void SetReplacesTarget(bool on) { m_bReplacesTarget = on; }
   IDirect3DTexture8* GetRenderTexture(int pos, int index) const;
 
   int GetBPM() const;
@@ -97,6 +102,7 @@ class CQelMixerBase : public CQelALTShortCutBaseManager {
   int m_iBillBoardMode[2] = {1, 1};
   BYTE m_byNoNeedRender[2] = {0, 0};
   BYTE m_byListRenderBusy[2] = {0, 0};
+  bool m_bReplacesTarget = false;
 
  private:
   // The mixer's pass of one pos: child mixers, then its own texture (the layer tree calls it).

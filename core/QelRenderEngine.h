@@ -236,6 +236,8 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   // many classes drew.
   int WarmUpLayerClasses(IDirect3DDevice8* device);
   HRESULT PrimRender(int pos, IDirect3DDevice8* device, float time, float elapsed);
+  // The offscreen viewport of pos covers its whole target.
+  bool OffscreenViewportIsWhole(int pos);
   HRESULT FinalPass(IDirect3DDevice8* device, IDirect3DTexture8* texture);
   // The back buffer of pos as the target; cleared unless the next draw covers all of it.
   void SetOutputTarget(IDirect3DDevice8* device, int pos, bool clear);

@@ -6,8 +6,11 @@
 #include "QelCaptureMovieManager.h"
 #include "QelEvent.h"
 #include "QelEventManager.h"
+#include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
+
+#include "QelMixerBase.h"
 #include "QelSoundCaptureManager.h"
 #include "QelTransition.h"
 #include "QelWorkFlow.h"
@@ -189,11 +192,29 @@ HRESULT CQelRenderEngine::FinalPass(IDirect3DDevice8* device, IDirect3DTexture8*
   return 0;
 }
 
+bool CQelRenderEngine::OffscreenViewportIsWhole(int pos) {
+  pos &= 1;
+  IDirect3DTexture8* offscreen = m_pOffscreenTexture[pos][m_iCurrentOffscreen];
+  D3DSURFACE_DESC desc{};
+  if (!offscreen || FAILED(offscreen->GetLevelDesc(0, &desc))) return false;
+  const D3DVIEWPORT8& view = m_OffscreenViewport[pos];
+  return view.X == 0 && view.Y == 0 && view.Width == desc.Width && view.Height == desc.Height;
+}
+
 HRESULT CQelRenderEngine::PrimRender(int pos, IDirect3DDevice8* device, float time, float elapsed) {
-  device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
+  // The first top mixer's picture, added across the whole target onto the cleared black, is the
+  // same picture written over whatever is there, so the clear is left out: the software
+  // rasterizer then neither clears nor reads the target. The engine's own layers draw after it
+  // and test depth, so while there are any the target is cleared as before.
+  CQelMixerBase* cover = m_pRootWorkFlow ? m_pRootWorkFlow->FirstMixerToDraw(pos) : nullptr;
+  if (cover && (!cover->DrawsWholeTarget(pos) || !m_listRenderBase.IsEmpty() || !OffscreenViewportIsWhole(pos)))
+    cover = nullptr;
+  if (!cover) device->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0x00000000, 1.0f, 0);
   if (FAILED(device->BeginScene())) return E_FAIL;
   CDX8Shader::SetSHADER_CV_WORLDVIEWPROJ(device);
+  if (cover) cover->SetReplacesTarget(true);
   if (m_pRootWorkFlow) m_pRootWorkFlow->RenderChildMixerTexture(pos, device, time, elapsed);
+  if (cover) cover->SetReplacesTarget(false);
 
   switch (m_pRootEffect ? m_pRootEffect->GetSelectedIndex(pos) : 0) {
     case 2:

@@ -88,6 +88,14 @@ HRESULT CQelWorkFlow::RenderChildMixerTexture(int pos, IDirect3DDevice8* device,
   return 0;
 }
 
+CQelMixerBase* CQelWorkFlow::FirstMixerToDraw(int pos) {
+  for (void* item : m_listMixer) {
+    auto* mixer = static_cast<CQelMixerBase*>(item);
+    if (mixer->IsVisible(pos) && !mixer->IsNoNeedRender(pos)) return mixer;
+  }
+  return nullptr;
+}
+
 HRESULT CQelWorkFlow::InitDeviceObjects(IDirect3DDevice8* device) {
   for (void* item : m_listRenderBase) {
     const HRESULT hr = static_cast<CQelRenderBase*>(item)->InitDeviceObjects(device);

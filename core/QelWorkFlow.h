@@ -33,6 +33,8 @@ class CQelWorkFlow : public CQelALTShortCutBaseManager {
   HRESULT Render(int pos, IDirect3DDevice8* device, float time, float elapsed);
   // Draws the top mixers into the engine's offscreen texture, inside the engine's scene.
   HRESULT RenderChildMixerTexture(int pos, IDirect3DDevice8* device, float time, float elapsed);
+  // The mixer RenderChildMixerTexture draws first, or null when it draws none.
+  CQelMixerBase* FirstMixerToDraw(int pos);
 
   HRESULT InitDeviceObjects(IDirect3DDevice8* device);
   HRESULT RestoreDeviceObjects(IDirect3DDevice8* device);

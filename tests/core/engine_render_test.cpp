@@ -65,6 +65,32 @@ TEST_F(EngineRender, MixerDrawsItsLayersTintedInEachBillboardMode) {
   }
 }
 
+// The first mixer's picture is written over the offscreen target without clearing it first: the
+// frame after a white one must come out the same as after a black one, to the last edge pixel.
+TEST_F(EngineRender, MixerPictureOverAnOldFrameIsTheSameAsOverACleared) {
+  TestMixer* mixer = QuarterMixer();
+  ColorLayer* white = AddLayer("White", mixer);
+  Restore();
+  white->Show(0, true);
+  Frame(0, 1.0f, 0.02f);
+  ASSERT_TRUE(Near(capture.At(40, 8), 0x804080)) << "the old frame is white (tinted) where the next one is black";
+  white->Show(0, false);
+  Frame(0, 1.1f, 0.02f);
+  const std::vector<DWORD> afterWhite = capture.argb;
+
+  mixer->Show(0, false);
+  Frame(0, 1.2f, 0.02f);  // nothing drawn: the target is cleared
+  EXPECT_TRUE(Near(capture.At(8, 8), K));
+  mixer->Show(0, true);
+  Frame(0, 1.1f, 0.02f);
+  EXPECT_TRUE(Near(capture.At(8, 8), R));
+  EXPECT_TRUE(Near(capture.At(40, 40), G));
+  ASSERT_EQ(afterWhite.size(), capture.argb.size());
+  int differing = 0;
+  for (std::size_t i = 0; i < afterWhite.size(); ++i) differing += afterWhite[i] != capture.argb[i];
+  EXPECT_EQ(differing, 0) << "pixels that kept something of the white frame";
+}
+
 TEST_F(EngineRender, TiledAndMosaicModesPlaceTheirTiles) {
   TestMixer* mixer = QuarterMixer();
   Restore();
