@@ -27,9 +27,8 @@ CConfirmDlg::CConfirmDlg(QWidget* parent) : QDialog(parent) {
   m_pDontShow->setText(QString::fromUtf8("今後、表示しない"));
   m_pOk = velmCreateButton(this, IDOK, "OK", 124, 62, 50, 14);
   m_pCancel = velmCreateButton(this, IDCANCEL, "ｷｬﾝｾﾙ", 178, 62, 50, 14);
-  for (QWidget* below : {static_cast<QWidget*>(m_pDontShow), static_cast<QWidget*>(m_pOk),
-                         static_cast<QWidget*>(m_pCancel)})
-    m_belowTops.push_back(below->y());
+  m_below = {m_pDontShow, m_pOk, m_pCancel};
+  for (QWidget* below : m_below) m_belowTops.push_back(below->y());
   connect(m_pOk, &QPushButton::clicked, this, [this] { OnOK(); });
   connect(m_pCancel, &QPushButton::clicked, this, [this] { QDialog::reject(); });
 }
@@ -69,10 +68,7 @@ void CConfirmDlg::FitText() {
   const QRect area = velmDialogRect(kTextX, kTextY, kTextWidth, kTextHeight);
   const int grow = std::max(0, m_pText->heightForWidth(area.width()) - area.height());
   m_pText->setGeometry(area.adjusted(0, 0, 0, grow));
-  int i = 0;
-  for (QWidget* below : {static_cast<QWidget*>(m_pDontShow), static_cast<QWidget*>(m_pOk),
-                         static_cast<QWidget*>(m_pCancel)})
-    below->move(below->x(), m_belowTops[i++] + grow);
+  for (std::size_t i = 0; i < m_below.size(); ++i) m_below[i]->move(m_below[i]->x(), m_belowTops[i] + grow);
   setFixedSize(velmDialogRect(0, 0, kWidth, kHeight).size() + QSize(0, grow));
 }
 

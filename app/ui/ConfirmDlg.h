@@ -43,7 +43,8 @@ class CConfirmDlg : public QDialog {
   QCheckBox* m_pDontShow = nullptr;
   QPushButton* m_pOk = nullptr;
   QPushButton* m_pCancel = nullptr;
-  std::vector<int> m_belowTops;  // the check box's and buttons' tops for a message that fits
+  std::vector<QWidget*> m_below;  // the check box and the buttons, under the text
+  std::vector<int> m_belowTops;   // their tops for a message that fits
   CString m_strText;
   bool m_bDontShowAgain = false;
 };

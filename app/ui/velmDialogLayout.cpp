@@ -9,6 +9,7 @@
 #include "velmApp.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
+#include "win/gdi/gdi_font.h"
 
 namespace {
 
@@ -35,14 +36,17 @@ int MapY(int units) { return units * Base().y / 8; }
 }  // namespace
 
 QFont velmDialogFont() {
-  // The face is not installed here; its metric-compatible stand-in keeps Latin and kana widths as
-  // the dialogs were laid out for (a plain fontconfig match would take a wider Latin face).
+  // The face is not installed here; its metric-compatible stand-in, the one the GDI text takes,
+  // keeps Latin and kana widths as the dialogs were laid out for (a plain fontconfig match would
+  // take a wider Latin face).
+  static const char* const kFace = "ＭＳ Ｐゴシック";
   static const bool substituted = [] {
-    QFont::insertSubstitution(QString::fromUtf8("ＭＳ Ｐゴシック"), QStringLiteral("IPAPGothic"));
+    if (const char* installed = win::gdi::InstalledFaceFor(kFace))
+      QFont::insertSubstitution(QString::fromUtf8(kFace), QString::fromUtf8(installed));
     return true;
   }();
   (void)substituted;
-  QFont font(QString::fromUtf8("ＭＳ Ｐゴシック"));
+  QFont font(QString::fromUtf8(kFace));
   font.setPointSize(9);
   return font;
 }

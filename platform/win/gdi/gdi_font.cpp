@@ -37,6 +37,16 @@ bool SameAsciiNoCase(const std::string& a, const char* b) {
   return true;
 }
 
+}  // namespace
+
+const char* InstalledFaceFor(const std::string& windowsFace) {
+  for (const Alias& a : kAliases)
+    if (windowsFace == a.windows || SameAsciiNoCase(windowsFace, a.windows)) return a.installed;
+  return nullptr;
+}
+
+namespace {
+
 FT_Library Library() {
   static FT_Library library = [] {
     FT_Library lib = nullptr;
@@ -54,9 +64,8 @@ using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
 bool MatchFile(const LOGFONTA& lf, const std::string& face, char32_t c, std::string& path, int& index) {
   if (!FcInit()) return false;
   Pattern p(FcPatternCreate());
-  for (const Alias& a : kAliases)
-    if (face == a.windows || SameAsciiNoCase(face, a.windows))
-      FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(a.installed));
+  if (const char* installed = InstalledFaceFor(face))
+    FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(installed));
   if (!face.empty()) FcPatternAddString(p.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(face.c_str()));
   FcPatternAddInteger(p.get(), FC_WEIGHT, FcWeightFromOpenType(lf.lfWeight > 0 ? int(lf.lfWeight) : 400));
   FcPatternAddInteger(p.get(), FC_SLANT, lf.lfItalic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);

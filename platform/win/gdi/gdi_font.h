@@ -53,6 +53,10 @@ class FontFace {
   bool m_bold = false, m_italic = false, m_mono = false;
 };
 
+// The installed font that stands in for a Japanese Windows face (UTF-8 name, ASCII case ignored),
+// or null for a face that has none.
+const char* InstalledFaceFor(const std::string& windowsFace);
+
 // Text as code points: UTF-8, or CP932 bytes where the text is not UTF-8.
 std::u32string DecodeText(const char* text, std::size_t length);
 
