@@ -38,8 +38,8 @@ int MenuBarHeight(const QImage& shot, const QImage& skin) {
 }
 
 TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
-  std::string missing;
-  if (!xvfbprogram::HaveTools({"xvfb-run", "xauth", "import", "xdotool"}, missing))
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty())
     GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
   ASSERT_TRUE(session.Ready()) << session.ProgramLog();

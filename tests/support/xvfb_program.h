@@ -1,8 +1,10 @@
-// The built program running for real on a virtual X display: an Xvfb server started through
-// xvfb-run, and the program started from a scratch copy of the program folder (so its settings
+// The built program running for real on a virtual X display: an Xvfb server of its own, and the
+// program started from a scratch copy of the program folder (so its settings
 // and log files stay out of the build), with the X tools the callers drive it with.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -34,7 +36,7 @@ inline bool HaveTools(const std::vector<std::string>& tools, std::string& missin
 // The first of the X tools the program tests need that is missing, or "".
 inline std::string MissingXTool() {
   std::string missing;
-  HaveTools({"xvfb-run", "xauth", "import", "xdotool"}, missing);
+  HaveTools({"Xvfb", "import", "xdotool"}, missing);
   return missing;
 }
 
@@ -46,12 +48,14 @@ class Child {
   Child& operator=(const Child&) = delete;
   ~Child() { Stop(); }
 
+  // keepFd: a descriptor the child keeps open across exec (the rest close as they were opened).
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-             const std::string& directory, const std::string& output) {
+             const std::string& directory, const std::string& output, int keepFd = -1) {
     m_pid = fork();
     if (m_pid < 0) return false;
     if (m_pid == 0) {
       setpgid(0, 0);
+      if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
       if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
       for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
       if (!output.empty()) {
@@ -141,16 +145,17 @@ class Session {
       else if (name != "velmora.ini" && name != "velmora.log")
         fs::create_symlink(entry.path(), m_root / name, error);
     }
-    const std::string displayFile = (m_root / "display").string();
-    // -ac: the program and the X tools connect without xvfb-run's authority file.
-    m_xvfb.Start({"xvfb-run", "-a", "-s", "-ac -screen 0 " + screen, "sh", "-c",
-                  "echo \"$DISPLAY\" > '" + displayFile + "'; exec sleep 600"},
-                 {}, "", (m_root / "xvfb.log").string());
-    for (int i = 0; i < 200 && m_display.empty(); ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      std::ifstream in(displayFile);
-      std::getline(in, m_display);
-    }
+    // Xvfb picks a free display number itself (its lock files make that safe beside other servers)
+    // and writes it to the pipe once it takes connections. Being our own child, it is waited for
+    // when it stops, so its number is not handed out again before its socket is gone. -ac: the
+    // program and the X tools connect without an authority file.
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-nolisten", "tcp", "-screen", "0", screen},
+                 {}, "", (m_root / "xvfb.log").string(), ready[1]);
+    close(ready[1]);
+    m_display = ReadDisplay(ready[0], std::chrono::seconds(10));
+    close(ready[0]);
     if (m_display.empty()) return;
     m_displayEntry = "DISPLAY=" + m_display;
     m_program.Start({(m_root / "Velmora").string()},
@@ -160,7 +165,7 @@ class Session {
   }
   ~Session() {
     m_program.Stop();
-    m_xvfb.Stop(std::chrono::milliseconds(500));
+    m_xvfb.Stop();
     // VELMORA_KEEP_SESSION keeps the folder with its screenshots and logs, to see what went wrong.
     if (std::getenv("VELMORA_KEEP_SESSION")) {
       std::fprintf(stderr, "session kept in %s\n", m_root.c_str());
@@ -231,6 +236,21 @@ class Session {
   }
 
  private:
+  // ":N" from the number Xvfb writes when ready; empty when it did not come up in time.
+  static std::string ReadDisplay(int fd, std::chrono::milliseconds timeout) {
+    std::string number;
+    const auto until = std::chrono::steady_clock::now() + timeout;
+    while (std::chrono::steady_clock::now() < until) {
+      pollfd in{fd, POLLIN, 0};
+      if (poll(&in, 1, 100) <= 0) continue;
+      char c = 0;
+      if (read(fd, &c, 1) != 1) break;  // the server ended without a number
+      if (c == '\n') return number.empty() ? std::string() : ":" + number;
+      number += c;
+    }
+    return std::string();
+  }
+
   std::filesystem::path m_root;
   std::string m_display;
   std::string m_displayEntry;
