@@ -7,6 +7,7 @@
 
 #include "MainFrame.h"
 #include "velmApp.h"
+#include "velmQtUIServices.h"
 
 namespace {
 
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
   std::signal(SIGTERM, RequestClose);
 
   QApplication application(argc, argv);
+  velmQtUIServices::InstallKitTranslation();
   QTimer closeWatch;
   QObject::connect(&closeWatch, &QTimer::timeout, [] {
     if (!g_bCloseRequested.exchange(false)) return;

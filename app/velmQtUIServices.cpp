@@ -1,11 +1,15 @@
 #include "velmQtUIServices.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMessageBox>
+#include <QTranslator>
 #include <QUrl>
 #include <utility>
 
@@ -88,3 +92,13 @@ std::string velmQtUIServices::BrowseFolder(const std::string& title, const std::
 }
 
 bool velmQtUIServices::OpenURL(const std::string& url) { return QDesktopServices::openUrl(QUrl(Q(url))); }
+
+QTranslator* velmQtUIServices::InstallKitTranslation() {
+  auto* translator = new QTranslator(QCoreApplication::instance());
+  if (translator->load(QLocale(QLocale::Japanese), "qtbase", "_",
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)) &&
+      QCoreApplication::installTranslator(translator))
+    return translator;
+  delete translator;
+  return nullptr;
+}

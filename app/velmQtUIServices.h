@@ -3,6 +3,8 @@
 
 #include "velmUIServices.h"
 
+class QTranslator;
+
 class velmQtUIServices : public IvelmUIServices {
  public:
   int MessageBox(const std::string& text, const std::string& caption, UINT style) override;
@@ -13,4 +15,9 @@ class velmQtUIServices : public IvelmUIServices {
                            const std::string& filter) override;
   std::string BrowseFolder(const std::string& title, const std::string& initial) override;
   bool OpenURL(const std::string& url) override;
+
+  // The kit's own dialogs (files, folders, colours) speak Japanese with the rest of the program
+  // where the kit's Japanese texts are installed (null where they are not: they stay English).
+  // The translator belongs to the application.
+  static QTranslator* InstallKitTranslation();
 };

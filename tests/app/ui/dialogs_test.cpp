@@ -13,6 +13,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTimer>
+#include <QTranslator>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -292,6 +293,24 @@ TEST_F(DialogTest, FolderBrowserShowsTheFolderShortenedInItsStatusLine) {
   velmQtUIServices qt;
   EXPECT_EQ("", qt.BrowseFolder(CFolderPicker::Title(), initial.string()));
   EXPECT_TRUE(shown);
+}
+
+TEST_F(DialogTest, FileDialogsSpeakJapaneseWhereTheKitsTextsAreInstalled) {
+  QTranslator* translator = velmQtUIServices::InstallKitTranslation();
+  if (!translator) GTEST_SKIP() << "Qt's Japanese texts (qt6-translations-l10n) are not installed";
+  QStringList buttons;
+  QTimer::singleShot(0, [&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    ASSERT_NE(nullptr, dialog);
+    for (const QPushButton* button : dialog->findChildren<QPushButton*>()) buttons << button->text();
+    dialog->reject();
+  });
+  velmQtUIServices qt;
+  EXPECT_EQ("", qt.OpenFileName("シーンを開く", folder.Root().string(), "*.snf"));
+  QCoreApplication::removeTranslator(translator);
+  delete translator;
+  EXPECT_TRUE(buttons.contains("キャンセル")) << buttons.join(", ").toStdString();
+  EXPECT_TRUE(buttons.contains("開く(&O)")) << buttons.join(", ").toStdString();
 }
 
 // ---- sound track
