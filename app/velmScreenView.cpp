@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTimer>
+#include <QWindow>
 #include <cstring>
 #include <vector>
 
@@ -51,6 +52,14 @@ void DispatchOneMessage() {
     dispatcher->processEvents(QEventLoop::AllEvents);
 }
 
+// A drop-down list closes itself on Esc's shortcut query, before the key press that follows is
+// delivered to it: the key belongs to the popup it was sent to, whether or not it is still open.
+bool InPopup(QObject* receiver) {
+  if (auto* widget = qobject_cast<QWidget*>(receiver)) return widget->window()->windowType() == Qt::Popup;
+  if (auto* window = qobject_cast<QWindow*>(receiver)) return window->type() == Qt::Popup;
+  return false;
+}
+
 // Applies table 113 to every key of the UI thread and sends the command to the output window.
 // An open menu or modal dialog runs its own loop and takes its keys first: Esc closes it and
 // leaves the show alone, and no scene is recalled from behind a dialog.
@@ -62,7 +71,7 @@ class AcceleratorFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
       return QObject::eventFilter(watched, event);
-    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || InPopup(watched))
       return QObject::eventFilter(watched, event);
     auto* key = static_cast<QKeyEvent*>(event);
     const WORD vk = velmVirtualKeyFromQt(key->key());

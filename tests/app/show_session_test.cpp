@@ -69,6 +69,11 @@ std::vector<double> PictureClass(const QImage& shot, const QRect& region) {
 // The middle of a thumbnail cell, inside the frames drawn around it.
 QRect Inner(const QRect& cell) { return cell.adjusted(6, 6, -6, -6); }
 
+// The file dialogs' own titles (a pattern of window names), in the kit's Japanese where its
+// translations are installed.
+const std::string kSaveTitle = "(名前を付けて保存|Save As)";
+const std::string kOpenTitle = "(開く|Open)";
+
 // The operator at the keyboard and mouse of one running program.
 class Operator {
  public:
@@ -411,7 +416,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   // the dialogs' font here).
   op.OpenFileMenu();
   op.Type("Down Down Return");
-  ASSERT_TRUE(op.AnswerFileDialog("Save As", show.take)) << "no save dialog for the take";
+  ASSERT_TRUE(op.AnswerFileDialog(kSaveTitle, show.take)) << "no save dialog for the take";
   const std::string takeInfo = "ﾃｲｸﾌｧｲﾙ情報ﾀﾞｲｱﾛｸﾞ";
   ASSERT_TRUE(op.WaitForWindow(takeInfo, 10s));
   EXPECT_TRUE(op.ClickInWindow(takeInfo, 22 + 10, 24 + 13));
@@ -431,7 +436,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   op.Type("Up Up Up Return");
   ASSERT_TRUE(op.WaitForWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question about the missing sound";
   op.Type("Return");
-  ASSERT_TRUE(op.AnswerFileDialog("Save As", show.movie)) << "no save dialog for the movie";
+  ASSERT_TRUE(op.AnswerFileDialog(kSaveTitle, show.movie)) << "no save dialog for the movie";
   op.WaitForWindow("ﾑｰﾋﾞｰ出力", 10s);
   EXPECT_TRUE(op.WaitForNoWindow("ﾑｰﾋﾞｰ出力", 150s)) << "the export does not end";
   // The take starts on the cleared output: its first pictures are black.
@@ -456,7 +461,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   op.Type("x");
   ASSERT_TRUE(op.WaitForWindow("velmora", 10s)) << "no prompt for the changed scenes";
   op.Type("alt+y");
-  EXPECT_TRUE(op.AnswerFileDialog("Save As", show.scenes)) << "no save dialog for the scenes";
+  EXPECT_TRUE(op.AnswerFileDialog(kSaveTitle, show.scenes)) << "no save dialog for the scenes";
   EXPECT_TRUE(op.WaitForExit(30s)) << "the program did not end from its menu\n" << session.ProgramLog();
   EXPECT_EQ(3, UsedSceneSlots(ReadFile(show.scenes))) << "the scenes saved at the prompt are not all there";
   // The settings and the log are written in the program's folder.
@@ -480,7 +485,7 @@ void ShowSession::ReloadTheShow() {
 
   op.OpenFileMenu();
   op.Type("Down Return");  // "ﾃｲｸを開く..."
-  ASSERT_TRUE(op.AnswerFileDialog("Open", show.take)) << "no open dialog for the take";
+  ASSERT_TRUE(op.AnswerFileDialog(kOpenTitle, show.take)) << "no open dialog for the take";
   ASSERT_TRUE(op.WaitForWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question before the take is loaded";
   op.Type("Return");
   EXPECT_TRUE(op.WaitForNoWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s));

@@ -2,6 +2,7 @@
 // keys of table 113 from any window and not past an open menu or dialog, the screen modes, media
 // changes that hide every layer, and a device that cannot be restored.
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
@@ -15,6 +16,8 @@
 #include "app_fixture.h"
 #include "loop_script.h"
 #include "ui/LayerSelectView.h"
+#include "ui/SceneControlView.h"
+#include "ui/SkinComboBox.h"
 #include "velmAccelerator.h"
 #include "velmCommandIds.h"
 #include "velmQtUIServices.h"
@@ -143,9 +146,11 @@ LoopScript::Step WithModal(std::function<void()> run, std::function<void(QWidget
 
 // A menu or a modal dialog takes its keys before the program's keys do: Esc closes the menu or
 // cancels the dialog and the show on the output stays, and a scene key does nothing behind the
-// dialog. With nothing open, Esc clears the output as before.
+// dialog. A drop-down list closes on Esc before the key is delivered, and the key still is not
+// the program's. With nothing open, Esc clears the output as before.
 TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
   bool menuOpened = false, menuClosed = false, shownAfterMenu = false;
+  bool listOpened = false, listClosed = false, shownAfterList = false;
   bool aboutUp = false, aboutStuck = false, shownAfterAbout = false;
   int recalledBehindAbout = 0;
   bool boxUp = false, boxStuck = false, shownAfterBox = false;
@@ -163,6 +168,16 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
             Press(g_pMainFrame, Qt::Key_Escape);
             menuClosed = QApplication::activePopupWidget() == nullptr;
             shownAfterMenu = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+            return true;
+          },
+          [&] {  // a drop-down list of the control pane
+            QComboBox* combo = g_pMainFrame->GetSceneControlView()->GetTransitionCombo();
+            combo->showPopup();
+            QWidget* popup = QApplication::activePopupWidget();
+            listOpened = popup != nullptr;
+            if (popup) Press(popup, Qt::Key_Escape);
+            listClosed = QApplication::activePopupWidget() == nullptr;
+            shownAfterList = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
             return true;
           },
           WithModal([] { g_pMainFrame->OnCommand(ID_APP_ABOUT); },
@@ -198,6 +213,9 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
   EXPECT_TRUE(menuOpened);
   EXPECT_TRUE(menuClosed);
   EXPECT_TRUE(shownAfterMenu);
+  EXPECT_TRUE(listOpened);
+  EXPECT_TRUE(listClosed);
+  EXPECT_TRUE(shownAfterList) << "Esc that closed the drop-down list also cleared the output";
   EXPECT_TRUE(aboutUp);
   EXPECT_FALSE(aboutStuck) << "Esc did not close the About box";
   EXPECT_EQ(0, recalledBehindAbout);
