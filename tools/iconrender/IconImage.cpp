@@ -50,7 +50,7 @@ void PutHeaders(std::vector<std::uint8_t>& out, int width, int height, int bits,
 
 }  // namespace
 
-RgbPicture ScaleToIcon(const RgbPicture& source, int width, int height, float zoom) {
+RgbPicture ScaleToIcon(const RgbPicture& source, int width, int height, float zoom, float centreX, float centreY) {
   RgbPicture icon;
   if (source.width <= 0 || source.height <= 0 || width <= 0 || height <= 0) return icon;
   icon.width = width;
@@ -59,7 +59,8 @@ RgbPicture ScaleToIcon(const RgbPicture& source, int width, int height, float zo
   // the largest piece of the icon's shape that fits, made smaller by the zoom
   const double scale = std::min(static_cast<double>(source.width) / width, static_cast<double>(source.height) / height) /
                        std::max(1.0f, zoom);
-  const double left = (source.width - scale * width) / 2, top = (source.height - scale * height) / 2;
+  const double left = std::clamp(source.width * centreX - scale * width / 2, 0.0, source.width - scale * width);
+  const double top = std::clamp(source.height * centreY - scale * height / 2, 0.0, source.height - scale * height);
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       const int x0 = static_cast<int>(left + x * scale), x1 = std::max(x0 + 1, static_cast<int>(left + (x + 1) * scale));

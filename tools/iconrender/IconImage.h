@@ -23,9 +23,11 @@ struct IconPicture {
   std::vector<std::uint8_t> pixels;          // palette indices, row 0 at the top
 };
 
-// The middle of `source` with the icon's shape, each icon pixel the average of the source
-// pixels under it; `zoom` above 1 cuts a smaller middle.
-RgbPicture ScaleToIcon(const RgbPicture& source, int width, int height, float zoom = 1.0f);
+// A piece of `source` with the icon's shape, each icon pixel the average of the source pixels
+// under it: the largest piece that fits, `zoom` times smaller, around the point (centreX,
+// centreY) given in shares of the source's sides and kept inside it.
+RgbPicture ScaleToIcon(const RgbPicture& source, int width, int height, float zoom = 1.0f, float centreX = 0.5f,
+                       float centreY = 0.5f);
 
 // Stretches the light so that the brightest few pixels reach white: a dim layer still reads
 // at 32 x 32. A picture with no light is left as it is.

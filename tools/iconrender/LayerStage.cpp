@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "IconDrawing.h"
 #include "QelMixerBase.h"
 #include "QelMixerPlugInBase.h"
 #include "QelRenderPlugInBase.h"
@@ -87,19 +88,23 @@ struct Setting {
 // How a layer is best seen in its icon.
 struct Look {
   const char* library;
-  float zoom = 1.0f;  // above 1: a closer cut of the middle
+  float zoom = 1.0f;  // above 1: a closer cut
+  float centreX = 0.5f, centreY = 0.5f;  // where the cut is centred, in shares of the frame
   int slot = 0;       // the media slot of its media values
   Setting settings[3] = {};
+  bool film = false;  // shown as a frame of film
 };
 
 const Look kLooks[] = {
-    {"Vym_Panel_Render", 1.0f, 1, {{"Action", 3, 1.0f}}},
-    {"Vym_StackPanel_Render", 1.0f, 0, {{"Action", 1, 1.0f}, {"Action", 0, 1}}},
-    {"Vym_TextureLight_Render", 1.0f, 0, {{"Render", 1, 1.0f}}},
-    {"Vym_Particle_Render", 1.0f, 0, {{"Action", 0, 1}, {"Action", 1, 1.0f}, {"Parameter", 0, 0.6f}}},
-    {"Vym_TextureRing_Render", 1.0f, 1, {{"Parameter", 2, 1.2f}}},
-    {"Vym_SpikeBall_Render", 1.0f, 0, {{"Parameter", 0, 1.0f}, {"Parameter", 1, 0.5f}}},
-    {"Vym_Flash_Render", 1.0f, 0, {{"Blend", 0, 1}}},
+    {"Vym_Rail_Render", 2.0f, 0.3f, 0.6f},
+    {"Vym_Panel_Render", 1.0f, 0.5f, 0.5f, 1, {{"Action", 3, 1.0f}}},
+    {"Vym_StackPanel_Render", 1.0f, 0.5f, 0.5f, 0, {{"Action", 1, 1.0f}, {"Action", 0, 1}}},
+    {"Vym_TextureLight_Render", 1.0f, 0.5f, 0.5f, 0, {{"Render", 1, 1.0f}}},
+    {"Vym_Particle_Render", 1.0f, 0.5f, 0.5f, 0, {{"Action", 0, 1}, {"Action", 1, 1.0f}, {"Parameter", 0, 0.6f}}},
+    {"Vym_TextureRing_Render", 1.0f, 0.5f, 0.5f, 1, {{"Parameter", 2, 1.2f}}},
+    {"Vym_SpikeBall_Render", 1.0f, 0.5f, 0.5f, 0, {{"Parameter", 0, 1.0f}, {"Parameter", 1, 0.5f}}},
+    {"Vym_Flash_Render", 1.0f, 0.5f, 0.5f, 0, {{"Blend", 0, 1}}},
+    {"Vym_Movie_Render", 1.0f, 0.5f, 0.5f, 0, {}, true},
 };
 
 // Sets one value of the layer's group, whatever its kind.
@@ -339,36 +344,34 @@ void LayerStage::Frame() {
 
 RgbPicture LayerStage::BestPicture(const std::string& library, int width, int height) {
   const Look* look = LookOf(library);
-  std::vector<CQelRenderBase*> layers;
+  // the mixer draws nothing of its own
   CQelPlugInBase* mixerLibrary = mixer_->GetOwnerMixerPlugInBase();
-  if (mixerLibrary && library == mixerLibrary->GetPlugInName()) {
-    for (const char* name : {"GWheel", "GGear", "GKnot"})
-      if (CQelRenderBase* layer = engine_->QueryRender(name)) layers.push_back(layer);
-  } else if (CQelRenderBase* layer = LayerOf(library)) {
-    layers.push_back(layer);
-    if (look)
-      for (const Setting& setting : look->settings) Apply(layer, setting);
-  }
-  if (layers.empty()) return {};
+  if (mixerLibrary && library == mixerLibrary->GetPlugInName()) return DrawBlendIcon(width, height);
+  CQelRenderBase* layer = LayerOf(library);
+  if (!layer) return {};
+  if (look)
+    for (const Setting& setting : look->settings) Apply(layer, setting);
+  const bool film = look && look->film && width > 2 * kFilmStrip;
+  if (film) width -= 2 * kFilmStrip;
   // every media value of the layer on the chosen slot
-  for (CQelRenderBase* layer : layers)
-    for (auto [name, group] : *layer->GetParameterMap()) {
-      auto* parameter = static_cast<CQelParameter*>(group);
-      for (int i = 0; i < parameter->GetValueNum(); ++i)
-        if (CQelValueBase* value = parameter->GetVariable(i); value && value->GetVariableType() == 0)
-          static_cast<CQel_PlugInCommValue*>(value)->SetData(0, look ? look->slot : 0);
-    }
-  ShowOnly(layers);
+  for (auto [name, group] : *layer->GetParameterMap()) {
+    auto* parameter = static_cast<CQelParameter*>(group);
+    for (int i = 0; i < parameter->GetValueNum(); ++i)
+      if (CQelValueBase* value = parameter->GetVariable(i); value && value->GetVariableType() == 0)
+        static_cast<CQel_PlugInCommValue*>(value)->SetData(0, look ? look->slot : 0);
+  }
+  ShowOnly({layer});
   for (int i = 0; i < kWarmUpFrames; ++i) Frame();
   RgbPicture best;
   double bestScore = -1.0;
   for (int i = 0; i < kChoiceFrames; ++i) {
     Frame();
-    RgbPicture icon = ScaleToIcon(sink_.last, width, height, look ? look->zoom : 1.0f);
+    RgbPicture icon = look ? ScaleToIcon(sink_.last, width, height, look->zoom, look->centreX, look->centreY)
+                           : ScaleToIcon(sink_.last, width, height);
     SpreadLight(icon);
     const double score = Readability(icon);
-    if (score > bestScore) bestScore = score, best = std::move(icon);
+    if (score > bestScore) bestScore = score, best = std::move(icon), bestFrame_ = sink_.last;
   }
   ShowOnly({});
-  return best;
+  return film ? FilmFrame(best) : best;
 }

@@ -26,9 +26,11 @@ class LayerStage {
   const char* Open(const std::filesystem::path& programFolder);
   // The mixer's library, then each layer's, in the flow file's order.
   std::vector<std::string> Libraries() const;
-  // The most readable frame of the library's layer (of the mixer: of a few layers blended
-  // through it) at the icon's size; empty when the library has no layer here.
+  // The most readable frame of the library's layer at the icon's size (the mixer's is drawn);
+  // empty when the library has no layer here.
   RgbPicture BestPicture(const std::string& library, int width, int height);
+  // The whole frame the last rendered icon was cut from.
+  const RgbPicture& BestFrame() const { return bestFrame_; }
 
  private:
   struct Sink final : ID3D8PresentSink {
@@ -45,6 +47,7 @@ class LayerStage {
   static constexpr int kSide = 512;
   std::filesystem::path folder_;
   Sink sink_;
+  RgbPicture bestFrame_;
   testsupport::HeadlessDevice headless_;
   IDirect3DDevice8* device_ = nullptr;
   IDirect3DSurface8* depth_ = nullptr;

@@ -8,7 +8,8 @@
 //   LIBGL_ALWAYS_SOFTWARE=1 build/tools/iconrender/iconrender plugins [LIBRARY ...]
 // It writes plugins/<LIBRARY>/icon.bmp for every library of the flow file (or only those named),
 // at the size its CMakeLists.txt gives (ICON <w>x<h>, else 32x32). "--sheet FILE" also writes
-// every icon enlarged four times side by side, for looking them over.
+// every icon enlarged four times side by side, and "--frames FOLDER" the whole frame each icon
+// was cut from, for looking them over.
 #include <unistd.h>
 
 #include <cmath>
@@ -80,15 +81,16 @@ std::vector<std::uint8_t> Sheet(const std::vector<IconPicture>& icons, int zoom)
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  fs::path sheetPath;
-  for (std::size_t i = 0; i + 1 < args.size(); ++i)
-    if (args[i] == "--sheet") {
-      sheetPath = args[i + 1];
+  fs::path sheetPath, framesFolder;
+  for (std::size_t i = 0; i + 1 < args.size();)
+    if (args[i] == "--sheet" || args[i] == "--frames") {
+      (args[i] == "--sheet" ? sheetPath : framesFolder) = args[i + 1];
       args.erase(args.begin() + static_cast<std::ptrdiff_t>(i), args.begin() + static_cast<std::ptrdiff_t>(i) + 2);
-      break;
+    } else {
+      ++i;
     }
   if (args.empty()) {
-    std::cerr << "usage: iconrender [--sheet FILE] PLUGINS_SOURCE_FOLDER [LIBRARY ...]\n";
+    std::cerr << "usage: iconrender [--sheet FILE] [--frames FOLDER] PLUGINS_SOURCE_FOLDER [LIBRARY ...]\n";
     return 2;
   }
   const fs::path sources = args[0];
@@ -123,6 +125,8 @@ int main(int argc, char** argv) {
       ++failed;
       continue;
     }
+    if (!framesFolder.empty() && !stage.BestFrame().pixels.empty())
+      WriteFile(framesFolder / (library + ".bmp"), EncodeBmp24(stage.BestFrame()));
     std::cout << library << "\n";
   }
   if (!sheetPath.empty() && !WriteFile(sheetPath, Sheet(made, 4))) {
