@@ -27,6 +27,7 @@
 #include "DIBImage.h"
 #include "d3dx/d3dx8.h"
 #include "dsound/capture_backend.h"
+#include "win/crt.h"
 
 namespace {
 
@@ -361,6 +362,10 @@ RgbPicture LayerStage::BestPicture(const std::string& library, int width, int he
         static_cast<CQel_PlugInCommValue*>(value)->SetData(0, look ? look->slot : 0);
   }
   ShowOnly({layer});
+  // every layer starts the same show, whichever were rendered before it
+  time_ = 1.0f;
+  engine_->SetAccentTime(0.0f);
+  win::srand(1);
   for (int i = 0; i < kWarmUpFrames; ++i) Frame();
   RgbPicture best;
   double bestScore = -1.0;
