@@ -117,6 +117,18 @@ IconPicture ToPalette(const RgbPicture& picture) {
   icon.pixels.assign(picture.pixels.size(), 0);
   if (picture.pixels.empty()) return icon;
 
+  // few enough colours: each its own entry
+  std::vector<std::uint32_t> distinct(picture.pixels);
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  if (distinct.size() <= icon.palette.size()) {
+    std::copy(distinct.begin(), distinct.end(), icon.palette.begin());
+    for (std::size_t i = 0; i < picture.pixels.size(); ++i)
+      icon.pixels[i] = static_cast<std::uint8_t>(
+          std::lower_bound(distinct.begin(), distinct.end(), picture.pixels[i]) - distinct.begin());
+    return icon;
+  }
+
   // median cut: the box with the widest channel is split at its median until there are 256
   struct Box {
     std::vector<std::size_t> members;
@@ -145,7 +157,13 @@ IconPicture ToPalette(const RgbPicture& picture) {
       return Channel(picture.pixels[a], c) < Channel(picture.pixels[b], c);
     });
     Box upper;
-    const auto half = widest->members.begin() + static_cast<std::ptrdiff_t>(widest->members.size() / 2);
+    // at the median, moved up to where the channel changes, so that no colour lies in both halves
+    auto half = widest->members.begin() + static_cast<std::ptrdiff_t>(widest->members.size() / 2);
+    const int at = Channel(picture.pixels[*half], c);
+    if (Channel(picture.pixels[widest->members.front()], c) == at)
+      while (half != widest->members.end() && Channel(picture.pixels[*half], c) == at) ++half;
+    else
+      while (half != widest->members.begin() && Channel(picture.pixels[*(half - 1)], c) == at) --half;
     upper.members.assign(half, widest->members.end());
     widest->members.erase(half, widest->members.end());
     measure(*widest);
