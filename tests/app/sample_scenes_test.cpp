@@ -1,0 +1,138 @@
+// The program folder as the build leaves it: the sample scene bank next to the sample media, and
+// a first settings file that opens it, written only where no settings file exists yet.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "DIBImage.h"
+#include "MainFrame.h"
+#include "SceneBank.h"
+#include "SceneSlot.h"
+#include "loop_script.h"
+#include "media_fixture.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = LoopScript::Clock;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+bool SeedSettings(const fs::path& folder) {
+  const std::string command = std::string("'") + VELMORA_CMAKE_COMMAND + "' -DPROGRAM_DIR='" + folder.string() +
+                              "' -P '" + VELMORA_SEED_SETTINGS + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// Distinct colours in a thumbnail: a grabbed picture has many, an empty or black one one.
+int Colours(CDIBImage* image) {
+  std::set<DWORD> colours;
+  DIBSurface* dc = image->SelectIntoDC();
+  for (int y = 0; y < 64; y += 2)
+    for (int x = 0; x < 64; x += 2) colours.insert(dc->GetColor(x, y));
+  image->DeselectFromDC();
+  return static_cast<int>(colours.size());
+}
+
+TEST(SampleSceneSettings, WrittenOnlyWhereNoSettingsFileIsYet) {
+  ProgramFolder folder;
+  ASSERT_TRUE(SeedSettings(folder.Root()));
+  const std::string real = fs::canonical(folder.Root()).string();
+  EXPECT_EQ("[SCENE]\r\nSCF_PATH=" + real + "/Sample.snf\r\n", ReadAll(folder.Ini()));
+  EXPECT_EQ(real + "/Sample.snf", folder.ReadIni("SCENE", "SCF_PATH"));
+
+  // The VJ's own settings, even ones without the key, stay as they are.
+  for (const std::string& own : {std::string("[SYSTEM]\r\nLOG=TRC\r\n"), std::string("[SCENE]\nSCF_PATH=\n"),
+                                std::string()}) {
+    std::ofstream(folder.Ini(), std::ios::binary | std::ios::trunc) << own;
+    ASSERT_TRUE(SeedSettings(folder.Root()));
+    EXPECT_EQ(own, ReadAll(folder.Ini()));
+  }
+}
+
+class SampleScenesTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    CopyBuiltMedia(folder);
+    fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "Sample.snf", folder.Root() / "Sample.snf");
+    ASSERT_TRUE(SeedSettings(folder.Root()));
+    ui.messageAnswer = IDNO;  // the default media list is not saved at close
+  }
+};
+
+TEST_F(SampleScenesTest, FirstStartHasTwelveScenesAndF1PlaysOne) {
+  int used = 0, drawn = 0, usedBeyond = 0;
+  double darkAtStart = 1.0, litAfterF1 = 0.0;
+  bool recalled = false;
+  Clock::time_point recalledAt;
+  LoopScript script(
+      {[&] {
+         if (OutputPictures() < 3) return false;
+         SceneBank* bank = g_pMainFrame->GetSceneBank();
+         for (int slot = 0; slot < 36; ++slot) {
+           if (!bank->IsUsed(slot)) continue;
+           if (slot >= 12) ++usedBeyond;
+           if (slot < 12) ++used;
+           if (CDIBImage* thumbnail = bank->GetSlot(slot).GetThumbnail(false); thumbnail && Colours(thumbnail) > 8)
+             ++drawn;
+         }
+         darkAtStart = NonBlackShare();
+         return true;
+       },
+       [&] {
+         // F1 in play mode: straight to the output, with the scene's own transition.
+         if (!recalled) {
+           recalled = g_pMainFrame->RecallScene(0, false);
+           recalledAt = Clock::now();
+           return !recalled;
+         }
+         litAfterF1 = NonBlackShare();
+         return litAfterF1 > 0.3 || Clock::now() - recalledAt > std::chrono::seconds(8);
+       }},
+      std::chrono::seconds(90));
+
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_EQ(12, used);
+  EXPECT_EQ(12, drawn) << "scenes whose thumbnail is flat";
+  EXPECT_EQ(0, usedBeyond);
+  EXPECT_LT(darkAtStart, 0.01) << "nothing is shown before a scene is recalled";
+  EXPECT_TRUE(recalled);
+  EXPECT_GT(litAfterF1, 0.3) << "F1 shows too little of the output";
+  EXPECT_TRUE(OtherMessages(ui).empty());
+  EXPECT_EQ(folder.Path() + "/Sample.snf", folder.ReadIni("SCENE", "SCF_PATH"));
+}
+
+TEST_F(SampleScenesTest, ABankThatHasGoneIsReportedAndForgotten) {
+  // A program folder moved after its first start: the key still names the old place.
+  fs::remove(folder.Root() / "Sample.snf");
+  bool empty = false;
+  LoopScript script({[&] {
+                       if (OutputPictures() < 3) return false;
+                       empty = true;
+                       for (int slot = 0; slot < 36; ++slot) empty = empty && !g_pMainFrame->GetSceneBank()->IsUsed(slot);
+                       return true;
+                     }},
+                    std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "the program did not run on";
+  EXPECT_TRUE(empty);
+  ASSERT_EQ(1u, OtherMessages(ui).size());
+  EXPECT_EQ(velmLoadString(IDS_SCENE_LOAD_FAILED).str(), OtherMessages(ui)[0]);
+  EXPECT_EQ("", folder.ReadIni("SCENE", "SCF_PATH"));
+}
+
+}  // namespace
+}  // namespace apptest
