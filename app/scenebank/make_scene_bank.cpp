@@ -143,7 +143,7 @@ void ListAll(CQelRenderEngine* engine) {
 
 // The mixer's picture effects (its "Effect/ｴﾌｪｸﾄ" list) and splits ("Effect/分割").
 constexpr float kNoEffect = 0, kAfterImage = 3, kRotatingAfterImage = 4;
-constexpr float kSplit1x1 = 0, kSplit2x2 = 1, kMirror1 = 6;
+constexpr float kSplit1x1 = 0, kSplit2x2 = 1, kSplit3x3 = 2, kMirror1 = 6, kMirror2 = 7;
 // The transitions of the scene-control pane, in its list's order.
 constexpr int kBlend = 1, kFadeOutIn = 2, kScroll = 3, kAlternate = 4, kCube = 5, kSquares = 6,
               kMosaic = 7, kFlash = 8, kBlackIn = 9;
@@ -161,7 +161,7 @@ std::vector<Setting> With(std::vector<Setting> mixer, std::vector<Setting> layer
   return mixer;
 }
 
-// The scenes of the sample bank, F1 first. Every layer here looks good in silence and without
+// The scenes of the sample bank in slot order: F1 to F12, then Shift+F1 to Shift+F12. Every layer here looks good in silence and without
 // a camera: the live-input layers are fed by the final mixer.
 const std::vector<Scene> kScenes = {
     {"tunnel dive",
@@ -243,6 +243,79 @@ const std::vector<Scene> kScenes = {
            {"LightPanel/Action/入力", 1}, {"LightPanel/Action/カメラ", 0},
            {"LightPanel/Action/ライン色", 1.0f, 0.4f, 0.8f}}),
      kBlend, 1.0f},
+
+    // The second row, Shift+F1 to Shift+F12.
+    {"wire tunnel",
+     {"GTunnel", "GWire"},
+     With(Mixer(kNoEffect, kMirror2),
+          {{"GTunnel/Action/タイプ", 0}, {"GTunnel/Action/明るさ", 0.6f}, {"GTunnel/Action/速さ", 0.7f},
+           {"GWire/Action/タイプ", 0}, {"GWire/Action/明るさ", 0.5f}, {"GWire/Action/色", 1.0f, 0.5f, 0.2f}}),
+     kBlend, 1.0f},
+    {"movie tiles",
+     {"Movie"},
+     With(Mixer(kNoEffect, kSplit3x3),
+          {{"Movie/Display/表示", 0}, {"Movie/Display/明るさ", 1.0f}, {"Movie/Display/再生速度", 0.5f}}),
+     kMosaic, 1.0f},
+    {"flash cube",
+     {"Background", "Flash"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"Background/Render/ﾀｲﾌﾟ", 1}, {"Background/Render/明るさ", 0.4f},
+           {"Background/Render/カラー", 0.3f, 0.5f, 1.0f}, {"Flash/Blend/表示", 3}, {"Flash/Blend/明るさ", 1.0f}}),
+     kCube, 1.0f},
+    {"dome and ribbons",
+     {"Landscape", "LightRibbon"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"Landscape/Action/タイプ", 1}, {"Landscape/Action/明るさ", 0.7f}, {"Landscape/Action/カメラパン1", 0.3f},
+           {"LightRibbon/Parameter/明るさ", 1.0f}, {"LightRibbon/Parameter/長さ", 0.8f}}),
+     kFadeOutIn, 2.0f},
+    {"star in the sky",
+     {"Background", "NonTexture3DModel"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"Background/Render/ﾀｲﾌﾟ", 2}, {"Background/Render/明るさ", 0.6f},
+           {"Background/Render/カラー", 0.6f, 0.8f, 1.0f}, {"NonTexture3DModel/Shape/ﾃﾞｨﾌｭｰｽﾞ", 1.0f, 0.6f, 0.2f},
+           {"NonTexture3DModel/Shape/ｱﾝﾋﾞｴﾝﾄ", 0.2f, 0.1f, 0.3f}, {"NonTexture3DModel/Shape/ｽﾍﾟｷｭﾗ", 1}}),
+     kScroll, 1.0f},
+    {"bumped model",
+     {"Dust", "Bump3DModel"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"Dust/Blend/ﾀｲﾌﾟ", 0}, {"Dust/Blend/明るさ", 0.4f}, {"Bump3DModel/Shape/回転速度", 0.6f}}),
+     kBlend, 1.0f},
+    {"spiral cubes",
+     {"GKnot", "GCube"},
+     With(Mixer(kNoEffect, kSplit2x2),
+          {{"GKnot/Action/タイプ", 2}, {"GKnot/Action/明るさ", 1.0f}, {"GCube/Action/明るさ", 1.0f},
+           {"GCube/Action/残像の色", 0.4f, 0.8f, 1.0f}}),
+     kSquares, 1.0f},
+    {"strange attractor",
+     {"Background", "Particle"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"Background/Render/ﾀｲﾌﾟ", 1}, {"Background/Render/明るさ", 0.35f},
+           {"Background/Render/カラー", 0.7f, 0.3f, 1.0f}, {"Particle/Action/タイプ", 2}, {"Particle/Action/明るさ", 1.0f}, {"Particle/Parameter/カラフル度", 1.0f}}),
+     kBlend, 2.0f},
+    {"turning textures",
+     {"Texture", "GGear"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"Texture/Render/タイプ", 1}, {"Texture/Render/明るさ", 0.6f}, {"GGear/Action/カメラ", 2},
+           {"GGear/Action/色", 0.6f, 0.9f, 1.0f}}),
+     kAlternate, 1.0f},
+    {"exploding movie",
+     {"Movie", "MovieParticle"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"Movie/Display/表示", 1}, {"Movie/Display/明るさ", 0.6f}, {"MovieParticle/Action/入力", 1},
+           {"MovieParticle/Action/タイプ", 1}, {"MovieParticle/Action/速度", 0.5f}}),
+     kFlash, 0.5f},
+    {"dancing light",
+     {"Rail", "StackRot"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"Rail/Action/カメラ", 1}, {"Rail/Action/明るさ", 0.6f}, {"Rail/Action/色", 1.0f, 0.6f, 0.3f},
+           {"StackRot/Action/タイプ", 3}, {"StackRot/Action/明るさ", 0.8f}}),
+     kBlackIn, 1.0f},
+    {"tentacle panels",
+     {"GBlob", "Panel"},
+     With(Mixer(kNoEffect, kSplit1x1),
+          {{"GBlob/Action/ﾀｲﾌﾟ", 1}, {"GBlob/Action/明るさ", 1.0f}, {"Panel/Action/入力", 1},
+           {"Panel/Action/タイプ", 0}, {"Panel/Action/明るさ", 0.6f}}),
+     kBlend, 1.0f},
 };
 
 }  // namespace
@@ -315,7 +388,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s: not stored\n", s.title);
         failed = true;
       } else {
-        std::printf("F%zu %s\n", scene + 1, s.title);
+        std::printf("%sF%zu %s\n", scene < 12 ? "" : "Shift+", scene % 12 + 1, s.title);
       }
     }
     ++next;

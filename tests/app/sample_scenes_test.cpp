@@ -70,7 +70,7 @@ class SampleScenesTest : public AppTest {
   }
 };
 
-TEST_F(SampleScenesTest, FirstStartHasTwelveScenesAndF1PlaysOne) {
+TEST_F(SampleScenesTest, FirstStartHasTwoRowsOfScenesAndF1PlaysOne) {
   int used = 0, drawn = 0, usedBeyond = 0;
   double darkAtStart = 1.0, litAfterF1 = 0.0;
   bool recalled = false;
@@ -81,8 +81,8 @@ TEST_F(SampleScenesTest, FirstStartHasTwelveScenesAndF1PlaysOne) {
          SceneBank* bank = g_pMainFrame->GetSceneBank();
          for (int slot = 0; slot < 36; ++slot) {
            if (!bank->IsUsed(slot)) continue;
-           if (slot >= 12) ++usedBeyond;
-           if (slot < 12) ++used;
+           if (slot >= 24) ++usedBeyond;
+           if (slot < 24) ++used;
            if (CDIBImage* thumbnail = bank->GetSlot(slot).GetThumbnail(false); thumbnail && Colours(thumbnail) > 8)
              ++drawn;
          }
@@ -104,8 +104,8 @@ TEST_F(SampleScenesTest, FirstStartHasTwelveScenesAndF1PlaysOne) {
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
-  EXPECT_EQ(12, used);
-  EXPECT_EQ(12, drawn) << "scenes whose thumbnail is flat";
+  EXPECT_EQ(24, used) << "F1-F12 and Shift+F1-F12";
+  EXPECT_EQ(24, drawn) << "scenes whose thumbnail is flat";
   EXPECT_EQ(0, usedBeyond);
   EXPECT_LT(darkAtStart, 0.01) << "nothing is shown before a scene is recalled";
   EXPECT_TRUE(recalled);
