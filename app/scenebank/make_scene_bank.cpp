@@ -1,7 +1,7 @@
 // Makes the program folder's sample scene bank with the program itself: the whole program starts
-// on a program folder, each scene is set up on the output (layers shown, values set, the
-// transition chosen), stored on its function key (the program grabs the thumbnail), and the bank
-// is saved as a scene file.
+// on a program folder, each scene is set up in edit mode (layers shown, values set, the
+// transition chosen), left to run in the preview, stored on its function key (the program grabs
+// the thumbnail), and the bank is saved as a scene file.
 //
 //   make_scene_bank <program folder> <scene file>   makes the bank
 //   make_scene_bank <program folder> --list         prints every layer's groups and values
@@ -45,8 +45,10 @@ struct Scene {
   std::vector<Setting> settings;
   int transition;  // the scene-control pane's list: 0 none, 1 blend, 2 fade out-in, ...
   float transitionTime;
-  int settleMs = 1500;  // how long it runs before the thumbnail is taken
 };
+
+// How long a scene runs before the store takes its thumbnail.
+constexpr std::chrono::milliseconds kSettle{1500};
 
 CQelALTShortCutBaseManager* FindOwner(CQelRenderEngine* engine, const std::string& name) {
   if (name == "engine") return engine;
@@ -382,7 +384,7 @@ int main(int argc, char** argv) {
       for (const Setting& setting : s.settings)
         if (!Apply(engine, setting)) failed = true;
       g_pMainFrame->SetTransition(s.transition, s.transitionTime);
-      waitUntil = Clock::now() + std::chrono::milliseconds(s.settleMs);
+      waitUntil = Clock::now() + kSettle;
     } else {
       g_pMainFrame->SetTransition(s.transition, s.transitionTime);
       if (!g_pMainFrame->StoreScene(static_cast<int>(scene))) {
