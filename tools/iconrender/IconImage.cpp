@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BmpFile.h"
+
 namespace {
 
 int Channel(std::uint32_t rgb, int c) { return static_cast<int>((rgb >> (16 - 8 * c)) & 0xFF); }
@@ -13,40 +15,6 @@ std::uint32_t Rgb(int r, int g, int b) {
 }
 
 int Luma(std::uint32_t rgb) { return (Channel(rgb, 0) * 299 + Channel(rgb, 1) * 587 + Channel(rgb, 2) * 114) / 1000; }
-
-void Put16(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  out.push_back(static_cast<std::uint8_t>(v));
-  out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-void Put32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-  Put16(out, v & 0xFFFF);
-  Put16(out, v >> 16);
-}
-
-// BITMAPFILEHEADER and BITMAPINFOHEADER of a bottom-up BI_RGB picture whose rows take `stride`
-// bytes, `colours` palette entries after them.
-void PutHeaders(std::vector<std::uint8_t>& out, int width, int height, int bits, std::uint32_t colours,
-                std::uint32_t stride) {
-  const std::uint32_t image = stride * static_cast<std::uint32_t>(height);
-  const std::uint32_t offBits = 14 + 40 + colours * 4;
-  out.reserve(offBits + image);
-  out.push_back('B');
-  out.push_back('M');
-  Put32(out, offBits + image);
-  Put32(out, 0);
-  Put32(out, offBits);
-  Put32(out, 40);
-  Put32(out, static_cast<std::uint32_t>(width));
-  Put32(out, static_cast<std::uint32_t>(height));  // positive: bottom-up
-  Put16(out, 1);
-  Put16(out, static_cast<std::uint32_t>(bits));
-  Put32(out, 0);  // BI_RGB
-  Put32(out, image);
-  Put32(out, 2835);
-  Put32(out, 2835);
-  Put32(out, colours);
-  Put32(out, 0);
-}
 
 }  // namespace
 
@@ -182,37 +150,11 @@ IconPicture ToPalette(const RgbPicture& picture) {
 }
 
 std::vector<std::uint8_t> EncodeBmp8(const IconPicture& pic) {
-  std::vector<std::uint8_t> out;
-  if (pic.width <= 0 || pic.height <= 0) return out;
-  const std::uint32_t stride = (static_cast<std::uint32_t>(pic.width) + 3) & ~3u;
-  PutHeaders(out, pic.width, pic.height, 8, 256, stride);
-  for (std::uint32_t rgb : pic.palette) {
-    out.push_back(static_cast<std::uint8_t>(rgb));
-    out.push_back(static_cast<std::uint8_t>(rgb >> 8));
-    out.push_back(static_cast<std::uint8_t>(rgb >> 16));
-    out.push_back(0);
-  }
-  for (int y = pic.height - 1; y >= 0; --y) {
-    const auto* row = pic.pixels.data() + static_cast<std::size_t>(y) * pic.width;
-    out.insert(out.end(), row, row + pic.width);
-    out.insert(out.end(), stride - static_cast<std::uint32_t>(pic.width), 0);
-  }
-  return out;
+  if (pic.width <= 0 || pic.height <= 0) return {};
+  return EncodeBmp8(pic.width, pic.height, pic.palette, pic.pixels.data());
 }
 
 std::vector<std::uint8_t> EncodeBmp24(const RgbPicture& pic) {
-  std::vector<std::uint8_t> out;
-  if (pic.width <= 0 || pic.height <= 0) return out;
-  const std::uint32_t stride = (static_cast<std::uint32_t>(pic.width) * 3 + 3) & ~3u;
-  PutHeaders(out, pic.width, pic.height, 24, 0, stride);
-  for (int y = pic.height - 1; y >= 0; --y) {
-    for (int x = 0; x < pic.width; ++x) {
-      const std::uint32_t rgb = pic.At(x, y);
-      out.push_back(static_cast<std::uint8_t>(rgb));
-      out.push_back(static_cast<std::uint8_t>(rgb >> 8));
-      out.push_back(static_cast<std::uint8_t>(rgb >> 16));
-    }
-    out.insert(out.end(), stride - static_cast<std::uint32_t>(pic.width) * 3, 0);
-  }
-  return out;
+  if (pic.width <= 0 || pic.height <= 0) return {};
+  return EncodeBmp24(pic.width, pic.height, pic.pixels.data());
 }

@@ -1,8 +1,11 @@
 #include "Painter.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
+
+#include "BmpFile.h"
 
 namespace mediagen {
 namespace {
@@ -29,12 +32,18 @@ double SegmentDistance(double px, double py, double ax, double ay, double bx, do
 }
 
 void Put(std::FILE* f, const void* data, std::size_t n) { std::fwrite(data, 1, n, f); }
-void PutU16(std::FILE* f, std::uint16_t v) { Put(f, &v, 2); }
 void PutU32(std::FILE* f, std::uint32_t v) { Put(f, &v, 4); }
 
 bool Finish(std::FILE* f) {
   const bool ok = std::ferror(f) == 0;
   return std::fclose(f) == 0 && ok;
+}
+
+bool WriteBytes(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  Put(f, bytes.data(), bytes.size());
+  return Finish(f);
 }
 
 }  // namespace
@@ -259,59 +268,27 @@ Picture Equalizer(int w, int h) {
 }
 
 bool WriteBmp24(const std::string& path, const Picture& p) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const std::uint32_t row = (p.width * 3 + 3) & ~3u;
-  const std::uint32_t image = row * p.height;
-  Put(f, "BM", 2);
-  PutU32(f, 54 + image); PutU32(f, 0); PutU32(f, 54);
-  PutU32(f, 40); PutU32(f, p.width); PutU32(f, p.height); PutU16(f, 1); PutU16(f, 24);
-  PutU32(f, 0); PutU32(f, image); PutU32(f, 2835); PutU32(f, 2835); PutU32(f, 0); PutU32(f, 0);
-  std::vector<std::uint8_t> line(row, 0);
-  for (int y = p.height - 1; y >= 0; --y) {
-    for (int x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.At(x, y);
-      line[x * 3] = c & 0xFF; line[x * 3 + 1] = (c >> 8) & 0xFF; line[x * 3 + 2] = (c >> 16) & 0xFF;
-    }
-    Put(f, line.data(), row);
-  }
-  return Finish(f);
+  return WriteBytes(path, EncodeBmp24(p.width, p.height, p.rgb.data()));
 }
 
 bool WriteBmp8(const std::string& path, const Picture& p) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const std::uint32_t row = (p.width + 3) & ~3u;
-  const std::uint32_t image = row * p.height;
-  const std::uint32_t offset = 54 + 256 * 4;
-  Put(f, "BM", 2);
-  PutU32(f, offset + image); PutU32(f, 0); PutU32(f, offset);
-  PutU32(f, 40); PutU32(f, p.width); PutU32(f, p.height); PutU16(f, 1); PutU16(f, 8);
-  PutU32(f, 0); PutU32(f, image); PutU32(f, 2835); PutU32(f, 2835); PutU32(f, 256); PutU32(f, 0);
   // a 6 x 7 x 6 colour cube, then greys
+  std::array<std::uint32_t, 256> palette{};
   for (int i = 0; i < 256; ++i) {
-    std::uint8_t e[4] = {0, 0, 0, 0};
-    if (i < 252) {
-      e[2] = static_cast<std::uint8_t>((i / 42) * 51);
-      e[1] = static_cast<std::uint8_t>(((i / 6) % 7) * 255 / 6);
-      e[0] = static_cast<std::uint8_t>((i % 6) * 51);
-    } else {
-      e[0] = e[1] = e[2] = static_cast<std::uint8_t>((i - 252) * 85);
-    }
-    Put(f, e, 4);
+    const std::uint32_t r = i < 252 ? (i / 42) * 51 : (i - 252) * 85;
+    const std::uint32_t g = i < 252 ? ((i / 6) % 7) * 255 / 6 : r;
+    const std::uint32_t b = i < 252 ? (i % 6) * 51 : r;
+    palette[static_cast<std::size_t>(i)] = (r << 16) | (g << 8) | b;
   }
-  std::vector<std::uint8_t> line(row, 0);
-  for (int y = p.height - 1; y >= 0; --y) {
-    for (int x = 0; x < p.width; ++x) {
-      const std::uint32_t c = p.At(x, y);
-      const int r = static_cast<int>(std::lround(R(c) / 51.0));
-      const int g = static_cast<int>(std::lround(G(c) * 6 / 255.0));
-      const int b = static_cast<int>(std::lround(B(c) / 51.0));
-      line[x] = static_cast<std::uint8_t>(r * 42 + g * 6 + b);
-    }
-    Put(f, line.data(), row);
+  std::vector<std::uint8_t> indices(p.rgb.size());
+  for (std::size_t i = 0; i < p.rgb.size(); ++i) {
+    const std::uint32_t c = p.rgb[i];
+    const int r = static_cast<int>(std::lround(R(c) / 51.0));
+    const int g = static_cast<int>(std::lround(G(c) * 6 / 255.0));
+    const int b = static_cast<int>(std::lround(B(c) / 51.0));
+    indices[i] = static_cast<std::uint8_t>(r * 42 + g * 6 + b);
   }
-  return Finish(f);
+  return WriteBytes(path, EncodeBmp8(p.width, p.height, palette, indices.data()));
 }
 
 bool WriteTga24(const std::string& path, const Picture& p) {
