@@ -9,8 +9,6 @@
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
-
-#include "QelMixerBase.h"
 #include "QelSoundCaptureManager.h"
 #include "QelTransition.h"
 #include "QelWorkFlow.h"
