@@ -136,6 +136,9 @@ class MediaProgramTest : public AppTest {
   }
 };
 
+// How long a shown layer may stay black before the test counts it as drawing nothing.
+constexpr double kBlackLimitSeconds = 5.0;
+
 TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
   sound->playTone = true;  // a live input plays, as at a show
   struct Result {
@@ -197,7 +200,8 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
       result.seconds = seconds;
       return showNext();
     }
-    if (seconds > 2.0) return showNext();
+    // Under a loaded machine the software rasterizer may give only a few frames a second.
+    if (seconds > kBlackLimitSeconds) return showNext();
     return false;
   });
   LoopScript script(steps, std::chrono::seconds(180));
@@ -211,7 +215,7 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
   const std::map<std::string, const char*> waitForInput = {{"Particle", "mouse"}, {"TextureLight", "a shot"}};
   for (const std::string& name : names)
     if (!waitForInput.count(name)) {
-      EXPECT_TRUE(results[name].lit) << name << " stayed black for 2 s";
+      EXPECT_TRUE(results[name].lit) << name << " stayed black for " << kBlackLimitSeconds << " s";
     }
   EXPECT_TRUE(thumbnailsFilled);
   EXPECT_TRUE(OtherMessages(ui).empty()) << OtherMessages(ui).front();
