@@ -15,7 +15,7 @@
 namespace enginetest {
 namespace {
 
-using velmora_support::ResidentKb;
+using velmora_support::AnonymousResidentKb;
 
 class LongShow : public EngineOnDevice {
  protected:
@@ -73,20 +73,25 @@ TEST_F(LongShow, AThousandDeviceLossesLeaveNoGlObjectOrMemoryBehind) {
     LoseAndRestore();
     frames(2);
   }
+  // Counted right after a restore: what drawing makes on demand depends on what the layers show at
+  // that moment and how far their own threads got, so the count after frames is no fixed figure.
+  LoseAndRestore();
   const UINT objects = D3D8LiveGLObjectCount(device);
-  const long residentKb = ResidentKb();
+  const long residentKb = AnonymousResidentKb();
   constexpr int kCycles = 1000;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
+    // Every fiftieth cycle draws first, so that restored objects are used as well as made, and
+    // whatever the drawing made must go with the next loss.
+    if (cycle % 50 == 49) frames(1);
     LoseAndRestore();
     if (HasFatalFailure()) return;
-    // Every fiftieth restore draws, so that restored objects are used as well as made.
-    if (cycle % 50 == 49) frames(1);
-    ASSERT_LE(D3D8LiveGLObjectCount(device), objects) << "after cycle " << cycle;
+    ASSERT_EQ(D3D8LiveGLObjectCount(device), objects) << "after cycle " << cycle;
   }
   frames(2);
+  LoseAndRestore();
   EXPECT_EQ(D3D8LiveGLObjectCount(device), objects);
   // Memory: flat within a small margin (allocator slack, the log), not a thousand restores' worth.
-  EXPECT_LT(ResidentKb() - residentKb, 8 * 1024) << layers << " layers";
+  EXPECT_LT(AnonymousResidentKb() - residentKb, 8 * 1024) << layers << " layers";
 }
 
 }  // namespace

@@ -6,13 +6,20 @@
 
 namespace velmora_support {
 
-// VmRSS in kilobytes; -1 when /proc does not say.
-inline long ResidentKb() {
+// A "Key:  N kB" line of /proc/self/status in kilobytes; -1 when /proc does not say.
+inline long StatusKb(const std::string& key) {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line))
-    if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    if (line.rfind(key + ":", 0) == 0) return std::stol(line.substr(key.size() + 1));
   return -1;
 }
+
+// VmRSS: everything resident, mapped libraries' pages included.
+inline long ResidentKb() { return StatusKb("VmRSS"); }
+
+// RssAnon: the heap and other private memory only. A leak shows here; mapped library pages that
+// the kernel drops and pages back in under memory pressure do not.
+inline long AnonymousResidentKb() { return StatusKb("RssAnon"); }
 
 }  // namespace velmora_support
