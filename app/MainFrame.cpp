@@ -677,6 +677,12 @@ void CMainFrame::OnTakeRecord() {
     StartRecording();
 }
 
+void CMainFrame::SetTakeState(BYTE state) {
+  m_byTakeState = state;
+  // Store and clear are offered only at rest.
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+}
+
 void CMainFrame::OnTakeStopOrPlay() {
   if (m_byTakeState != kTakeIdle) {
     if (g_pTakePlayerFrm)
@@ -719,6 +725,8 @@ bool CMainFrame::LoadSceneFile(const char* path) {
   if (g_pSceneSelectFrm) {
     const CString shown = m_pSceneBank->GetPath();
     g_pSceneSelectFrm->ShowFileName(shown.IsEmpty() ? nullptr : static_cast<const char*>(shown), false);
+    // Every slot may have changed: the grid shows the bank now in hand.
+    if (ok) g_pSceneSelectFrm->Refresh();
   }
   return ok;
 }

@@ -125,7 +125,8 @@ class CMainFrame : public QWidget {
 
   // ---- state
   BYTE GetTakeState() const { return m_byTakeState; }
-  void SetTakeState(BYTE state) { m_byTakeState = state; }
+  // Every change of the take state goes through here: the panes whose buttons depend on it follow.
+  void SetTakeState(BYTE state);
   int GetTransitionType() const { return m_iTransitionType; }
   float GetTransitionTime() const { return m_fTransitionTime; }
   void SetTransition(int type, float time) {

@@ -129,7 +129,7 @@ HRESULT CMainFrame::BeginMovieExport(const char* path) {
   if (g_pTakePlayerFrm) g_pTakePlayerFrm->ClearPublicSlots();
   g_pScreenView->m_fExportStep = 1.0f / static_cast<float>(fps);
   take->BeginPlayback(0.0f);
-  m_byTakeState = kTakeExporting;
+  SetTakeState(kTakeExporting);
   g_pScreenView->BeginExport(m_pExportImage.get(), sound.IsEmpty() ? nullptr : static_cast<const char*>(sound));
   return 0;
 }
@@ -177,7 +177,7 @@ void CMainFrame::EndMovieExport() {
   QMetaObject::invokeMethod(
       this,
       [this] {
-        m_byTakeState = kTakeIdle;
+        SetTakeState(kTakeIdle);
         if (m_pExportDialog) m_pExportDialog->done(IDOK);
         if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
         UpdateCommandStates();

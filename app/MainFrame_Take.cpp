@@ -137,7 +137,7 @@ void CMainFrame::StartRecording() {
   }
   const double t = GetTime();
   take->BeginRecording(t);
-  m_byTakeState = kTakeRecording;
+  SetTakeState(kTakeRecording);
   // The take starts from what the output shows.
   CMemFile* body = take->AddEngineEvent(t);
   try {
@@ -150,7 +150,7 @@ void CMainFrame::StartRecording() {
 
 void CMainFrame::StopTake() {
   if (m_byTakeState == kTakeRecording) GetTakeData()->AddEndMarker(GetTime());
-  m_byTakeState = kTakeIdle;
+  SetTakeState(kTakeIdle);
   if (m_bSoundTrackLoaded) {
     m_pSoundTrack->ChangeMediaControlState(Stopped);
     m_pSoundTrack->SetPosition(0);
@@ -172,7 +172,7 @@ void CMainFrame::PlayTake() {
     m_pSoundTrack->ChangeMediaControlState(Running);
   }
   GetTakeData()->BeginPlayback(GetTime());
-  m_byTakeState = kTakePlaying;
+  SetTakeState(kTakePlaying);
 }
 
 bool CMainFrame::LoadTakeFile(const char* path) {

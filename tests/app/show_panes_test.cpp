@@ -1,6 +1,7 @@
 // The panes the operator plays the show with, on the running program: the transition controls
 // and the apply and play-mode buttons, scenes stored, cleared and recalled through the grid,
 // and the take manager's buttons, time display, level meter and lamps.
+#include <QPaintEvent>
 #include <QTest>
 
 #include "MainFrame.h"
@@ -165,8 +166,19 @@ TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
   app.ExitInstance();
 }
 
+// What a widget was repainted with, from the paint events it got.
+struct PaintWatch : QObject {
+  QRegion painted;
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) painted += static_cast<QPaintEvent*>(event)->region();
+    return false;
+  }
+};
+
 TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
   Bytes stored;
+  PaintWatch paints;
+  const std::string sceneFile = folder.Path() + "/grid.snf";
   LoopScript script(
       {
           [&] { return OutputPictures() >= 3; },
@@ -228,10 +240,11 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             EXPECT_TRUE(Engine()->IsTransitioning());
             CSceneGridView* grid = Select()->GetGrid();
             SceneBank* bank = g_pMainFrame->GetSceneBank();
-            // While recording, store and clear are off and do nothing.
+            // While recording, store and clear are off (as soon as the recording starts) and do nothing.
+            ASSERT_TRUE(Select()->GetStoreButton()->isEnabled());
             g_pMainFrame->StartRecording();
-            Select()->Refresh();
             EXPECT_FALSE(Select()->GetStoreButton()->isEnabled());
+            EXPECT_FALSE(Select()->GetClearButton()->isEnabled());
             Select()->OnClear();
             EXPECT_TRUE(bank->IsUsed(2));
             ClickAt(grid, QPoint(43 + 50 * 3 + 10, 10));
@@ -259,6 +272,27 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             EXPECT_TRUE(Select()->GetTitle().isEmpty());
             EXPECT_EQ(-1, grid->GetSelected());
             bank->SetChanged(false);
+            g_pMainFrame->GetTakeData()->SetChanged(false);
+
+            // A scene file opened: every slot shows the opened bank, not only the one selected.
+            ClickAt(grid, QPoint(43 + 50 * 4 + 10, 10));
+            ClickButton(Select()->GetStoreButton());
+            ASSERT_TRUE(g_pMainFrame->StoreSceneFile(sceneFile.c_str()));
+            bank->ClearSlot(4);
+            ClickAt(grid, QPoint(50, 10));
+          }),
+          WaitFor(200ms),
+          Do([&] {
+            // Watched from here, once the repaints the steps above asked for are done.
+            Select()->GetGrid()->installEventFilter(&paints);
+            ASSERT_TRUE(g_pMainFrame->LoadSceneFile(sceneFile.c_str()));
+            EXPECT_TRUE(g_pMainFrame->GetSceneBank()->IsUsed(4));
+          }),
+          WaitFor(200ms),
+          Do([&] {
+            Select()->GetGrid()->removeEventFilter(&paints);
+            EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(4))) << "the opened scene's thumbnail shows";
+            EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(35)));
             g_pMainFrame->GetTakeData()->SetChanged(false);
           }),
       },
