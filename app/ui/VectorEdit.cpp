@@ -100,6 +100,9 @@ void CVectorEdit::SetValue(float x, float y, float z) {
   for (int i = 0; i < 3; ++i) {
     QDoubleSpinBox* edit = m_edits[static_cast<std::size_t>(i)];
     if (!edit) continue;
+    // A field that already holds the component keeps its text: the refresh that follows every
+    // typed character would otherwise rewrite "1." as "1.00" under the operator's fingers.
+    if (edit->value() == edit->valueFromText(edit->textFromValue(m_last[static_cast<std::size_t>(i)]))) continue;
     // Showing the vector is no edit of it.
     const QSignalBlocker quiet(edit);
     edit->setValue(m_last[static_cast<std::size_t>(i)]);

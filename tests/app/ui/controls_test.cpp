@@ -415,6 +415,29 @@ TEST_F(VectorEditTest, NotifiesOnlyWhenTheVectorDiffers) {
   EXPECT_FLOAT_EQ(edit.GetX(), 100.0f);
 }
 
+TEST_F(VectorEditTest, TypingSurvivesTheRefreshAfterEveryCharacter) {
+  Apply();
+  QWidget parent;
+  CVectorEdit edit(&parent);
+  ASSERT_TRUE(edit.Create(QRect(64, 0, 161, 26), 50020));
+  edit.SetValue(-0.9f, 0.0f, 0.0f);
+  // As in the property pane: each change is stored and the control shown the stored vector again.
+  QObject::connect(&edit, &CVectorEdit::Command, &edit, [&] { edit.SetValue(edit.GetX(), edit.GetY(), edit.GetZ()); });
+  const struct {
+    const char* typed;
+    float value;
+  } cases[] = {{"1.5", 1.5f}, {"0.35", 0.35f}, {"-0.3", -0.3f}, {"12.25", 12.25f}};
+  QDoubleSpinBox* x = edit.GetEdit(0);
+  for (const auto& c : cases) {
+    x->selectAll();
+    QTest::keyClicks(x, c.typed);
+    EXPECT_FLOAT_EQ(edit.GetX(), c.value) << c.typed;
+  }
+  // A different vector (a recalled scene, say) replaces the text, written in full.
+  edit.SetValue(2.0f, 0.0f, 0.0f);
+  EXPECT_EQ(x->text().toStdString(), "2.00");
+}
+
 using StringEditTest = SkinTest;
 
 TEST_F(StringEditTest, NotifiesChangesAndLimitsStoredBytes) {
