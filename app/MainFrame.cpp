@@ -518,11 +518,13 @@ std::string CMainFrame::AskSavePath(UINT id, const char* initial) {
   return WithExtension(velmUIServices().SaveFileName("", initial ? initial : "", kind.filter), kind.extension);
 }
 
+// Opening replaces what is in hand: when the operator asked to store it first and that did not
+// happen (the file dialog cancelled, the store failed), nothing is opened and nothing is lost.
 void CMainFrame::OnTakeOpen() {
   if (IsTakeChanged()) {
     const int answer = AskToSave(IDS_TAKE_CHANGED, kCommandCaption);
     if (answer == IDCANCEL) return;
-    if (answer == IDYES) OnTakeSave();
+    if (answer == IDYES && !OnTakeSave()) return;
   }
   const std::string path = AskOpenPath(ID_TAKE_OPEN, nullptr);
   if (path.empty()) return;
@@ -551,7 +553,7 @@ void CMainFrame::OnSceneOpen() {
   if (IsSceneBankChanged()) {
     const int answer = AskToSave(IDS_SCENE_CHANGED, kCommandCaption);
     if (answer == IDCANCEL) return;
-    if (answer == IDYES) OnSceneSaveAs();
+    if (answer == IDYES && !OnSceneSaveAs()) return;
   }
   const std::string path = AskOpenPath(ID_SCENE_OPEN, m_pSceneBank->GetPath());
   if (!path.empty()) LoadSceneFile(path.c_str());
@@ -572,7 +574,7 @@ void CMainFrame::OnMediaOpen() {
   if (IsMediaSetChanged()) {
     const int answer = AskToSave(IDS_MEDIA_CHANGED, kCommandCaption);
     if (answer == IDCANCEL) return;
-    if (answer == IDYES) OnMediaSaveAs();
+    if (answer == IDYES && !OnMediaSaveAs()) return;
   }
   if (!velmConfirm("LOAD_MEDIA", IDS_MEDIA_LOAD_CONFIRM, false)) return;
   const std::string path = AskOpenPath(ID_MEDIA_OPEN, nullptr);

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "DIBImage.h"
+#include "MediaManager.h"
 #include "MainFrame.h"
 #include "QelMixerBase.h"
 #include "QelParameter.h"
@@ -206,6 +207,44 @@ TEST_F(MainFrameTest, ClosingAsksForEachChangeAndStaysOpenWhenAStoreFailsOrIsCan
   }
   // The application object still owns the first frame's pointer.
   g_pMainFrame = frame;
+}
+
+TEST_F(MainFrameTest, OpeningOverAChangeOpensNothingWhenTheAskedForStoreDidNotHappen) {
+  velmScreenView view;  // for the media set only
+  MediaManager* media = view.GetMediaManager();
+  media->DefaultScan(folder.Path().c_str());
+  struct Case {
+    const char* name;
+    UINT command;
+    int answer;
+    bool opens;  // the open dialog comes up
+  };
+  const Case cases[] = {
+      {"take, store cancelled", ID_TAKE_OPEN, IDYES, false},
+      {"take, not stored", ID_TAKE_OPEN, IDNO, true},
+      {"scene bank, store cancelled", ID_SCENE_OPEN, IDYES, false},
+      {"scene bank, not stored", ID_SCENE_OPEN, IDNO, true},
+      {"media set, store cancelled", ID_MEDIA_OPEN, IDYES, false},
+      {"media set, not stored", ID_MEDIA_OPEN, IDNO, true},
+  };
+  ui.savePath.clear();  // every save dialog is cancelled
+  ui.fileAnswer.clear();
+  ui.confirmAnswer = true;
+  for (const Case& c : cases) {
+    frame->GetTakeData()->SetChanged(c.command == ID_TAKE_OPEN);
+    frame->GetTakeData()->SetPath("");
+    frame->GetSceneBank()->SetChanged(c.command == ID_SCENE_OPEN);
+    media->SetModified(c.command == ID_MEDIA_OPEN);
+    ui.messageAnswer = c.answer;
+    ui.fileRequests.clear();
+    frame->OnCommand(c.command);
+    EXPECT_EQ(c.opens, !ui.fileRequests.empty()) << c.name;
+    EXPECT_TRUE(frame->GetTakeData()->IsChanged() || frame->GetSceneBank()->IsChanged() || media->IsModified())
+        << c.name << ": what was not stored still counts as changed";
+  }
+  frame->GetTakeData()->SetChanged(false);
+  frame->GetSceneBank()->SetChanged(false);
+  media->SetModified(false);
 }
 
 TEST_F(MainFrameTest, DoubleClickOnTheCloseBandClosesOnlyWhileNoTakeRuns) {
