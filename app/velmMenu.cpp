@@ -1,8 +1,10 @@
 #include "velmMenu.h"
 
+#include <QFontMetrics>
 #include <QMenuBar>
 #include <QPaintEvent>
 #include <QPainter>
+#include <algorithm>
 
 namespace {
 
@@ -19,9 +21,26 @@ constexpr const char* kMenuBarStyle =
     "QMenuBar::item:selected { background: #3c4660; }"
     "QMenuBar::item:pressed { background: #4a5878; }";
 
+// The title's room at each end of the band.
+constexpr int kTitleMargin = 4;
+
+QFont TitleFont(const QWidget* menu) {
+  QFont font = menu->font();
+  font.setBold(true);
+  return font;
+}
+
 }  // namespace
 
 velmMenu::velmMenu(const QString& title, QWidget* parent) : QMenu(title, parent) { setStyleSheet(kMenuStyle); }
+
+QSize velmMenu::sizeHint() const {
+  QSize size = QMenu::sizeHint();
+  const int title = QFontMetrics(TitleFont(this)).horizontalAdvance(QString::fromLatin1(kTitle));
+  // the band runs inside the one-pixel frame
+  size.setHeight(std::max(size.height(), title + 2 * kTitleMargin + 2));
+  return size;
+}
 
 void velmMenu::paintEvent(QPaintEvent* event) {
   QMenu::paintEvent(event);
@@ -32,13 +51,11 @@ void velmMenu::paintEvent(QPaintEvent* event) {
   gradient.setColorAt(1.0, QColor(70, 90, 150));
   painter.fillRect(band, gradient);
   painter.setPen(QColor(230, 232, 240));
-  QFont font = painter.font();
-  font.setBold(true);
-  painter.setFont(font);
+  painter.setFont(TitleFont(this));
   // The title reads upwards from the bottom of the band.
   painter.translate(band.left(), band.bottom());
   painter.rotate(-90);
-  painter.drawText(QRect(4, 0, band.height() - 8, band.width()), Qt::AlignLeft | Qt::AlignVCenter, kTitle);
+  painter.drawText(QRect(kTitleMargin, 0, band.height() - 2 * kTitleMargin, band.width()), Qt::AlignLeft | Qt::AlignVCenter, kTitle);
 }
 
 void velmStyleMenuBar(QMenuBar* bar) { bar->setStyleSheet(kMenuBarStyle); }

@@ -14,6 +14,9 @@ class velmMenu : public QMenu {
 
   velmMenu(const QString& title, QWidget* parent);
 
+  // Never shorter than the band's title needs, so a menu of one item still shows all of it.
+  QSize sizeHint() const override;
+
  protected:
   void paintEvent(QPaintEvent* event) override;
 };
