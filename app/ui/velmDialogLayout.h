@@ -53,7 +53,9 @@ class velmWrapButton : public Button {
     // beside the first line of the text
     indicator.rect.moveTop(std::max(0, (this->fontMetrics().height() - indicator.rect.height()) / 2));
     painter.drawPrimitive(radio ? QStyle::PE_IndicatorRadioButton : QStyle::PE_IndicatorCheckBox, indicator);
-    const QRect text = this->rect().adjusted(indicator.rect.right() + 5, 0, 0, 0);
+    // The text starts 3 pixels past the indicator, the room the dialogs were laid out with: a
+    // wider gap breaks their tightest one-line texts before the last character.
+    const QRect text = this->rect().adjusted(indicator.rect.right() + 1 + 3, 0, 0, 0);
     painter.drawItemText(text, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, option.palette, this->isEnabled(),
                          this->text(), QPalette::WindowText);
   }

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -74,6 +75,28 @@ TEST_F(DialogTest, TakeInfoSetsTheSceneAndMediaBits) {
   Click(&cancelled, IDCANCEL);
   EXPECT_EQ(QDialog::Rejected, cancelled.result());
   EXPECT_EQ(0, cancelled.m_byFlags);
+}
+
+// Ink below the first line of a control's text: a text that wrapped.
+bool InkBelowFirstLine(QWidget* control) {
+  const QImage image = control->grab().toImage();
+  for (int y = control->fontMetrics().height() + 1; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x)
+      if (qGray(image.pixel(x, y)) < 128) return true;
+  return false;
+}
+
+TEST_F(DialogTest, TakeInfoCheckBoxTextsStayOnOneLine) {
+  CTakeInfoDlg dialog;
+  dialog.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+  for (int id : {1019, 1020}) {
+    auto* box = velmGetDlgItem<QCheckBox>(&dialog, id);
+    ASSERT_NE(nullptr, box);
+    EXPECT_GT(box->height(), 2 * box->fontMetrics().height()) << "room for a second line, so a wrap would show";
+    EXPECT_FALSE(InkBelowFirstLine(box)) << id << " wraps: " << box->text().toStdString();
+    EXPECT_TRUE(dialog.rect().contains(box->geometry())) << id;
+  }
 }
 
 TEST_F(DialogTest, TakeInfoCommandSetsBitsZeroAndOneAndKeepsTheSoundBits) {
