@@ -1,31 +1,26 @@
 #include "ExportProgressDlg.h"
 
-#include <QGridLayout>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 
 #include "QelRenderEngine.h"
+#include "velmDialogLayout.h"
 #include "velmScreenView.h"
+#include "velmUIServices.h"
 
 CExportProgressDlg::CExportProgressDlg(QWidget* parent) : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8("ﾑｰﾋﾞｰ出力"));
+  velmSetupDialog(this, "ﾑｰﾋﾞｰ出力", 206, 61);
   setModal(true);
-  auto* layout = new QGridLayout(this);
-  layout->addWidget(new QLabel(QString::fromUtf8("出力ファイル"), this), 0, 0);
-  m_pFileName = new QLabel(this);
-  m_pFileName->setObjectName("file");
-  layout->addWidget(m_pFileName, 0, 1, 1, 2);
-  m_pProgress = new QProgressBar(this);
+  velmCreateLabel(this, "出力ファイル", 7, 7, 44, 8);
+  m_pFileName = velmCreateControl<QLabel>(this, IDC_FILE, 54, 7, 145, 8);
+  m_pProgress = velmCreateControl<QProgressBar>(this, IDC_PROGRESS, 7, 20, 192, 12);
   m_pProgress->setTextVisible(false);
-  layout->addWidget(m_pProgress, 1, 0, 1, 3);
-  auto* cancel = new QPushButton(QString::fromUtf8("ｷｬﾝｾﾙ"), this);
-  cancel->setObjectName("cancel");
-  layout->addWidget(cancel, 2, 2);
+  QPushButton* cancel = velmCreateButton(this, IDCANCEL, "ｷｬﾝｾﾙ", 149, 40, 50, 14);
   connect(cancel, &QPushButton::clicked, this, [this] { OnCancel(); });
   m_timer.setInterval(1);
   connect(&m_timer, &QTimer::timeout, this, [this] { OnTimer(); });
-  resize(412, 122);
 }
 
 void CExportProgressDlg::showEvent(QShowEvent* event) {
@@ -35,7 +30,10 @@ void CExportProgressDlg::showEvent(QShowEvent* event) {
 
 void CExportProgressDlg::OnInitDialog() {
   m_bInitialized = true;
-  m_pFileName->setText(QString::fromUtf8(static_cast<const char*>(m_strFileName)));
+  // A long path keeps its folder's start and the file name; the whole path is in the tooltip.
+  const QString path = QString::fromUtf8(static_cast<const char*>(m_strFileName));
+  m_pFileName->setText(QFontMetrics(m_pFileName->font()).elidedText(path, Qt::ElideMiddle, m_pFileName->width()));
+  m_pFileName->setToolTip(path);
   // The bar's range must stay within what a 16-bit control holds.
   m_iShift = 0;
   while ((m_iTakeLength >> m_iShift) > 32000) ++m_iShift;

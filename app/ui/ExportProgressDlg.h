@@ -14,6 +14,8 @@ class QProgressBar;
 
 class CExportProgressDlg : public QDialog {
  public:
+  enum { IDD = 103, IDC_PROGRESS = 1005, IDC_FILE = 1006 };
+
   explicit CExportProgressDlg(QWidget* parent = nullptr);
 
   void SetFileName(const char* path) { m_strFileName = path; }

@@ -23,6 +23,7 @@
 #include "readable_texts.h"
 #include "ui/AboutDlg.h"
 #include "ui/ConfirmDlg.h"
+#include "ui/ExportProgressDlg.h"
 #include "ui/FolderPicker.h"
 #include "ui/ScreenSizeDlg.h"
 #include "ui/SoundTrackDlg.h"
@@ -109,6 +110,46 @@ TEST_F(DialogTest, TakeInfoCommandSetsBitsZeroAndOneAndKeepsTheSoundBits) {
   BYTE flags = 1 | 8;
   EXPECT_TRUE(velmRunTakeInfoDialog(nullptr, flags));
   EXPECT_EQ(2 | 8, flags);
+}
+
+// ---- export progress
+
+TEST_F(DialogTest, ExportProgressKeepsItsSizeWhateverThePath) {
+  const QString shortPath = QStringLiteral("/show/take.avi");
+  const QString longAscii = QStringLiteral("/home/show/") + QStringLiteral("a rather long folder name/").repeated(20) + "movie.avi";
+  const QString longJapanese = QString::fromUtf8("/home/show/") + QString::fromUtf8("ﾑｰﾋﾞｰ出力の保存先/").repeated(30) + "take.avi";
+  const QSize size = velmDialogRect(0, 0, 206, 61).size();
+  for (const QString& path : {shortPath, longAscii, longJapanese}) {
+    CExportProgressDlg dialog;
+    dialog.SetFileName(path.toUtf8().constData());
+    dialog.SetTakeLength(60000);  // ten minutes: the bar's range is halved
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog));
+    EXPECT_EQ(QString::fromUtf8("ﾑｰﾋﾞｰ出力"), dialog.windowTitle());
+    EXPECT_EQ(size, dialog.size()) << path.size();
+    for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+      EXPECT_TRUE(dialog.rect().contains(child->geometry())) << child->metaObject()->className();
+    auto* file = velmGetDlgItem<QLabel>(&dialog, 1006);
+    ASSERT_NE(nullptr, file);
+    EXPECT_EQ(path, file->toolTip());
+    EXPECT_LE(file->fontMetrics().horizontalAdvance(file->text()), file->width());
+    if (path == shortPath) {
+      EXPECT_EQ(path, file->text());
+    } else {
+      // both ends stay readable: where it goes and what it is called
+      EXPECT_NE(path, file->text());
+      EXPECT_TRUE(file->text().startsWith("/home/show/")) << file->text().toStdString();
+      EXPECT_TRUE(file->text().endsWith(path.mid(path.lastIndexOf('/')))) << file->text().toStdString();
+    }
+    auto* cancel = velmGetDlgItem<QPushButton>(&dialog, IDCANCEL);
+    ASSERT_NE(nullptr, cancel);
+    EXPECT_EQ(QString::fromUtf8("ｷｬﾝｾﾙ"), cancel->text());
+    EXPECT_EQ(velmDialogRect(0, 0, 50, 14).size(), cancel->size()) << "the button keeps its own size";
+    EXPECT_EQ(30000, dialog.GetProgressBar()->maximum());
+    EXPECT_EQ(1, dialog.GetShift());
+    cancel->click();
+    EXPECT_EQ(QDialog::Rejected, dialog.result());
+  }
 }
 
 // ---- screen size
