@@ -5,6 +5,8 @@
 #include <QKeySequence>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPixmap>
 #include <QThread>
 #include <algorithm>
 #include <cctype>
@@ -109,18 +111,18 @@ bool CMainFrame::OpenQmxFile(const std::string& path) {
 
 void CMainFrame::OnFileOpen() {
   const std::string path =
-      QmxUIServices().OpenFileName("開く", "DXF 形式（*.dxf) (*.dxf);;X 形式 (*.x)");
+      QmxUIServices().OpenFileName("開く", "DXF 形式（*.dxf) (*.dxf);;X 形式 (*.x) (*.x)", "x");
   if (!path.empty()) OpenDxfOrX(path);
 }
 
 void CMainFrame::OnOpenQmx() {
-  const std::string path = QmxUIServices().OpenFileName("Qmx形式を開く", "Qmx 形式 (*.qmx)");
+  const std::string path = QmxUIServices().OpenFileName("Qmx形式を開く", "Qmx 形式 (*.qmx) (*.qmx)", "qmx");
   if (!path.empty()) OpenQmxFile(path);
 }
 
 void CMainFrame::OnSaveQmx() {
   if (!m_pView->m_pPreview->HasModel()) return;
-  const std::string path = QmxUIServices().SaveFileName("Qmx形式で保存", "Qmx (*.qmx);;All Files (*)", "qmx");
+  const std::string path = QmxUIServices().SaveFileName("Qmx形式で保存", "Qmx (*.qmx) (*.qmx);;All Files (*.*) (*)", "qmx");
   if (path.empty()) return;
   // A failed write must not pass silently: the operator would think the model is kept.
   if (!m_pView->SaveQmx(path.c_str()))
@@ -131,8 +133,25 @@ bool CMainFrame::OpenFile(const std::string& path) {
   return LowerExtension(path) == "qmx" ? OpenQmxFile(path) : OpenDxfOrX(path);
 }
 
+// The converter's mark: a white wire cube on a blue square.
+QPixmap CMainFrame::ProgramIcon() {
+  QPixmap icon(32, 32);
+  icon.fill(QColor(24, 48, 120));
+  QPainter painter(&icon);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(Qt::white, 2));
+  painter.drawRect(6, 11, 15, 15);
+  painter.drawRect(11, 6, 15, 15);
+  for (const QPoint corner : {QPoint(6, 11), QPoint(21, 11), QPoint(6, 26), QPoint(21, 26)})
+    painter.drawLine(corner, corner + QPoint(5, -5));
+  return icon;
+}
+
 void CMainFrame::OnAppAbout() {
-  QMessageBox::about(this, "Qmxｺﾝﾊﾞｰﾀのﾊﾞｰｼﾞｮﾝ情報", "Qmxｺﾝﾊﾞｰﾀ Version 1.0\nDXF / X → Qmx");
+  QMessageBox box(QMessageBox::NoIcon, "Qmxｺﾝﾊﾞｰﾀのﾊﾞｰｼﾞｮﾝ情報", "Qmxｺﾝﾊﾞｰﾀ Version 1.0\nDXF / X → Qmx",
+                  QMessageBox::Ok, this);
+  box.setIconPixmap(ProgramIcon());
+  box.exec();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

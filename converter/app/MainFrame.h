@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPixmap>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ class CMainFrame : public QMainWindow {
   void OnSaveQmx();     // 32772
   void OnOpenQmx();     // 32771
   void OnAppAbout();    // 57664
+  // The mark the about box shows.
+  static QPixmap ProgramIcon();
   // Opens a file by its extension (.dxf, .x or .qmx); true when a model was loaded.
   bool OpenFile(const std::string& path);
   // One frame of the preview while it exists; the idle loop calls this.

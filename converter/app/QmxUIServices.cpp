@@ -16,17 +16,21 @@ class QtUIServices final : public IQmxUIServices {
     box.exec();
     return IDOK;
   }
-  std::string OpenFileName(const std::string& title, const std::string& filter) override {
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), QString::fromStdString(title), QString(),
-                                        QString::fromStdString(filter))
-        .toStdString();
+  std::string OpenFileName(const std::string& title, const std::string& filter,
+                           const std::string& defaultSuffix) override {
+    return Choose(title, filter, defaultSuffix, QFileDialog::AcceptOpen);
   }
   std::string SaveFileName(const std::string& title, const std::string& filter,
                            const std::string& defaultSuffix) override {
+    return Choose(title, filter, defaultSuffix, QFileDialog::AcceptSave);
+  }
+
+ private:
+  static std::string Choose(const std::string& title, const std::string& filter, const std::string& defaultSuffix,
+                            QFileDialog::AcceptMode mode) {
     QFileDialog dialog(QApplication::activeWindow(), QString::fromStdString(title), QString(),
                        QString::fromStdString(filter));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
+    ConfigureFileDialog(dialog, mode, defaultSuffix);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     return dialog.selectedFiles().front().toStdString();
   }
@@ -35,6 +39,14 @@ class QtUIServices final : public IQmxUIServices {
 IQmxUIServices* g_services = nullptr;
 
 }  // namespace
+
+void ConfigureFileDialog(QFileDialog& dialog, QFileDialog::AcceptMode mode, const std::string& defaultSuffix) {
+  dialog.setAcceptMode(mode);
+  dialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+  dialog.setDefaultSuffix(QString::fromStdString(defaultSuffix));
+  // The labels carry their own patterns ("DXF 形式（*.dxf)"): the kit must not add them again.
+  dialog.setOption(QFileDialog::HideNameFilterDetails);
+}
 
 IQmxUIServices& QmxUIServices() {
   static QtUIServices qt;

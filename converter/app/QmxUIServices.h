@@ -2,6 +2,7 @@
 // choosers. The program uses the Qt dialogs behind it; tests put a script in its place.
 #pragma once
 
+#include <QFileDialog>
 #include <string>
 
 #include "win/types.h"
@@ -18,11 +19,16 @@ class IQmxUIServices {
   virtual ~IQmxUIServices() = default;
   // Returns IDOK.
   virtual int MessageBox(const std::string& text, const std::string& caption, UINT style) = 0;
-  // The chosen path, or empty when the user cancelled. filter is a Qt name filter.
-  virtual std::string OpenFileName(const std::string& title, const std::string& filter) = 0;
+  // The chosen path, or empty when the user cancelled. filter is a Qt name filter whose labels
+  // are shown as they stand; a name typed without an extension gets defaultSuffix.
+  virtual std::string OpenFileName(const std::string& title, const std::string& filter,
+                                   const std::string& defaultSuffix) = 0;
   virtual std::string SaveFileName(const std::string& title, const std::string& filter,
                                    const std::string& defaultSuffix) = 0;
 };
+
+// How the Qt file dialogs are set up: open or save, the default suffix, labels as they stand.
+void ConfigureFileDialog(QFileDialog& dialog, QFileDialog::AcceptMode mode, const std::string& defaultSuffix);
 
 // The services in use (the Qt dialogs unless a test has set its own).
 IQmxUIServices& QmxUIServices();

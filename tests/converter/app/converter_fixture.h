@@ -37,16 +37,18 @@ class ScriptUI : public IQmxUIServices {
     captions.push_back(caption);
     return IDOK;
   }
-  std::string OpenFileName(const std::string&, const std::string& filter) override {
+  std::string OpenFileName(const std::string&, const std::string& filter, const std::string& suffix) override {
     filters.push_back(filter);
+    suffixes.push_back(suffix);
     return Next(openAnswers);
   }
-  std::string SaveFileName(const std::string&, const std::string& filter, const std::string&) override {
+  std::string SaveFileName(const std::string&, const std::string& filter, const std::string& suffix) override {
     filters.push_back(filter);
+    suffixes.push_back(suffix);
     return Next(saveAnswers);
   }
   std::deque<std::string> openAnswers, saveAnswers;
-  std::vector<std::string> messages, captions, filters;
+  std::vector<std::string> messages, captions, filters, suffixes;
 
  private:
   static std::string Next(std::deque<std::string>& answers) {

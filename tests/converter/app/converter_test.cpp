@@ -5,6 +5,10 @@
 #include <fstream>
 #include <iterator>
 
+#include <QApplication>
+#include <QComboBox>
+#include <QTimer>
+#include <QFileDialog>
 #include <QPushButton>
 
 #include "DX8w52PrimObj_Mesh.h"
@@ -206,6 +210,51 @@ TEST_F(ConverterTest, RefusedFilesLeaveNoModel) {
   ui.filters.clear();
   frame->OnSaveQmx();
   EXPECT_TRUE(ui.filters.empty());
+}
+
+TEST_F(ConverterTest, FileDialogsShowTheirLabelsAsTheyStandAndAddTheDefaultExtension) {
+  ASSERT_TRUE(OpenModel(Write("cube.dxf", CubeDxf(-1.0f, 1.0f))));
+  Write("model.x", "");
+  Write("model.qmx", "");
+  ui.filters.clear();
+  ui.suffixes.clear();
+  frame->OnFileOpen();
+  frame->OnOpenQmx();
+  frame->OnSaveQmx();
+  ASSERT_EQ(ui.filters.size(), 3u);
+  struct Case {
+    QFileDialog::AcceptMode mode;
+    QStringList labels;
+    std::string suffix;
+  };
+  const Case cases[] = {
+      {QFileDialog::AcceptOpen, {"DXF 形式（*.dxf)", "X 形式 (*.x)"}, "x"},
+      {QFileDialog::AcceptOpen, {"Qmx 形式 (*.qmx)"}, "qmx"},
+      {QFileDialog::AcceptSave, {"Qmx (*.qmx)", "All Files (*.*)"}, "qmx"},
+  };
+  for (std::size_t i = 0; i < 3; ++i) {
+    SCOPED_TRACE(ui.filters[i]);
+    EXPECT_EQ(ui.suffixes[i], cases[i].suffix);
+    QFileDialog dialog(nullptr, "", QString::fromStdString(dir.string()), QString::fromStdString(ui.filters[i]));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    ConfigureFileDialog(dialog, cases[i].mode, ui.suffixes[i]);
+    auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
+    ASSERT_NE(types, nullptr);
+    QStringList shown;
+    for (int item = 0; item < types->count(); ++item) shown << types->itemText(item);
+    EXPECT_EQ(shown, cases[i].labels);
+    if (cases[i].mode != QFileDialog::AcceptOpen) continue;
+    // A name typed without its extension opens the file with the default one. (Were it not
+    // found, the dialog would say so in a box of its own: closed here so that the test ends.)
+    QTimer::singleShot(2000, [] {
+      if (QWidget* box = QApplication::activeModalWidget()) box->close();
+    });
+    dialog.selectFile("model");
+    QMetaObject::invokeMethod(&dialog, "accept", Qt::DirectConnection);
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    ASSERT_EQ(dialog.selectedFiles().size(), 1);
+    EXPECT_EQ(dialog.selectedFiles().front().toStdString(), (dir / ("model." + cases[i].suffix)).string());
+  }
 }
 
 TEST_F(ConverterTest, DeviceResetDropsTheModelAndTheCameraDistance) {
