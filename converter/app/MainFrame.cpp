@@ -193,6 +193,31 @@ void CMainFrame::SaveRecentFileList() const {
   }
 }
 
+QString CMainFrame::RecentMenuText(int index, const std::string& path) {
+  // Long paths are shortened as the recent-file list always did, to 30 characters where it can:
+  // the first folder, "...", and as many of the last folders as fit before the file name.
+  constexpr int kMaxLength = 30;
+  QString shown = QString::fromStdString(path);
+  if (shown.size() > kMaxLength) {
+    const QStringList parts = shown.split('/', Qt::SkipEmptyParts);
+    const QString root = path.rfind('/', 0) == 0 ? "/" : "";
+    QString tail = parts.isEmpty() ? shown : parts.back();
+    if (parts.size() > 1) {
+      const QString head = root + parts.front() + "/...";
+      for (qsizetype i = parts.size() - 2; i > 0; --i) {
+        const QString longer = parts[i] + "/" + tail;
+        if (head.size() + 1 + longer.size() > kMaxLength) break;
+        tail = longer;
+      }
+      if (head.size() + 1 + tail.size() <= kMaxLength) tail = head + "/" + tail;
+    }
+    shown = tail;
+  }
+  // An "&" in a name is a character, not the menu's accelerator mark.
+  shown.replace("&", "&&");
+  return QString("&%1 %2").arg(index + 1).arg(shown);
+}
+
 void CMainFrame::RebuildRecentMenu() {
   for (QAction* action : m_RecentActions) {
     m_pFileMenu->removeAction(action);
@@ -201,7 +226,7 @@ void CMainFrame::RebuildRecentMenu() {
   m_RecentActions.clear();
   for (std::size_t i = 0; i < m_RecentFiles.size(); ++i) {
     const std::string path = m_RecentFiles[i];
-    auto* action = new QAction(QString("&%1 %2").arg(i + 1).arg(QString::fromStdString(path)), m_pFileMenu);
+    auto* action = new QAction(RecentMenuText(static_cast<int>(i), path), m_pFileMenu);
     m_pFileMenu->insertAction(m_pRecentSeparator, action);
     connect(action, &QAction::triggered, this, [this, path] { OpenFile(path); });
     m_RecentActions.push_back(action);

@@ -30,6 +30,8 @@ class CMainFrame : public QMainWindow {
   void OnAppAbout();    // 57664
   // The mark the about box shows.
   static QPixmap ProgramIcon();
+  // The recent-file menu item for a path: numbered, shortened, "&" kept as a character.
+  static QString RecentMenuText(int index, const std::string& path);
   // Opens a file by its extension (.dxf, .x or .qmx); true when a model was loaded.
   bool OpenFile(const std::string& path);
   // One frame of the preview while it exists; the idle loop calls this.

@@ -352,5 +352,20 @@ TEST_F(ConverterTest, RecentFileListKeepsFourNewestFirstInTheIni) {
   EXPECT_EQ(ui.messages.size(), 1u);
 }
 
+TEST(RecentMenuText, LongPathsAreShortenedAroundTheFileName) {
+  const struct {
+    const char* path;
+    const char* shown;
+  } cases[] = {
+      {"/models/star.dxf", "&1 /models/star.dxf"},
+      {"/home/vj/shows/tonight/models/star.dxf", "&1 /home/.../models/star.dxf"},
+      {"/home/vj/a_very_long_folder_name_indeed/star.dxf", "&1 /home/.../star.dxf"},
+      {"/home/vj/a_file_name_longer_than_thirty_characters.dxf", "&1 a_file_name_longer_than_thirty_characters.dxf"},
+      {"/shows/R&B/star.dxf", "&1 /shows/R&&B/star.dxf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(CMainFrame::RecentMenuText(0, c.path).toStdString(), c.shown) << c.path;
+  EXPECT_EQ(CMainFrame::RecentMenuText(3, "/m.x").toStdString(), "&4 /m.x");
+}
+
 }  // namespace
 }  // namespace convertertest
