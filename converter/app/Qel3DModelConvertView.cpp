@@ -35,13 +35,17 @@ CQel3DModelConvertView::CQel3DModelConvertView(QWidget* parent) : QWidget(parent
   m_pPreview->setFixedSize(Du(184), Du(158));
   layout->addWidget(m_pPreview);
 
+  // The preview runs edge to edge; the controls below keep off the window's edges.
+  constexpr int kSide = 6;
   auto* scaleRow = new QHBoxLayout;
+  scaleRow->setContentsMargins(kSide, 0, kSide, 0);
   scaleRow->addWidget(new QLabel("ｽｹｰﾙ", this));
   m_pScale = MakeSlider(100, 0, this);
   m_pScale->setObjectName("1001");
   scaleRow->addWidget(m_pScale);
   layout->addLayout(scaleRow);
   auto* baseRow = new QHBoxLayout;
+  baseRow->setContentsMargins(kSide, 0, kSide, 0);
   baseRow->addWidget(new QLabel("ｽｹｰﾙ基準", this));
   m_pScaleBase = MakeSlider(10000, 1000, this);
   m_pScaleBase->setObjectName("1004");
@@ -49,6 +53,7 @@ CQel3DModelConvertView::CQel3DModelConvertView(QWidget* parent) : QWidget(parent
   layout->addLayout(baseRow);
 
   auto* bottom = new QHBoxLayout;
+  bottom->setContentsMargins(kSide, 0, kSide, 0);
   m_pDxfOptions = new QGroupBox("DXFｵﾌﾟｼｮﾝ", this);
   auto* options = new QVBoxLayout(m_pDxfOptions);
   m_pReverse = new QCheckBox("ﾘﾊﾞｰｽ", m_pDxfOptions);
