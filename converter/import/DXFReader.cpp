@@ -143,6 +143,10 @@ bool CDXFReader::ReadFaces() {
       const int axis = code / 10, corner = code % 10;
       if (code < 10 || axis > 3 || corner > 3) continue;
       const float f = Coordinate(value);
+      // "nan", "inf" or a number past a float's range would spread through the centring into
+      // every vertex of the model: such a file is refused, not converted into a broken model.
+      // The fourth corner is never used, so it is not looked at.
+      if (corner < 3 && !std::isfinite(f)) return false;
       Vertex& c = m_Corner[corner];
       (axis == 1 ? c.x : axis == 2 ? c.y : c.z) = f;
     }

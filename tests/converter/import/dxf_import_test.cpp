@@ -37,6 +37,10 @@ std::vector<Accepted> AcceptedFiles() {
   std::string noFinalNewline = Model({Face({A, B, C})});
   noFinalNewline.pop_back();
   cases.push_back({"the last line may lack its end of line", noFinalNewline, {A, B, C}, {0, 1, 2}});
+  cases.push_back({"the unused fourth corner may hold anything",
+                   Dxf(Concat({kHead, {{"0", "3DFACE"}, {"11", "1"}, {"12", "2"}, {"13", "nan"}}, kTail})),
+                   {{0, 0, 0}, {1, 0, 0}, {2, 0, 0}},
+                   {0, 1, 2}});
   cases.push_back({"values read as atof reads them: a number then anything, or nothing as 0",
                    Dxf(Concat({kHead,
                                {{"0", "3DFACE"}, {"10", "2.5mm"}, {"20", "abc"}, {"30", " 3"}, {"11", "1"},
@@ -90,6 +94,10 @@ TEST_F(ImportTest, DxfOutsideTheSubsetIsRefused) {
       {"a line without end", "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n1\n" + std::string(100000, 'x') + "\n" + face +
                                  "0\nENDSEC\n0\nEOF\n"},
       {"binary bytes", std::string("\x00\x01\xff\n\x00", 5)},
+      {"a coordinate that is no number (nan)",
+       Dxf(Concat({kHead, {{"0", "3DFACE"}, {"10", "nan"}, {"20", "0"}, {"30", "0"}, {"11", "1"}, {"12", "2"}}, kTail}))},
+      {"an infinite coordinate", Dxf(Concat({kHead, {{"0", "3DFACE"}, {"21", "-inf"}, {"12", "2"}}, kTail}))},
+      {"a coordinate past a float's range", Dxf(Concat({kHead, {{"0", "3DFACE"}, {"32", "1e39"}}, kTail}))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
