@@ -500,12 +500,14 @@ void CMainFrame::OnCommand(UINT id) {
   }
 }
 
-int CMainFrame::AskToSave(UINT textId, const char* caption) {
+bool CMainFrame::StoredOrLetGo(bool changed, UINT textId, const char* caption, bool (CMainFrame::*store)()) {
+  if (!changed) return true;
   BeginModalState();
   const int answer = velmUIServices().MessageBox(velmLoadString(textId).str(), caption,
                                                  MB_SYSTEMMODAL | MB_ICONQUESTION | MB_YESNOCANCEL);
   EndModalState();
-  return answer;
+  if (answer == IDCANCEL) return false;
+  return answer != IDYES || (this->*store)();
 }
 
 std::string CMainFrame::AskOpenPath(UINT id, const char* initial) {
@@ -518,14 +520,8 @@ std::string CMainFrame::AskSavePath(UINT id, const char* initial) {
   return WithExtension(velmUIServices().SaveFileName("", initial ? initial : "", kind.filter), kind.extension);
 }
 
-// Opening replaces what is in hand: when the operator asked to store it first and that did not
-// happen (the file dialog cancelled, the store failed), nothing is opened and nothing is lost.
 void CMainFrame::OnTakeOpen() {
-  if (IsTakeChanged()) {
-    const int answer = AskToSave(IDS_TAKE_CHANGED, kCommandCaption);
-    if (answer == IDCANCEL) return;
-    if (answer == IDYES && !OnTakeSave()) return;
-  }
+  if (!StoredOrLetGo(IsTakeChanged(), IDS_TAKE_CHANGED, kCommandCaption, &CMainFrame::OnTakeSave)) return;
   const std::string path = AskOpenPath(ID_TAKE_OPEN, nullptr);
   if (path.empty()) return;
   if (!LoadTakeFile(path.c_str())) return;
@@ -550,11 +546,7 @@ bool CMainFrame::OnTakeSaveAs() {
 }
 
 void CMainFrame::OnSceneOpen() {
-  if (IsSceneBankChanged()) {
-    const int answer = AskToSave(IDS_SCENE_CHANGED, kCommandCaption);
-    if (answer == IDCANCEL) return;
-    if (answer == IDYES && !OnSceneSaveAs()) return;
-  }
+  if (!StoredOrLetGo(IsSceneBankChanged(), IDS_SCENE_CHANGED, kCommandCaption, &CMainFrame::OnSceneSaveAs)) return;
   const std::string path = AskOpenPath(ID_SCENE_OPEN, m_pSceneBank->GetPath());
   if (!path.empty()) LoadSceneFile(path.c_str());
 }
@@ -571,11 +563,7 @@ bool CMainFrame::OnSceneSaveAs() {
 }
 
 void CMainFrame::OnMediaOpen() {
-  if (IsMediaSetChanged()) {
-    const int answer = AskToSave(IDS_MEDIA_CHANGED, kCommandCaption);
-    if (answer == IDCANCEL) return;
-    if (answer == IDYES && !OnMediaSaveAs()) return;
-  }
+  if (!StoredOrLetGo(IsMediaSetChanged(), IDS_MEDIA_CHANGED, kCommandCaption, &CMainFrame::OnMediaSaveAs)) return;
   if (!velmConfirm("LOAD_MEDIA", IDS_MEDIA_LOAD_CONFIRM, false)) return;
   const std::string path = AskOpenPath(ID_MEDIA_OPEN, nullptr);
   if (!path.empty()) LoadMediaFile(path.c_str());
@@ -815,21 +803,9 @@ void CMainFrame::OnClose() {
   if (m_bClosed) return;
   Trace("OnClose start");
   // Whatever is not stored when asked to be keeps the program open: nothing is lost on the way out.
-  if (IsTakeChanged()) {
-    const int answer = AskToSave(IDS_TAKE_CHANGED, kCloseCaption);
-    if (answer == IDCANCEL) return;
-    if (answer == IDYES && !OnTakeSave()) return;
-  }
-  if (IsSceneBankChanged()) {
-    const int answer = AskToSave(IDS_SCENE_CHANGED, kCloseCaption);
-    if (answer == IDCANCEL) return;
-    if (answer == IDYES && !OnSceneSave()) return;
-  }
-  if (IsMediaSetChanged()) {
-    const int answer = AskToSave(IDS_MEDIA_CHANGED, kCloseCaption);
-    if (answer == IDCANCEL) return;
-    if (answer == IDYES && !OnMediaSave()) return;
-  }
+  if (!StoredOrLetGo(IsTakeChanged(), IDS_TAKE_CHANGED, kCloseCaption, &CMainFrame::OnTakeSave)) return;
+  if (!StoredOrLetGo(IsSceneBankChanged(), IDS_SCENE_CHANGED, kCloseCaption, &CMainFrame::OnSceneSave)) return;
+  if (!StoredOrLetGo(IsMediaSetChanged(), IDS_MEDIA_CHANGED, kCloseCaption, &CMainFrame::OnMediaSave)) return;
   m_bClosed = true;
   m_pSoundTrack.reset();
   m_pMovieWriter.reset();

@@ -159,8 +159,10 @@ class CMainFrame : public QWidget {
   void CreateMenus();
   void CreatePanes();
   void LayoutPanes();
-  // Yes, No or Cancel to a save prompt of the commands.
-  int AskToSave(UINT textId, const char* caption);
+  // The save prompt before what is in hand is replaced or closed: true when it may go (nothing
+  // changed, No, or Yes and the store happened); false on Cancel or a store that did not happen
+  // (its file dialog cancelled, the store failed), so that nothing is lost.
+  bool StoredOrLetGo(bool changed, UINT textId, const char* caption, bool (CMainFrame::*store)());
   std::string AskOpenPath(UINT id, const char* initial);
   std::string AskSavePath(UINT id, const char* initial);
   bool IsTakeChanged() const;
