@@ -57,6 +57,9 @@ class CFile {
 
  protected:
   [[noreturn]] void ThrowOsError(int error) const;
+  // A subclass that owns its descriptor lends it here for reading, seeking and sizing, and takes
+  // it back (-1) before it closes it.
+  void LendHandle(int fd) { m_fd = fd; }
 
   CString m_strFileName;
 

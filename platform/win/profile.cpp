@@ -1,9 +1,9 @@
 #include "win/profile.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "win/cp932.h"
+#include "win/storefile.h"
 #include "win/text.h"
 
 namespace {
@@ -47,7 +48,9 @@ std::optional<IniText> Load(const char* path, bool* exists = nullptr) {
     const ssize_t n = ::read(fd, buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
+      const int error = errno;
       ::close(fd);
+      errno = error;
       return std::nullopt;
     }
     if (n == 0) break;
@@ -140,21 +143,9 @@ std::mutex& WriteLock() {
   return lock;
 }
 
-// Writes the whole file next to the old one and renames it over, so the old file survives any
-// failure on the way.
-bool Replace(const char* path, const IniText& text, bool existed) {
-  std::string target = path;
-  struct stat st{};
-  if (::lstat(path, &st) == 0 && S_ISLNK(st.st_mode)) {
-    // write through a link to the file it names, rather than replacing the link
-    if (char* real = ::realpath(path, nullptr)) {
-      target = real;
-      std::free(real);
-    }
-  }
-  mode_t mode = 0644;
-  if (existed && ::stat(target.c_str(), &st) == 0) mode = st.st_mode & 07777;
-
+// The whole file is stored anew, so the old file survives any failure on the way; errno holds
+// the reason of a failure.
+bool Replace(const char* path, const IniText& text) {
   std::string bytes;
   if (text.bom) bytes.append(kBom);
   const char* eol = text.crlf ? "\r\n" : "\n";
@@ -162,26 +153,9 @@ bool Replace(const char* path, const IniText& text, bool existed) {
     bytes += line;
     bytes += eol;
   }
-
-  std::string temp = target + ".XXXXXX";
-  const int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-  if (fd < 0) return false;
-  bool ok = ::fchmod(fd, mode) == 0;
-  std::size_t done = 0;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      ok = false;
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (ok) ok = ::fsync(fd) == 0;
-  if (::close(fd) != 0) ok = false;
-  if (ok) ok = ::rename(temp.c_str(), target.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  const int error = win::StoreWholeFile(path, bytes.data(), bytes.size());
+  if (error) errno = error;
+  return error == 0;
 }
 
 }  // namespace
@@ -220,14 +194,16 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 }
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-  if (!fileName || !*fileName || !section) return FALSE;
-  if (HasLineBreak(section) || std::strchr(section, ']')) return FALSE;
-  if (key && (HasLineBreak(key) || std::strchr(key, '=') || Trim(key).substr(0, 1) == "[")) return FALSE;
-  if (value && HasLineBreak(value)) return FALSE;
+  const bool refused = !fileName || !*fileName || !section || HasLineBreak(section) || std::strchr(section, ']') ||
+                       (key && (HasLineBreak(key) || std::strchr(key, '=') || Trim(key).substr(0, 1) == "[")) ||
+                       (value && HasLineBreak(value));
+  if (refused) {
+    errno = EINVAL;
+    return FALSE;
+  }
 
   std::lock_guard<std::mutex> hold(WriteLock());
-  bool existed = false;
-  auto text = Load(fileName, &existed);
+  auto text = Load(fileName);
   if (!text) return FALSE;
   const auto range = FindSection(*text, section);
   auto& lines = text->lines;
@@ -239,7 +215,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   if (!key) {  // delete the section
     if (!range) return TRUE;
     erase(range->header, range->last);
-    return Replace(fileName, *text, existed) ? TRUE : FALSE;
+    return Replace(fileName, *text) ? TRUE : FALSE;
   }
   if (!value) {  // delete the key (every copy of it, so no older copy shows through)
     if (!range) return TRUE;
@@ -250,7 +226,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
         changed = true;
       }
     }
-    return !changed || Replace(fileName, *text, existed) ? TRUE : FALSE;
+    return !changed || Replace(fileName, *text) ? TRUE : FALSE;
   }
 
   const std::string entry = std::string(key) + "=" + value;
@@ -272,7 +248,7 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
       lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
     }
   }
-  return Replace(fileName, *text, existed) ? TRUE : FALSE;
+  return Replace(fileName, *text) ? TRUE : FALSE;
 }
 
 namespace win {

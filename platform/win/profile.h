@@ -12,6 +12,7 @@
 // replaces the old one in one rename, so a failed write leaves the old file whole. A section,
 // key or value that would break the file's lines (a line break anywhere, '=' in a key, ']' in a
 // section name, a key that begins with '[') is refused with FALSE and nothing is written.
+// On FALSE errno holds the reason (EINVAL for a refused text), as GetLastError would.
 #pragma once
 
 #include <cstddef>
