@@ -26,6 +26,9 @@ void ExpectPicture(const ImageFile& f, const std::vector<std::uint32_t>& want, c
 TEST(ImageBmp, EveryDepthAndRowOrderGivesTheSameTexels) {
   using fixtures::BmpSpec;
   const auto& pic = fixtures::Picture();
+  std::vector<std::uint32_t> alphaPic = pic;
+  alphaPic[1] = 0x8000FF00u;
+  alphaPic[3] = 0x00FFFFFFu;
   const std::vector<std::uint32_t> oneBit = {fixtures::kBlack, fixtures::kWhite, fixtures::kBlack,
                                              fixtures::kWhite, fixtures::kBlack, fixtures::kWhite};
   struct Case {
@@ -45,7 +48,17 @@ TEST(ImageBmp, EveryDepthAndRowOrderGivesTheSameTexels) {
       {"24 bits top-down", {24, true}, D3DFMT_R8G8B8, &pic},
       {"32 bits", {32}, D3DFMT_X8R8G8B8, &pic},
       {"32 bits bitfields, V4 header with alpha",
-       {32, true, true, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 108}, D3DFMT_A8R8G8B8, &pic},
+       {32, true, true, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 108, &alphaPic}, D3DFMT_A8R8G8B8, &alphaPic},
+      // What common converters write for 32 bits with alpha: a bottom-up V5 header with masks.
+      {"32 bits bitfields, V5 header with alpha",
+       {32, false, true, {0xFF0000, 0xFF00, 0xFF, 0xFF000000}, 124, &alphaPic}, D3DFMT_A8R8G8B8, &alphaPic},
+      {"32 bits bitfields, V3 header", {32, false, true, {0xFF0000, 0xFF00, 0xFF, 0}}, D3DFMT_X8R8G8B8, &pic},
+      {"32 bits, V5 header without masks", {32, false, false, {}, 124}, D3DFMT_X8R8G8B8, &pic},
+      {"32 bits, V5 header, alpha mask in the low byte",
+       {32, false, true, {0xFF000000, 0xFF0000, 0xFF00, 0xFF}, 124, &alphaPic}, D3DFMT_A8R8G8B8, &alphaPic},
+      {"24 bits, V5 header", {24, false, false, {}, 124}, D3DFMT_R8G8B8, &pic},
+      {"16 bits 5-5-5 bitfields", {16, false, true, {0x7C00, 0x3E0, 0x1F, 0}}, D3DFMT_X1R5G5B5, &pic},
+      {"16 bits 5-6-5, V5 header", {16, true, true, {0xF800, 0x7E0, 0x1F, 0}, 124}, D3DFMT_R5G6B5, &pic},
   };
   for (const Case& c : cases) {
     const ImageFile f = Decode(fixtures::MakeBmp(c.spec));
@@ -227,21 +240,111 @@ TEST(ImageDds, UncompressedCubeMapHasSixFaces) {
   EXPECT_EQ(d3dx::DecodeImage(cut.data(), cut.size(), g), D3DXERR_INVALIDDATA);
 }
 
-TEST(ImagePng, ColourAndAlphaPicturesDecode) {
-  std::vector<std::uint32_t> pic = fixtures::Picture();
-  pic[1] = 0x8000FF00u;
-  const ImageFile withAlpha = Decode(fixtures::MakePng(pic, 3, 2, true));
-  EXPECT_EQ(withAlpha.kind, d3dx::FileKind::Png);
-  EXPECT_EQ(withAlpha.format, D3DFMT_A8R8G8B8);
-  ExpectPicture(withAlpha, pic, "png rgba");
-  const ImageFile opaque = Decode(fixtures::MakePng(fixtures::Picture(), 3, 2, false));
-  EXPECT_EQ(opaque.format, D3DFMT_X8R8G8B8);
-  ExpectPicture(opaque, fixtures::Picture(), "png rgb");
+// The fixture picture as PNG samples: grey takes the green channel; 16-bit samples repeat the byte.
+std::vector<std::uint16_t> PngSamples(const std::vector<std::uint32_t>& argb, int colorType, int depth) {
+  std::vector<std::uint16_t> out;
+  const std::uint32_t scale = depth == 16 ? 257 : 1;
+  for (std::uint32_t c : argb) {
+    const std::uint32_t a = c >> 24, r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    if (colorType & PNG_COLOR_MASK_COLOR) {
+      out.insert(out.end(), {std::uint16_t(r * scale), std::uint16_t(g * scale), std::uint16_t(b * scale)});
+    } else {
+      out.push_back(std::uint16_t(depth < 8 ? g >> (8 - depth) : g * scale));
+    }
+    if (colorType & PNG_COLOR_MASK_ALPHA) out.push_back(std::uint16_t(a * scale));
+  }
+  return out;
+}
 
-  Bytes cut = fixtures::MakePng(fixtures::Picture(), 3, 2, false);
+TEST(ImagePng, EveryColourTypeAndDepthGivesItsTexels) {
+  const auto& pic = fixtures::Picture();
+  // Mid-range colours too, where reading 16-bit samples as linear light would shift them.
+  const std::vector<std::uint32_t> mids = {0xFF804020u, 0xFF2060A0u, 0xFFC0E010u,
+                                           0xFF102030u, 0xFF7F7F7Fu, 0xFFF0F0F0u};
+  std::vector<std::uint32_t> alphaPic = pic;
+  alphaPic[1] = 0x8000FF00u;
+  alphaPic[3] = 0x00FFFFFFu;
+  std::vector<std::uint32_t> alphaMids = mids;
+  alphaMids[1] = 0x802060A0u;
+  alphaMids[3] = 0x00102030u;
+  // Greys that a 4-bit file holds exactly (multiples of 17).
+  const std::vector<std::uint32_t> greys = {0xFF000000u, 0xFF444444u, 0xFF888888u,
+                                            0xFFCCCCCCu, 0xFFFFFFFFu, 0xFF222222u};
+  std::vector<std::uint32_t> greyAlpha = greys;
+  greyAlpha[1] = 0x80444444u;
+  greyAlpha[3] = 0x00CCCCCCu;
+  std::vector<png_color> palette;
+  for (std::uint32_t c : pic) palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+  const std::vector<std::uint16_t> indices = {0, 1, 2, 3, 4, 5};
+  std::vector<std::uint32_t> keyed = pic;
+  keyed[2] &= 0xFFFFFF;  // the blue texel matches the tRNS key
+  std::vector<std::uint32_t> greyKeyed = greys;
+  greyKeyed[2] &= 0xFFFFFF;
+
+  using fixtures::PngSpec;
+  auto spec = [](int type, int depth, std::vector<std::uint16_t> samples) {
+    PngSpec s;
+    s.colorType = type;
+    s.depth = depth;
+    s.width = fixtures::kPicW;
+    s.height = fixtures::kPicH;
+    s.samples = std::move(samples);
+    return s;
+  };
+  struct Case {
+    const char* name;
+    PngSpec spec;
+    D3DFORMAT format;
+    std::vector<std::uint32_t> want;
+  };
+  std::vector<Case> cases = {
+      {"rgb 8", spec(PNG_COLOR_TYPE_RGB, 8, PngSamples(pic, PNG_COLOR_TYPE_RGB, 8)), D3DFMT_X8R8G8B8, pic},
+      {"rgb 16", spec(PNG_COLOR_TYPE_RGB, 16, PngSamples(mids, PNG_COLOR_TYPE_RGB, 16)), D3DFMT_X8R8G8B8, mids},
+      {"rgba 8", spec(PNG_COLOR_TYPE_RGBA, 8, PngSamples(alphaMids, PNG_COLOR_TYPE_RGBA, 8)), D3DFMT_A8R8G8B8,
+       alphaMids},
+      {"rgba 16", spec(PNG_COLOR_TYPE_RGBA, 16, PngSamples(alphaMids, PNG_COLOR_TYPE_RGBA, 16)), D3DFMT_A8R8G8B8,
+       alphaMids},
+      {"grey 4", spec(PNG_COLOR_TYPE_GRAY, 4, PngSamples(greys, PNG_COLOR_TYPE_GRAY, 4)), D3DFMT_X8R8G8B8, greys},
+      {"grey 8", spec(PNG_COLOR_TYPE_GRAY, 8, PngSamples(greys, PNG_COLOR_TYPE_GRAY, 8)), D3DFMT_X8R8G8B8, greys},
+      {"grey 16", spec(PNG_COLOR_TYPE_GRAY, 16, PngSamples(greys, PNG_COLOR_TYPE_GRAY, 16)), D3DFMT_X8R8G8B8, greys},
+      {"grey and alpha 8", spec(PNG_COLOR_TYPE_GA, 8, PngSamples(greyAlpha, PNG_COLOR_TYPE_GA, 8)), D3DFMT_A8R8G8B8,
+       greyAlpha},
+      {"grey and alpha 16", spec(PNG_COLOR_TYPE_GA, 16, PngSamples(greyAlpha, PNG_COLOR_TYPE_GA, 16)),
+       D3DFMT_A8R8G8B8, greyAlpha},
+      {"palette 8", spec(PNG_COLOR_TYPE_PALETTE, 8, indices), D3DFMT_X8R8G8B8, pic},
+      {"palette 4 with alphas", spec(PNG_COLOR_TYPE_PALETTE, 4, indices), D3DFMT_A8R8G8B8, alphaPic},
+      {"rgb 8 interlaced", spec(PNG_COLOR_TYPE_RGB, 8, PngSamples(pic, PNG_COLOR_TYPE_RGB, 8)), D3DFMT_X8R8G8B8, pic},
+      {"rgb 16 with a colour key", spec(PNG_COLOR_TYPE_RGB, 16, PngSamples(pic, PNG_COLOR_TYPE_RGB, 16)),
+       D3DFMT_A8R8G8B8, keyed},
+      {"grey 8 with a key", spec(PNG_COLOR_TYPE_GRAY, 8, PngSamples(greys, PNG_COLOR_TYPE_GRAY, 8)), D3DFMT_A8R8G8B8,
+       greyKeyed},
+  };
+  cases[9].spec.palette = palette;
+  cases[10].spec.palette = palette;
+  cases[10].spec.trns = {0xFF, 0x80, 0xFF, 0x00};  // entries past the list stay opaque
+  cases[11].spec.interlaced = true;
+  cases[12].spec.trns = {0, 0, 0xFF * 257};
+  cases[13].spec.trns = {0x88};
+  for (const Case& c : cases) {
+    const Bytes file = fixtures::MakePngOf(c.spec);
+    ASSERT_FALSE(file.empty()) << c.name;
+    const ImageFile f = Decode(file);
+    EXPECT_EQ(f.kind, d3dx::FileKind::Png) << c.name;
+    EXPECT_EQ(f.format, c.format) << c.name;
+    ExpectPicture(f, c.want, c.name);
+  }
+}
+
+TEST(ImagePng, CutOrDamagedFilesAreRefused) {
+  const Bytes good = fixtures::MakePng(fixtures::Picture(), 3, 2, false);
+  Bytes cut = good;
   cut.resize(cut.size() / 2);
-  ImageFile g;
-  EXPECT_EQ(d3dx::DecodeImage(cut.data(), cut.size(), g), D3DXERR_INVALIDDATA);
+  Bytes badCrc = good;
+  badCrc[good.size() - 13] ^= 0x55;  // inside the last data chunk's check sum
+  for (const Bytes* b : {&cut, &badCrc}) {
+    ImageFile g;
+    EXPECT_EQ(d3dx::DecodeImage(b->data(), b->size(), g), D3DXERR_INVALIDDATA);
+  }
 }
 
 TEST(ImageJpeg, FlatColourDecodesCloseToItsColour) {

@@ -41,11 +41,12 @@ struct BmpSpec {
   bool bitfields = false;  // BI_BITFIELDS with masks (r, g, b[, a])
   std::uint32_t masks[4] = {0, 0, 0, 0};
   std::uint32_t headerSize = 40;
+  const std::vector<std::uint32_t>* picture = nullptr;  // 3 x 2 texels in place of the fixture's
 };
 
 // Writes the fixture picture (or a 1-bit pattern: black, white, black / white, black, white).
 inline Bytes MakeBmp(const BmpSpec& s) {
-  const auto& pic = Picture();
+  const auto& pic = s.picture ? *s.picture : Picture();
   std::vector<std::uint32_t> palette = s.bits == 1 ? std::vector<std::uint32_t>{kBlack, kWhite} : pic;
   const bool paletted = s.bits <= 8;
   const std::size_t paletteBytes = paletted ? palette.size() * 4 : 0;
@@ -193,6 +194,77 @@ inline Bytes MakePng(const std::vector<std::uint32_t>& argb, std::uint32_t w, st
   Bytes out(size);
   if (!png_image_write_to_memory(&img, out.data(), &size, 0, px.data(), 0, nullptr)) return {};
   out.resize(size);
+  return out;
+}
+
+// A PNG of any colour type and depth through libpng's full writer. `samples` holds each pixel's
+// channels in the file's order (grey[, alpha]; red, green, blue[, alpha]; or a palette index) at
+// the file's depth; `trns` is the tRNS chunk: palette alphas, or one grey or red, green, blue key.
+struct PngSpec {
+  int colorType = PNG_COLOR_TYPE_RGB;
+  int depth = 8;
+  std::uint32_t width = 0, height = 0;
+  std::vector<std::uint16_t> samples;
+  std::vector<png_color> palette;
+  std::vector<std::uint16_t> trns;
+  bool interlaced = false;
+};
+
+inline void AppendPngBytes(png_structp png, png_bytep data, png_size_t n) {
+  auto* out = static_cast<Bytes*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+inline Bytes MakePngOf(const PngSpec& s) {
+  const int channels = s.colorType == PNG_COLOR_TYPE_RGB_ALPHA ? 4
+                       : s.colorType == PNG_COLOR_TYPE_RGB     ? 3
+                       : s.colorType == PNG_COLOR_TYPE_GA      ? 2
+                                                               : 1;
+  const std::size_t perRow = std::size_t(s.width) * channels;
+  std::vector<Bytes> rows(s.height, Bytes((perRow * s.depth + 7) / 8, 0));
+  for (std::uint32_t y = 0; y < s.height; ++y)
+    for (std::size_t i = 0; i < perRow; ++i) {
+      const std::uint32_t v = s.samples[y * perRow + i];
+      Bytes& r = rows[y];
+      if (s.depth == 16) {
+        r[2 * i] = std::uint8_t(v >> 8);
+        r[2 * i + 1] = std::uint8_t(v);
+      } else if (s.depth == 8) {
+        r[i] = std::uint8_t(v);
+      } else {
+        const std::size_t bit = i * s.depth;
+        r[bit / 8] |= std::uint8_t(v << (8 - s.depth - bit % 8));
+      }
+    }
+  Bytes out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, AppendPngBytes, nullptr);
+  png_set_IHDR(png, info, s.width, s.height, s.depth, s.colorType,
+               s.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!s.palette.empty()) png_set_PLTE(png, info, s.palette.data(), int(s.palette.size()));
+  if (!s.trns.empty()) {
+    if (s.colorType == PNG_COLOR_TYPE_PALETTE) {
+      std::vector<png_byte> a(s.trns.begin(), s.trns.end());
+      png_set_tRNS(png, info, a.data(), int(a.size()), nullptr);
+    } else {
+      png_color_16 key{};
+      key.gray = s.trns[0];
+      if (s.trns.size() == 3) key.red = s.trns[0], key.green = s.trns[1], key.blue = s.trns[2];
+      png_set_tRNS(png, info, nullptr, 0, &key);
+    }
+  }
+  png_write_info(png, info);
+  std::vector<png_bytep> pointers;
+  for (Bytes& r : rows) pointers.push_back(r.data());
+  png_write_image(png, pointers.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
   return out;
 }
 

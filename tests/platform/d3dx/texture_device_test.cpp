@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "../d3d8/D3D8Fixture.h"
@@ -83,8 +84,39 @@ TEST_F(TextureDevice, CreateTextureAppliesDefaultsAndRounding) {
 }
 
 TEST_F(TextureDevice, EveryFileFormatLoadsItsTexels) {
-  std::vector<std::uint32_t> alphaPic = fixtures::Picture();
+  const auto& pic = fixtures::Picture();
+  std::vector<std::uint32_t> alphaPic = pic;
   alphaPic[1] = 0x8000FF00u;
+  alphaPic[3] = 0x00FFFFFFu;
+  // 16-bit samples of mid-range colours: each byte repeated, so the texel is the byte.
+  const std::vector<std::uint32_t> mids = {0xFF804020u, 0x802060A0u, 0xFFC0E010u,
+                                           0x00102030u, 0xFF7F7F7Fu, 0xFFF0F0F0u};
+  auto png16 = [&](bool alpha) {
+    fixtures::PngSpec s;
+    s.colorType = alpha ? PNG_COLOR_TYPE_RGBA : PNG_COLOR_TYPE_RGB;
+    s.depth = 16;
+    s.width = 3;
+    s.height = 2;
+    for (std::uint32_t c : mids) {
+      for (int shift : {16, 8, 0}) s.samples.push_back(std::uint16_t(((c >> shift) & 0xFF) * 257));
+      if (alpha) s.samples.push_back(std::uint16_t((c >> 24) * 257));
+    }
+    return fixtures::MakePngOf(s);
+  };
+  std::vector<std::uint32_t> opaqueMids = mids;
+  for (std::uint32_t& c : opaqueMids) c |= 0xFF000000u;
+  fixtures::PngSpec palette;
+  palette.colorType = PNG_COLOR_TYPE_PALETTE;
+  palette.width = 3;
+  palette.height = 2;
+  palette.samples = {0, 1, 2, 3, 4, 5};
+  for (std::uint32_t c : pic) palette.palette.push_back({png_byte(c >> 16), png_byte(c >> 8), png_byte(c)});
+  Bytes dds = fixtures::MakeDdsHeader(3, 2, 1, nullptr);
+  for (std::uint32_t c : alphaPic) fixtures::Put32(dds, dds.size(), c);
+  const std::uint32_t alphaMasks[4] = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+  fixtures::BmpSpec v4{32, true, true, {}, 108, &alphaPic}, v5{32, false, true, {}, 124, &alphaPic};
+  std::memcpy(v4.masks, alphaMasks, sizeof alphaMasks);
+  std::memcpy(v5.masks, alphaMasks, sizeof alphaMasks);
   struct Case {
     const char* name;
     Bytes file;
@@ -92,11 +124,19 @@ TEST_F(TextureDevice, EveryFileFormatLoadsItsTexels) {
     const std::vector<std::uint32_t>* want;
   };
   const Case cases[] = {
-      {"bmp 8", fixtures::MakeBmp({8}), D3DXIFF_BMP, &fixtures::Picture()},
-      {"bmp 24", fixtures::MakeBmp({24, true}), D3DXIFF_BMP, &fixtures::Picture()},
-      {"bmp 16", fixtures::MakeBmp({16}), D3DXIFF_BMP, &fixtures::Picture()},
-      {"tga 32 rle", fixtures::MakeTga(32, true, false), D3DXIFF_TGA, &fixtures::Picture()},
+      {"bmp 8", fixtures::MakeBmp({8}), D3DXIFF_BMP, &pic},
+      {"bmp 24", fixtures::MakeBmp({24, true}), D3DXIFF_BMP, &pic},
+      {"bmp 16", fixtures::MakeBmp({16}), D3DXIFF_BMP, &pic},
+      {"bmp 16 5-6-5", fixtures::MakeBmp({16, false, true, {0xF800, 0x7E0, 0x1F, 0}}), D3DXIFF_BMP, &pic},
+      {"bmp 32 V4 with alpha", fixtures::MakeBmp(v4), D3DXIFF_BMP, &alphaPic},
+      {"bmp 32 V5 with alpha", fixtures::MakeBmp(v5), D3DXIFF_BMP, &alphaPic},
+      {"tga 32 rle", fixtures::MakeTga(32, true, false), D3DXIFF_TGA, &pic},
+      {"tga 24", fixtures::MakeTga(24, false, true), D3DXIFF_TGA, &pic},
       {"png rgba", fixtures::MakePng(alphaPic, 3, 2, true), D3DXIFF_PNG, &alphaPic},
+      {"png rgb 16", png16(false), D3DXIFF_PNG, &opaqueMids},
+      {"png rgba 16", png16(true), D3DXIFF_PNG, &mids},
+      {"png palette", fixtures::MakePngOf(palette), D3DXIFF_PNG, &pic},
+      {"dds", dds, D3DXIFF_DDS, &alphaPic},
   };
   for (const Case& c : cases) {
     D3DXIMAGE_INFO info{};
@@ -177,6 +217,27 @@ TEST_F(TextureDevice, BrokenFilesAndMissingResourcesFail) {
   cut.resize(cut.size() - 3);
   EXPECT_EQ(D3DXCreateTextureFromFileInMemory(device_, cut.data(), UINT(cut.size()), &t), D3DXERR_INVALIDDATA);
   EXPECT_EQ(t, nullptr);
+
+  // Files of kinds the reader does not take, or damaged ones: refused from a file, no texture.
+  const std::string text = "GIF89a and then no picture the reader knows";
+  Bytes rle = fixtures::MakeBmp({8});
+  fixtures::Put32(rle, 30, 1);  // BI_RLE8
+  Bytes png = fixtures::MakePng(fixtures::Picture(), 3, 2, true);
+  png[png.size() - 13] ^= 0x55;  // the data chunk's check sum
+  Bytes jpeg = fixtures::MakeJpeg(0x2080E0, 64, 64);
+  jpeg.resize(jpeg.size() / 2);
+  const std::pair<const char*, Bytes> refused[] = {
+      {"gif", Bytes(text.begin(), text.end())}, {"empty", {}}, {"bmp rle", rle}, {"png bad crc", png},
+      {"jpeg cut", jpeg}};
+  for (const auto& [name, bytes] : refused) {
+    const std::string path = fixtures::WriteTemp(std::string("refused_") + name, bytes);
+    t = nullptr;
+    EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileExA(device_, path.c_str(), D3DX_DEFAULT, D3DX_DEFAULT, D3DX_DEFAULT,
+                                                    0, D3DFMT_UNKNOWN, D3DPOOL_MANAGED, D3DX_DEFAULT, D3DX_DEFAULT, 0,
+                                                    nullptr, nullptr, &t)))
+        << name;
+    EXPECT_EQ(t, nullptr) << name;
+  }
   EXPECT_TRUE(FAILED(D3DXCreateTextureFromFileA(device_, "/nonexistent/velmora.bmp", &t)));
   EXPECT_EQ(D3DXCreateTextureFromResourceA(device_, nullptr, MAKEINTRESOURCEA(4711), &t), D3DXERR_INVALIDDATA);
   EXPECT_EQ(t, nullptr);
