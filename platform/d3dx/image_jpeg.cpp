@@ -24,11 +24,45 @@ void OnJpegEmit(j_common_ptr info, int level) {
     OnJpegError(info);
 }
 
-// Every 8 x 8 block of the first component costs at least one bit of coded data, whatever the
-// tables: a file too small for its stated size is refused before its picture is allocated.
-bool DataCanHold(const jpeg_decompress_struct* jpeg, std::size_t size) {
+// Bytes of coded scan data from `at` (just past the first scan header) to the end of the picture.
+// Stuffed 0xFF bytes count; fill bytes, restart markers and the tables or headers between scans
+// do not, so that padding in ignored segments cannot stand in for picture data.
+std::size_t ScanDataBytes(const std::uint8_t* data, std::size_t size, std::size_t at) {
+  std::size_t count = 0;
+  while (at < size) {
+    if (data[at] != 0xFF) {
+      ++count;
+      ++at;
+      continue;
+    }
+    if (at + 1 >= size) break;
+    const std::uint8_t marker = data[at + 1];
+    if (marker == 0x00) {  // a stuffed data byte
+      ++count;
+      at += 2;
+    } else if (marker == 0xFF) {  // fill byte before a marker
+      ++at;
+    } else if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) {  // restart markers, TEM
+      at += 2;
+    } else if (marker == 0xD9) {  // end of picture
+      break;
+    } else {  // a segment: skipped by its length
+      if (at + 4 > size) break;
+      at += 2 + ((std::size_t(data[at + 2]) << 8) | data[at + 3]);
+    }
+  }
+  return count;
+}
+
+// Every 8 x 8 block of the first component costs at least one bit of coded scan data, whatever
+// the tables: a file whose scans are too small for its stated size is refused before its picture
+// is allocated.
+bool DataCanHold(const jpeg_decompress_struct* jpeg, const std::uint8_t* data, std::size_t size) {
+  const std::uint8_t* next = jpeg->src->next_input_byte;
+  if (next < data || next > data + size) return false;
+  const std::uint64_t scanBytes = ScanDataBytes(data, size, std::size_t(next - data));
   const std::uint64_t blocks = (std::uint64_t(jpeg->image_width) + 7) / 8 * ((std::uint64_t(jpeg->image_height) + 7) / 8);
-  return blocks <= std::uint64_t(size) * 8;
+  return blocks <= scanBytes * 8;
 }
 
 // Kept free of objects with destructors: longjmp may leave it from any libjpeg call.
@@ -38,7 +72,8 @@ bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* 
   jpeg_create_decompress(jpeg);
   jpeg_mem_src(jpeg, data, static_cast<unsigned long>(size));
   if (jpeg_read_header(jpeg, TRUE) != JPEG_HEADER_OK) return false;
-  if (!SizeAcceptable(jpeg->image_width, jpeg->image_height) || !DataCanHold(jpeg, size)) return false;
+  // The header read stops just past the first scan header, where the coded data begins.
+  if (!SizeAcceptable(jpeg->image_width, jpeg->image_height) || !DataCanHold(jpeg, data, size)) return false;
   out->kind = FileKind::Jpg;
   out->format = D3DFMT_X8R8G8B8;
   out->width = jpeg->image_width;

@@ -1,4 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
 
 #include "d3dx/image_core.h"
 #include "image_fixtures.h"
@@ -378,6 +383,84 @@ Bytes CutKeepingTheEndMarker(const Bytes& jpg, std::size_t dataBytes) {
   cut.push_back(0xFF);
   cut.push_back(0xD9);
   return cut;
+}
+
+// The JPEG with its frame header stating another size.
+Bytes StatingSize(Bytes jpg, std::uint32_t width, std::uint32_t height) {
+  for (std::size_t i = 2; i + 8 < jpg.size(); ++i) {
+    if (jpg[i] == 0xFF && jpg[i + 1] == 0xC0) {
+      jpg[i + 5] = std::uint8_t(height >> 8), jpg[i + 6] = std::uint8_t(height);
+      jpg[i + 7] = std::uint8_t(width >> 8), jpg[i + 8] = std::uint8_t(width);
+      break;
+    }
+  }
+  return jpg;
+}
+
+std::size_t EndMarkerAt(const Bytes& jpg) { return jpg.size() - 2; }
+
+std::size_t ScanHeaderAt(const Bytes& jpg) {
+  std::size_t at = 2;
+  while (at + 4 <= jpg.size() && !(jpg[at] == 0xFF && jpg[at + 1] == 0xDA)) at += 2 + (jpg[at + 2] << 8 | jpg[at + 3]);
+  return at;
+}
+
+// About 150 KB that the reader skips: comment segments before the scan, or fill bytes before the
+// end marker. Either used to pass for coded data.
+Bytes PaddedWithComments(const Bytes& jpg) {
+  Bytes out(jpg.begin(), jpg.begin() + std::ptrdiff_t(ScanHeaderAt(jpg)));
+  for (int i = 0; i < 3; ++i) {
+    out.insert(out.end(), {0xFF, 0xFE, 0xC3, 0x50});  // 50,000 bytes
+    out.insert(out.end(), 50000 - 2, std::uint8_t('v'));
+  }
+  out.insert(out.end(), jpg.begin() + std::ptrdiff_t(ScanHeaderAt(jpg)), jpg.end());
+  return out;
+}
+
+Bytes PaddedWithFillBytes(const Bytes& jpg) {
+  Bytes out = jpg;
+  out.insert(out.begin() + std::ptrdiff_t(EndMarkerAt(jpg)), 150000, 0xFF);
+  return out;
+}
+
+// In a child process whose address space leaves about 96 MB free: the padded files stating
+// 8192 x 8192 (a 256 MB picture) are refused, and a real 2048 x 2048 file still loads.
+void DecodeUnderAddressLimit(const std::vector<Bytes>& padded, const Bytes& large) {
+  std::FILE* statm = std::fopen("/proc/self/statm", "r");
+  unsigned long pages = 0;
+  if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(10);
+  std::fclose(statm);
+  const rlim_t limit = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (rlim_t(96) << 20);
+  const rlimit r{limit, limit};
+  if (::setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(11);
+  for (const Bytes& b : padded) {
+    ImageFile f;
+    if (d3dx::DecodeImage(b.data(), b.size(), f, true) != D3DXERR_INVALIDDATA) std::_Exit(12);
+    if (d3dx::DecodeImage(b.data(), b.size(), f) != D3DXERR_INVALIDDATA) std::_Exit(13);
+  }
+  ImageFile f;
+  if (d3dx::DecodeImage(large.data(), large.size(), f) != S_OK || f.faces.empty() || f.faces[0][0].width != 2048)
+    std::_Exit(14);
+  std::_Exit(0);
+}
+
+TEST(ImageJpeg, PaddingOutsideTheScanDoesNotPassForPictureData) {
+  const Bytes small = fixtures::MakeJpeg(0x3060C0, 64, 64);
+  const Bytes lying = StatingSize(small, 8192, 8192);
+  const std::vector<Bytes> padded = {PaddedWithComments(lying), PaddedWithFillBytes(lying)};
+  for (const Bytes& b : padded) ASSERT_GT(b.size(), 150000u);
+  // The same padding around a file that states its true size is harmless.
+  for (const Bytes& b : {PaddedWithComments(small), PaddedWithFillBytes(small)}) {
+    const ImageFile f = Decode(b);
+    ASSERT_EQ(f.faces.size(), 1u);
+    EXPECT_NEAR(int(f.faces[0][0].at(63, 63) & 0xFF), 0xC0, 3);
+  }
+  const Bytes large = fixtures::MakeJpeg(0x804020, 2048, 2048);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(DecodeUnderAddressLimit(padded, large), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ImageJpeg, CutShortFilesThatKeepTheirEndMarkerAreRefused) {
