@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "DX8BumpUtil.h"
 #include "win/storedpath.h"
+#include "win/storefile.h"
 
 static_assert(std::endian::native == std::endian::little, "Qmx records are copied as little-endian bytes");
 static_assert(sizeof(D3DXATTRIBUTERANGE) == 20);
@@ -58,20 +60,15 @@ class QmxWriter {
     const BYTE c = cull ? 1 : 0;
     Put(&c, 1);
   }
-  // Written next to the target and renamed over it, so a failed write leaves any earlier file
-  // as it was.
+  // Stored whole, so a failed write leaves any earlier file as it was; errno tells why it failed.
   HRESULT Commit(const char* path) const {
-    if (!path || !*path) return E_FAIL;
-    const std::string tmp = std::string(path) + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "wb");
-    if (!f) return E_FAIL;
-    const bool written = bytes_.empty() || std::fwrite(bytes_.data(), 1, bytes_.size(), f) == bytes_.size();
-    const bool closed = std::fclose(f) == 0;
-    if (!written || !closed || std::rename(tmp.c_str(), path) != 0) {
-      std::remove(tmp.c_str());
+    if (!path || !*path) {
+      errno = ENOENT;
       return E_FAIL;
     }
-    return S_OK;
+    const int error = win::StoreWholeFile(path, bytes_.data(), bytes_.size());
+    if (error) errno = error;
+    return error ? E_FAIL : S_OK;
   }
 
  private:
@@ -319,6 +316,7 @@ HRESULT CDX8w52PrimObj_Mesh::LoadfromTxtFile(const char* pPath) {
 HRESULT CDX8w52PrimObj_Mesh::SavetoFile(const char* pPath, ID3DXBaseMesh* pMesh, const D3DMATERIAL8* pMaterials,
                                         DWORD dwCount, const bool* pSelect, DWORD dwIconSize, const BYTE* pIconData,
                                         bool bCull) {
+  errno = 0;  // a mesh refused before the file is touched has no system reason
   if (!pMesh) return E_FAIL;
   // Only 32-byte vertices (position, normal, one uv pair) and 16-bit indices make a Qmx file.
   if (pMesh->GetFVF() != (D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1) || (pMesh->GetOptions() & D3DXMESH_32BIT))

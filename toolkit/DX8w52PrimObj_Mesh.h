@@ -29,6 +29,8 @@ class CDX8w52PrimObj_Mesh : public CDX8w52PrimObject {
   HRESULT LoadfromTxtFile(const char* pPath);
   // Writes a Qmx file from a D3DX mesh of 32-byte vertices (FVF 0x112) and 16-bit indices.
   // pSelect (one flag per attribute range) picks the ranges to write; null writes them all.
+  // Both writers store the file whole: on failure an earlier file is untouched and errno holds
+  // the system's reason (0 when the model itself was refused).
   static HRESULT SavetoFile(const char* pPath, ID3DXBaseMesh* pMesh, const D3DMATERIAL8* pMaterials, DWORD dwCount,
                             const bool* pSelect, DWORD dwIconSize, const BYTE* pIconData, bool bCull);
   // Writes this model as a Qmx file.

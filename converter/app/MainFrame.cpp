@@ -10,6 +10,9 @@
 #include <QThread>
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 
 #include "ModelPreviewWnd.h"
@@ -124,9 +127,16 @@ void CMainFrame::OnSaveQmx() {
   if (!m_pView->m_pPreview->HasModel()) return;
   const std::string path = QmxUIServices().SaveFileName("Qmx形式で保存", "Qmx (*.qmx) (*.qmx);;All Files (*.*) (*)", "qmx");
   if (path.empty()) return;
-  // A failed write must not pass silently: the operator would think the model is kept.
-  if (!m_pView->SaveQmx(path.c_str()))
-    QmxUIServices().MessageBox("Qmx形式で保存できませんでした。\n" + path, kCaption, MB_OK | MB_ICONEXCLAMATION);
+  // A failed write must not pass silently: the operator would think the model is kept. An
+  // earlier file of that name is left as it was.
+  errno = 0;
+  if (!m_pView->SaveQmx(path.c_str())) {
+    const int error = errno;
+    const std::string reason = error ? std::strerror(error) : "the model cannot be stored as a Qmx file";
+    std::fprintf(stderr, "QmxConvert: Qmx save failed: %s [%s]\n", reason.c_str(), path.c_str());
+    QmxUIServices().MessageBox("Qmx形式で保存できませんでした。\n" + path + "\n" + reason, kCaption,
+                               MB_OK | MB_ICONEXCLAMATION);
+  }
 }
 
 bool CMainFrame::OpenFile(const std::string& path) {
@@ -186,10 +196,15 @@ void CMainFrame::LoadRecentFileList() {
 void CMainFrame::SaveRecentFileList() const {
   for (int i = 1; i <= kRecentFiles; ++i) {
     const std::string key = "File" + std::to_string(i);
-    if (static_cast<std::size_t>(i) <= m_RecentFiles.size())
-      win::WriteProfileString(kRecentSection, key, m_RecentFiles[static_cast<std::size_t>(i - 1)], m_ProfilePath);
-    else
-      WritePrivateProfileStringA(kRecentSection, key.c_str(), nullptr, m_ProfilePath.c_str());
+    const bool written =
+        static_cast<std::size_t>(i) <= m_RecentFiles.size()
+            ? win::WriteProfileString(kRecentSection, key, m_RecentFiles[static_cast<std::size_t>(i - 1)], m_ProfilePath)
+            : WritePrivateProfileStringA(kRecentSection, key.c_str(), nullptr, m_ProfilePath.c_str()) != FALSE;
+    if (!written) {
+      // The list is a convenience: it is said once on the terminal, and the rest is not tried.
+      std::fprintf(stderr, "QmxConvert: settings not stored: %s [%s]\n", std::strerror(errno), m_ProfilePath.c_str());
+      return;
+    }
   }
 }
 

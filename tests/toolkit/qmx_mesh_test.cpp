@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "recording_device.h"
+#include "win/storefile.h"
 
 namespace {
 
@@ -334,7 +336,8 @@ TEST_F(QmxMesh, WrittenModelReadsBackEqual) {
   first.m_bCull = false;
   const std::string saved = (dir_ / "saved.qmx").string();
   ASSERT_EQ(first.SavetoFile(saved.c_str()), S_OK);
-  EXPECT_FALSE(fs::exists(saved + ".tmp"));
+  for (const auto& entry : fs::directory_iterator(dir_))  // no new file is left beside it
+    EXPECT_EQ(entry.path().string().rfind(saved + ".", 0), std::string::npos) << entry.path();
 
   CDX8w52PrimObj_Mesh again;
   ASSERT_EQ(again.LoadfromFile(saved.c_str()), S_OK);
@@ -385,11 +388,19 @@ TEST_F(QmxMesh, SavingWhereNoFileCanBeMadeFails) {
   CDX8w52PrimObj_Mesh mesh;
   EXPECT_EQ(mesh.SavetoFile((dir_ / "no" / "such" / "folder.qmx").c_str()), E_FAIL);
   EXPECT_EQ(mesh.SavetoFile(nullptr), E_FAIL);
-  // An earlier file at the path is kept when the new one cannot be written over it.
+  // An earlier file at the path is kept whichever step of the store fails, and errno says why.
   const std::string path = Write(Square().Bytes());
-  fs::create_directory(path + ".tmp");  // the temporary name is taken
-  EXPECT_EQ(mesh.SavetoFile(path.c_str()), E_FAIL);
-  EXPECT_EQ(Read(path), Square().Bytes());
+  ASSERT_EQ(mesh.LoadfromFile(path.c_str()), S_OK);
+  for (const win::StoreStep step :
+       {win::StoreStep::kCreate, win::StoreStep::kWrite, win::StoreStep::kFlush, win::StoreStep::kRename}) {
+    win::InjectStoreFailure(step, ENOSPC, path);
+    errno = 0;
+    EXPECT_EQ(mesh.SavetoFile(path.c_str()), E_FAIL);
+    EXPECT_EQ(errno, ENOSPC);
+    EXPECT_EQ(Read(path), Square().Bytes());
+  }
+  win::ClearStoreFailure();
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
 }
 
 TEST_F(QmxMesh, GenerateWritesTheVertexKindAndCopiesIndices) {

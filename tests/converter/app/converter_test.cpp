@@ -1,5 +1,6 @@
 // The converter end to end: open a DXF, watch it in the preview, scale it, capture the icon,
 // save it as Qmx and read it back; Qmx files opened again; refused files; the recent-file list.
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "QmxModelHolder.h"
 #include "converter_fixture.h"
 #include "win/profile.h"
+#include "win/storefile.h"
 
 namespace convertertest {
 namespace {
@@ -276,6 +278,26 @@ TEST_F(ConverterTest, SaveThatFailsIsReported) {
   frame->OnSaveQmx();
   ASSERT_EQ(ui.messages.size(), 1u);
   EXPECT_NE(ui.messages[0].find("Qmx形式で保存できませんでした。"), std::string::npos);
+  EXPECT_NE(ui.messages[0].find("No such file or directory"), std::string::npos);
+
+  // Saving over a model kept earlier: whichever step fails, the earlier file stays as it was
+  // and the message names the file and the system's reason.
+  const std::string kept = Write("kept.qmx", "earlier model bytes");
+  for (const win::StoreStep step :
+       {win::StoreStep::kCreate, win::StoreStep::kWrite, win::StoreStep::kFlush, win::StoreStep::kRename}) {
+    ui.messages.clear();
+    win::InjectStoreFailure(step, ENOSPC, kept);
+    ui.saveAnswers.push_back(kept);
+    frame->OnSaveQmx();
+    win::ClearStoreFailure();
+    ASSERT_EQ(ui.messages.size(), 1u);
+    EXPECT_NE(ui.messages[0].find(kept), std::string::npos);
+    EXPECT_NE(ui.messages[0].find(std::strerror(ENOSPC)), std::string::npos);
+    std::ifstream in(kept, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "earlier model bytes");
+  }
+  for (const auto& entry : fs::directory_iterator(dir))  // no new file is left beside it
+    EXPECT_EQ(entry.path().filename().string().rfind("kept.qmx.", 0), std::string::npos) << entry.path();
 }
 
 // A grid of (columns + 1) x (rows + 1) shared points, two triangles per cell, then `extra`
