@@ -24,6 +24,7 @@
 #include "ui/LayerSelectView.h"
 #include "velmAccelerator.h"
 #include "velmApp.h"
+#include "velmFileReport.h"
 #include "velmArcBall.h"
 #include "velmFrameCadence.h"
 #include "velmPictureWidget.h"
@@ -105,6 +106,7 @@ velmScreenView::~velmScreenView() {
   Release3DEnvironment();
   m_pMediaManager->SetEngine(nullptr);
   m_pMediaManager.reset();
+  velmSetFileLogger(nullptr);
   delete m_pEngine;  // frees the view arcball
   m_pEngine = nullptr;
   delete m_pOutputWnd;
@@ -133,6 +135,7 @@ bool velmScreenView::CreateView(const QRect& rect) {
 
   auto* arcBall = new velmArcBall;
   m_pEngine = new CQelRenderEngine(folder, logLevel);
+  velmSetFileLogger(m_pEngine->GetLogger());
   m_pEngine->SetCustomArcBall(arcBall);
   if (m_pEngine->Initilization(reinterpret_cast<HWND>(g_pMainFrame)) < 0) {
     app->ShowMessage(IDS_ENGINE_INIT_FAILED, MB_ICONHAND);

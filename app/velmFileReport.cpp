@@ -1,0 +1,52 @@
+#include "velmFileReport.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "QelLogger.h"
+#include "velmApp.h"
+#include "velmUIServices.h"
+
+namespace {
+
+// Set and cleared by the output view on the UI thread; the render thread's reports read it.
+std::atomic<CQelLogger*> g_fileLogger{nullptr};
+
+}  // namespace
+
+void velmSetFileLogger(CQelLogger* logger) { g_fileLogger.store(logger); }
+
+std::string velmFileReason(int osError) {
+  if (osError == 0) return "the contents are damaged or of a kind the program cannot use";
+  char buffer[256] = {};
+  // The GNU strerror_r returns its text, which need not be in the buffer.
+  const char* text = strerror_r(osError, buffer, sizeof buffer);
+  return text ? text : "unknown error";
+}
+
+void velmLogFileFailure(const char* what, const char* path, const char* reason) {
+  std::string line = what ? what : "file";
+  line += ": ";
+  line += reason ? reason : "unknown error";
+  if (CQelLogger* logger = g_fileLogger.load()) {
+    logger->WriteMessage(0, line.c_str(), path ? path : "");
+  } else {
+    // Without a log (start-up, shutdown, tests) the reason still reaches the terminal.
+    std::fprintf(stderr, "velmora: %s [%s]\n", line.c_str(), path ? path : "");
+  }
+}
+
+void velmLogFileFailure(const char* what, const char* path, int osError) {
+  velmLogFileFailure(what, path, velmFileReason(osError).c_str());
+}
+
+int velmReportFileFailure(UINT messageId, const char* what, const char* path, const char* reason) {
+  velmLogFileFailure(what, path, reason);
+  CvelmApp* app = velmGetApp();
+  return app ? app->ShowMessage(messageId, MB_ICONEXCLAMATION) : 0;
+}
+
+int velmReportFileFailure(UINT messageId, const char* what, const char* path, int osError) {
+  return velmReportFileFailure(messageId, what, path, velmFileReason(osError).c_str());
+}
