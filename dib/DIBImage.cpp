@@ -62,6 +62,11 @@ std::uint64_t SectionBytes(const BITMAPINFOHEADER& h) {
   return bytes <= CDIBImage::kMaxImageBytes ? bytes : 0;
 }
 
+// BITMAPINFOHEADER and the V2, V3, V4 and V5 headers that extend it.
+bool IsInfoHeaderSize(std::size_t size) {
+  return size == sizeof(BITMAPINFOHEADER) || size == 52 || size == 56 || size == 108 || size == 124;
+}
+
 }  // namespace
 
 CDIBImage::CDIBImage() = default;
@@ -188,10 +193,18 @@ bool CDIBImage::LoadFromBytes(const ByteReader& read, std::size_t total, bool fi
   }
   Info info{};
   BITMAPINFOHEADER& h = info.bmiHeader;
-  if (!read(pos, &h, sizeof(h)) || h.biSize != sizeof(BITMAPINFOHEADER)) return false;
-  pos += sizeof(h);
+  if (!read(pos, &h, sizeof(h))) return false;
+  const std::size_t infoSize = h.biSize;
+  if (!IsInfoHeaderSize(infoSize)) return false;
+  // The larger headers (V2 to V5, which common converters write for 32 bits with alpha) hold the
+  // colour masks themselves, after the first 40 bytes, in place of the three entries that follow a
+  // 40-byte header. They are kept as those entries, so the image is the same as from a 40-byte one.
+  const bool masksInHeader = infoSize > sizeof(h) && h.biCompression == BI_BITFIELDS;
+  if (masksInHeader && !read(pos + sizeof(h), info.bmiColors, 3 * sizeof(RGBQUAD))) return false;
+  h.biSize = sizeof(BITMAPINFOHEADER);
+  pos += infoSize;
   const int count = CountColorEntries(h.biBitCount, h.biCompression, h.biClrUsed);
-  const std::size_t colorBytes = static_cast<std::size_t>(count) * sizeof(RGBQUAD);
+  const std::size_t colorBytes = masksInHeader ? 0 : static_cast<std::size_t>(count) * sizeof(RGBQUAD);
   if (!read(pos, info.bmiColors, colorBytes)) return false;
   if (h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32)) {
     DWORD masks[3];

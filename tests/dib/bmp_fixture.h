@@ -1,6 +1,7 @@
 // Builds .bmp files and packed headers byte by byte, so that tests can also write broken ones.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -18,7 +19,8 @@ struct BmpSpec {
   WORD bits = 24;
   DWORD compression = BI_RGB;
   DWORD clrUsed = 0;
-  DWORD infoSize = 40;
+  DWORD infoSize = 40;          // larger sizes are written whole, zero past the first 40 bytes
+  std::vector<DWORD> headerMasks;  // red, green, blue[, alpha] inside a header larger than 40
   std::vector<RGBQUAD> colors;  // colour table, or the three masks as RGBQUADs
   std::vector<BYTE> pixels;     // stored rows, padded as in the file
   long offBitsDelta = 0;        // added to the natural pixel offset
@@ -44,11 +46,14 @@ inline std::vector<BYTE> BmpBytes(const BmpSpec& s, const std::vector<BYTE>& ext
   const std::size_t colorBytes = s.colors.size() * 4 + extraColorBytes.size();
   BITMAPFILEHEADER f{};
   f.bfType = 0x4D42;
-  f.bfOffBits = static_cast<DWORD>(14 + 40 + colorBytes + s.offBitsDelta);
-  f.bfSize = static_cast<DWORD>(14 + 40 + colorBytes + s.pixels.size());
-  std::vector<BYTE> out(14 + 40);
+  const std::size_t infoSize = std::max<std::size_t>(40, s.infoSize);
+  f.bfOffBits = static_cast<DWORD>(14 + infoSize + colorBytes + s.offBitsDelta);
+  f.bfSize = static_cast<DWORD>(14 + infoSize + colorBytes + s.pixels.size());
+  std::vector<BYTE> out(14 + infoSize);
   std::memcpy(out.data(), &f, 14);
   std::memcpy(out.data() + 14, &h, 40);
+  for (std::size_t i = 0; i < s.headerMasks.size() && 40 + 4 * i + 4 <= infoSize; ++i)
+    std::memcpy(out.data() + 14 + 40 + 4 * i, &s.headerMasks[i], 4);
   for (const RGBQUAD& q : s.colors) out.insert(out.end(), {q.rgbBlue, q.rgbGreen, q.rgbRed, q.rgbReserved});
   out.insert(out.end(), extraColorBytes.begin(), extraColorBytes.end());
   out.insert(out.end(), s.pixels.begin(), s.pixels.end());

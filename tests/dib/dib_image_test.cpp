@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "DIBColorConverter.h"
 #include "DIBImage.h"
 #include "bmp_fixture.h"
 #include "win/resource.h"
@@ -47,11 +48,16 @@ struct DepthCase {
   std::vector<std::vector<DWORD>> raw;
   std::vector<std::vector<DWORD>> expected;  // 0xRRGGBB, top row first
   bool topDown;
+  DWORD infoSize = 40;
+  std::vector<DWORD> headerMasks = {};
 };
 
 std::vector<DepthCase> DepthCases() {
   std::vector<RGBQUAD> sixteen;
   for (int i = 0; i < 16; ++i) sixteen.push_back(Q(static_cast<DWORD>(i * 0x101010 + 0x000005)));
+  const std::vector<std::vector<DWORD>> argb = {{0xFF010203, 0x80A0B0C0, 0x00FFFFFF}, {0x7F102030, 0xFF000000, 0x007F8081}};
+  const std::vector<std::vector<DWORD>> rgb = {{0x010203, 0xA0B0C0, 0xFFFFFF}, {0x102030, 0x000000, 0x7F8081}};
+  const std::vector<DWORD> alphaMasks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
   return {
       {"1 bit", 1, BI_RGB, 0, {Q(0x000000), Q(0xFFFFFF)}, {}, {{0, 1, 0}, {1, 1, 0}},
        {{0x000000, 0xFFFFFF, 0x000000}, {0xFFFFFF, 0xFFFFFF, 0x000000}}, false},
@@ -73,6 +79,16 @@ std::vector<DepthCase> DepthCases() {
        {{0x010203, 0xA0B0C0, 0xFFFFFF}, {0x102030, 0x000000, 0x7F8081}}, false},
       {"24 bit top-down", 24, BI_RGB, 0, {}, {}, {{0x010203, 0xA0B0C0, 0xFFFFFF}, {0x102030, 0x000000, 0x7F8081}},
        {{0x010203, 0xA0B0C0, 0xFFFFFF}, {0x102030, 0x000000, 0x7F8081}}, true},
+      // Larger headers hold the masks (and alpha) themselves; common converters write 32 bits with
+      // alpha so. They load as their 40-byte form.
+      {"V5 32 bit with alpha", 32, BI_BITFIELDS, 0, {}, {}, argb, rgb, false, 124, alphaMasks},
+      {"V4 32 bit with alpha, top-down", 32, BI_BITFIELDS, 0, {}, {}, argb, rgb, true, 108, alphaMasks},
+      {"V3 32 bit without alpha", 32, BI_BITFIELDS, 0, {}, {}, argb, rgb, false, 56, {0xFF0000, 0xFF00, 0xFF, 0}},
+      {"V5 16 bit 5-6-5", 16, BI_BITFIELDS, 0, {}, {}, {{0xF800, 0x07E0, 0x001F}, {0xFFFF, 0x0000, 0x0020}},
+       {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0, 0x000400}}, false, 124, {0xF800, 0x07E0, 0x001F, 0}},
+      {"V5 24 bit", 24, BI_RGB, 0, {}, {}, rgb, rgb, false, 124, {}},
+      {"V4 8 bit, 4 colours used", 8, BI_RGB, 4, {Q(0x112233), Q(0x445566), Q(0x778899), Q(0xAABBCC)}, {},
+       {{0, 1, 2}, {3, 2, 1}}, {{0x112233, 0x445566, 0x778899}, {0xAABBCC, 0x778899, 0x445566}}, false, 108, {}},
   };
 }
 
@@ -84,6 +100,8 @@ BmpSpec SpecFor(const DepthCase& c) {
   s.compression = c.compression;
   s.clrUsed = c.clrUsed;
   s.colors = c.colors;
+  s.infoSize = c.infoSize;
+  s.headerMasks = c.headerMasks;
   s.pixels = EncodeRows(3, c.raw, c.bits, c.topDown);
   return s;
 }
@@ -101,6 +119,7 @@ TEST(DIBImageLoad, EveryDepthReadsItsPixels) {
     EXPECT_EQ(image.GetWidth(), 3);
     EXPECT_EQ(image.GetHeight(), 2);
     EXPECT_EQ(image.GetBitCount(), c.bits);
+    EXPECT_EQ(image.GetHeader().biSize, 40u);
     EXPECT_EQ(image.GetImageSize(), s.pixels.size());
     EXPECT_EQ(image.GetColorEntries(),
               c.compression == BI_BITFIELDS ? 3 : static_cast<int>(c.colors.size()));
@@ -111,6 +130,21 @@ TEST(DIBImageLoad, EveryDepthReadsItsPixels) {
         EXPECT_EQ(dc->GetColor(x, y), c.expected[y][x]) << "pixel " << x << "," << y;
     image.DeselectFromDC();
   }
+}
+
+TEST(DIBImageLoad, V5PictureWithAlphaReachesTheConverterWithItsAlpha) {
+  // Pictures go to the texture manager as the converter's 32-bit rows.
+  const DepthCase c = DepthCases()[9];
+  ASSERT_EQ(c.infoSize, 124u);
+  CDIBImage image;
+  ASSERT_TRUE(image.LoadFromFile(WriteFile("v5.bmp", BmpBytes(SpecFor(c))).c_str()));
+  CDIBColorConverter converter;
+  ASSERT_TRUE(converter.Attach(image));
+  ASSERT_EQ(converter.Convert(32), 32);
+  ASSERT_EQ(converter.GetPixelBytes(), 24u);
+  DWORD topRow[3];
+  std::memcpy(topRow, converter.GetPixels() + 12, sizeof topRow);  // bottom-up: the top row is stored last
+  for (int x = 0; x < 3; ++x) EXPECT_EQ(topRow[x], c.raw[0][static_cast<std::size_t>(x)]) << x;
 }
 
 TEST(DIBImageLoad, ShortPixelDataLoadsWithTheShorterImageSize) {
@@ -154,8 +188,23 @@ TEST(DIBImageLoad, BrokenFilesAreRefusedAndLeaveTheImageReset) {
   }
   {
     BmpSpec s = good;
+    s.infoSize = 64;
+    cases.push_back({"info header of an unknown size", BmpBytes(s)});
+  }
+  {
+    BmpSpec s = good;
     s.infoSize = 124;
-    cases.push_back({"info header larger than 40", BmpBytes(s)});
+    auto b = BmpBytes(s);
+    b.resize(14 + 100);
+    cases.push_back({"V5 header cut short", b});
+  }
+  {
+    BmpSpec s = good;
+    s.infoSize = 124;
+    s.bits = 32;
+    s.compression = BI_BITFIELDS;
+    s.headerMasks = {0xFF0000, 0, 0xFF, 0xFF000000};
+    cases.push_back({"V5 header with a zero green mask", BmpBytes(s)});
   }
   {
     BmpSpec s = good;
