@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 
 namespace {
@@ -62,12 +64,20 @@ void CQelLogger::WriteMessage(int level, const char* text, HRESULT hr) {
 
 int CQelLogger::write(const std::string& text) {
   const int fd = ::open(m_strPath.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
-  if (fd < 0) return 0;  // the text is lost, as a log must never stop the show
+  if (fd < 0) return Failed(errno);  // the text is lost, as a log must never stop the show
   const std::string bytes = ToCrLf(text);
   // one write call per entry, so lines of two threads never interleave
   const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-  ::close(fd);
-  return n == static_cast<ssize_t>(bytes.size()) ? 1 : 0;
+  const int error = n < 0 ? errno : ENOSPC;
+  const bool closed = ::close(fd) == 0;
+  if (n != static_cast<ssize_t>(bytes.size())) return Failed(error);
+  return closed ? 1 : Failed(errno);
+}
+
+int CQelLogger::Failed(int error) {
+  if (!m_bFailureSaid.exchange(true))
+    std::fprintf(stderr, "velmora: the log cannot be written: %s [%s]\n", std::strerror(error), m_strPath.c_str());
+  return 0;
 }
 
 std::string CQelLogger::GetTimeInfoString() {

@@ -2,6 +2,7 @@
 // log survives a crash up to its last line.
 #pragma once
 
+#include <atomic>
 #include <string>
 
 #include "win/types.h"
@@ -23,8 +24,11 @@ class CQelLogger {
 
  private:
   int write(const std::string& text);
+  int Failed(int error);
   static std::string GetTimeInfoString();
 
   std::string m_strPath;
   int m_iLevel = 0;
+  // A log that cannot be written cannot log that: it is said once on stderr.
+  std::atomic<bool> m_bFailureSaid{false};
 };

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -64,10 +66,21 @@ TEST_F(LoggerTest, EachLoggerStartsAFreshFile) {
   EXPECT_EQ(text.rfind(kBanner, 0), 0u);
 }
 
-TEST_F(LoggerTest, UnwritableFolderLosesTextSilently) {
-  CQelLogger log((dir_ / "missing" / "velmora.log").string().c_str(), "TRC");
-  log.WriteMessage(0, "nowhere", nullptr);  // must not throw or crash
+TEST_F(LoggerTest, AnUnwritableLogIsSaidOnceOnStderrAndNeverStopsTheCaller) {
+  const std::string path = (dir_ / "missing" / "velmora.log").string();
+  ::testing::internal::CaptureStderr();
+  {
+    CQelLogger log(path.c_str(), "TRC");
+    log.WriteMessage(0, "nowhere", nullptr);  // must not throw or crash
+    log.WriteMessage(1, "still nowhere", "detail");
+  }
+  const std::string said = ::testing::internal::GetCapturedStderr();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "missing"));
+  const auto first = said.find("the log cannot be written");
+  ASSERT_NE(first, std::string::npos) << said;
+  EXPECT_EQ(said.find("the log cannot be written", first + 1), std::string::npos) << said;
+  EXPECT_NE(said.find(path), std::string::npos);
+  EXPECT_NE(said.find(std::strerror(ENOENT)), std::string::npos);
 }
 
 }  // namespace
