@@ -449,8 +449,10 @@ TEST(ImageJpeg, PaddingOutsideTheScanDoesNotPassForPictureData) {
   const Bytes lying = StatingSize(small, 8192, 8192);
   const std::vector<Bytes> padded = {PaddedWithComments(lying), PaddedWithFillBytes(lying)};
   for (const Bytes& b : padded) ASSERT_GT(b.size(), 150000u);
-  // The same padding around a file that states its true size is harmless.
-  for (const Bytes& b : {PaddedWithComments(small), PaddedWithFillBytes(small)}) {
+  // The same padding around a file that states its true size is harmless; flat pictures, whose
+  // scans are the smallest for their size, still load however their scans are laid out.
+  for (const Bytes& b : {PaddedWithComments(small), PaddedWithFillBytes(small),
+                         fixtures::MakeJpeg(0x3060C0, 1024, 1024, true), fixtures::MakeJpeg(0x3060C0, 1024, 1024, false, 1)}) {
     const ImageFile f = Decode(b);
     ASSERT_EQ(f.faces.size(), 1u);
     EXPECT_NEAR(int(f.faces[0][0].at(63, 63) & 0xFF), 0xC0, 3);

@@ -268,8 +268,10 @@ inline Bytes MakePngOf(const PngSpec& s) {
   return out;
 }
 
-// A JPEG of one flat colour through libjpeg, at the highest quality.
-inline Bytes MakeJpeg(std::uint32_t rgb, std::uint32_t w, std::uint32_t h) {
+// A JPEG of one flat colour through libjpeg, at the highest quality; optionally progressive, or
+// with a restart marker after every `restartRows` rows of blocks.
+inline Bytes MakeJpeg(std::uint32_t rgb, std::uint32_t w, std::uint32_t h, bool progressive = false,
+                      int restartRows = 0) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -283,6 +285,8 @@ inline Bytes MakeJpeg(std::uint32_t rgb, std::uint32_t w, std::uint32_t h) {
   c.in_color_space = JCS_RGB;
   jpeg_set_defaults(&c);
   jpeg_set_quality(&c, 100, TRUE);
+  if (progressive) jpeg_simple_progression(&c);
+  c.restart_in_rows = restartRows;
   jpeg_start_compress(&c, TRUE);
   std::vector<std::uint8_t> row;
   for (std::uint32_t x = 0; x < w; ++x)
