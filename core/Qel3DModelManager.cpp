@@ -25,6 +25,13 @@ HRESULT CQel3DModelManager::Query3DModel(int slot, CDX8w52PrimObj_Mesh*& mesh) {
   return 0;
 }
 
+HRESULT CQel3DModelManager::Remove3DModel(int slot) {
+  if (slot < 0 || slot >= kSlotNum) return E_FAIL;
+  delete m_pModels[slot];
+  m_pModels[slot] = nullptr;
+  return 0;
+}
+
 void CQel3DModelManager::RemoveAll() {
   for (auto*& model : m_pModels) {
     delete model;

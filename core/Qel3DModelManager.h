@@ -21,6 +21,8 @@ class CQel3DModelManager {
   HRESULT Register3DModel(int slot, const char* path);
   // mesh := the slot's mesh (still owned here), null for an empty or unknown slot; always 0.
   HRESULT Query3DModel(int slot, CDX8w52PrimObj_Mesh*& mesh);
+  // Empties the slot, its mesh deleted; E_FAIL for a slot outside 0..24.
+  HRESULT Remove3DModel(int slot);
   void RemoveAll();
 
  private:

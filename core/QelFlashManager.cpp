@@ -25,7 +25,7 @@ bool CQelFlashManager::IsCompressed(const char* path) {
   return file.read(signature, 3) && signature[0] == 'C' && signature[1] == 'W' && signature[2] == 'S';
 }
 
-LONG CQelFlashManager::RegisterInto(Cw52SWFRender* (&table)[kPosCount][kSlotCount], int slot, const char* path) {
+LONG CQelFlashManager::RegisterInto(Table& table, Generations& generations, int slot, const char* path) {
   if (!path || slot < 0 || slot >= kSlotCount) return E_FAIL;
   float frameTime = 1.0f / 24.0f;
   const bool compressed = IsCompressed(path);
@@ -42,22 +42,65 @@ LONG CQelFlashManager::RegisterInto(Cw52SWFRender* (&table)[kPosCount][kSlotCoun
     if (parsed.GetTotalFrames() < 0 || whole < 1) return E_FAIL;
     frameTime = 1.0f / static_cast<float>(whole);
   }
-  for (int pos = 0; pos < kPosCount; ++pos) {
-    auto* player = new (std::nothrow) Cw52SWFRender(m_hOwnerWindow, frameTime);
+  // Both players load before either goes in: a movie that fails leaves the slot as it was.
+  Cw52SWFRender* players[kPosCount] = {};
+  for (Cw52SWFRender*& player : players) {
+    player = new (std::nothrow) Cw52SWFRender(m_hOwnerWindow, frameTime);
     if (!player || !player->LoadShared(parsed)) {
-      delete player;
+      for (Cw52SWFRender* loaded : players) delete loaded;
       return E_FAIL;
     }
-    // Registered again without RemoveAll: the replaced player is not leaked.
-    delete table[pos][slot];
-    table[pos][slot] = player;
   }
+  Store(table, generations, slot, players);
   return 0;
 }
 
-LONG CQelFlashManager::RegisterMovie(int slot, const char* path) { return RegisterInto(m_pMovie, slot, path); }
+void CQelFlashManager::Store(Table& table, Generations& generations, int slot,
+                             Cw52SWFRender* const (&players)[kPosCount]) {
+  for (int pos = 0; pos < kPosCount; ++pos) {
+    if (Cw52SWFRender* old = table[pos][slot]) {
+      DropRequestsFor(old);
+      delete old;
+    }
+    table[pos][slot] = players[pos];
+  }
+  ++generations[slot];
+}
 
-LONG CQelFlashManager::RegisterTextSWF(int slot, const char* path) { return RegisterInto(m_pTextSWF, slot, path); }
+void CQelFlashManager::DropRequestsFor(const Cw52SWFRender* player) {
+  std::lock_guard<std::mutex> lock(m_RequestLock);
+  for (POSITION p = m_RequestList.GetHeadPosition(); p;) {
+    const POSITION at = p;
+    auto* request = static_cast<CQelFlashManager_Request*>(m_RequestList.GetNext(p));
+    if (request->m_pPlayer != player) continue;
+    request->m_bPending = false;
+    m_RequestList.RemoveAt(at);
+  }
+}
+
+LONG CQelFlashManager::RegisterMovie(int slot, const char* path) {
+  return RegisterInto(m_pMovie, m_uMovieGeneration, slot, path);
+}
+
+LONG CQelFlashManager::RegisterTextSWF(int slot, const char* path) {
+  return RegisterInto(m_pTextSWF, m_uTextGeneration, slot, path);
+}
+
+LONG CQelFlashManager::RemoveMovie(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return E_FAIL;
+  Store(m_pMovie, m_uMovieGeneration, slot, {});
+  return 0;
+}
+
+LONG CQelFlashManager::RemoveTextSWF(int slot) {
+  if (slot < 0 || slot >= kSlotCount) return E_FAIL;
+  Store(m_pTextSWF, m_uTextGeneration, slot, {});
+  return 0;
+}
+
+unsigned CQelFlashManager::GetMovieGeneration(int slot) const {
+  return slot >= 0 && slot < kSlotCount ? m_uMovieGeneration[slot].load() : 0;
+}
 
 LONG CQelFlashManager::QueryMovie(int pos, int slot, Cw52SWFRender*& out) {
   out = nullptr;
@@ -149,14 +192,12 @@ void CQelFlashManager::OnIdle() {
 }
 
 void CQelFlashManager::RemoveAll() {
-  for (int pos = 0; pos < kPosCount; ++pos) {
-    for (int slot = 0; slot < kSlotCount; ++slot) {
-      delete m_pMovie[pos][slot];
-      m_pMovie[pos][slot] = nullptr;
-      delete m_pTextSWF[pos][slot];
-      m_pTextSWF[pos][slot] = nullptr;
-    }
+  {
+    std::lock_guard<std::mutex> lock(m_RequestLock);
+    m_RequestList.RemoveAll();
   }
-  std::lock_guard<std::mutex> lock(m_RequestLock);
-  m_RequestList.RemoveAll();
+  for (int slot = 0; slot < kSlotCount; ++slot) {
+    Store(m_pMovie, m_uMovieGeneration, slot, {});
+    Store(m_pTextSWF, m_uTextGeneration, slot, {});
+  }
 }

@@ -33,6 +33,14 @@ class CQelFlashManager {
   // out := the player, null for an empty or negative slot; always 0.
   LONG QueryMovie(int pos, int slot, Cw52SWFRender*& out);
   Cw52SWFRender* QueryTextSWF(int pos, int slot);
+  // Empty the slot of both pos: its players are deleted, and requests queued for them dropped
+  // (no longer pending, not done). E_FAIL for a slot outside 0..24.
+  LONG RemoveMovie(int slot);
+  LONG RemoveTextSWF(int slot);
+  // Changes whenever the movie slot's players do (registered, removed): the Flash layer keeps a
+  // player, and lets go of it without touching it once the count it took it at is no longer
+  // the slot's. 0 for a slot outside 0..24.
+  unsigned GetMovieGeneration(int slot) const;
 
   // Paints one frame at once on the calling thread (thumbnails), and leaves the player rewound.
   void GotoRender(DIBSurface* dc, Cw52SWFRender* player, LONG frame);
@@ -47,13 +55,22 @@ class CQelFlashManager {
   static constexpr int kBusyWaitLimit = 1000;
 
  private:
-  LONG RegisterInto(Cw52SWFRender* (&table)[kPosCount][kSlotCount], int slot, const char* path);
+  using Table = Cw52SWFRender* [kPosCount][kSlotCount];
+  using Generations = std::atomic<unsigned>[kSlotCount];
+  LONG RegisterInto(Table& table, Generations& generations, int slot, const char* path);
+  // The slot's players of both pos become these (null: none), the old ones deleted.
+  void Store(Table& table, Generations& generations, int slot, Cw52SWFRender* const (&players)[kPosCount]);
+  // Queued requests for the player leave the queue unserved.
+  void DropRequestsFor(const Cw52SWFRender* player);
   static bool IsCompressed(const char* path);
   static void Serve(CQelFlashManager_Request* request, LONG step, bool queued);
 
   HWND m_hOwnerWindow = nullptr;
   Cw52SWFRender* m_pMovie[kPosCount][kSlotCount] = {};
   Cw52SWFRender* m_pTextSWF[kPosCount][kSlotCount] = {};
+  // Written by the UI thread with rendering held, read by the render thread.
+  Generations m_uMovieGeneration = {};
+  Generations m_uTextGeneration = {};
   CPtrList m_RequestList{10};
   std::atomic<bool> m_bDoRenderThreadSendMessage{false};
   std::atomic<bool> m_bBusy{false};

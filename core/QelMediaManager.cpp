@@ -55,3 +55,18 @@ HRESULT CQelMediaManager::DeleteDeviceObjects(IDirect3DDevice8* device) {
 }
 
 void CQelMediaManager::OnIdle() { m_pFlashManager->OnIdle(); }
+
+HRESULT CQelMediaManager::RemoveSlot(int category, int slot) {
+  switch (category) {
+    case 0: return m_pMovieManager->RemoveMovie(slot);
+    case 1: return m_p3DModelManager->Remove3DModel(slot);
+    case 2: return m_pFlashManager->RemoveMovie(slot);
+    case 3: return m_pFlashManager->RemoveTextSWF(slot);
+    case 4:
+      return slot < CQelTextureManager::kFirstLiveSlot ? m_pTextureManager->RemoveTexture(slot) : E_FAIL;
+    case 5: return m_pTextureManager->RemoveCube(slot);
+    case 6: return m_pTextureManager->RemoveBump(slot);
+    case 7: return m_pTextureManager->RemoveDIB(slot);
+    default: return E_FAIL;
+  }
+}

@@ -30,6 +30,10 @@ class CQelMediaManager {
   HRESULT DeleteDeviceObjects(IDirect3DDevice8* device);
   // UI thread: the Flash players' pending frame requests.
   void OnIdle();
+  // Empties one slot of a media category (a media value's sub-kind - 1: 0 movie, 1 3D model,
+  // 2 Flash, 3 Flash text, 4 texture, 5 cube map, 6 bump map, 7 picture). E_FAIL for an
+  // unknown category or slot, and for the live texture slots, which are never empty.
+  HRESULT RemoveSlot(int category, int slot);
 
   CQelTextureManager* m_pTextureManager = nullptr;
   CQelFontManager* m_pFontManager = nullptr;

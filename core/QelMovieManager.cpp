@@ -21,22 +21,32 @@ CQelMovieManager::CQelMovieManager() = default;
 
 CQelMovieManager::~CQelMovieManager() { RemoveAll(); }
 
-HRESULT CQelMovieManager::RegisterMovie(int slot, const char* path) {
-  if (slot < 0 || slot >= kSlotNum || !path || !IsPlayableMovie(path)) return E_FAIL;
+void CQelMovieManager::Store(int slot, CQelMovieManager_Movie* movie) {
   delete m_pMovies[slot];
-  m_pMovies[slot] = new CQelMovieManager_Movie(path);
+  m_pMovies[slot] = movie;
+  ++m_uGeneration[slot];
+}
+
+HRESULT CQelMovieManager::RegisterMovie(int slot, const char* path) {
+  if (!IsSlot(slot) || !path || !IsPlayableMovie(path)) return E_FAIL;
+  Store(slot, new CQelMovieManager_Movie(path));
   return 0;
 }
 
 HRESULT CQelMovieManager::QueryMovie(int slot, CString& path) {
   path = "";
-  if (slot >= 0 && slot < kSlotNum && m_pMovies[slot]) path = m_pMovies[slot]->m_strPath;
+  if (IsSlot(slot) && m_pMovies[slot]) path = m_pMovies[slot]->m_strPath;
+  return 0;
+}
+
+HRESULT CQelMovieManager::RemoveMovie(int slot) {
+  if (!IsSlot(slot)) return E_FAIL;
+  Store(slot, nullptr);
   return 0;
 }
 
 void CQelMovieManager::RemoveAll() {
-  for (auto*& movie : m_pMovies) {
-    delete movie;
-    movie = nullptr;
-  }
+  for (int slot = 0; slot < kSlotNum; ++slot) Store(slot, nullptr);
 }
+
+unsigned CQelMovieManager::GetGeneration(int slot) const { return IsSlot(slot) ? m_uGeneration[slot].load() : 0; }

@@ -3,6 +3,8 @@
 // nothing.
 #pragma once
 
+#include <atomic>
+
 #include "mfc/cstring.h"
 #include "win/types.h"
 
@@ -25,8 +27,20 @@ class CQelMovieManager {
   HRESULT RegisterMovie(int slot, const char* path);
   // path := the slot's path, empty for an empty or unknown slot; always 0.
   HRESULT QueryMovie(int slot, CString& path);
+  // Empties the slot; E_FAIL for a slot outside 0..24.
+  HRESULT RemoveMovie(int slot);
   void RemoveAll();
 
+  // Changes whenever the slot's movie does (registered, removed): the movie layer keeps a movie
+  // open, and reopens it when the count it opened it at is no longer the slot's. 0 for a slot
+  // outside 0..24.
+  unsigned GetGeneration(int slot) const;
+
  private:
+  static bool IsSlot(int slot) { return slot >= 0 && slot < kSlotNum; }
+  void Store(int slot, CQelMovieManager_Movie* movie);
+
   CQelMovieManager_Movie* m_pMovies[kSlotNum] = {};
+  // Written by the UI thread with rendering held, read by the render thread.
+  std::atomic<unsigned> m_uGeneration[kSlotNum] = {};
 };

@@ -61,6 +61,19 @@ HRESULT CQelTextureManager::RegisterDIB(int slot, unsigned long width, unsigned 
   return 0;
 }
 
+HRESULT CQelTextureManager::RemoveTexture(int slot) { return IsSlot(slot) ? Store(m_pTextures[slot], nullptr) : E_FAIL; }
+
+HRESULT CQelTextureManager::RemoveBump(int slot) { return IsSlot(slot) ? Store(m_pBumps[slot], nullptr) : E_FAIL; }
+
+HRESULT CQelTextureManager::RemoveCube(int slot) { return IsSlot(slot) ? Store(m_pCubes[slot], nullptr) : E_FAIL; }
+
+HRESULT CQelTextureManager::RemoveDIB(int slot) {
+  if (!IsSlot(slot)) return E_FAIL;
+  delete m_pPictures[slot];
+  m_pPictures[slot] = nullptr;
+  return 0;
+}
+
 HRESULT CQelTextureManager::QueryTexture(int slot, IDirect3DTexture8*& texture, int pos) {
   texture = nullptr;
   if (!IsSlot(slot) || !m_pTextures[slot]) return 0;

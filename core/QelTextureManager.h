@@ -39,6 +39,12 @@ class CQelTextureManager {
   HRESULT RegisterCube(int slot, IDirect3DCubeTexture8* texture);
   // pixels: width x height 32-bit BGRA pixels, top row first, from the C allocator.
   HRESULT RegisterDIB(int slot, unsigned long width, unsigned long height, void* pixels);
+  // Empty one slot (its texture released, or its pixels freed); E_FAIL for a slot outside
+  // 0..24.
+  HRESULT RemoveTexture(int slot);
+  HRESULT RemoveBump(int slot);
+  HRESULT RemoveCube(int slot);
+  HRESULT RemoveDIB(int slot);
 
   // The queries add no reference and always return 0; an empty or unknown slot gives null.
   // Slots 23 and 24 give the texture their communication value holds for pos.

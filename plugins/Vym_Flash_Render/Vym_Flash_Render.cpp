@@ -92,10 +92,22 @@ void CVym_Flash_Render::DrainRequests() {
 
 void CVym_Flash_Render::ReleasePlayers() {
   DrainRequests();
-  for (CQelFlashManager_Request& request : m_Request) {
-    if (request.m_pPlayer) request.m_pPlayer->m_bInUse = false;
-    request.m_pPlayer = nullptr;
+  for (int pos = 0; pos < 2; ++pos) {
+    if (Cw52SWFRender* player = HeldPlayer(pos)) player->m_bInUse = false;
+    m_Request[pos].m_pPlayer = nullptr;
+    m_SlotWatch.Forget(pos);
   }
+}
+
+Cw52SWFRender* CVym_Flash_Render::HeldPlayer(int pos) {
+  CQelFlashManager_Request& request = m_Request[pos & 1];
+  if (!request.m_pPlayer) return nullptr;
+  const CQelRenderEngine* engine = GetRenderEngine();
+  const CQelFlashManager* manager = engine ? engine->GetFlashManager() : nullptr;
+  // without its manager the player is gone as well
+  if (!manager || m_SlotWatch.Moved(pos, manager->GetMovieGeneration(m_SlotWatch.Slot(pos))))
+    request.m_pPlayer = nullptr;
+  return request.m_pPlayer;
 }
 
 HRESULT CVym_Flash_Render::InitDeviceObjects(IDirect3DDevice8*) {
@@ -146,11 +158,11 @@ HRESULT CVym_Flash_Render::DeleteDeviceObjects(IDirect3DDevice8*) {
 }
 
 void CVym_Flash_Render::OnShow(int pos) {
-  if (Cw52SWFRender* player = m_Request[pos & 1].m_pPlayer) player->m_bInUse = true;
+  if (Cw52SWFRender* player = HeldPlayer(pos)) player->m_bInUse = true;
 }
 
 void CVym_Flash_Render::OnHide(int pos) {
-  if (Cw52SWFRender* player = m_Request[pos & 1].m_pPlayer) player->m_bInUse = false;
+  if (Cw52SWFRender* player = HeldPlayer(pos)) player->m_bInUse = false;
 }
 
 HRESULT CVym_Flash_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
@@ -162,14 +174,23 @@ HRESULT CVym_Flash_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   D3DXMatrixPerspectiveFovLH(&projection, D3DX_PI / 6.0f, 4.0f / 3.0f, 0.1f, 500.0f);
   CQelFlashManager_Request& request = m_Request[pos];
 
-  if (m_pMovie->IsChange(pos)) {
+  // A movie registered again in the slot taken (or the slot emptied) is taken afresh, as when
+  // the slot is chosen; the old player is gone and its last picture is not shown again.
+  const bool replaced = manager && m_SlotWatch.Moved(pos, manager->GetMovieGeneration(m_SlotWatch.Slot(pos)));
+  if (replaced) {
+    request.m_pPlayer = nullptr;
+    m_SlotWatch.Forget(pos);
+    if (m_pCanvas[pos]) m_pCanvas[pos]->Fill(0);
+  }
+  if (m_pMovie->IsChange(pos) || replaced) {
     m_pMovie->ClearChangeFlag(pos);
     const int slot = m_pMovie->GetData(pos);
     if (slot != -1 && manager) {
-      if (request.m_pPlayer) request.m_pPlayer->m_bInUse = false;
+      if (Cw52SWFRender* held = HeldPlayer(pos)) held->m_bInUse = false;
       Cw52SWFRender* player = nullptr;
       manager->QueryMovie(pos, slot, player);
       request.m_pPlayer = player;
+      m_SlotWatch.Take(pos, slot, manager->GetMovieGeneration(slot));
       if (player && !player->m_bInUse) {
         player->m_bInUse = true;
         m_fUExtent[pos] = m_uWorkWidth ? static_cast<float>(kCanvasWidth) / static_cast<float>(m_uWorkWidth) : 0.0f;

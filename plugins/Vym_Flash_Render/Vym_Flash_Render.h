@@ -3,6 +3,7 @@
 #pragma once
 
 #include "DIBCanvas.h"
+#include "MediaSlotWatch.h"
 #include "QelFlashManager_Request.h"
 #include "QelRenderBase.h"
 
@@ -41,6 +42,9 @@ class CVym_Flash_Render : public CQelRenderBase {
   void DrainRequests();
   // Frees the in-use marks of the held players and forgets them.
   void ReleasePlayers();
+  // The player held for pos; null, and forgotten untouched, once its slot was registered again
+  // or emptied (the manager deleted it then).
+  Cw52SWFRender* HeldPlayer(int pos);
 
   IDirect3DTexture8* m_pWorkTexture = nullptr;
   DWORD m_dwFlatBillboardVS = 0;
@@ -64,4 +68,6 @@ class CVym_Flash_Render : public CQelRenderBase {
   float m_fFrameTimer[2] = {0.0f, 0.0f};  // seconds
 
   CQelFlashManager_Request m_Request[2];
+  // The slot each pos took its player from.
+  MediaSlotWatch m_SlotWatch;
 };

@@ -113,6 +113,7 @@ HRESULT CVym_Movie_Render::SetMediaSource(int pos, int slot) {
   if (!movies) return E_FAIL;
   CString path;
   movies->QueryMovie(slot, path);
+  m_SlotWatch.Take(pos, slot, movies->GetGeneration(slot));
   Cw52DX8ShowGrabManager* manager = m_pGrabManager[pos];
   // an empty slot fails to open too, and leaves the manager empty
   if (FAILED(manager->LoadMediaFile(path))) return E_FAIL;
@@ -223,7 +224,10 @@ HRESULT CVym_Movie_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
     m_iShape[pos] = selected < CMovieShape::kNum ? selected : -1;
   }
   if (m_iShape[pos] < 0) return 0;
-  if (m_pMovie->IsChange(pos)) {
+  CQelRenderEngine* engine = GetRenderEngine();
+  const CQelMovieManager* movies = engine ? engine->GetMovieManager() : nullptr;
+  const bool replaced = movies && m_SlotWatch.Moved(pos, movies->GetGeneration(m_SlotWatch.Slot(pos)));
+  if (m_pMovie->IsChange(pos) || replaced) {
     m_pMovie->ClearChangeFlag(pos);
     const int slot = m_pMovie->GetData(pos);
     if (slot < 0 || SetMediaSource(pos, slot) < 0) return 0;

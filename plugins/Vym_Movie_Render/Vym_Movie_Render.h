@@ -2,6 +2,7 @@
 // three, a spinning cube or a cube whose faces fly apart, at a set speed or locked to the tempo.
 #pragma once
 
+#include "MediaSlotWatch.h"
 #include "MovieShape.h"
 #include "QelRenderBase.h"
 #include "d3dx/d3dx8math.h"
@@ -60,6 +61,8 @@ class CVym_Movie_Render : public CQelRenderBase {
   LONGLONG m_llPlayPosition[2] = {0, 0};
   int m_iShape[2] = {-1, -1};
   DWORD m_dwFlatBillboardVS = 0;
+  // The slot each pos opened its movie from: a movie registered again there is opened afresh.
+  MediaSlotWatch m_SlotWatch;
 
   CQel_EnumValue* m_pDisplay = nullptr;      // "表示"
   CQel_FloatValue* m_pBrightness = nullptr;  // "明るさ"
