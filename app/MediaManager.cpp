@@ -328,19 +328,6 @@ bool MediaManager::Reload() {
          SUCCEEDED(view->InitDeviceObjects()) && SUCCEEDED(view->RestoreDeviceObjects());
 }
 
-bool MediaManager::SetMediaEntry(int category, int slot, const char* path) {
-  if (category < 0 || category >= MediaSet::kCategories || slot < 0 || slot >= MediaSet::kSlots) return false;
-  if (!m_pMediaSet) m_pMediaSet = std::make_unique<MediaSet>();
-  const bool hasPath = path && *path;
-  if (hasPath && m_pMediaSet->IsRegistered(category, path)) return false;
-  CDIBImage image;
-  bool haveImage = false;
-  if (hasPath && EndsWithNoCase(path, ".bmp")) haveImage = image.LoadFromFile(Locate(path));
-  m_pMediaSet->SetEntry(category, slot, hasPath ? path : "");
-  DrawThumbnail(category, slot, haveImage ? &image : nullptr, hasPath ? path : "", true);
-  return true;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Loading the media
 

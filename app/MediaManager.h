@@ -55,9 +55,13 @@ class MediaManager {
   bool SerializeMediaSet(const char* path, CArchive& ar, bool reload);
   // The device objects made again for the current media set.
   bool Reload();
-  // Replaces or (with an empty path) clears an entry; the medium loads with the next reload.
-  // False, and nothing changed, when the category already holds the path.
-  bool SetMediaEntry(int category, int slot, const char* path);
+  enum class EntryChange { kDone, kDuplicate, kRefused };
+  // Replaces or (with an empty path) clears an entry. With an engine the medium goes into (or
+  // leaves) the engine's slot at once, between two frames, so every layer that uses the slot
+  // shows it from the next frame; without one it loads with the next reload. kDuplicate when
+  // the category already holds the path; kRefused when the medium cannot be loaded, which is
+  // reported (message and log line); in both cases nothing changes.
+  EntryChange SetMediaEntry(int category, int slot, const char* path);
 
   // Loads one texture, bump map, cube map, picture or live texture into the texture manager;
   // the thumbnail (when given) gets its picture.
@@ -89,6 +93,15 @@ class MediaManager {
   // The slot's DXF converted into a Qmx file beside it; the path of the Qmx file, or empty.
   CString ConvertDXF(IDirect3DDevice8* device, const CString& dxfPath);
   void DrawLiveThumbnail(CDIBImage& image, UINT resourceId, bool finalOutput);
+  // A replaced slot's medium into the engine, with rendering held; entry becomes what the media
+  // set is to store (a DXF model's Qmx file), image the slot's thumbnail where one is made there.
+  HRESULT LoadSlot(int category, int slot, CString& entry, CDIBImage& image);
+  // The first frame of a movie; false without one, and for a movie too large to make one of.
+  bool MovieThumbnail(const CString& path, CDIBImage& image) const;
+  // Frame 0 of a Flash movie's (frame 48 of a text movie's) pos-0 player.
+  void FlashThumbnail(int category, int slot, CDIBImage& image);
+  // The icon a Qmx model carries.
+  void ModelThumbnail(int slot, CDIBImage& image);
 
   CQelRenderEngine* m_pEngine = nullptr;
   std::unique_ptr<MediaSet> m_pMediaSet;

@@ -40,6 +40,8 @@ enum : UINT {
   IDS_EXPORT_NO_SOUND = 61240,
   // the program's own: a movie file that could not be written
   IDS_EXPORT_WRITE_FAILED = 61250,
+  // the program's own: a medium chosen for a media slot that cannot be loaded
+  IDS_MEDIA_REFUSED = 61270,
 };
 
 inline constexpr const char* kVelmoraModule = "Velmora.exe";

@@ -152,11 +152,12 @@ void CMediaView::OnCommand(unsigned int id) {
   }
 }
 
-bool CMediaView::SetEntry(const char* path) {
+MediaManager::EntryChange CMediaView::SetEntry(const char* path) {
   MediaManager* media = Media();
   const int slot = m_pGrid->GetSelected();
-  if (!media || m_iCategory < 0 || slot < 0) return false;
-  // The manager refuses the same file twice in a category and marks the cell's thumbnail.
+  if (!media || m_iCategory < 0 || slot < 0) return MediaManager::EntryChange::kRefused;
+  // The manager refuses the same file twice in a category, reports a file it cannot load, and
+  // redraws the cell's thumbnail.
   return media->SetMediaEntry(m_iCategory, slot, path);
 }
 
@@ -164,17 +165,21 @@ void CMediaView::OnReplace() {
   if (!IsCommandEnabled(ID_MEDIA_REPLACE)) return;
   const std::string path = velmUIServices().OpenFileName("", "", ReplaceFilter(m_iCategory).toStdString());
   if (path.empty()) return;
-  if (SetEntry(path.c_str())) {
-    m_bModified = true;
-    m_pGrid->update(CMediaGridView::CellRect(m_pGrid->GetSelected()));
-  } else if (CvelmApp* app = velmGetApp()) {
-    app->ShowMessage(IDS_MEDIA_DUPLICATE, MB_ICONINFORMATION);
+  switch (SetEntry(path.c_str())) {
+    case MediaManager::EntryChange::kDone:
+      m_bModified = true;
+      m_pGrid->update(CMediaGridView::CellRect(m_pGrid->GetSelected()));
+      break;
+    case MediaManager::EntryChange::kDuplicate:
+      if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_DUPLICATE, MB_ICONINFORMATION);
+      break;
+    case MediaManager::EntryChange::kRefused: break;  // the manager said why
   }
 }
 
 void CMediaView::OnDelete() {
   if (!IsCommandEnabled(ID_MEDIA_DELETE)) return;
-  SetEntry("");
+  if (SetEntry("") != MediaManager::EntryChange::kDone) return;
   m_bModified = true;
   m_pGrid->update(CMediaGridView::CellRect(m_pGrid->GetSelected()));
 }

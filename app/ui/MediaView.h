@@ -5,6 +5,7 @@
 #include <QFont>
 #include <QString>
 
+#include "MediaManager.h"
 #include "velmSkinPane.h"
 
 class CMediaGridView;
@@ -59,8 +60,8 @@ class CMediaView : public velmSkinPane {
   void paintEvent(QPaintEvent* event) override;
 
  private:
-  // Replaces the selected slot with path (empty: deletes it); false for a duplicate.
-  bool SetEntry(const char* path);
+  // Replaces the selected slot with path (empty: deletes it).
+  MediaManager::EntryChange SetEntry(const char* path);
   void AfterReload(bool ok);
 
   CSkinButton* m_pCategory[kCategories] = {};

@@ -2,13 +2,18 @@
 // helpers the media and export tests share.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "DShowMakeMovieByVFW32.h"
 #include "QelMixerBase.h"
+#include "QelParameter.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
+#include "Qel_PlugInCommValue.h"
 #include "app_fixture.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
@@ -55,6 +60,42 @@ inline std::vector<std::string> OtherMessages(const ScriptedUIServices& ui) {
 
 inline double NonBlackShare() {
   return OutputShare([](const QColor& c) { return (c.rgb() & 0xFFFFFF) != 0; });
+}
+
+// A 64 x 64 BMP of one colour.
+inline void WriteSolidBmp(const std::filesystem::path& path, BYTE r, BYTE g, BYTE b) {
+  std::ofstream out(path, std::ios::binary);
+  const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
+  const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
+  out.write("BM", 2);
+  u32(54 + 64 * 64 * 3); u32(0); u32(54);
+  u32(40); u32(64); u32(64); u16(1); u16(24); u32(0); u32(64 * 64 * 3); u32(0); u32(0); u32(0); u32(0);
+  for (int i = 0; i < 64 * 64; ++i) {
+    const char px[3] = {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
+    out.write(px, 3);
+  }
+}
+
+// A short movie of frames of one colour.
+inline void WriteSolidMovie(const std::filesystem::path& path, BYTE r, BYTE g, BYTE b) {
+  CDShowMakeMovieByVFW32 writer;
+  writer.SetFramePerSec(24);
+  ASSERT_TRUE(writer.CreateFileA(path.c_str(), 64, 48, nullptr));
+  std::vector<BYTE> frame(64 * 3 * 48);
+  for (std::size_t i = 0; i < frame.size(); i += 3) {
+    frame[i] = b;
+    frame[i + 1] = g;
+    frame[i + 2] = r;
+  }
+  for (int n = 0; n < 12; ++n) ASSERT_EQ(0, writer.WriteStream(reinterpret_cast<DWORD*>(frame.data())));
+  writer.Close();
+}
+
+// The slot of the layer's first media value of the group, on pos 0.
+inline void SetSlot(CQelRenderEngine* engine, const char* layer, const char* group, int slot) {
+  CQelParameter* parameter = engine->QueryRender(layer)->QueryParameter(group);
+  ASSERT_NE(nullptr, parameter) << layer << " " << group;
+  static_cast<CQel_PlugInCommValue*>(parameter->GetVariable(0))->SetData(0, slot);
 }
 
 }  // namespace apptest

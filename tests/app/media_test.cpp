@@ -86,10 +86,12 @@ TEST(MediaScanTest, FillsEachCategoryFromItsFolderByTheRules) {
   }
 
   // a replaced entry: a path the category holds already (in any case) is refused
-  EXPECT_FALSE(manager.SetMediaEntry(7, 3, (upper(r) + "/PICTURE/P00.BMP").c_str()));
+  using Change = MediaManager::EntryChange;
+  EXPECT_EQ(Change::kDuplicate, manager.SetMediaEntry(7, 3, (upper(r) + "/PICTURE/P00.BMP").c_str()));
   EXPECT_EQ(r + "/Picture/p03.bmp", set.GetEntry(7, 3).str());
-  EXPECT_TRUE(manager.SetMediaEntry(4, 5, (r + "/Picture/p00.bmp").c_str())) << "another category may hold it";
-  EXPECT_TRUE(manager.SetMediaEntry(7, 3, ""));
+  EXPECT_EQ(Change::kDone, manager.SetMediaEntry(4, 5, (r + "/Picture/p00.bmp").c_str()))
+      << "another category may hold it";
+  EXPECT_EQ(Change::kDone, manager.SetMediaEntry(7, 3, ""));
   EXPECT_TRUE(set.GetEntry(7, 3).IsEmpty());
   fs::remove_all(root);
 }
@@ -226,35 +228,6 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
   EXPECT_FALSE(fs::exists(folder.Root() / "sbn.dat")) << "the scratch file goes with the program";
 }
 
-// A 64 x 64 BMP of one colour.
-void WriteSolidBmp(const fs::path& path, BYTE r, BYTE g, BYTE b) {
-  std::ofstream out(path, std::ios::binary);
-  const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  out.write("BM", 2);
-  u32(54 + 64 * 64 * 3); u32(0); u32(54);
-  u32(40); u32(64); u32(64); u16(1); u16(24); u32(0); u32(64 * 64 * 3); u32(0); u32(0); u32(0); u32(0);
-  for (int i = 0; i < 64 * 64; ++i) {
-    const char px[3] = {static_cast<char>(b), static_cast<char>(g), static_cast<char>(r)};
-    out.write(px, 3);
-  }
-}
-
-// A short movie of solid green frames.
-void WriteGreenMovie(const fs::path& path) {
-  CDShowMakeMovieByVFW32 writer;
-  writer.SetFramePerSec(24);
-  ASSERT_TRUE(writer.CreateFileA(path.c_str(), 64, 48, nullptr));
-  std::vector<BYTE> frame(64 * 3 * 48);
-  for (std::size_t i = 0; i < frame.size(); i += 3) {
-    frame[i] = 0;
-    frame[i + 1] = 230;
-    frame[i + 2] = 0;
-  }
-  for (int n = 0; n < 12; ++n) ASSERT_EQ(0, writer.WriteStream(reinterpret_cast<DWORD*>(frame.data())));
-  writer.Close();
-}
-
 void WriteMediaSet(const fs::path& path, const std::map<int, std::string>& entries) {
   MediaSet set;
   for (const auto& [index, file] : entries) set.SetEntry(index / 25, index % 25, file.c_str());
@@ -265,17 +238,11 @@ void WriteMediaSet(const fs::path& path, const std::map<int, std::string>& entri
   ar.Close();
 }
 
-void SetSlot(CQelRenderEngine* engine, const char* layer, const char* group, int slot) {
-  CQelParameter* parameter = engine->QueryRender(layer)->QueryParameter(group);
-  ASSERT_NE(nullptr, parameter) << layer << " " << group;
-  static_cast<CQel_PlugInCommValue*>(parameter->GetVariable(0))->SetData(0, slot);
-}
-
 TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
   const fs::path media = folder.Root() / "mine";
   fs::create_directories(media);
   WriteSolidBmp(media / "Magenta.bmp", 255, 0, 255);
-  WriteGreenMovie(media / "Green.avi");
+  WriteSolidMovie(media / "Green.avi", 0, 230, 0);
   // a different model under the name the conversion would take: it must stay as it is
   fs::copy_file(folder.Root() / "3DModel" / "01_TorusKnot.qmx", media / "Star.qmx");
   fs::copy_file(folder.Root() / "3DModel" / "02_Star.dxf", media / "Star.dxf");
