@@ -402,24 +402,53 @@ LRESULT velmD3DFrame::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM l
 // ---------------------------------------------------------------------------------------------
 // The timer
 
-double velmD3DFrame::FrameTimerSeconds(int command) {
-  std::lock_guard<std::mutex> hold(m_timerLock);
+LONGLONG velmD3DFrame::TimerNow(double& ticksPerSec) {
+  if (m_tickSource) {
+    ticksPerSec = static_cast<double>(m_llInjectedTicksPerSec);
+    return m_tickSource();
+  }
   if (!m_bTimerInitialized) {
     m_bTimerInitialized = true;
     LARGE_INTEGER frequency{};
     m_bUsingQPF = QueryPerformanceFrequency(&frequency) != 0;
     if (m_bUsingQPF) m_llQPFTicksPerSec = frequency.QuadPart;
   }
-  LONGLONG now = 0;
-  double ticksPerSec = 1000.0;
   if (m_bUsingQPF) {
     LARGE_INTEGER count{};
     QueryPerformanceCounter(&count);
-    now = count.QuadPart;
     ticksPerSec = static_cast<double>(m_llQPFTicksPerSec);
-  } else {
-    now = timeGetTime();
+    return count.QuadPart;
   }
+  ticksPerSec = 1000.0;
+  return timeGetTime();
+}
+
+void velmD3DFrame::SetTickSource(std::function<LONGLONG()> ticks, LONGLONG ticksPerSecond) {
+  std::lock_guard<std::mutex> hold(m_timerLock);
+  m_tickSource = ticks && ticksPerSecond > 0 ? std::move(ticks) : nullptr;
+  m_llInjectedTicksPerSec = ticksPerSecond;
+}
+
+double velmD3DFrame::FrameStep(double& time) {
+  std::lock_guard<std::mutex> hold(m_timerLock);
+  double ticksPerSec = 1000.0;
+  LONGLONG now = TimerNow(ticksPerSec);
+  if (m_llStopTime != 0) now = m_llStopTime;
+  double elapsed = static_cast<double>(now - m_llLastElapsedTime) / ticksPerSec;
+  if (elapsed > kMaxFrameStep) {
+    // The time beyond the step never happened for the show: the program time skips it.
+    m_llBaseTime += (now - m_llLastElapsedTime) - static_cast<LONGLONG>(kMaxFrameStep * ticksPerSec);
+    elapsed = kMaxFrameStep;
+  }
+  m_llLastElapsedTime = now;
+  time = static_cast<double>(now - m_llBaseTime) / ticksPerSec;
+  return elapsed;
+}
+
+double velmD3DFrame::FrameTimerSeconds(int command) {
+  std::lock_guard<std::mutex> hold(m_timerLock);
+  double ticksPerSec = 1000.0;
+  LONGLONG now = TimerNow(ticksPerSec);
   if (m_llStopTime != 0 && command != TIMER_START && command != TIMER_GETABSOLUTETIME) now = m_llStopTime;
 
   switch (command) {
@@ -473,9 +502,9 @@ HRESULT velmD3DFrame::Render3DEnvironment() {
     m_dTime = m_dTime + m_fExportStep;
     return 0;
   }
-  const double exact = FrameTimerSeconds(TIMER_GETAPPTIME);
+  double exact = 0.0;
+  const float dt = static_cast<float>(FrameStep(exact));
   const float t = static_cast<float>(exact);
-  const float dt = FrameTimer(TIMER_GETELAPSEDTIME);
   if (dt == 0.0f) return 0;
   m_dTime = exact;
   m_fTime = t;

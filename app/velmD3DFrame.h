@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 
 #include "d3d8/d3d8.h"
@@ -82,6 +83,17 @@ class velmD3DFrame {
   HRESULT Render3DEnvironment();
   float FrameTimer(int command) { return static_cast<float>(FrameTimerSeconds(command)); }
   double FrameTimerSeconds(int command);
+  // The longest step one live frame takes. A stall (a frozen machine, a long modal call) costs
+  // the show at most this much: the clock goes on from where it was instead of jumping. A few
+  // frames' worth at the render thread's 40 turns a second, and a whole frame at 10 a second.
+  static constexpr double kMaxFrameStep = 0.1;
+  // The live frame's clock: returns the elapsed time since the last step, at most
+  // kMaxFrameStep, and sets time to the program time, which a longer gap moves on by the
+  // capped step only.
+  double FrameStep(double& time);
+  // Where the timer reads its ticks (the performance counter when empty); tests inject a
+  // clock here.
+  void SetTickSource(std::function<LONGLONG()> ticks, LONGLONG ticksPerSecond);
 
   // ---- windows: the output window (device and focus) and the preview child, with the size
   // of the output window's client area (read on the UI thread).
@@ -176,6 +188,11 @@ class velmD3DFrame {
   LONGLONG m_llStopTime = 0;
   LONGLONG m_llLastElapsedTime = 0;
   LONGLONG m_llBaseTime = 0;
+  std::function<LONGLONG()> m_tickSource;
+  LONGLONG m_llInjectedTicksPerSec = 0;
+
+  // The timer's present tick and its rate; m_timerLock is held.
+  LONGLONG TimerNow(double& ticksPerSec);
 };
 
 // The frame of the output window's window procedure.

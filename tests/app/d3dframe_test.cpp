@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -83,7 +84,10 @@ class CountingFrame : public velmD3DFrame {
     asked.push_back(behavior);
     return (format == D3DFMT_R5G6B5 && behavior != D3DCREATE_SOFTWARE_VERTEXPROCESSING) ? E_FAIL : S_OK;
   }
-  HRESULT FrameMovePos0() override { return ++pos0, S_OK; }
+  HRESULT FrameMovePos0() override {
+    pos0Steps.push_back({m_dTime.load(), m_fElapsedTime.load()});
+    return ++pos0, S_OK;
+  }
   HRESULT FrameMovePos1() override {
     pos1Elapsed.push_back(m_fElapsedTime);
     return S_OK;
@@ -93,6 +97,11 @@ class CountingFrame : public velmD3DFrame {
 
   std::vector<DWORD> asked;
   std::vector<float> pos1Elapsed;
+  struct Step {
+    double time;
+    float elapsed;
+  };
+  std::vector<Step> pos0Steps;
   int pos0 = 0;
   int afterRender = 0;
   bool playMode = true;
@@ -289,6 +298,33 @@ TEST_F(RealFrameTest, Pos1AfterALongPauseGetsAtMostFourSeconds) {
   ASSERT_EQ(1u, frame.pos1Elapsed.size());
   EXPECT_FLOAT_EQ(4.0f, frame.pos1Elapsed[0]);
   EXPECT_EQ(0.0f, frame.m_fAccumulatedPos1Time.load());
+  frame.Release3DEnvironment();
+}
+
+TEST_F(RealFrameTest, AStalledClockMovesTheShowOnByAtMostTheCappedStep) {
+  CountingFrame frame;
+  Setup(frame);
+  frame.playMode = false;
+  auto ticks = std::make_shared<LONGLONG>(1'000'000);  // microseconds of an injected clock
+  frame.SetTickSource([ticks] { return *ticks; }, 1'000'000);
+  frame.FrameTimer(velmD3DFrame::TIMER_RESET);
+  // Steady frames, a stall of 5 s (SIGSTOP, a frozen machine), a step just under the cap and
+  // a steady frame again.
+  for (LONGLONG step : {25'000, 25'000, 5'000'000, 90'000, 25'000}) {
+    *ticks += step;
+    ASSERT_EQ(S_OK, frame.Render3DEnvironment());
+  }
+  ASSERT_EQ(5u, frame.pos0Steps.size());
+  const double expected[][2] = {{0.025, 0.025}, {0.05, 0.025}, {0.15, 0.1}, {0.24, 0.09}, {0.265, 0.025}};
+  for (std::size_t i = 0; i < frame.pos0Steps.size(); ++i) {
+    EXPECT_NEAR(expected[i][0], frame.pos0Steps[i].time, 1e-6) << "frame " << i;
+    EXPECT_NEAR(expected[i][1], frame.pos0Steps[i].elapsed, 1e-6) << "frame " << i;
+  }
+  EXPECT_LE(frame.pos0Steps[2].time - frame.pos0Steps[1].time, velmD3DFrame::kMaxFrameStep + 1e-9);
+  // The preview gathers the capped steps too.
+  for (float elapsed : frame.pos1Elapsed) EXPECT_LE(elapsed, 4.0f * static_cast<float>(velmD3DFrame::kMaxFrameStep) + 1e-6f);
+  EXPECT_NEAR(0.265, frame.FrameTimerSeconds(velmD3DFrame::TIMER_GETAPPTIME), 1e-6)
+      << "the program time the take clock reads skips the stall as well";
   frame.Release3DEnvironment();
 }
 
