@@ -1,7 +1,9 @@
 #include "dshow/ffmpeg_input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <list>
 #include <mutex>
 #include <sys/stat.h>
 
@@ -9,6 +11,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
+#include <libavutil/avstring.h>
 #include <libavutil/imgutils.h>
 #include <libavutil/time.h>
 #include <libavutil/opt.h>
@@ -29,6 +32,80 @@ constexpr AVRational kRefTimeBase{1, 10000000};
 constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
+// Demuxers that open further files or network addresses named inside the file: a movie is
+// read from the named file alone.
+constexpr const char* kRefusedFormats =
+    "hls,applehttp,concat,dash,imf,sdp,rtsp,rtp,sap,webm_dash_manifest,avisynth,vapoursynth";
+// Containers whose frame count in the header is missing or an estimate from the bit rate, and
+// that have no index of their own to seek with.
+constexpr const char* kStreamFormats = "mpeg,mpegts,mpegtsraw,mpegvideo,h264,hevc,m4v,cavsvideo";
+// Audio read while a seek is checked is kept for playback, up to this many packets.
+constexpr std::size_t kMaxPendingPackets = 1024;
+
+bool InList(const char* names, const char* list) { return names && av_match_list(names, list, ',') > 0; }
+
+// Every 188-byte packet of the file's start begins with the sync byte, two packets at least.
+bool IsTransportStream(AVIOContext* pb) {
+  constexpr int kPacket = 188;
+  unsigned char buf[kPacket * 8];
+  if (avio_seek(pb, 0, SEEK_SET) < 0) return false;
+  const int got = avio_read(pb, buf, sizeof buf);
+  const int packets = got > 0 ? got / kPacket : 0;
+  if (packets < 2) return false;
+  for (int i = 0; i < packets; ++i)
+    if (buf[i * kPacket] != 0x47) return false;
+  return true;
+}
+
+}  // namespace
+
+// Frame count and key frame times (media time from the stream's start) of one file.
+struct FrameIndex {
+  LONGLONG frames = 0;
+  bool sparseTimes = false;  // some pictures carry a time stamp, others not
+  std::vector<REFERENCE_TIME> keys;  // ascending
+};
+
+namespace {
+
+// Indexes built once a file and shared by every input that opens it again (the detector and
+// the graph of one grabber cache, a thumbnail reader, the movie manager's check).
+class IndexCache {
+ public:
+  std::shared_ptr<const FrameIndex> Find(const std::string& key) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    for (auto it = m_entries.begin(); it != m_entries.end(); ++it)
+      if (it->first == key) {
+        m_entries.splice(m_entries.begin(), m_entries, it);
+        return it->second;
+      }
+    return nullptr;
+  }
+  void Store(const std::string& key, std::shared_ptr<const FrameIndex> index) {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_entries.emplace_front(key, std::move(index));
+    if (m_entries.size() > kMaxEntries) m_entries.pop_back();
+  }
+
+ private:
+  static constexpr std::size_t kMaxEntries = 64;
+  std::mutex m_lock;
+  std::list<std::pair<std::string, std::shared_ptr<const FrameIndex>>> m_entries;
+};
+
+IndexCache& Indexes() {
+  static IndexCache cache;
+  return cache;
+}
+
+// The file as it is now: a changed file is indexed again.
+std::string IndexKey(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return {};
+  return path + '\n' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
+         std::to_string(st.st_mtim.tv_nsec);
+}
+
 }  // namespace
 
 void InitFFmpeg() {
@@ -46,6 +123,7 @@ LONG Rgb24Stride(int width) { return static_cast<LONG>((width * 3 + 3) & ~3); }
 }  // namespace
 
 CFFmpegInput::~CFFmpegInput() {
+  ClearPending();
   sws_freeContext(m_sws);
   swr_free(&m_swr);
   avcodec_free_context(&m_vdec);
@@ -65,15 +143,42 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
   out->reset();
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
+  // Through the file protocol by name, so that no part of the path is read as a protocol.
+  const std::string url = "file:" + path;
+  const AVInputFormat* ifmt = nullptr;
+  {
+    AVDictionary* opts = nullptr;
+    av_dict_set(&opts, "protocol_whitelist", "file", 0);
+    AVIOContext* pb = nullptr;
+    const int r = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, &opts);
+    av_dict_free(&opts);
+    if (r < 0) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
+    const int probed = av_probe_input_buffer2(pb, &ifmt, url.c_str(), nullptr, 0, 0);
+    // A transport stream of a few frames is too short for FFmpeg's guess, which then takes
+    // the program stream's start codes inside it for a program stream.
+    if (probed >= 0 && probed < AVPROBE_SCORE_EXTENSION && IsTransportStream(pb)) ifmt = av_find_input_format("mpegts");
+    avio_closep(&pb);
+    if (probed < 0 || !ifmt) return VFW_E_UNKNOWN_FILE_TYPE;
+  }
+  if (InList(ifmt->name, kRefusedFormats)) {
+    av_log(nullptr, AV_LOG_ERROR, "Movie input refused: %s is a %s file, which names other files to open\n",
+           path.c_str(), ifmt->name);
+    return E_ACCESSDENIED;
+  }
   std::unique_ptr<CFFmpegInput> input(new CFFmpegInput);
   input->m_fmt = avformat_alloc_context();
   if (!input->m_fmt) return E_OUTOFMEMORY;
   input->m_fmt->interrupt_callback = {&CFFmpegInput::InterruptCallback, input.get()};
-  if (avformat_open_input(&input->m_fmt, path.c_str(), nullptr, nullptr) < 0) {
+  AVDictionary* opts = nullptr;
+  av_dict_set(&opts, "protocol_whitelist", "file", 0);
+  av_dict_set(&opts, "pattern_type", "none", 0);  // an image is one file, never a numbered series
+  const int opened = avformat_open_input(&input->m_fmt, url.c_str(), ifmt, &opts);
+  av_dict_free(&opts);
+  if (opened < 0) {
     input->m_fmt = nullptr;  // freed by the failed open
     return VFW_E_UNKNOWN_FILE_TYPE;
   }
-  const HRESULT hr = input->Setup();
+  const HRESULT hr = input->Setup(path);
   if (FAILED(hr)) return hr;
   *out = std::move(input);
   return S_OK;
@@ -93,7 +198,7 @@ HRESULT CFFmpegInput::OpenDevice(const std::string& format, const std::string& u
     input->m_fmt = nullptr;
     return VFW_E_NOT_FOUND;
   }
-  const HRESULT hr = input->Setup();
+  const HRESULT hr = input->Setup(std::string());
   if (FAILED(hr)) return hr;
   if (!input->HasVideo()) return VFW_E_NOT_FOUND;
   *out = std::move(input);
@@ -114,7 +219,7 @@ bool CFFmpegInput::OpenDecoder(int index, AVCodecContext** ctx) {
   return true;
 }
 
-HRESULT CFFmpegInput::Setup() {
+HRESULT CFFmpegInput::Setup(const std::string& path) {
   if (avformat_find_stream_info(m_fmt, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
   m_frame = av_frame_alloc();
   m_packet = av_packet_alloc();
@@ -137,6 +242,10 @@ HRESULT CFFmpegInput::Setup() {
       AVStream* st = m_fmt->streams[v];
       AVRational fr = st->avg_frame_rate;
       if (fr.num <= 0 || fr.den <= 0) fr = st->r_frame_rate;
+      // An average from millisecond time stamps (Matroska) is near the real rate, not it.
+      const AVRational base = st->r_frame_rate;
+      if (fr.num > 0 && fr.den > 0 && base.num > 0 && base.den > 0 && std::abs(av_q2d(fr) / av_q2d(base) - 1.0) < 0.02)
+        fr = base;
       if (fr.num <= 0 || fr.den <= 0 || av_q2d(fr) > 1000.0) fr = AVRational{30, 1};
       m_frNum = fr.num;
       m_frDen = fr.den;
@@ -150,6 +259,7 @@ HRESULT CFFmpegInput::Setup() {
       else if (m_duration > 0)
         m_frameCount = TimeToFrame(m_duration);
       if (m_frameCount > 0 && m_duration <= 0) m_duration = FrameToTime(m_frameCount);
+      if (!m_live && (st->nb_frames <= 0 || InList(m_fmt->iformat->name, kStreamFormats))) IndexFrames(path);
     }
   }
   const int a = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -208,6 +318,93 @@ void CFFmpegInput::FillAudioType(CMediaType* type) const {
   wfx->cbSize = 0;
 }
 
+void CFFmpegInput::IndexFrames(const std::string& path) {
+  const std::string key = IndexKey(path);
+  std::shared_ptr<const FrameIndex> index = key.empty() ? nullptr : Indexes().Find(key);
+  if (!index) {
+    auto built = std::make_shared<FrameIndex>();
+    AVStream* st = m_fmt->streams[m_videoIndex];
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    LONGLONG timed = 0, untimed = 0;
+    while (av_read_frame(m_fmt, m_packet) >= 0) {
+      if (m_packet->stream_index == m_videoIndex && m_packet->size > 0 && !(m_packet->flags & AV_PKT_FLAG_DISCARD)) {
+        ++built->frames;
+        ++(m_packet->pts != AV_NOPTS_VALUE ? timed : untimed);
+        const int64_t ts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+        if ((m_packet->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE)
+          built->keys.push_back(av_rescale_q(ts - start, st->time_base, kRefTimeBase));
+      }
+      av_packet_unref(m_packet);
+    }
+    std::sort(built->keys.begin(), built->keys.end());
+    built->sparseTimes = timed > 0 && untimed > 0;
+    index = built;
+    if (!key.empty()) Indexes().Store(key, index);
+    SeekStart();
+  }
+  if (index->frames <= 0) return;  // nothing decodable found: the header's figures stay
+  m_index = index;
+  if (index->sparseTimes) m_pictureCount = 0;  // decoding stands at the start
+  m_frameCount = index->frames;
+  m_duration = FrameToTime(m_frameCount);
+}
+
+void CFFmpegInput::ClearPending() {
+  for (AVPacket*& p : m_pending) av_packet_free(&p);
+  m_pending.clear();
+}
+
+void CFFmpegInput::ResetAfterSeek(bool fromStart) {
+  if (m_vdec) avcodec_flush_buffers(m_vdec);
+  if (m_adec) avcodec_flush_buffers(m_adec);
+  ClearPending();
+  m_eof = false;
+  m_videoDrained = m_audioDrained = false;
+  m_lastVideoValid = false;
+  // A demuxer may land between key frames: what comes before the next one cannot be decoded
+  // whole. From the start every packet counts, also in files that mark no key frames.
+  m_needKey = !fromStart && m_vdec;
+  m_videoClock = AV_NOPTS_VALUE;
+  m_pictureCount = fromStart && m_index && m_index->sparseTimes ? 0 : -1;
+}
+
+bool CFFmpegInput::SeekStream(REFERENCE_TIME time) {
+  const int index = m_videoIndex >= 0 ? m_videoIndex : m_audioIndex;
+  AVStream* st = m_fmt->streams[index];
+  int64_t ts = av_rescale_q(std::max<REFERENCE_TIME>(time, 0), kRefTimeBase, st->time_base);
+  if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
+  int r = av_seek_frame(m_fmt, index, ts, AVSEEK_FLAG_BACKWARD);
+  if (r < 0) r = avformat_seek_file(m_fmt, index, INT64_MIN, ts, ts, 0);
+  ResetAfterSeek(false);
+  return r >= 0;
+}
+
+bool CFFmpegInput::SeekStart() {
+  int r = -1;
+  // Streams without an index of their own start again at their first byte.
+  if (!(m_fmt->iformat->flags & AVFMT_NO_BYTE_SEEK) && InList(m_fmt->iformat->name, kStreamFormats))
+    r = av_seek_frame(m_fmt, -1, 0, AVSEEK_FLAG_BYTE);
+  if (r < 0) {
+    const int index = m_videoIndex >= 0 ? m_videoIndex : m_audioIndex;
+    AVStream* st = m_fmt->streams[index];
+    const int64_t ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    r = av_seek_frame(m_fmt, index, ts, AVSEEK_FLAG_BACKWARD);
+    if (r < 0) r = avformat_seek_file(m_fmt, index, INT64_MIN, ts, ts, 0);
+  }
+  ResetAfterSeek(true);
+  return r >= 0;
+}
+
+bool CFFmpegInput::LandedAtOrBefore(REFERENCE_TIME time) {
+  Kind kind;
+  m_holdAudio = true;
+  const int r = NextFrame(true, false, &kind);
+  m_holdAudio = false;
+  if (r <= 0) return false;
+  m_replay = true;
+  return m_frameTime < time + m_timePerFrame / 2;
+}
+
 bool CFFmpegInput::SeekTo(REFERENCE_TIME time, bool videoOnly) {
   if (m_live) return false;
   m_replay = false;
@@ -219,18 +416,39 @@ bool CFFmpegInput::SeekTo(REFERENCE_TIME time, bool videoOnly) {
     }
     if (m_lastVideoTime + half <= time && time - m_lastVideoTime <= UNITS) return true;
   }
-  m_lastVideoValid = false;
-  const int index = m_videoIndex >= 0 ? m_videoIndex : m_audioIndex;
-  AVStream* st = m_fmt->streams[index];
-  int64_t ts = av_rescale_q(std::max<REFERENCE_TIME>(time, 0), kRefTimeBase, st->time_base);
-  if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
-  int r = av_seek_frame(m_fmt, index, ts, AVSEEK_FLAG_BACKWARD);
-  if (r < 0) r = avformat_seek_file(m_fmt, index, INT64_MIN, ts, ts, 0);
-  if (m_vdec) avcodec_flush_buffers(m_vdec);
-  if (m_adec) avcodec_flush_buffers(m_adec);
-  m_eof = false;
-  m_videoDrained = m_audioDrained = false;
-  return r >= 0;
+  time = std::max<REFERENCE_TIME>(time, 0);
+  if (!m_vdec) return SeekStream(time);
+  if (m_index && m_index->sparseTimes) {
+    // FFmpeg attaches such a stream's few time stamps to the wrong pictures now and then, and
+    // more so after a seek: its pictures are counted from the start instead. A later target
+    // decodes on from where decoding stands, an earlier one starts again.
+    const REFERENCE_TIME half = m_timePerFrame / 2;
+    if (m_videoClock != AV_NOPTS_VALUE && !m_eof && time >= m_videoClock - half) {
+      m_replay = m_lastVideoValid && time < m_videoClock + half;
+      if (m_replay || time >= m_videoClock + half) return true;
+    }
+    const bool ok = SeekStart();
+    LandedAtOrBefore(time);
+    return ok;
+  }
+  // Seek to the key frame at or before the target when the index knows it; a target in the
+  // first group of pictures starts from the beginning.
+  REFERENCE_TIME from = time;
+  bool fromStart = false;
+  if (m_index && !m_index->keys.empty()) {
+    const auto& keys = m_index->keys;
+    const auto after = std::upper_bound(keys.begin(), keys.end(), time + m_timePerFrame / 2);
+    fromStart = after - keys.begin() <= 1;
+    if (!fromStart) from = *(after - 1);
+  }
+  if (!fromStart)
+    for (const REFERENCE_TIME t : {from, from - UNITS}) {
+      if (t <= 0) break;
+      if (SeekStream(t) && LandedAtOrBefore(time)) return true;
+    }
+  const bool ok = SeekStart();
+  LandedAtOrBefore(time);  // the first frame is kept for the next NextFrame either way
+  return ok;
 }
 
 int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
@@ -252,13 +470,22 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
       const int r = avcodec_receive_frame(m_vdec, m_frame);
       if (r == 0) {
         AVStream* st = m_fmt->streams[m_videoIndex];
-        int64_t ts = m_frame->best_effort_timestamp;
-        if (ts == AV_NOPTS_VALUE) {
-          m_frameTime += m_timePerFrame;
+        const int64_t start = st->start_time != AV_NOPTS_VALUE && !m_live ? st->start_time : 0;
+        // A picture's own time stamp first; one without follows the picture before it. The
+        // decoder's guess from the packet's decoding time is off by the reordering delay.
+        int64_t ts = m_live ? m_frame->best_effort_timestamp : m_frame->pts;
+        if (m_pictureCount >= 0) {
+          m_frameTime = FrameToTime(m_pictureCount++);
+        } else if (ts != AV_NOPTS_VALUE) {
+          m_frameTime = av_rescale_q(ts - start, st->time_base, kRefTimeBase);
+        } else if (m_videoClock != AV_NOPTS_VALUE) {
+          m_frameTime = m_videoClock + m_timePerFrame;
+        } else if ((ts = m_frame->best_effort_timestamp) != AV_NOPTS_VALUE) {
+          m_frameTime = av_rescale_q(ts - start, st->time_base, kRefTimeBase);
         } else {
-          if (st->start_time != AV_NOPTS_VALUE && !m_live) ts -= st->start_time;
-          m_frameTime = av_rescale_q(ts, st->time_base, kRefTimeBase);
+          m_frameTime += m_timePerFrame;
         }
+        m_videoClock = m_live ? AV_NOPTS_VALUE : m_frameTime;
         m_lastVideoValid = true;
         m_lastVideoTime = m_frameTime;
         *kind = Kind::Video;
@@ -285,7 +512,7 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
       if ((!wantVideo || m_videoDrained) && (!wantAudio || m_audioDrained)) return 0;
       continue;
     }
-    const int r = av_read_frame(m_fmt, m_packet);
+    const int r = ReadPacket();
     if (r == AVERROR(EAGAIN)) {
       if (m_interrupt && m_interrupt->load()) return AVERROR_EXIT;
       av_usleep(1000);
@@ -299,12 +526,32 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
       continue;
     }
     if (m_packet->stream_index == m_videoIndex && wantVideo) {
-      avcodec_send_packet(m_vdec, m_packet);
+      if (m_needKey && (m_packet->flags & AV_PKT_FLAG_KEY)) m_needKey = false;
+      if (!m_needKey) avcodec_send_packet(m_vdec, m_packet);
     } else if (m_packet->stream_index == m_audioIndex && wantAudio) {
       avcodec_send_packet(m_adec, m_packet);
+    } else if (m_packet->stream_index == m_audioIndex && m_holdAudio && m_adec) {
+      if (m_pending.size() >= kMaxPendingPackets) {
+        av_packet_free(&m_pending.front());
+        m_pending.pop_front();
+      }
+      AVPacket* kept = av_packet_alloc();
+      if (kept) {
+        av_packet_move_ref(kept, m_packet);
+        m_pending.push_back(kept);
+      }
     }
     av_packet_unref(m_packet);
   }
+}
+
+int CFFmpegInput::ReadPacket() {
+  if (m_pending.empty() || m_holdAudio) return av_read_frame(m_fmt, m_packet);
+  AVPacket* kept = m_pending.front();
+  m_pending.pop_front();
+  av_packet_move_ref(m_packet, kept);
+  av_packet_free(&kept);
+  return 0;
 }
 
 LONG CFFmpegInput::Rgb24FrameBytes() const { return Rgb24Stride(m_width) * m_height; }

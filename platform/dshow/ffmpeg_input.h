@@ -3,6 +3,8 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@ struct SwrContext;
 namespace dshow {
 
 enum class VideoLayout { Rgb24, Iyuv };
+struct FrameIndex;
 
 // Devices registered and FFmpeg's own messages quiet (errors only), once a process.
 void InitFFmpeg();
@@ -30,7 +33,9 @@ class CFFmpegInput {
   CFFmpegInput& operator=(const CFFmpegInput&) = delete;
 
   // A file by its UTF-8 path; VFW_E_NOT_FOUND when missing, VFW_E_UNKNOWN_FILE_TYPE when
-  // FFmpeg cannot read it or it holds neither usable video nor audio.
+  // FFmpeg cannot read it or it holds neither usable video nor audio, E_ACCESSDENIED (with a
+  // line in FFmpeg's log) when it is a playlist, concat list or other kind of file that would
+  // make FFmpeg open further files or addresses: only the named file itself is read.
   static HRESULT OpenFile(const std::string& path, std::unique_ptr<CFFmpegInput>* out);
   // A live device through libavdevice ("v4l2" and "/dev/video0", "lavfi" and a filter graph).
   static HRESULT OpenDevice(const std::string& format, const std::string& url, std::unique_ptr<CFFmpegInput>* out);
@@ -58,10 +63,11 @@ class CFFmpegInput {
   int SampleRate() const { return m_sampleRate; }
   void FillAudioType(CMediaType* type) const;
 
-  // Seeks so that decoding restarts at or before `time` (media time). With `videoOnly` a target
-  // at the last decoded frame replays it, and one shortly after it decodes on without seeking:
-  // stepping through a movie a frame at a time then costs one decode a frame, not a whole
-  // group of pictures.
+  // Seeks so that decoding restarts at or before `time` (media time): a demuxer that lands past
+  // it is sent further back, or to the start, until the first frame decoded is not later than
+  // `time`. With `videoOnly` a target at the last decoded frame replays it, and one shortly
+  // after it decodes on without seeking: stepping through a movie a frame at a time then
+  // costs one decode a frame, not a whole group of pictures.
   bool SeekTo(REFERENCE_TIME time, bool videoOnly = false);
   enum class Kind { None, Video, Audio };
   // Decodes the next frame of the wanted kinds: 1 with `kind` set, 0 at the end, < 0 on error.
@@ -85,8 +91,20 @@ class CFFmpegInput {
 
  private:
   CFFmpegInput() = default;
-  HRESULT Setup();
+  HRESULT Setup(const std::string& path);
   bool OpenDecoder(int index, AVCodecContext** ctx);
+  // Frame count and key frame times from a scan of the video packets, for containers whose
+  // header count is missing or an estimate.
+  void IndexFrames(const std::string& path);
+  bool SeekStream(REFERENCE_TIME time);
+  bool SeekStart();
+  // Decodes up to the first video frame after a seek; true when it is not later than `time`
+  // (it is then replayed by the next NextFrame).
+  bool LandedAtOrBefore(REFERENCE_TIME time);
+  void ResetAfterSeek(bool fromStart);
+  // The next packet: audio kept while a seek was checked first, then the file's.
+  int ReadPacket();
+  void ClearPending();
 
   AVFormatContext* m_fmt = nullptr;
   AVCodecContext* m_vdec = nullptr;
@@ -114,6 +132,14 @@ class CFFmpegInput {
   bool m_lastVideoValid = false;  // m_frame holds the video frame of m_lastVideoTime
   REFERENCE_TIME m_lastVideoTime = 0;
   bool m_replay = false;
+  bool m_holdAudio = false;            // while a seek is checked
+  bool m_needKey = false;              // after a seek, video packets before a key frame are dropped
+  // Pictures decoded since the start, for streams whose time stamps are not trusted; -1 else.
+  LONGLONG m_pictureCount = -1;
+  // Time of the last picture since the seek; INT64_MIN (FFmpeg's "no time") before the first.
+  long long m_videoClock = INT64_MIN;
+  std::deque<AVPacket*> m_pending;     // audio read while a seek was checked, played next
+  std::shared_ptr<const FrameIndex> m_index;  // null: the header's count is trusted
   std::atomic<bool>* m_interrupt = nullptr;
   static int InterruptCallback(void* opaque);
 };

@@ -15,6 +15,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/opt.h>
 #include <libswscale/swscale.h>
 }
 
@@ -33,14 +34,28 @@ inline Rgb PatternPixel(int frame, int x, int y, int width, int height) {
   return y < height / 2 ? Rgb{200, g, 0} : Rgb{0, g, 200};
 }
 
+// The number picture: eight vertical bars of 8 pixels, bar i white when bit i of the frame
+// number is set, so that lossy codecs keep the number (whole flat 8 x 8 blocks) up to 255.
+inline Rgb NumberPixel(int frame, int x) {
+  const bool set = x / 8 < 8 && ((frame >> (x / 8)) & 1);
+  const uint8_t v = set ? 235 : 16;
+  return {v, v, v};
+}
+
 struct ClipSpec {
   int width = 64;
   int height = 48;
   int frames = 30;
   int fps = 30;
-  std::string codec = "rawvideo";  // "rawvideo" (BGR24), "mjpeg", "ffv1", "mpeg4"
+  // "rawvideo" (BGR24), "mjpeg", "ffv1", "mpeg4", "mpeg1video", "mpeg2video", "libx264"
+  std::string codec = "rawvideo";
   int gop = 1;                     // frames from one key frame to the next
+  int bframes = 0;                 // B-frames between references
+  bool numbered = false;           // the number picture in place of the colour pattern
 };
+
+// True when this libavcodec has the encoder (H.264 depends on the build).
+inline bool HaveEncoder(const std::string& name) { return avcodec_find_encoder_by_name(name.c_str()) != nullptr; }
 
 // Writes the clip; false on any failure.
 inline bool MakeClip(const std::string& path, const ClipSpec& spec) {
@@ -51,9 +66,11 @@ inline bool MakeClip(const std::string& path, const ClipSpec& spec) {
   bool ok = codec != nullptr;
   AVCodecContext* enc = ok ? avcodec_alloc_context3(codec) : nullptr;
   AVStream* st = ok ? avformat_new_stream(fmt, nullptr) : nullptr;
+  const bool yuv = spec.codec == "mpeg4" || spec.codec == "mpeg1video" || spec.codec == "mpeg2video" ||
+                   spec.codec == "libx264";
   AVPixelFormat pixfmt = spec.codec == "rawvideo" ? AV_PIX_FMT_BGR24
                          : spec.codec == "mjpeg"  ? AV_PIX_FMT_YUVJ420P
-                         : spec.codec == "mpeg4"  ? AV_PIX_FMT_YUV420P
+                         : yuv                    ? AV_PIX_FMT_YUV420P
                                                   : AV_PIX_FMT_BGR0;
   if (ok) {
     enc->width = spec.width;
@@ -62,8 +79,15 @@ inline bool MakeClip(const std::string& path, const ClipSpec& spec) {
     enc->framerate = AVRational{spec.fps, 1};
     enc->pix_fmt = pixfmt;
     enc->gop_size = spec.gop;
-    enc->max_b_frames = 0;
-    if (spec.codec == "mjpeg" || spec.codec == "mpeg4") {
+    enc->max_b_frames = spec.bframes;
+    if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (spec.codec == "libx264") {
+      // Key frames only where the group of pictures says, not at the picture's changes.
+      av_opt_set(enc->priv_data, "preset", "veryfast", 0);
+      av_opt_set(enc->priv_data, "x264-params", "scenecut=0", 0);
+      av_opt_set(enc->priv_data, "crf", "12", 0);
+    }
+    if (spec.codec == "mjpeg" || spec.codec == "mpeg4" || spec.codec == "mpeg1video" || spec.codec == "mpeg2video") {
       enc->flags |= AV_CODEC_FLAG_QSCALE;
       enc->global_quality = FF_QP2LAMBDA * 2;
       if (spec.codec == "mjpeg") enc->color_range = AVCOL_RANGE_JPEG;
@@ -91,6 +115,7 @@ inline bool MakeClip(const std::string& path, const ClipSpec& spec) {
   }
   auto drain = [&]() {
     while (avcodec_receive_packet(enc, pkt) == 0) {
+      if (pkt->duration <= 0) pkt->duration = 1;  // else the last frame falls outside the track
       av_packet_rescale_ts(pkt, enc->time_base, st->time_base);
       pkt->stream_index = st->index;
       if (av_interleaved_write_frame(fmt, pkt) < 0) ok = false;
@@ -101,7 +126,7 @@ inline bool MakeClip(const std::string& path, const ClipSpec& spec) {
     av_frame_make_writable(frame);
     for (int y = 0; y < spec.height; ++y)
       for (int x = 0; x < spec.width; ++x) {
-        const Rgb p = PatternPixel(f, x, y, spec.width, spec.height);
+        const Rgb p = spec.numbered ? NumberPixel(f, x) : PatternPixel(f, x, y, spec.width, spec.height);
         uint8_t* d = rgb->data[0] + y * rgb->linesize[0] + x * 3;
         d[0] = p.r;
         d[1] = p.g;

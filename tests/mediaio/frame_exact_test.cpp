@@ -1,0 +1,191 @@
+// Every container and codec a VJ plays, made by FFmpeg's encoders with the frame number drawn
+// into each picture: the reader and the grabber hand out exactly the frame asked for, in any
+// order, and count every frame.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+
+#include "DShowMovieReader.h"
+#include "clip_maker.h"
+#include "w52DX8ShowGrabManager.h"
+#include "wait_until.h"
+
+namespace {
+
+struct Kind {
+  const char* name;
+  const char* ext;
+  const char* codec;
+  int gop;
+  int bframes;
+};
+
+// Groups of pictures of 12 as FFmpeg's MPEG encoders make by default; "one key" is an H.264
+// stream with a single key frame, as x264 makes short clips by default.
+constexpr int kOneKey = 100000;
+const Kind kKinds[] = {
+    {"AviMpeg4", ".avi", "mpeg4", 12, 0},
+    {"AviMjpeg", ".avi", "mjpeg", 1, 0},
+    {"PsMpeg1", ".mpg", "mpeg1video", 12, 0},
+    {"PsMpeg2", ".mpg", "mpeg2video", 12, 2},
+    {"TsMpeg2", ".ts", "mpeg2video", 12, 2},
+    {"TsH264OneKey", ".ts", "libx264", kOneKey, 0},
+    {"TsH264Keys", ".ts", "libx264", 12, 2},
+    {"Mp4H264", ".mp4", "libx264", 12, 2},
+    {"MovH264", ".mov", "libx264", 25, 0},
+    {"MkvH264OneKey", ".mkv", "libx264", kOneKey, 2},
+    {"MkvMpeg4", ".mkv", "mpeg4", 12, 0},
+};
+
+struct FrameExact : ::testing::TestWithParam<Kind> {
+  static void SetUpTestSuite() { dir = testclip::TempDir("exact"); }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
+  static inline std::filesystem::path dir;
+
+  void SetUp() override {
+    if (!testclip::HaveEncoder(GetParam().codec)) GTEST_SKIP() << GetParam().codec << " is not in this libavcodec";
+  }
+  std::string Clip(int frames) {
+    const Kind& k = GetParam();
+    const std::string path = (dir / (std::string(k.name) + "_" + std::to_string(frames) + k.ext)).string();
+    testclip::ClipSpec spec{64, 48, frames, 30, k.codec, std::min(k.gop, 1000), k.bframes, true};
+    EXPECT_TRUE(testclip::MakeClip(path, spec)) << path;
+    return path;
+  }
+};
+
+// The number drawn by the clip maker, read from a bottom-up 24-bit frame.
+int NumberOf(const BYTE* bits, int width, int height) {
+  const int stride = (width * 3 + 3) & ~3;
+  const BYTE* row = bits + static_cast<std::size_t>(height - 1 - height / 2) * stride;
+  int n = 0;
+  for (int i = 0; i < 8; ++i)
+    if (row[(i * 8 + 4) * 3 + 1] > 128) n |= 1 << i;
+  return n;
+}
+
+int NumberOf(const BITMAPINFOHEADER* dib) {
+  return NumberOf(reinterpret_cast<const BYTE*>(dib) + dib->biSize, dib->biWidth, dib->biHeight);
+}
+
+// The first and last frames, every frame in turn, then a shuffled selection.
+std::vector<int> Requests(int frames) {
+  std::vector<int> all(static_cast<std::size_t>(frames));
+  for (int f = 0; f < frames; ++f) all[static_cast<std::size_t>(f)] = f;
+  std::vector<int> order{0, frames - 1};
+  order.insert(order.end(), all.begin(), all.end());
+  std::mt19937 random(static_cast<unsigned>(frames));
+  std::shuffle(all.begin(), all.end(), random);
+  all.resize(std::min<std::size_t>(all.size(), 40));
+  order.insert(order.end(), all.begin(), all.end());
+  order.push_back(frames - 1);
+  order.push_back(0);
+  return order;
+}
+
+TEST_P(FrameExact, ReaderCountsAndHandsOutEveryFrame) {
+  for (int frames : {3, 10, 250}) {
+    const std::string path = Clip(frames);
+    CDShowMovieReader reader;
+    ASSERT_TRUE(reader.Init(path.c_str())) << path;
+    EXPECT_EQ(reader.GetVideoFrameCount(), frames) << path;
+    EXPECT_NEAR(reader.GetTotalSec(), frames / 30.0, 1e-3) << path;
+    // A fresh reader asked for a frame in the middle first.
+    {
+      CDShowMovieReader fresh;
+      ASSERT_TRUE(fresh.Init(path.c_str()));
+      const BITMAPINFOHEADER* dib = fresh.GetVideoFrame(frames / 2);
+      ASSERT_NE(dib, nullptr) << path;
+      EXPECT_EQ(NumberOf(dib), frames / 2) << path;
+    }
+    int wrong = 0;
+    for (int f : Requests(frames)) {
+      const BITMAPINFOHEADER* dib = reader.GetVideoFrame(f);
+      ASSERT_NE(dib, nullptr) << path << " frame " << f;
+      if (NumberOf(dib) != f && ++wrong <= 5) ADD_FAILURE() << path << ": asked for " << f << ", got " << NumberOf(dib);
+    }
+    EXPECT_EQ(wrong, 0) << path;
+  }
+}
+
+TEST_P(FrameExact, GrabberPlaysTheFrameAtEachPosition) {
+  const int frames = 90;
+  const std::string path = Clip(frames);
+  Cw52DX8ShowGrabManager manager;
+  ASSERT_EQ(manager.LoadMediaFile(path.c_str()), 0) << path;
+  Cw52DX8ShowSimpleGrabInformation* info = manager.GetGrabInformation();
+  EXPECT_EQ(info->m_rtDuration, frames * 10000000LL / 30);
+  std::vector<int> order = Requests(frames);
+  int wrong = 0;
+  for (int f : order) {
+    // As the movie layer fetches a frame: start and stop at its time, run, wait.
+    info->m_dSampleTime = -1.0;
+    ASSERT_EQ(manager.SetSETimePosition(f * 10000000LL / 30 + 1), 0);
+    ASSERT_EQ(manager.ForceRun(), 0);
+    ASSERT_TRUE(testsupport::WaitUntil([info] { return info->m_dSampleTime >= 0; })) << path << " frame " << f;
+    info->Lock();
+    const int got = NumberOf(info->m_pBuffer, info->m_BitmapInfoHeader.biWidth, info->m_BitmapInfoHeader.biHeight);
+    info->Unlock();
+    if (got != f && ++wrong <= 5) ADD_FAILURE() << path << ": asked for " << f << ", got " << got;
+  }
+  EXPECT_EQ(wrong, 0) << path;
+  manager.ChangeMediaControlState(Stopped);
+}
+
+TEST_P(FrameExact, PlaybackReachesTheLastFrame) {
+  const int frames = 40;
+  const std::string path = Clip(frames);
+  Cw52DX8ShowGrabManagerCache cache;
+  ASSERT_EQ(cache.LoadMediaFile(path.c_str(), 0), 0) << path;
+  Cw52DX8ShowSimpleGrabInformation* info = cache.GetGrabInformation();
+  ASSERT_EQ(cache.ForceRun(), 0);
+  ASSERT_EQ(cache.WaitComplete(10000), 0) << path;
+  info->Lock();
+  EXPECT_EQ(NumberOf(info->m_pBuffer, info->m_BitmapInfoHeader.biWidth, info->m_BitmapInfoHeader.biHeight), frames - 1)
+      << path;
+  info->Unlock();
+  cache.ChangeMediaControlState(Stopped);
+}
+
+INSTANTIATE_TEST_SUITE_P(Containers, FrameExact, ::testing::ValuesIn(kKinds),
+                         [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
+
+// Files that would make FFmpeg open further files are refused, whatever their extension.
+struct NamedFiles : ::testing::Test {
+  static void SetUpTestSuite() {
+    dir = testclip::TempDir("named");
+    ASSERT_TRUE(testclip::MakeClip((dir / "clip.ts").string(), {64, 48, 10, 30, "mpeg2video", 12, 0, true}));
+  }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
+  static std::string Write(const std::string& name, const std::string& text) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary) << text;
+    return path;
+  }
+  static inline std::filesystem::path dir;
+};
+
+TEST_F(NamedFiles, PlaylistsAndListsAreRefused) {
+  const std::string clip = (dir / "clip.ts").string();
+  {
+    CDShowMovieReader reader;  // the clip itself opens
+    ASSERT_TRUE(reader.Init(clip.c_str()));
+  }
+  const std::string files[] = {
+      Write("playlist.avi", "#EXTM3U\n#EXT-X-VERSION:3\n#EXT-X-TARGETDURATION:1\n#EXT-X-MEDIA-SEQUENCE:0\n"
+                            "#EXTINF:0.333,\n" + clip + "\n#EXT-X-ENDLIST\n"),
+      Write("list.avi", "ffconcat version 1.0\nfile 'clip.ts'\n"),
+      Write("absolute.mpg", "ffconcat version 1.0\nfile '" + clip + "'\n"),
+  };
+  for (const std::string& path : files) {
+    CDShowMovieReader reader;
+    EXPECT_FALSE(reader.Init(path.c_str())) << path;
+    Cw52DX8ShowGrabManager manager;
+    EXPECT_TRUE(FAILED(manager.LoadMediaFile(path.c_str()))) << path;
+    EXPECT_EQ(manager.GetCurrentCache(), nullptr);
+  }
+}
+
+}  // namespace
