@@ -324,3 +324,59 @@ TEST_F(FlashManagerTest, RemoveAllDropsThePlayersAndTheQueue) {
   manager.QueryMovie(0, 0, player);
   EXPECT_NE(player, nullptr);
 }
+
+// A slot registered again or emptied while the show runs: its old players go, requests queued
+// for them are dropped unserved, and the slot's count moves on so that a layer holding an old
+// player lets go of it without touching it. A movie that cannot be loaded changes nothing.
+TEST_F(FlashManagerTest, ASlotRegisteredAgainOrEmptiedDropsTheRequestsOfItsOldPlayers) {
+  ASSERT_EQ(manager.RegisterMovie(2, six.c_str()), 0);
+  ASSERT_EQ(manager.RegisterTextSWF(2, six.c_str()), 0);
+  CDIBCanvas canvas;
+  CQelFlashManager_Request request;
+  Bind(request, canvas, 1, 2);
+  const unsigned taken = manager.GetMovieGeneration(2);
+
+  // refused: the slot, its player and the queued request stay
+  manager.RequestFrameRender(&request, -1);
+  EXPECT_EQ(manager.RegisterMovie(2, (six + ".missing").c_str()), E_FAIL);
+  EXPECT_EQ(manager.GetMovieGeneration(2), taken);
+  Cw52SWFRender* player = nullptr;
+  manager.QueryMovie(1, 2, player);
+  EXPECT_EQ(player, request.m_pPlayer);
+  manager.OnIdle();
+  EXPECT_TRUE(request.m_bDone);
+
+  // registered again: the old request leaves the queue unserved
+  request.m_bDone = false;
+  manager.RequestFrameRender(&request, 0);
+  ASSERT_EQ(manager.RegisterMovie(2, six.c_str()), 0);
+  EXPECT_NE(manager.GetMovieGeneration(2), taken);
+  EXPECT_FALSE(request.m_bPending);
+  canvas.Fill(0);
+  manager.OnIdle();
+  EXPECT_FALSE(request.m_bDone);
+  EXPECT_EQ(canvas.GetBits()[0], 0) << "nothing painted for a deleted player";
+  manager.QueryMovie(1, 2, player);
+  ASSERT_NE(player, nullptr);
+
+  // the text table is another: its changes leave the movie slot's count alone
+  const unsigned again = manager.GetMovieGeneration(2);
+  EXPECT_EQ(manager.RemoveTextSWF(2), 0);
+  EXPECT_EQ(manager.QueryTextSWF(0, 2), nullptr);
+  EXPECT_EQ(manager.GetMovieGeneration(2), again);
+
+  // emptied
+  request.m_pPlayer = player;
+  manager.RequestFrameRender(&request, -1);
+  EXPECT_EQ(manager.RemoveMovie(2), 0);
+  EXPECT_NE(manager.GetMovieGeneration(2), again);
+  EXPECT_FALSE(request.m_bPending);
+  manager.QueryMovie(0, 2, player);
+  EXPECT_EQ(player, nullptr);
+  manager.OnIdle();
+  EXPECT_FALSE(request.m_bDone);
+  for (int slot : {-1, 25}) {
+    EXPECT_EQ(manager.RemoveMovie(slot), E_FAIL) << slot;
+    EXPECT_EQ(manager.GetMovieGeneration(slot), 0u) << slot;
+  }
+}

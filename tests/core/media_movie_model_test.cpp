@@ -1,11 +1,13 @@
 // The movie and 3D-model slots: movies that open and fit 720 x 480, Qmx models, refusals that
 // leave a slot as it was, and the media manager's device steps that empty them.
+#include <cstdlib>
 #include <filesystem>
 
 #include "DX8w52PrimObj_Mesh.h"
 #include "Qel3DModelManager.h"
 #include "QelMediaManager.h"
 #include "QelMovieManager.h"
+#include "QelTextureManager.h"
 #include "media_fixture.h"
 
 namespace {
@@ -140,6 +142,55 @@ TEST(MediaManagerSteps, DeviceLossEmptiesTheModelsAndDeletionTheMovies) {
   EXPECT_EQ(media.RestoreDeviceObjects(nullptr), 0);
   // without a device there is no picture texture to make
   EXPECT_EQ(media.InitDeviceObjects(nullptr), E_FAIL);
+}
+
+// One slot emptied at a time, by category: the others stay, the live texture slots are never
+// emptied, and the movie slot's count (which the movie layer reopens by) moves with every
+// change of that slot only.
+TEST(MediaManagerSteps, RemoveSlotEmptiesOneSlotOfItsCategory) {
+  TempFolder folder;
+  const fs::path model = folder.path / "3DModel" / "square.qmx";
+  const fs::path movie = folder.path / "Movie" / "clip.avi";
+  WriteQmx(model);
+  ASSERT_TRUE(WriteMovie(movie, 16, 16, 1));
+
+  CQelMediaManager media;
+  CQelMovieManager& movies = *media.m_pMovieManager;
+  for (int slot : {3, 4}) {
+    ASSERT_EQ(media.m_p3DModelManager->Register3DModel(slot, model.c_str()), 0);
+    ASSERT_EQ(movies.RegisterMovie(slot, movie.c_str()), 0);
+    ASSERT_EQ(media.m_pTextureManager->RegisterDIB(slot, 1, 1, std::calloc(1, 4)), 0);
+  }
+  const unsigned three = movies.GetGeneration(3), four = movies.GetGeneration(4);
+  ASSERT_EQ(movies.RegisterMovie(3, movie.c_str()), 0);
+  EXPECT_NE(movies.GetGeneration(3), three) << "registered again";
+  EXPECT_EQ(movies.RegisterMovie(3, (folder.path / "none.avi").c_str()), E_FAIL);
+  const unsigned registered = movies.GetGeneration(3);
+
+  EXPECT_EQ(media.RemoveSlot(0, 3), 0);
+  EXPECT_EQ(std::string(Query(movies, 3)), "");
+  EXPECT_EQ(std::string(Query(movies, 4)), movie.string());
+  EXPECT_NE(movies.GetGeneration(3), registered);
+  EXPECT_EQ(movies.GetGeneration(4), four);
+
+  EXPECT_EQ(media.RemoveSlot(1, 4), 0);
+  EXPECT_EQ(Query(*media.m_p3DModelManager, 4), nullptr);
+  EXPECT_NE(Query(*media.m_p3DModelManager, 3), nullptr);
+
+  EXPECT_EQ(media.RemoveSlot(7, 3), 0);
+  IDirect3DTexture8* texture = nullptr;
+  unsigned long width = 0, height = 0;
+  media.m_pTextureManager->RenderFromDIB(3, texture, width, height, false);
+  EXPECT_EQ(width, 0u) << "the picture went";
+  media.m_pTextureManager->RenderFromDIB(4, texture, width, height, false);
+  EXPECT_EQ(width, 1u);
+
+  struct Refused {
+    int category, slot;
+  };
+  for (const Refused& r : {Refused{4, 23}, Refused{4, 24}, Refused{8, 0}, Refused{-1, 0}, Refused{0, 25}, Refused{2, -1}})
+    EXPECT_EQ(media.RemoveSlot(r.category, r.slot), E_FAIL) << r.category << " " << r.slot;
+  EXPECT_EQ(movies.GetGeneration(25), 0u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The Flash layer made by its library from the program folder's flow file, drawn through the
 // engine under the blur mixer: a colour movie whose frames follow the rendered time, upright.
 #include "QelFlashManager.h"
+#include "QelMediaManager.h"
 #include "QelParameter.h"
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
@@ -89,6 +90,46 @@ TEST_F(FlashProgram, BrightnessScalesThePicture) {
   layer->m_pBrightness->SetValue(0, 0.5f);
   Picture(0.05f);
   EXPECT_NEAR(Green(At(kSize / 2, kSize / 2)), full / 2, 16);
+}
+
+// The movie registered again in the slot the layer shows (the media pane's replace): each pos
+// lets go of its old player, which is gone, and takes the new one at its next frame; the old
+// picture is not shown again. A slot emptied there leaves the layer without a movie.
+TEST_F(FlashProgram, AMovieRegisteredAgainInItsSlotIsTakenAtTheNextFrameOfEachPos) {
+  CQelFlashManager* manager = engine->GetFlashManager();
+  ShowOnly("Flash", 1);
+  for (int pos : {0, 1}) {
+    layer->m_pMovie->SetData(pos, 4);
+    layer->m_pSpeed->SetValue(pos, 0.0f);  // stays on frame 1, the one due at once after the take
+  }
+  const auto pos1 = [&] {
+    Frame(1, time, 0.05f);
+    engine->OnIdle();
+  };
+  for (int i = 0; i < 3; ++i) {
+    pos1();
+    Picture(0.05f);
+  }
+  ASSERT_GT(Green(At(kSize / 2, kSize / 2)), 180) << "frame 1";
+
+  const std::string other = flashtest::WriteMovie("program6b.swf", flashtest::ColourMovie(6, 0x0C00));
+  ASSERT_EQ(manager->RegisterMovie(4, other.c_str()), 0);
+  pos1();
+  Cw52SWFRender* players[2] = {};
+  for (int pos : {0, 1}) manager->QueryMovie(pos, 4, players[pos]);
+  EXPECT_EQ(layer->m_Request[1].m_pPlayer, players[1]);
+  EXPECT_EQ(LitPixels(Picture(0.05f)), 0) << "the frame of the take only rewinds the new movie";
+  EXPECT_EQ(layer->m_Request[0].m_pPlayer, players[0]);
+  EXPECT_TRUE(players[0]->m_bInUse && players[1]->m_bInUse);
+  Picture(0.05f);
+  EXPECT_GT(Red(At(kSize / 2, kSize / 2)), 180) << "frame 0 of the new movie";
+  EXPECT_LT(Green(At(kSize / 2, kSize / 2)), 60);
+
+  ASSERT_EQ(engine->GetMediaManager()->RemoveSlot(2, 4), 0);
+  pos1();
+  EXPECT_EQ(LitPixels(Picture(0.05f)), 0);
+  EXPECT_EQ(layer->m_Request[0].m_pPlayer, nullptr);
+  EXPECT_EQ(layer->m_Request[1].m_pPlayer, nullptr);
 }
 
 }  // namespace

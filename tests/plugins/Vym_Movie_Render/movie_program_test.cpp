@@ -2,12 +2,14 @@
 // manager and drawn by the engine into the mixer's target, the movie's picture upright.
 #include <string>
 
+#include "QelMediaManager.h"
 #include "QelMovieManager.h"
 #include "Qel_EnumValue.h"
 #include "Qel_PlugInCommValue.h"
 #include "Vym_Movie_Render.h"
 #include "clip_maker.h"
 #include "layer_device.h"
+#include "w52DX8ShowGrabManager.h"
 
 namespace {
 
@@ -69,6 +71,36 @@ TEST_F(MovieProgram, EveryShapeDrawsTheMovie) {
   layer->m_pMovie->SetData(0, 7);  // an empty slot: the movie is closed on this pos
   Frames(3);
   EXPECT_EQ(LitPixels(capture.pixels), 0);
+}
+
+// A movie registered again in the slot the layer plays (the media pane's replace) is opened
+// from the very next frame of each pos, and a slot emptied there stops it; the slot number in
+// the layer's value never changed.
+TEST_F(MovieProgram, AMovieRegisteredAgainInItsSlotPlaysFromTheNextFrameOfEachPos) {
+  const std::string wide = tracks.path() + "/wide.avi";
+  ASSERT_TRUE(testclip::MakeClip(wide, {320, 80, 10, 10, "mjpeg"}));
+  ShowOnly("Movie", 1);
+  layer->m_pMovie->SetData(1, 3);
+  const auto both = [&] {
+    time += 0.05f;
+    Frame(1, time, 0.05f);
+    Frame(0, time, 0.05f);
+  };
+  both();
+  ASSERT_TRUE(Red(capture.At(32, 12))) << "the 4:3 movie reaches row 12";
+  ASSERT_EQ(layer->m_iFrameHeight[1], 240);
+
+  ASSERT_EQ(engine->GetMovieManager()->RegisterMovie(3, wide.c_str()), 0);
+  both();
+  // 4:1: rows 24 to 40 only
+  EXPECT_LT(Brightness(capture.At(32, 12)), 60) << std::hex << capture.At(32, 12);
+  EXPECT_TRUE(Red(capture.At(32, 28))) << std::hex << capture.At(32, 28);
+  EXPECT_EQ(layer->m_iFrameHeight[1], 80) << "the preview opened it too";
+
+  ASSERT_EQ(engine->GetMediaManager()->RemoveSlot(0, 3), 0);
+  both();
+  EXPECT_EQ(LitPixels(capture.pixels), 0);
+  EXPECT_TRUE(layer->m_pGrabManager[1]->IsEmpty());
 }
 
 }  // namespace
