@@ -56,7 +56,7 @@ bool LoadGroup(CQelParameter* group, int pos, CArchive& ar) {
 }  // namespace
 
 bool QelSerializeGroups(const CMapStringToPtr& groups, int pos, CArchive& ar) {
-  if (ar.IsLoading()) return ForEachGroup(groups, [&](CQelParameter* group) { return LoadGroup(group, pos, ar); });
+  if (ar.IsLoading() && pos != CQelValueBase::kReadThrough) return ForEachGroup(groups, [&](CQelParameter* group) { return LoadGroup(group, pos, ar); });
   return ForEachGroup(groups, [&](CQelParameter* group) { return group->Serialize(pos, ar); });
 }
 

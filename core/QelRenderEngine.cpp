@@ -278,7 +278,8 @@ void CQelRenderEngine::StartTransition() {
 bool CQelRenderEngine::IsTransitioning() const { return m_pTransitionEvent && m_pTransitionEvent->IsAlive(); }
 
 bool CQelRenderEngine::Serialize(int pos, CArchive& ar) {
-  pos &= 1;
+  const bool readThrough = ar.IsLoading() && pos == CQelValueBase::kReadThrough;
+  if (!readThrough) pos &= 1;
   if (ar.IsStoring()) {
     ar << m_iTransitionType << m_fTransitionTime;
   } else {
@@ -286,7 +287,7 @@ bool CQelRenderEngine::Serialize(int pos, CArchive& ar) {
       int type = 0;
       float bars = 0.0f;
       ar >> type >> bars;
-      SetTransitionType(type, bars);
+      if (!readThrough) SetTransitionType(type, bars);
     } catch (CArchiveException&) {
       return false;
     }

@@ -94,7 +94,8 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   void AllHide(int pos);
   BYTE GetActionStatus();
   void PropertyLerp(int pos, float factor);
-  // The engine state record of pos; loading into pos 0 starts the transition.
+  // The engine state record of pos; loading into pos 0 starts the transition. Loading with pos
+  // CQelValueBase::kReadThrough only reads the record: true when it would load whole.
   bool Serialize(int pos, CArchive& ar);
   const char* getIdentifyGUID() const { return m_strIdentifyGUID; }
 

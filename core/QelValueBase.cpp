@@ -6,14 +6,17 @@ CQelValueBase::~CQelValueBase() = default;
 
 void CQelValueBase::PropertyLerp(int, float) {}
 
-bool CQelValueBase::Serialize(int, CArchive& ar) {
-  SerializePublicIndex(ar);
+bool CQelValueBase::Serialize(int pos, CArchive& ar) {
+  SerializePublicIndex(pos, ar);
   return true;
 }
 
-void CQelValueBase::SerializePublicIndex(CArchive& ar) {
-  if (ar.IsStoring())
+void CQelValueBase::SerializePublicIndex(int pos, CArchive& ar) {
+  if (ar.IsStoring()) {
     ar << m_byPublicIndex;
-  else
-    ar >> m_byPublicIndex;
+    return;
+  }
+  BYTE index = 255;
+  ar >> index;
+  if (pos != kReadThrough) m_byPublicIndex = index;
 }

@@ -14,6 +14,9 @@ class CQelValueBase : public CQelALTShortCutBaseManager {
  public:
   ~CQelValueBase() override;
   virtual void PropertyLerp(int pos, float factor);
+  // Loading with pos kReadThrough reads the record without applying it, so a whole state can be
+  // checked before any of it changes a pos.
+  static constexpr int kReadThrough = -1;
   virtual bool Serialize(int pos, CArchive& ar);
 
   CQelParameter* GetOwnerParameter() const { return m_pOwnerParameter; }
@@ -45,8 +48,9 @@ class CQelValueBase : public CQelALTShortCutBaseManager {
 
  protected:
   CQelValueBase(BYTE type, BYTE subType);
-  // The byte every record except the communication value's starts with.
-  void SerializePublicIndex(CArchive& ar);
+  // The byte every record except the communication value's starts with; read through, it is
+  // not kept.
+  void SerializePublicIndex(int pos, CArchive& ar);
 
  private:
   void SetOwnerParameter(CQelParameter* owner) { m_pOwnerParameter = owner; }

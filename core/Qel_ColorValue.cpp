@@ -61,14 +61,14 @@ void CQel_ColorValue::PropertyLerp(int pos, float f) {
 }
 
 bool CQel_ColorValue::Serialize(int pos, CArchive& ar) {
-  SerializePublicIndex(ar);
+  SerializePublicIndex(pos, ar);
   if (ar.IsStoring()) {
     const D3DXCOLOR& c = m_Color[pos & 1];
     ar << c.r << c.g << c.b << c.a;
   } else {
     D3DXCOLOR c(0, 0, 0, 0);
     ar >> c.r >> c.g >> c.b >> c.a;
-    SetColorForSerialize(pos, c);
+    if (pos != kReadThrough) SetColorForSerialize(pos, c);
   }
   return true;
 }

@@ -33,13 +33,13 @@ BYTE CQel_EnumValue::SetValue(BYTE index) {
 }
 
 bool CQel_EnumValue::Serialize(int pos, CArchive& ar) {
-  SerializePublicIndex(ar);
+  SerializePublicIndex(pos, ar);
   if (ar.IsStoring()) {
     ar << m_bySelected[pos & 1];
   } else {
     BYTE index = 255;
     ar >> index;
-    SetValue(pos, index);  // an index beyond the candidates is ignored
+    if (pos != kReadThrough) SetValue(pos, index);  // an index beyond the candidates is ignored
   }
   return true;
 }

@@ -49,13 +49,13 @@ void CQel_FloatValue::PropertyLerp(int pos, float factor) {
 }
 
 bool CQel_FloatValue::Serialize(int pos, CArchive& ar) {
-  SerializePublicIndex(ar);
+  SerializePublicIndex(pos, ar);
   if (ar.IsStoring()) {
     ar << m_fValue[pos & 1];
   } else {
     float value = 0.0f;
     ar >> value;
-    SetValueForSerialize(pos, value);
+    if (pos != kReadThrough) SetValueForSerialize(pos, value);
   }
   return true;
 }

@@ -20,7 +20,7 @@ bool CQel_PlugInCommValue::Serialize(int pos, CArchive& ar) {
   } else {
     int data = 0;
     ar >> data;
-    SetData(pos, data);
+    if (pos != kReadThrough) SetData(pos, data);
   }
   return true;
 }

@@ -14,13 +14,13 @@ void CQel_StringValue::SetCaption(int pos, const char* text) {
 }
 
 bool CQel_StringValue::Serialize(int pos, CArchive& ar) {
-  SerializePublicIndex(ar);
+  SerializePublicIndex(pos, ar);
   if (ar.IsStoring()) {
     ar << m_strCaption[pos & 1];
   } else {
     CString text;
     ar >> text;
-    SetCaption(pos, text);
+    if (pos != kReadThrough) SetCaption(pos, text);
   }
   return true;
 }

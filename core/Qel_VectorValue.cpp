@@ -61,14 +61,14 @@ void CQel_VectorValue::PropertyLerp(int pos, float f) {
 }
 
 bool CQel_VectorValue::Serialize(int pos, CArchive& ar) {
-  SerializePublicIndex(ar);
+  SerializePublicIndex(pos, ar);
   if (ar.IsStoring()) {
     const D3DXVECTOR3& v = m_vValue[pos & 1];
     ar << v.x << v.y << v.z;
   } else {
     D3DXVECTOR3 v(0, 0, 0);
     ar >> v.x >> v.y >> v.z;
-    SetValueForSerialize(pos, v);
+    if (pos != kReadThrough) SetValueForSerialize(pos, v);
   }
   return true;
 }

@@ -1,5 +1,6 @@
 // The engine state record and the frame clocks of pos 0, driven by a fake clock: beats and
 // accents, transitions counted in bars, root-effect timing, live-input and sound sampling.
+#include <algorithm>
 #include <limits>
 
 #include "QelCaptureMovieManager.h"
@@ -100,6 +101,94 @@ TEST_F(EngineState, RefusedRecordsEndTheLoadWhereTheyFail) {
   EXPECT_FALSE(Load(*engine, 0, Bytes(good.begin(), good.begin() + 6)));
   EXPECT_FALSE(engine->IsTransitioning());
   EXPECT_TRUE(Load(*engine, 0, good));
+}
+
+// A layer with a value of every kind, for records that carry each kind's bytes.
+class EveryValueLayer : public CQelRenderBase {
+ public:
+  explicit EveryValueLayer(const char* name) { SetInstanceID(name); }
+  void SetProperty(CQelMixerBase* mixer) override {
+    CQelRenderBase::SetProperty(mixer);
+    CQelParameter* group = RegisterParameter("Values");
+    const char* names[] = {"Comm", "Float", "Enum", "Color", "Text", "Vector"};
+    for (BYTE kind = 0; kind < 6; ++kind) group->NewVariable(names[kind], kind, 0);
+  }
+  HRESULT Render(int, IDirect3DDevice8*, CQelMixerBase*, float, float) override { return 0; }
+  CQelValueBase* Value(int index) { return QueryParameter("Values")->GetVariable(index); }
+};
+
+bool ReadThrough(CQelRenderEngine& engine, const Bytes& bytes, ULONGLONG* left = nullptr) {
+  CMemFile file;
+  file.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+  file.SeekToBegin();
+  CArchive ar(&file, CArchive::load);
+  const bool whole = engine.Serialize(CQelValueBase::kReadThrough, ar);
+  if (left) *left = ar.GetBytesLeft();
+  return whole;
+}
+
+TEST_F(EngineState, ReadThroughChecksARecordWithoutChangingEitherPos) {
+  engine->NewWorkFlow();
+  mixers.push_back(new TestMixer("M"));
+  engine->GetRootWorkFlow()->RegisterMixer(nullptr, mixers[0], "M");
+  EveryValueLayer layer("V");
+  engine->GetRootWorkFlow()->RegisterRenderBase(mixers[0], &layer);
+  // The record to check: every kind set on pos 1, a value bound to the public controller.
+  static_cast<CQel_PlugInCommValue*>(layer.Value(0))->SetData(1, 7);
+  static_cast<CQel_FloatValue*>(layer.Value(1))->SetValue(1, 0.75f);
+  layer.Value(5)->SetPublicIndex(2);
+  layer.Show(1, true);
+  engine->SetTransitionType(2, 1.0f);
+  const Bytes record = Store(*engine, 1);
+  // What the engine holds meanwhile.
+  layer.Value(5)->SetPublicIndex(255);
+  static_cast<CQel_FloatValue*>(layer.Value(1))->SetValue(1, 0.25f);
+  layer.Show(1, false);
+  engine->SetTransitionType(0, 0.0f);
+  const Bytes pos0 = Store(*engine, 0), pos1 = Store(*engine, 1);
+  for (int i = 0; i < 6; ++i) {
+    layer.Value(i)->ClearChangeFlag(0);
+    layer.Value(i)->ClearChangeFlag(1);
+  }
+  auto unchanged = [&](const std::string& what) {
+    EXPECT_EQ(pos0, Store(*engine, 0)) << what;
+    EXPECT_EQ(pos1, Store(*engine, 1)) << what;
+    for (int i = 0; i < 6; ++i) EXPECT_FALSE(layer.Value(i)->IsChange(0) || layer.Value(i)->IsChange(1)) << what;
+    float time = 1.0f;
+    Run(time, 0.04f, 1);
+    EXPECT_FALSE(engine->IsTransitioning()) << what;
+  };
+
+  ULONGLONG left = 1;
+  EXPECT_TRUE(ReadThrough(*engine, record, &left));
+  EXPECT_EQ(0u, left) << "the whole record is read";
+  unchanged("a good record");
+
+  // A damaged record is refused by the check as a load refuses it.
+  struct Damage {
+    std::string what;
+    Bytes bytes;
+  };
+  std::vector<Damage> damages;
+  for (std::size_t size : {std::size_t{0}, std::size_t{6}, std::size_t{17}, std::size_t{25}, record.size() / 2,
+                           record.size() - 1})
+    damages.push_back({"cut at " + std::to_string(size), Bytes(record.begin(), record.begin() + static_cast<long>(size))});
+  Bytes version = record;
+  version[18] = 2;  // the first layer record's version, after the engine's 18 bytes
+  damages.push_back({"a layer record of another version", version});
+  Bytes tooMany = record;
+  const Bytes count = Cat({I32(6), I32(7)});  // the group's six values, the first the comm value 7
+  const auto at = std::search(tooMany.begin() + 18, tooMany.end(), count.begin(), count.end());
+  ASSERT_NE(tooMany.end(), at) << "the value count of the layer's group";
+  at[0] = 7;
+  damages.push_back({"a group with a value more than the layer has", tooMany});
+  for (const Damage& d : damages) {
+    EXPECT_FALSE(ReadThrough(*engine, d.bytes)) << d.what;
+    unchanged(d.what);
+  }
+  for (const Damage& d : damages) EXPECT_FALSE(Load(*engine, 1, d.bytes)) << "a load fails as well: " << d.what;
+  EXPECT_TRUE(Load(*engine, 1, record));
+  EXPECT_EQ(record, Store(*engine, 1)) << "the record checked is the record loaded";
 }
 
 TEST_F(EngineState, AccentFallsOncePerBeatAndMissedBeatsAreDropped) {
