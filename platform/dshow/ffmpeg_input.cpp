@@ -63,7 +63,14 @@ bool IsTransportStream(AVIOContext* pb) {
 struct FrameIndex {
   LONGLONG frames = 0;
   bool sparseTimes = false;  // some pictures carry a time stamp, others not
-  std::vector<REFERENCE_TIME> keys;  // ascending
+  // Key frames by the time they are shown, with the time to seek to: their decoding time,
+  // which comes before the showing time when pictures are reordered.
+  struct Key {
+    REFERENCE_TIME shown;
+    REFERENCE_TIME seek;
+    bool operator<(const Key& o) const { return shown < o.shown; }
+  };
+  std::vector<Key> keys;  // ascending
 };
 
 namespace {
@@ -330,9 +337,11 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
       if (m_packet->stream_index == m_videoIndex && m_packet->size > 0 && !(m_packet->flags & AV_PKT_FLAG_DISCARD)) {
         ++built->frames;
         ++(m_packet->pts != AV_NOPTS_VALUE ? timed : untimed);
-        const int64_t ts = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
-        if ((m_packet->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE)
-          built->keys.push_back(av_rescale_q(ts - start, st->time_base, kRefTimeBase));
+        const int64_t shown = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+        const int64_t decoded = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : shown;
+        if ((m_packet->flags & AV_PKT_FLAG_KEY) && shown != AV_NOPTS_VALUE)
+          built->keys.push_back({av_rescale_q(shown - start, st->time_base, kRefTimeBase),
+                                 av_rescale_q(std::min(shown, decoded) - start, st->time_base, kRefTimeBase)});
       }
       av_packet_unref(m_packet);
     }
@@ -437,9 +446,11 @@ bool CFFmpegInput::SeekTo(REFERENCE_TIME time, bool videoOnly) {
   bool fromStart = false;
   if (m_index && !m_index->keys.empty()) {
     const auto& keys = m_index->keys;
-    const auto after = std::upper_bound(keys.begin(), keys.end(), time + m_timePerFrame / 2);
+    const auto after = std::upper_bound(keys.begin(), keys.end(), FrameIndex::Key{time + m_timePerFrame / 2, 0});
     fromStart = after - keys.begin() <= 1;
-    if (!fromStart) from = *(after - 1);
+    // Streams are searched by decoding time and land past a key frame sought by its showing
+    // time; containers with an index of their own find the key frame before any time.
+    if (!fromStart && InList(m_fmt->iformat->name, kStreamFormats)) from = (after - 1)->seek;
   }
   if (!fromStart)
     for (const REFERENCE_TIME t : {from, from - UNITS}) {
