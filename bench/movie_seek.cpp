@@ -17,13 +17,7 @@ constexpr int kFrames = 300;
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
 
-struct Kind {
-  const char* name;
-  const char* ext;
-  const char* codec;
-  int gop;
-  int bframes;
-};
+using Kind = testclip::ClipKind;
 
 const Kind kKinds[] = {
     {"AviMpeg4", ".avi", "mpeg4", 12, 0},        {"AviMjpeg", ".avi", "mjpeg", 1, 0},

@@ -14,13 +14,7 @@
 
 namespace {
 
-struct Kind {
-  const char* name;
-  const char* ext;
-  const char* codec;
-  int gop;
-  int bframes;
-};
+using Kind = testclip::ClipKind;
 
 // Groups of pictures of 12 as FFmpeg's MPEG encoders make by default; "one key" is an H.264
 // stream with a single key frame, as x264 makes short clips by default.

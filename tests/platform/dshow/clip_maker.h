@@ -54,6 +54,15 @@ struct ClipSpec {
   bool numbered = false;           // the number picture in place of the colour pattern
 };
 
+// A container (by file extension) and codec with its group of pictures, named for reports.
+struct ClipKind {
+  const char* name;
+  const char* ext;
+  const char* codec;
+  int gop;
+  int bframes;
+};
+
 // True when this libavcodec has the encoder (H.264 depends on the build).
 inline bool HaveEncoder(const std::string& name) { return avcodec_find_encoder_by_name(name.c_str()) != nullptr; }
 
