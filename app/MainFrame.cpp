@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPalette>
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 
@@ -33,6 +34,7 @@
 #include "velmCommandIds.h"
 #include "velmDialogs.h"
 #include "velmMenu.h"
+#include "velmFileReport.h"
 #include "velmPictureWidget.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
@@ -692,12 +694,17 @@ bool CMainFrame::LoadSceneFile(const char* path) {
   auto loaded = std::make_unique<SceneBank>();
   bool ok = false;
   if (path && *path) {
+  int osError = ENOENT;
     try {
       CFile file;
-      if (file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
+      CFileException failure;
+      if (file.Open(path, CFile::modeRead | CFile::shareDenyNone, &failure)) {
+        osError = 0;
         CArchive ar(&file, CArchive::load);
         ok = loaded->Serialize(ar);
       }
+      } else if (failure.m_lOsError > 0) {
+        osError = static_cast<int>(failure.m_lOsError);
     } catch (const CException&) {
       ok = false;
     }
@@ -707,10 +714,10 @@ bool CMainFrame::LoadSceneFile(const char* path) {
     loaded->SetPath(path);
     loaded->SetChanged(false);
     m_pSceneBank->Swap(*loaded);
-    if (app) app->SetSettingString("SCENE", "SCF_PATH", path);
+    if (app) app->SetSettingPath("SCENE", "SCF_PATH", path);
   } else {
-    if (app) app->SetSettingString("SCENE", "SCF_PATH", m_pSceneBank->GetPath());
-    if (app) app->ShowMessage(IDS_SCENE_LOAD_FAILED, MB_ICONEXCLAMATION);
+    // The key keeps what it named: a bank missing at start opens again once it is back.
+    velmReportFileFailure(IDS_SCENE_LOAD_FAILED, "Can not load the scene file", path, osError);
   }
   if (g_pSceneSelectFrm) {
     const CString shown = m_pSceneBank->GetPath();
@@ -737,7 +744,7 @@ bool CMainFrame::StoreSceneFile(const char* path) {
   }
   CvelmApp* app = velmGetApp();
   if (stored) {
-    if (app) app->SetSettingString("SCENE", "SCF_PATH", path);
+    if (app) app->SetSettingPath("SCENE", "SCF_PATH", path);
     m_pSceneBank->SetPath(path);
     m_pSceneBank->SetChanged(false);
   } else {
@@ -752,16 +759,21 @@ bool CMainFrame::StoreSceneFile(const char* path) {
 
 bool CMainFrame::LoadMediaFile(const char* path) {
   CvelmApp* app = velmGetApp();
-  const bool loaded = g_pScreenView && SUCCEEDED(g_pScreenView->LoadMediaSet(path));
-  if (!loaded) {
-    if (app) {
-      app->SetSettingString("MEDIA", "MCF_PATH", "");
-      app->ShowMessage(IDS_MEDIA_LOAD_FAILED, MB_ICONEXCLAMATION);
-    }
+  int osError = 0;
+  const HRESULT hr = g_pScreenView ? g_pScreenView->LoadMediaSet(path, &osError) : E_FAIL;
+  if (hr == velmScreenView::kMediaSetRefused) {
+    // Nothing was let go: the media set, its file and the show stay as they were.
+    velmReportFileFailure(IDS_MEDIA_LOAD_KEPT, "Can not load the media set", path, osError);
+    return false;
+  }
+  if (FAILED(hr)) {
+    if (app) app->SetSettingString("MEDIA", "MCF_PATH", "");
+    velmReportFileFailure(IDS_MEDIA_LOAD_FAILED, "Can not load the media of the media set", path,
+                          "the media could not be made ready");
     if (m_pMediaView) m_pMediaView->SetFileName(nullptr, false);
     return false;
   }
-  if (app) app->SetSettingString("MEDIA", "MCF_PATH", path);
+  if (app) app->SetSettingPath("MEDIA", "MCF_PATH", path);
   if (m_pMediaView) m_pMediaView->SetFileName(path, false);
   return true;
 }
@@ -774,7 +786,7 @@ bool CMainFrame::StoreMediaFile(const char* path) {
     if (m_pMediaView) m_pMediaView->SetFileName(nullptr, true);
     return false;
   }
-  if (app) app->SetSettingString("MEDIA", "MCF_PATH", path);
+  if (app) app->SetSettingPath("MEDIA", "MCF_PATH", path);
   if (m_pMediaView) m_pMediaView->SetFileName(path, true);
   return true;
 }

@@ -22,6 +22,7 @@
 #include "velmScreenView.h"
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
+#include "velmFileReport.h"
 #include "velmUIServices.h"
 
 namespace {
@@ -204,9 +205,8 @@ bool CMainFrame::LoadTakeFile(const char* path) {
   if (withMedia) {
     // Read once to know it is whole before the media in use are let go.
     mediaStart = file.GetPosition();
-    MediaSet probe;
-    if (!probe.Serialize(ar)) {
-      ShowMessage(IDS_TAKE_MEDIA_BAD);
+    if (!MediaManager::ReadMediaSet(ar)) {
+      velmReportFileFailure(IDS_TAKE_MEDIA_KEPT, "The take's media set is damaged", path, 0);
       return false;
     }
     file.Seek(static_cast<LONGLONG>(mediaStart), CFile::begin);
@@ -226,7 +226,8 @@ bool CMainFrame::LoadTakeFile(const char* path) {
   }
   if (withMedia) {
     if (!g_pScreenView || FAILED(g_pScreenView->LoadMediaSetFromArchive(ar))) {
-      ShowMessage(IDS_TAKE_MEDIA_BAD);
+      velmReportFileFailure(IDS_TAKE_MEDIA_BAD, "Can not load the media of the take", path,
+                            "the media could not be made ready");
       return false;
     }
     ShowMediaFileName(nullptr, false);
@@ -269,3 +270,5 @@ bool CMainFrame::LoadSoundTrack(const char* path) {
   m_bSoundTrackLoaded = m_pSoundTrack && path && SUCCEEDED(m_pSoundTrack->LoadFromFile(path));
   return m_bSoundTrackLoaded;
 }
+    // Read whole above, so only media that cannot be made again fail here, with rendering
+    // stopped.

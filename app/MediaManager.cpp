@@ -4,6 +4,7 @@
 #include <QFontMetrics>
 #include <QImage>
 #include <QPainter>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "QelParameter.h"
 #include "QelRenderBase.h"
 #include "QelWorkFlow.h"
+#include "Qel_EnumValue.h"
 #include "Qel_PlugInCommValue.h"
 #include "QelFlashManager.h"
 #include "QelLogger.h"
@@ -32,6 +34,7 @@
 #include "QelTextureManager.h"
 #include "d3dx/d3dx8.h"
 #include "velmApp.h"
+#include "velmFileReport.h"
 #include "velmScreenView.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
@@ -226,14 +229,10 @@ void MediaManager::DrawLiveThumbnail(CDIBImage& image, UINT resourceId, bool fin
   image.CreateFromBitmap(canvas.GetBitmap());
 }
 
-void MediaManager::SelectDefaultSlots() {
+void MediaManager::ForEachMediaValue(
+    const std::function<void(int, CQel_PlugInCommValue&, CQelRenderBase&)>& visit) const {
   CQelWorkFlow* flow = m_pEngine ? m_pEngine->GetRootWorkFlow() : nullptr;
-  if (!flow || !m_pMediaSet) return;
-  const auto firstFilled = [this](int category) {
-    for (int slot = 0; slot < MediaSet::kSlots; ++slot)
-      if (!m_pMediaSet->GetEntry(category, slot).IsEmpty()) return slot;
-    return category == kTexture ? CQelTextureManager::kFirstLiveSlot : -1;
-  };
+  if (!flow) return;
   for (int i = 0; i < flow->GetRenderBaseNum(); ++i) {
     CQelRenderBase* layer = flow->GetRenderBase(i);
     if (!layer) continue;
@@ -245,13 +244,49 @@ void MediaManager::SelectDefaultSlots() {
         if (!value || value->GetVariableType() != 0) continue;
         const int category = value->GetVariableSubType() - 1;
         if (category < 0 || category >= MediaSet::kCategories) continue;
-        auto* media = static_cast<CQel_PlugInCommValue*>(value);
-        const int slot = firstFilled(category);
-        for (int pos = 0; pos < 2; ++pos)
-          if (media->GetData(pos) < 0 && slot >= 0) media->SetData(pos, slot);
+        visit(category, *static_cast<CQel_PlugInCommValue*>(value), *layer);
       }
     }
   }
+}
+
+void MediaManager::SelectDefaultSlots() {
+  if (!m_pMediaSet) return;
+  const auto firstFilled = [this](int category) {
+    for (int slot = 0; slot < MediaSet::kSlots; ++slot)
+      if (!m_pMediaSet->GetEntry(category, slot).IsEmpty()) return slot;
+    return category == kTexture ? CQelTextureManager::kFirstLiveSlot : -1;
+  };
+  ForEachMediaValue([&](int category, CQel_PlugInCommValue& media, CQelRenderBase&) {
+    const int slot = firstFilled(category);
+    for (int pos = 0; pos < 2; ++pos)
+      if (media.GetData(pos) < 0 && slot >= 0) media.SetData(pos, slot);
+  });
+}
+
+bool MediaManager::UsesFailedEntry(int pos) const {
+  bool uses = false;
+  ForEachMediaValue([&](int category, CQel_PlugInCommValue& media, CQelRenderBase& layer) {
+    const bool shown = layer.m_pShow && layer.m_pShow->GetSelectedIndex(pos) != 0;
+    if (shown && m_failed.count({category, static_cast<int>(media.GetData(pos))}) != 0) uses = true;
+  });
+  return uses;
+}
+
+void MediaManager::EntryFailed(int category, int slot, const char* failure, const CString& entry) {
+  m_failed.insert({category, slot});
+  // The reason a VJ can act on: the file is not there, cannot be read, or is not usable media.
+  int reason = 0;
+  const std::optional<std::string> found =
+      win::LocateStoredFile(static_cast<const char*>(entry), static_cast<const char*>(ProgramFolder()));
+  if (!found) {
+    reason = ENOENT;
+  } else if (FILE* file = std::fopen(found->c_str(), "rb")) {
+    std::fclose(file);
+  } else {
+    reason = errno;
+  }
+  velmLogFileFailure(failure, found ? found->c_str() : static_cast<const char*>(entry), reason);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -308,14 +343,29 @@ bool MediaManager::SerializeMediaSet(const char* path, CArchive& ar, bool reload
       return false;
     }
   }
+  // Read whole before anything is let go: a file that fails leaves the media in use.
+  std::unique_ptr<MediaSet> loaded = ReadMediaSet(ar);
+  return loaded && UseMediaSet(std::move(loaded), reload);
+}
+
+std::unique_ptr<MediaSet> MediaManager::ReadMediaSet(CArchive& ar) {
+  auto loaded = std::make_unique<MediaSet>();
+  try {
+    if (!loaded->Serialize(ar)) return nullptr;
+  } catch (const CException&) {
+    return nullptr;  // the file could not be read to its end
+  }
+  return loaded;
+}
+
+bool MediaManager::UseMediaSet(std::unique_ptr<MediaSet> set, bool reload) {
+  if (!set) return false;
   ResetThumbnails();
   velmScreenView* view = g_pScreenView;
   if (reload && view) {
     if (FAILED(view->InvalidateDeviceObjects()) || FAILED(view->DeleteDeviceObjects())) return false;
   }
-  auto loaded = std::make_unique<MediaSet>();
-  if (!loaded->Serialize(ar)) return false;
-  m_pMediaSet = std::move(loaded);
+  m_pMediaSet = std::move(set);
   if (reload && view) return SUCCEEDED(view->InitDeviceObjects()) && SUCCEEDED(view->RestoreDeviceObjects());
   return true;
 }
@@ -431,7 +481,7 @@ void MediaManager::RegisterMovies() {
     const CString path = Locate(entry);
     // A movie that cannot be played leaves its slot empty; the rest of the media still loads.
     if (FAILED(movies->RegisterMovie(slot, path))) {
-      Log(0, "Can not regist movie.", path);
+      EntryFailed(kMovie, slot, "Can not regist movie.", entry);
       continue;
     }
     CDIBImage image;
@@ -468,7 +518,7 @@ void MediaManager::RegisterFlash(int category) {
     const CString path = Locate(entry);
     const LONG hr = text ? flash->RegisterTextSWF(slot, path) : flash->RegisterMovie(slot, path);
     if (hr < 0) {
-      Log(0, text ? "Can not regist SWF-TEXT." : "Can not regist SWF.", path);
+      EntryFailed(category, slot, text ? "Can not regist SWF-TEXT." : "Can not regist SWF.", entry);
       continue;
     }
     Cw52SWFRender* player = nullptr;
@@ -495,7 +545,7 @@ void MediaManager::RegisterTextures(int category, int kind, IDirect3DDevice8* de
     if (entry.IsEmpty()) continue;
     CDIBImage image;
     if (FAILED(RegisterMedia(slot, kind, entry, &image, device))) {
-      Log(0, failure, entry);
+      EntryFailed(category, slot, failure, entry);
       continue;
     }
     DrawThumbnail(category, slot, &image, entry, false);
@@ -505,6 +555,7 @@ void MediaManager::RegisterTextures(int category, int kind, IDirect3DDevice8* de
 HRESULT MediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
   if (!m_pEngine) return E_FAIL;
   Log(1, "MediaManager::InitDeviceObjects");
+  m_failed.clear();
   if (m_pMediaSet) {
     Log(1, "Movie InitDeviceObjects");
     RegisterMovies();
@@ -570,7 +621,7 @@ void MediaManager::RegisterModels(IDirect3DDevice8* device) {
     if (EndsWithNoCase(entry, "DXF")) {
       const CString converted = ConvertDXF(device, path);
       if (converted.IsEmpty()) {
-        Log(0, "Can not regist 3DModel.", path);
+        EntryFailed(kModel, slot, "Can not regist 3DModel.", entry);
         continue;
       }
       m_pMediaSet->SetEntry(kModel, slot, converted);
@@ -579,7 +630,7 @@ void MediaManager::RegisterModels(IDirect3DDevice8* device) {
       continue;
     }
     if (FAILED(models->Register3DModel(slot, path))) {
-      Log(0, "Can not regist 3DModel.", path);
+      EntryFailed(kModel, slot, "Can not regist 3DModel.", entry);
       continue;
     }
     CDIBImage image;

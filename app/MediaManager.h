@@ -3,7 +3,10 @@
 // made, and one thumbnail grid per category for the media pane.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <set>
+#include <utility>
 
 #include "MediaSet.h"
 #include "d3d8/d3d8.h"
@@ -11,7 +14,9 @@
 #include "mfc/cstring.h"
 
 class CDIBImage;
+class CQelRenderBase;
 class CQelRenderEngine;
+class CQel_PlugInCommValue;
 
 class MediaManager {
  public:
@@ -53,6 +58,12 @@ class MediaManager {
   // set without a path reads the archive; with reload the device objects are made again
   // around it.
   bool SerializeMediaSet(const char* path, CArchive& ar, bool reload);
+  // A whole media set read from the archive, or null when it is none (wrong signature, cut
+  // short, unreadable); nothing in hand changes either way.
+  static std::unique_ptr<MediaSet> ReadMediaSet(CArchive& ar);
+  // A media set already read takes the place of the one in use; with reload the device objects
+  // are made again around it.
+  bool UseMediaSet(std::unique_ptr<MediaSet> set, bool reload);
   // The device objects made again for the current media set.
   bool Reload();
   enum class EntryChange { kDone, kDuplicate, kRefused };
@@ -78,6 +89,10 @@ class MediaManager {
   // Layers whose media values were never given a slot take the first filled slot of their
   // category, so that every layer shows something before the user picks media.
   void SelectDefaultSlots();
+  // Whether a shown layer's media value of pos names a slot whose medium could not be loaded
+  // when the device objects were last made.
+  bool UsesFailedEntry(int pos) const;
+  bool HasFailedEntries() const { return !m_failed.empty(); }
   // program folder + "/sbn.dat": the file textures are saved through to become thumbnails.
   CString GetScratchPath() const;
 
@@ -86,6 +101,11 @@ class MediaManager {
   // Where an entry's file is here (stored paths may be upper-cased or come from Windows).
   CString Locate(const CString& entry) const;
   void Log(int level, const char* text, const char* detail = nullptr) const;
+  // Logs why an entry's medium did not load (missing, unreadable, or not usable) by its file
+  // name, and remembers the slot.
+  void EntryFailed(int category, int slot, const char* failure, const CString& entry);
+  // Every media value of the flow's layers, with its category and layer.
+  void ForEachMediaValue(const std::function<void(int, CQel_PlugInCommValue&, CQelRenderBase&)>& visit) const;
   void RegisterMovies();
   void RegisterFlash(int category);
   void RegisterTextures(int category, int kind, IDirect3DDevice8* device, const char* failure, int lastSlot);
@@ -107,4 +127,6 @@ class MediaManager {
   std::unique_ptr<MediaSet> m_pMediaSet;
   std::unique_ptr<CDIBImage> m_pThumbnails[MediaSet::kCategories];
   CString m_strProgramFolder;
+  // (category, slot) of the entries that failed to load
+  std::set<std::pair<int, int>> m_failed;
 };

@@ -5,6 +5,8 @@
 #include <QWidget>
 #include <climits>
 #include <unistd.h>
+#include <filesystem>
+#include <string>
 
 #include "DIBImage.h"
 #include "MainFrame.h"
@@ -20,6 +22,7 @@
 #include "win/profile.h"
 
 namespace {
+#include "win/storedpath.h"
 
 CvelmApp* g_pApp = nullptr;
 
@@ -103,6 +106,7 @@ int CvelmApp::InitInstance() {
   if (view->GetOutputWindow()) view->GetOutputWindow()->show();
   view->RunMessageLoop();
   return 0;
+  view->ReportStartupMedia();
 }
 
 int CvelmApp::ExitInstance() {
@@ -156,6 +160,39 @@ int CvelmApp::GetSettingInt(const char* section, const char* key, int defaultVal
 }
 
 void CvelmApp::SetSettingInt(const char* section, const char* key, int value) {
+
+CString CvelmApp::GetSettingPath(const char* section, const char* key) {
+  const CString stored = GetSettingString(section, key, "");
+  if (stored.IsEmpty() || stored.str().front() == '/' || win::HasDriveLetter(stored.str())) return stored;
+  CString path;
+  path.Format("%s/%s", static_cast<const char*>(m_strProgramFolder), static_cast<const char*>(stored));
+  return path;
+}
+
+void CvelmApp::SetSettingPath(const char* section, const char* key, const char* path) {
+  namespace fs = std::filesystem;
+  const std::string given = path ? path : "";
+  std::string stored = given;
+  if (!given.empty() && given.front() == '/') {
+    // Compared as written first, then with links resolved (the folder may be reached by a link).
+    const auto inside = [](const fs::path& file, const fs::path& folder) -> std::string {
+      const fs::path relative = file.lexically_relative(folder);
+      if (relative.empty() || *relative.begin() == "..") return {};
+      return relative.generic_string();
+    };
+    fs::path folder = fs::path(m_strProgramFolder.str()).lexically_normal();
+    if (!folder.has_filename() && folder.has_relative_path()) folder = folder.parent_path();
+    stored = inside(fs::path(given).lexically_normal(), folder);
+    if (stored.empty()) {
+      std::error_code error;
+      const fs::path realFile = fs::weakly_canonical(given, error);
+      const fs::path realFolder = error ? fs::path() : fs::weakly_canonical(folder, error);
+      if (!error) stored = inside(realFile, realFolder);
+    }
+    if (stored.empty() || stored == ".") stored = given;
+  }
+  SetSettingString(section, key, stored.c_str());
+}
   CString text;
   text.Format("%d", value);
   SetSettingString(section, key, text);

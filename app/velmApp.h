@@ -31,6 +31,11 @@ class CvelmApp {
   void SetSettingString(const char* section, const char* key, const char* text);
   int GetSettingInt(const char* section, const char* key, int defaultValue);
   void SetSettingInt(const char* section, const char* key, int value);
+  // A file's path: stored relative to the program folder when it lies inside it, so a copied
+  // program folder uses its own files; a relative text is read from the program folder, an
+  // absolute one (outside the folder, or from an older settings file) as it stands.
+  CString GetSettingPath(const char* section, const char* key);
+  void SetSettingPath(const char* section, const char* key, const char* path);
 
   // A string-table message captioned "velmora", system-modal; the splash goes first.
   int ShowMessage(UINT id, UINT style);

@@ -7,6 +7,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QWindow>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -19,10 +20,14 @@
 #include "QelRenderEngine.h"
 #include "QelSoundCaptureManager.h"
 #include "QelTextureManager.h"
+#include "SceneBank.h"
+#include "SceneSlot.h"
 #include "mfc/carray.h"
 #include "mfc/cfile.h"
+#include "mfc/cmemfile.h"
 #include "ui/LayerSelectView.h"
 #include "velmAccelerator.h"
+#include "ui/PublicGuiView.h"
 #include "velmApp.h"
 #include "velmFileReport.h"
 #include "velmArcBall.h"
@@ -143,30 +148,39 @@ bool velmScreenView::CreateView(const QRect& rect) {
   }
 
   m_pMediaManager->SetEngine(m_pEngine);
-  const CString mediaPath = app->GetSettingString("MEDIA", "MCF_PATH", "");
+  const CString mediaPath = app->GetSettingPath("MEDIA", "MCF_PATH");
+  // The default media list is made here, not by the VJ: it alone is no change to save. Its
+  // file name (Sample.mcf) goes to the settings when the list is first saved there, not before,
+  // so the settings never name a file that was not written.
+  m_bStartScan = false;
   if (mediaPath.IsEmpty()) {
-    CString sample;
-    sample.Format("%s/Sample.mcf", static_cast<const char*>(folder));
-    app->SetSettingString("MEDIA", "MCF_PATH", sample);
     Trace("not found mediafile, so call NewConfigFile...");
     m_pMediaManager->DefaultScan(folder);
   } else {
+    m_bStartScan = true;
     // Only the list is read here; the media themselves load with the device objects.
     CFile file;
     bool loaded = false;
-    if (file.Open(mediaPath, CFile::modeRead | CFile::shareDenyNone)) {
+    CFileException failure;
+    int error = 0;
+    if (file.Open(mediaPath, CFile::modeRead | CFile::shareDenyNone, &failure)) {
       CArchive ar(&file, CArchive::load);
       loaded = m_pMediaManager->SerializeMediaSet(nullptr, ar, false);
     }
+    } else {
+      error = failure.m_lOsError > 0 ? static_cast<int>(failure.m_lOsError) : ENOENT;
     if (loaded) {
       if (g_pMainFrame) g_pMainFrame->ShowMediaFileName(mediaPath, false);
       Trace("load mediafile", mediaPath);
     } else {
-      if (m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(0, "can not load mediafile", mediaPath);
+      // The key keeps its path, so the list is read again once the file is back.
+      velmLogFileFailure("can not load mediafile", mediaPath, error);
       m_pMediaManager->DefaultScan(folder);
     }
+      m_bStartScan = true;
   }
 
+  if (m_bStartScan) m_pMediaManager->SetModified(false);
   m_pOutputWnd = new velmPictureWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
   m_pOutputWnd->setWindowTitle("Vym-VIEW");
   m_pOutputWnd->setGeometry(rect);
@@ -233,7 +247,7 @@ HRESULT velmScreenView::StartRendering() {
   }
 
   if (g_pMainFrame) {
-    const CString scenePath = app->GetSettingString("SCENE", "SCF_PATH", "");
+    const CString scenePath = app->GetSettingPath("SCENE", "SCF_PATH");
     if (!scenePath.IsEmpty()) g_pMainFrame->LoadSceneFile(scenePath);
     if (g_pMainFrame->GetLayerSelectView()) g_pMainFrame->GetLayerSelectView()->Rebuild();
   }
@@ -252,10 +266,12 @@ HRESULT velmScreenView::StartRendering() {
       m_pMediaManager->SetModified(false);
       return hr;
     }
-    if (!app->GetSettingString("MEDIA", "MCF_PATH", "").IsEmpty()) {
+    // Every start has a media list by now, from its file or from the default folders.
+    if (m_pMediaManager->GetMediaSet()) {
       app->ShowMessage(IDS_MEDIA_RETRY_DEFAULT, MB_ICONEXCLAMATION);
       m_pMediaManager->DefaultScan(app->GetProgramFolder());
       hr = ResetMediaSet();
+      m_bStartScan = true;
       if (SUCCEEDED(hr)) m_bActive = 1;
     }
     if (hr != 0) {
@@ -267,6 +283,10 @@ HRESULT velmScreenView::StartRendering() {
   }
 
   // No cursor over the picture while it renders.
+  // A DXF model converted while the default media loaded changes nothing the VJ chose.
+  if (m_bStartScan) m_pMediaManager->SetModified(false);
+  m_bStartMediaMissing = m_pMediaManager->HasFailedEntries() && ScenesUseFailedMedia();
+
   if (m_pOutputWnd) m_pOutputWnd->setCursor(Qt::BlankCursor);
   Trace("Thread Start: Render Thread");
   m_bRunning = 1;
@@ -276,6 +296,49 @@ HRESULT velmScreenView::StartRendering() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// Whether a stored scene shows a layer on media that did not load. Each scene is read into
+// pos 1, which nothing draws before rendering starts; pos 1 and the transition are put back.
+bool velmScreenView::ScenesUseFailedMedia() {
+  SceneBank* bank = g_pMainFrame ? g_pMainFrame->GetSceneBank() : nullptr;
+  if (!bank || !m_pEngine) return false;
+  int transition = 0;
+  float transitionTime = 0.0f;
+  m_pEngine->GetTransitionInformation(transition, transitionTime);
+  CMemFile saved(1024);
+  try {
+    CArchive ar(&saved, CArchive::store);
+    m_pEngine->Serialize(1, ar);
+    ar.Close();
+  } catch (const CException&) {
+    return false;
+  }
+  bool uses = false;
+  for (int slot = 0; slot < SceneBank::kSlots && !uses; ++slot) {
+    if (!bank->IsUsed(slot)) continue;
+    try {
+      CArchive ar(bank->GetSlot(slot).GetFile(false), CArchive::load);
+      CPublicGuiView::SerializeEmpty(ar);
+      uses = m_pEngine->Serialize(1, ar) && m_pMediaManager->UsesFailedEntry(1);
+    } catch (const CException&) {
+      // a damaged scene says nothing about the media
+    }
+  }
+  saved.SeekToBegin();
+  try {
+    CArchive ar(&saved, CArchive::load);
+    m_pEngine->Serialize(1, ar);
+  } catch (const CException&) {
+  }
+  m_pEngine->SetTransitionType(transition, transitionTime);
+  return uses;
+}
+
+void velmScreenView::ReportStartupMedia() {
+  if (!m_bStartMediaMissing) return;
+  m_bStartMediaMissing = false;
+  if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_MISSING_AT_START, MB_ICONEXCLAMATION);
+}
+
 // The render thread
 
 void velmScreenView::RenderThreadProc(velmScreenView* view) {
@@ -591,27 +654,42 @@ void velmScreenView::HoldRendering() {
   m_bReady = 0;
 }
 
-HRESULT velmScreenView::LoadMediaSet(const char* path) {
+HRESULT velmScreenView::LoadMediaSet(const char* path, int* osError) {
+  // Read whole while the show goes on; only a good set stops it for the change.
+  std::unique_ptr<MediaSet> set;
+  int error = ENOENT;
+  {
+    CFile file;
+    CFileException failure;
+    if (path && file.Open(path, CFile::modeRead | CFile::shareDenyNone, &failure)) {
+      CArchive ar(&file, CArchive::load);
+      set = MediaManager::ReadMediaSet(ar);
+      error = 0;
+    } else if (failure.m_lOsError > 0) {
+      error = static_cast<int>(failure.m_lOsError);
+    }
+  }
+  if (!set) {
+    if (osError) *osError = error;
+    return kMediaSetRefused;
+  }
+  // The set keeps its file, so saving it again and the close prompt know where it goes.
+  set->SetPath(path);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   HoldRendering();
-  CFile file;
-  bool loaded = false;
-  if (path && file.Open(path, CFile::modeRead | CFile::shareDenyNone)) {
-    CArchive ar(&file, CArchive::load);
-    loaded = m_pMediaManager->SerializeMediaSet(nullptr, ar, true);
-  }
+  const bool loaded = m_pMediaManager->UseMediaSet(std::move(set), true);
   QGuiApplication::restoreOverrideCursor();
-  // A failed load leaves rendering stopped until a media set loads.
+  // Media that cannot be made again leave rendering stopped until a media set loads.
   if (!loaded) return E_FAIL;
-  // The set keeps its file, so saving it again and the close prompt know where it goes.
-  m_pMediaManager->GetMediaSet()->SetPath(path);
   m_bReady = 1;
   return 0;
 }
 
 HRESULT velmScreenView::LoadMediaSetFromArchive(CArchive& ar) {
   HoldRendering();
-  if (!m_pMediaManager->SerializeMediaSet(nullptr, ar, true)) return E_FAIL;
+  std::unique_ptr<MediaSet> set = MediaManager::ReadMediaSet(ar);
+  if (!set) return kMediaSetRefused;
+  if (!m_pMediaManager->UseMediaSet(std::move(set), true)) return E_FAIL;
   m_bReady = 1;
   return 0;
 }

@@ -24,11 +24,18 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
 
   bool CreateView(const QRect& rect);
   HRESULT StartRendering();
+  // Once, after the windows are up: media that did not load at start and that a stored scene
+  // shows are reported (each file is in the log).
+  void ReportStartupMedia();
   int RunMessageLoop();
   void WaitFrameDone();
   void StopRenderThread();
-  // Media-set changes with rendering held; a failure leaves rendering stopped.
-  HRESULT LoadMediaSet(const char* path);
+  // Media-set changes with rendering held. A file that cannot be opened or is no whole media set
+  // returns kMediaSetRefused and leaves the media in use and the show as they were (osError: the
+  // system's reason, 0 for damaged contents); a set that was read but whose media cannot be
+  // made again returns E_FAIL with rendering stopped.
+  static constexpr HRESULT kMediaSetRefused = static_cast<HRESULT>(0x8200A001);
+  HRESULT LoadMediaSet(const char* path, int* osError = nullptr);
   HRESULT LoadMediaSetFromArchive(CArchive& ar);
   HRESULT SaveMediaSet(const char* path);
   HRESULT ResetMediaSet();
@@ -92,6 +99,7 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   void OnIdle();
   void RecoverDevice();
   void Trace(const char* text, const char* detail = nullptr);
+  bool ScenesUseFailedMedia();
 
   std::unique_ptr<MediaManager> m_pMediaManager;
   CQelRenderEngine* m_pEngine = nullptr;
@@ -120,3 +128,7 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
 };
 
 extern velmScreenView* g_pScreenView;
+  // The media list of this start came from the default folders.
+  bool m_bStartScan = false;
+  // Media that a stored scene shows did not load at start; reported once.
+  bool m_bStartMediaMissing = false;

@@ -40,6 +40,11 @@ enum : UINT {
   IDS_EXPORT_NO_SOUND = 61240,
   // the program's own: a movie file that could not be written
   IDS_EXPORT_WRITE_FAILED = 61250,
+  // the program's own: a media set that could not be read, the media in use staying
+  IDS_MEDIA_LOAD_KEPT = 61260,
+  IDS_TAKE_MEDIA_KEPT = 61261,
+  // the program's own: media that scenes use could not be loaded at start
+  IDS_MEDIA_MISSING_AT_START = 61262,
   // the program's own: a medium chosen for a media slot that cannot be loaded
   IDS_MEDIA_REFUSED = 61270,
 };

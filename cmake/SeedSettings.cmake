@@ -4,8 +4,8 @@
 #
 #   cmake -DPROGRAM_DIR=<program folder> -P SeedSettings.cmake
 #
-# The key is written the way the program writes it: the program folder's absolute path and the
-# file name, '/' separators, CRLF lines, UTF-8.
+# The key is written the way the program writes a file inside its folder: relative to the
+# folder, so a copied program folder opens its own bank; CRLF lines, UTF-8.
 if(NOT PROGRAM_DIR)
   message(FATAL_ERROR "SeedSettings.cmake: PROGRAM_DIR is required")
 endif()
@@ -13,4 +13,4 @@ file(REAL_PATH "${PROGRAM_DIR}" folder)
 if(EXISTS "${folder}/velmora.ini" OR IS_SYMLINK "${folder}/velmora.ini")
   return()
 endif()
-file(WRITE "${folder}/velmora.ini" "[SCENE]\r\nSCF_PATH=${folder}/Sample.snf\r\n")
+file(WRITE "${folder}/velmora.ini" "[SCENE]\r\nSCF_PATH=Sample.snf\r\n")

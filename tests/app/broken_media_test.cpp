@@ -229,8 +229,11 @@ TEST_F(BrokenMediaTest, EachIsLoggedItsSlotStaysEmptyAndTheShowGoesOn) {
       {"Can not regist SWF-TEXT.", root + "/TEXT/00_Broken.swf"},
   };
   for (const auto& entry : expected) {
-    const std::string line = Upper(std::string(entry.message) + "\r\n-------[" + entry.path + "]");
-    EXPECT_NE(std::string::npos, log.find(line)) << entry.message << " " << entry.path;
+    // the message, perhaps with the reason after it, then the path on the detail line
+    const std::size_t at = log.find(Upper("\r\n-------[" + entry.path + "]"));
+    const std::size_t lineStart = at == std::string::npos ? at : log.rfind('\n', at - 1);
+    const std::string line = at == std::string::npos ? "" : log.substr(lineStart + 1, at - lineStart - 1);
+    EXPECT_NE(std::string::npos, line.find(Upper(entry.message))) << entry.message << " " << entry.path;
   }
   // Good files are not reported.
   for (const char* good : {"01_SPINNINGLOGO.AVI", "01_TORUSKNOT.QMX", "01_NEONSHAPES.SWF", "01_NEONCITY.BMP"})

@@ -1,10 +1,19 @@
 // The media set file: stored and loaded whole, refused when its signature is wrong or it ends
-// early; and, with the program running, a refused load leaving rendering stopped until a good
-// one loads.
+// early; and, with the program running, a file or a take's media set that is refused leaving the
+// media in use and the show as they were.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <iterator>
 
+#include "MainFrame.h"
 #include "MediaSet.h"
+#include "QelMixerBase.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+#include "Take.h"
+#include "velmFileReport.h"
 #include "app_fixture.h"
 #include "loop_script.h"
 #include "mfc/cfile.h"
@@ -77,33 +86,180 @@ TEST_F(MediaSetTest, RoundTripsEveryEntryAndRefusesBrokenFiles) {
   EXPECT_FALSE(Load(wrongSignature, broken));
 }
 
-TEST_F(MediaSetTest, RefusedLoadsLeaveRenderingStoppedUntilAGoodOneLoads) {
+// Bytes that look like nothing, the same on every run.
+std::string Noise(std::size_t size) {
+  std::string bytes(size, '\0');
+  unsigned seed = 7;
+  for (char& c : bytes) {
+    seed = seed * 1103515245u + 12345u;
+    c = static_cast<char>(seed >> 16);
+  }
+  return bytes;
+}
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// A layer that moves on every frame, shown at the output.
+void ShowWheel() {
+  CQelRenderEngine* engine = g_pScreenView->GetEngine();
+  engine->QueryMixer("SoftBlur")->Show(0, true);
+  engine->QueryRender("GWheel")->Show(0, true);
+}
+
+// The show goes on: new pictures keep coming, lit, and they differ from the one before.
+struct Motion {
+  QImage first;
+  int mark = 0;
+  bool moving = false;
+  bool lit = false;
+  LoopScript::Step Begin() {
+    return [this] {
+      first = g_pScreenView->GetOutputWindow()->GetPicture().copy();
+      mark = OutputPictures();
+      return true;
+    };
+  }
+  LoopScript::Step Check() {
+    return [this] {
+      if (OutputPictures() < mark + 5) return false;
+      const QImage now = g_pScreenView->GetOutputWindow()->GetPicture();
+      moving = !first.isNull() && now != first;
+      lit = false;
+      for (int y = 0; y < now.height() && !lit; y += 4)
+        for (int x = 0; x < now.width() && !lit; x += 4) lit = (now.pixel(x, y) & 0xFFFFFF) != 0;
+      return true;
+    };
+  }
+};
+
+TEST_F(MediaSetTest, RefusedFilesKeepTheMediaInUseAndTheShowMoving) {
   const std::string good = folder.Path() + "/saved.mcf";
-  const std::string shortFile = folder.Path() + "/short.mcf";
-  HRESULT saved = E_FAIL, loadedGood = E_FAIL, loadedShort = S_OK, loadedMissing = S_OK, loadedAgain = E_FAIL;
-  int picturesWhileStopped = -1;
+  const struct {
+    const char* name;
+    std::function<void(const std::string&)> make;
+  } bad[] = {
+      {"noise.mcf", [](const std::string& p) { std::ofstream(p, std::ios::binary) << Noise(4096); }},
+      {"half.mcf", [&](const std::string& p) { Truncate(good, p, fs::file_size(good) / 2); }},
+      {"empty.mcf", [](const std::string& p) { std::ofstream(p, std::ios::binary); }},
+      {"folder.mcf", [](const std::string& p) { fs::create_directory(p); }},
+      {"none.mcf", [](const std::string&) {}},
+  };
+  const std::string kept = velmLoadString(IDS_MEDIA_LOAD_KEPT).str();
+  std::vector<std::string> failures;
+  MediaSet* before = nullptr;
+  bool sameSet = true;
+  std::string shownFile;
+  Motion motion;
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {
+            // a media set with a file, so that the menu's open has one in hand to keep
+            g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(0, 5, "/elsewhere/kept.avi");
+            if (!g_pMainFrame->StoreMediaFile(good.c_str()) || !g_pMainFrame->LoadMediaFile(good.c_str())) return false;
+            ShowWheel();
+            return true;
+          },
+          WaitFor(std::chrono::milliseconds(300)),
+          motion.Begin(),
+          [&] {
+            before = g_pScreenView->GetMediaManager()->GetMediaSet();
+            for (const auto& file : bad) {
+              const std::string path = folder.Path() + "/" + file.name;
+              file.make(path);
+              const std::size_t shown = ui.messages.size();
+              if (g_pMainFrame->LoadMediaFile(path.c_str())) failures.push_back(std::string(file.name) + " loaded");
+              if (ui.messages.size() != shown + 1 || ui.messages.back().text != kept)
+                failures.push_back(std::string(file.name) + ": not the message that the media stay");
+              sameSet = sameSet && g_pScreenView->GetMediaManager()->GetMediaSet() == before;
+            }
+            shownFile = g_pScreenView->GetMediaManager()->GetMediaSet()->GetPath().str();
+            return true;
+          },
+          motion.Check(),
+      },
+      std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  for (const std::string& failure : failures) ADD_FAILURE() << failure;
+  EXPECT_TRUE(sameSet) << "the media set in use was let go";
+  EXPECT_TRUE(motion.moving) << "the output stopped";
+  EXPECT_TRUE(motion.lit) << "the output went dark";
+  EXPECT_EQ(good, shownFile);
+  EXPECT_EQ("saved.mcf", folder.ReadIni("MEDIA", "MCF_PATH")) << "the settings still name the good file";
+  app.ExitInstance();
+  // Each refusal is in the log with its path and the reason.
+  const std::string log = ReadAll(folder.Path() + "/velmora.log");
+  for (const auto& file : bad) {
+    const std::string path = folder.Path() + "/" + file.name;
+    EXPECT_NE(std::string::npos, log.find("[" + path + "]")) << file.name;
+  }
+  EXPECT_NE(std::string::npos, log.find(velmFileReason(ENOENT))) << "none.mcf: the system's reason";
+  EXPECT_NE(std::string::npos, log.find(velmFileReason(0))) << "damaged contents";
+}
+
+TEST_F(MediaSetTest, ATakeWithADamagedMediaSetKeepsTheTakeTheMediaAndTheShow) {
+  const std::string take = folder.Path() + "/show.vtk";
+  bool stored = false, loaded = true;
+  MediaSet* before = nullptr;
+  bool sameSet = false;
+  std::string message;
+  Motion motion;
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {
+            ShowWheel();
+            g_pMainFrame->GetTakeData()->SetFlags(TakeData::kWithMedia);
+            stored = g_pMainFrame->StoreTakeFile(take.c_str());
+            // the media set at the take's end, cut short
+            fs::resize_file(take, fs::file_size(take) - 40);
+            return true;
+          },
+          WaitFor(std::chrono::milliseconds(300)),
+          motion.Begin(),
+          [&] {
+            before = g_pScreenView->GetMediaManager()->GetMediaSet();
+            const std::size_t shown = ui.messages.size();
+            loaded = g_pMainFrame->LoadTakeFile(take.c_str());
+            if (ui.messages.size() == shown + 1) message = ui.messages.back().text;
+            sameSet = g_pScreenView->GetMediaManager()->GetMediaSet() == before;
+            return true;
+          },
+          motion.Check(),
+      },
+      std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_TRUE(stored);
+  EXPECT_FALSE(loaded);
+  EXPECT_EQ(velmLoadString(IDS_TAKE_MEDIA_KEPT).str(), message);
+  EXPECT_TRUE(sameSet);
+  EXPECT_TRUE(motion.moving) << "the output stopped";
+  EXPECT_TRUE(motion.lit) << "the output went dark";
+  app.ExitInstance();
+  EXPECT_NE(std::string::npos, ReadAll(folder.Path() + "/velmora.log").find("[" + take + "]"));
+}
+
+TEST_F(MediaSetTest, AGoodFileReplacesTheMediaSetAndRenderingGoesOn) {
+  const std::string good = folder.Path() + "/saved.mcf";
+  HRESULT saved = E_FAIL, loaded = E_FAIL;
+  std::string entry;
   int mark = 0;
   LoopScript script(
       {
           [&] { return OutputPictures() >= 3; },
           [&] {
+            g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(2, 4, "/elsewhere/a.swf");
             saved = g_pScreenView->SaveMediaSet(good.c_str());
-            loadedGood = g_pScreenView->LoadMediaSet(good.c_str());
-            mark = OutputPictures();
-            return true;
-          },
-          [&] { return OutputPictures() >= mark + 3; },
-          [&] {
-            Truncate(good, shortFile, 100);
-            loadedShort = g_pScreenView->LoadMediaSet(shortFile.c_str());
-            loadedMissing = g_pScreenView->LoadMediaSet((folder.Path() + "/none.mcf").c_str());
-            mark = OutputPictures();
-            return true;
-          },
-          WaitFor(std::chrono::milliseconds(400)),
-          [&] {
-            picturesWhileStopped = OutputPictures() - mark;
-            loadedAgain = g_pScreenView->LoadMediaSet(good.c_str());
+            g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(2, 4, "");
+            loaded = g_pScreenView->LoadMediaSet(good.c_str());
+            entry = g_pScreenView->GetMediaManager()->GetMediaSet()->GetEntry(2, 4).str();
             mark = OutputPictures();
             return true;
           },
@@ -114,13 +270,8 @@ TEST_F(MediaSetTest, RefusedLoadsLeaveRenderingStoppedUntilAGoodOneLoads) {
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
   EXPECT_EQ(S_OK, saved);
-  EXPECT_EQ(fs::file_size(good), 36u + MediaSet::kEntries) << "200 empty strings after the signature";
-  EXPECT_EQ(S_OK, loadedGood);
-  EXPECT_EQ(E_FAIL, loadedShort);
-  EXPECT_EQ(E_FAIL, loadedMissing);
-  EXPECT_LE(picturesWhileStopped, 1);
-  EXPECT_EQ(S_OK, loadedAgain);
-  EXPECT_TRUE(ui.messages.empty());
+  EXPECT_EQ(S_OK, loaded);
+  EXPECT_EQ("/elsewhere/a.swf", entry);
   app.ExitInstance();
 }
 

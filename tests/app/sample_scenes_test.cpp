@@ -2,6 +2,7 @@
 // a first settings file that opens it, written only where no settings file exists yet.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "SceneSlot.h"
 #include "loop_script.h"
 #include "media_fixture.h"
+#include "velmFileReport.h"
 
 namespace apptest {
 namespace {
@@ -46,9 +48,8 @@ int Colours(CDIBImage* image) {
 TEST(SampleSceneSettings, WrittenOnlyWhereNoSettingsFileIsYet) {
   ProgramFolder folder;
   ASSERT_TRUE(SeedSettings(folder.Root()));
-  const std::string real = fs::canonical(folder.Root()).string();
-  EXPECT_EQ("[SCENE]\r\nSCF_PATH=" + real + "/Sample.snf\r\n", ReadAll(folder.Ini()));
-  EXPECT_EQ(real + "/Sample.snf", folder.ReadIni("SCENE", "SCF_PATH"));
+  // relative to the program folder, so a copy of the folder opens its own bank
+  EXPECT_EQ("[SCENE]\r\nSCF_PATH=Sample.snf\r\n", ReadAll(folder.Ini()));
 
   // The VJ's own settings, even ones without the key, stay as they are.
   for (const std::string& own : {std::string("[SYSTEM]\r\nLOG=TRC\r\n"), std::string("[SCENE]\nSCF_PATH=\n"),
@@ -111,10 +112,10 @@ TEST_F(SampleScenesTest, FirstStartHasTwoRowsOfScenesAndF1PlaysOne) {
   EXPECT_TRUE(recalled);
   EXPECT_GT(litAfterF1, 0.3) << "F1 shows too little of the output";
   EXPECT_TRUE(OtherMessages(ui).empty());
-  EXPECT_EQ(folder.Path() + "/Sample.snf", folder.ReadIni("SCENE", "SCF_PATH"));
+  EXPECT_EQ("Sample.snf", folder.ReadIni("SCENE", "SCF_PATH"));
 }
 
-TEST_F(SampleScenesTest, ABankThatHasGoneIsReportedAndForgotten) {
+TEST_F(SampleScenesTest, ABankThatHasGoneIsReportedAndRemembered) {
   // A program folder moved after its first start: the key still names the old place.
   fs::remove(folder.Root() / "Sample.snf");
   bool empty = false;
@@ -131,7 +132,44 @@ TEST_F(SampleScenesTest, ABankThatHasGoneIsReportedAndForgotten) {
   EXPECT_TRUE(empty);
   ASSERT_EQ(1u, OtherMessages(ui).size());
   EXPECT_EQ(velmLoadString(IDS_SCENE_LOAD_FAILED).str(), OtherMessages(ui)[0]);
-  EXPECT_EQ("", folder.ReadIni("SCENE", "SCF_PATH"));
+  // The key still names it, so it opens again once it is back; the log says what and why.
+  EXPECT_EQ("Sample.snf", folder.ReadIni("SCENE", "SCF_PATH"));
+  const std::string log = ReadAll(folder.Root() / "velmora.log");
+  EXPECT_NE(std::string::npos, log.find(velmFileReason(ENOENT)));
+  EXPECT_NE(std::string::npos, log.find("[" + folder.Path() + "/Sample.snf]"));
+}
+
+TEST_F(SampleScenesTest, ACopiedProgramFolderOpensItsOwnBankAndAQuitAsksNothing) {
+  // The folder is copied after its first start, and the original goes away.
+  ProgramFolder copy;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder.Root())) {
+    if (entry.path().filename() == "Skin" || entry.path().filename() == "System" ||
+        entry.path().filename() == "DLLs")
+      continue;
+    fs::copy(entry.path(), copy.Root() / entry.path().filename(),
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  fs::copy_file(folder.Root() / "System" / "flow.dll", copy.Root() / "System" / "flow.dll",
+                fs::copy_options::overwrite_existing);
+  fs::remove(folder.Root() / "Sample.snf");
+  ui.messageAnswer = IDYES;  // a save prompt at close would store: there must be none
+  std::string bank;
+  bool changed = true;
+  LoopScript script({[&] {
+                       if (OutputPictures() < 3) return false;
+                       bank = g_pMainFrame->GetSceneBank()->GetPath().str();
+                       changed = g_pScreenView->GetMediaManager()->IsModified();
+                       return true;
+                     }},
+                    std::chrono::seconds(60));
+  CvelmApp app(copy.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished());
+  EXPECT_EQ(copy.Path() + "/Sample.snf", bank);
+  EXPECT_FALSE(changed) << "the start-up scan alone changed the media set";
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  EXPECT_FALSE(fs::exists(copy.Root() / "Sample.mcf")) << "nothing was saved at close";
+  EXPECT_EQ("<missing>", copy.ReadIni("MEDIA", "MCF_PATH"));
 }
 
 }  // namespace
