@@ -1,5 +1,6 @@
 #include "DShowMakeMovieByVFW32.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -21,7 +22,11 @@ BOOL CDShowMakeMovieByVFW32::OnNotifyCompressConfig(HWND parent) { return DoSele
 
 BOOL CDShowMakeMovieByVFW32::CreateFileA(const char* path, int width, int height, HWND parent) {
   if (!path || width <= 0 || height <= 0 || width > 16384 || height > 16384) return FALSE;
-  if (AVIFileOpenA(&m_pAviFile, path, OF_CREATE | OF_WRITE, nullptr) != AVIERR_OK) return FALSE;
+  m_iOsError = 0;
+  if (AVIFileOpenA(&m_pAviFile, path, OF_CREATE | OF_WRITE, nullptr) != AVIERR_OK) {
+    m_iOsError = errno;
+    return FALSE;
+  }
   FreeConvertBuffer();
 
   m_bSoundWriteFailed = false;
@@ -111,17 +116,23 @@ LONG CDShowMakeMovieByVFW32::WriteStream(DWORD* pixels) {
   return hr;
 }
 
-void CDShowMakeMovieByVFW32::Close() {
+BOOL CDShowMakeMovieByVFW32::Close() {
   if (m_bOptionsAllocated) {
     AVISaveOptionsFree(1, &m_pCompressOptions);
     m_bOptionsAllocated = false;
   }
   if (m_pVideoStream) AVIStreamRelease(m_pVideoStream);
   if (m_pCompressedStream) AVIStreamRelease(m_pCompressedStream);
-  if (m_pAviFile) AVIFileRelease(m_pAviFile);
+  int error = 0;
+  if (m_pAviFile) {
+    error = AVIFileFinish(m_pAviFile);
+    AVIFileRelease(m_pAviFile);
+  }
   m_pVideoStream = nullptr;
   m_pCompressedStream = nullptr;
   m_pAviFile = nullptr;
+  if (error) m_iOsError = error;
+  return error ? FALSE : TRUE;
 }
 
 BOOL CDShowMakeMovieByVFW32::CopyStream(PAVIFILE file, PAVISTREAM source) {

@@ -30,7 +30,11 @@ class CDShowMakeMovieByVFW32 {
   BOOL DoSelectCompress(HWND parent);
   // One frame of height rows of (width * 3 + 3) & ~3 bytes, rows as the caller's DIB has them.
   LONG WriteStream(DWORD* pixels);
-  void Close();
+  // Ends the movie and stores the file: FALSE when it could not be stored whole (a frame that
+  // could not be written, a full disk); the partial file is then gone, unless the target is a
+  // fifo or device, and GetOsError gives the system's reason.
+  BOOL Close();
+  int GetOsError() const { return m_iOsError; }
 
   AVICOMPRESSOPTIONS m_CompressOptions{};
   AVICOMPRESSOPTIONS* m_pCompressOptions;
@@ -56,4 +60,5 @@ class CDShowMakeMovieByVFW32 {
  private:
   void FreeConvertBuffer();
   bool m_bSoundWriteFailed = false;
+  int m_iOsError = 0;
 };

@@ -1,6 +1,11 @@
 #include "dshow/vfw.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -16,6 +21,7 @@ extern "C" {
 
 #include "dshow/enumerators.h"
 #include "dshow/ffmpeg_input.h"
+#include "win/storefile.h"
 
 namespace dshow {
 
@@ -40,6 +46,13 @@ const CompressorEntry* FindCompressor(DWORD fcc) {
     if (Fourcc(c.fcc) == fcc && avcodec_find_encoder(c.codec)) return &c;
   return nullptr;
 }
+
+// The byte type of the write callback changed to const in libavformat 61.
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+using AvioBytes = const std::uint8_t*;
+#else
+using AvioBytes = std::uint8_t*;
+#endif
 
 bool IsUncompressed(DWORD fcc) { return fcc == 0 || fcc == comptypeDIB || fcc == mmioFOURCC('R', 'A', 'W', ' '); }
 
@@ -104,13 +117,31 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
     *out = nullptr;
     AVFormatContext* fmt = nullptr;
     if (avformat_alloc_output_context2(&fmt, nullptr, "avi", path) < 0 || !fmt) return AVIERR_FILEOPEN;
-    if (avio_open(&fmt->pb, path, AVIO_FLAG_WRITE) < 0) {
+    // The movie is stored whole: it goes to a new file beside the target, which replaces the
+    // target only when the movie was finished without a failed write.
+    auto store = std::make_unique<win::StoreFile>();
+    if (const int error = store->Begin(path)) {
       avformat_free_context(fmt);
+      errno = error;
       return AVIERR_FILEOPEN;
     }
+    constexpr int kBufferSize = 1 << 16;
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
+    // A fifo or a terminal cannot seek: the muxer then writes the movie straight through.
+    const bool seekable = ::lseek(store->Handle(), 0, SEEK_CUR) >= 0;
+    AVIOContext* io = buffer ? avio_alloc_context(buffer, kBufferSize, 1, store.get(), nullptr, &StoreWrite,
+                                                  seekable ? &StoreSeek : nullptr)
+                             : nullptr;
+    if (!io) {
+      av_free(buffer);
+      avformat_free_context(fmt);
+      return AVIERR_MEMORY;
+    }
+    fmt->pb = io;
+    fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
     // The DIB rows we are handed are bottom-up, as AVI stores raw RGB.
     av_opt_set_int(fmt->priv_data, "flipped_raw_rgb", 1, 0);
-    *out = new CAviWriteFile(fmt);
+    *out = new CAviWriteFile(fmt, std::move(store));
     return AVIERR_OK;
   }
   HRESULT QueryInterface(REFIID iid, void** object) override {
@@ -234,24 +265,55 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
     return AVIERR_OK;
   }
 
-  void Finish() {
-    if (m_finished) return;
+  // Writes what is left and stores the file; 0, or the system's reason why the movie was not
+  // stored (the new file is then gone; a fifo or device named as the target is never removed).
+  int Finish() {
+    if (m_finished) return m_finishError;
     m_finished = true;
-    if (!m_failed && (m_headerWritten || !m_states.empty())) {
-      if (SUCCEEDED(EnsureHeader())) {
-        FeedSpool(1e300);
-        av_write_trailer(m_fmt);
-      }
+    // A movie whose streams never got their formats (the compressor choice was cancelled) has
+    // nothing to store.
+    const bool begun = !m_failed && !m_states.empty() && SUCCEEDED(EnsureHeader());
+    bool whole = begun;
+    if (begun) {
+      whole = SUCCEEDED(FeedSpool(1e300)) && av_write_trailer(m_fmt) >= 0;
+      avio_flush(m_fmt->pb);
+      whole = whole && m_fmt->pb->error >= 0;
     }
+    int error = m_store->Error();
+    if (!error && m_fmt->pb->error < 0) error = AVUNERROR(m_fmt->pb->error);
     if (m_spool) std::fclose(m_spool);
-    avio_closep(&m_fmt->pb);
+    m_spool = nullptr;
+    av_freep(&m_fmt->pb->buffer);
+    avio_context_free(&m_fmt->pb);
     avformat_free_context(m_fmt);
     m_fmt = nullptr;
+    if (whole) {
+      error = m_store->Commit();
+    } else {
+      m_store->Abandon();
+      if (!error) error = EIO;
+    }
+    // A movie that was never begun is no failure to report.
+    m_finishError = whole || begun || m_failed ? error : 0;
+    return m_finishError;
   }
 
-
  private:
-  explicit CAviWriteFile(AVFormatContext* fmt) : m_fmt(fmt) {}
+  CAviWriteFile(AVFormatContext* fmt, std::unique_ptr<win::StoreFile> store) : m_fmt(fmt), m_store(std::move(store)) {}
+
+  static int StoreWrite(void* opaque, AvioBytes data, int size) {
+    const int error = static_cast<win::StoreFile*>(opaque)->Write(data, static_cast<std::size_t>(size));
+    return error ? AVERROR(error) : size;
+  }
+  static std::int64_t StoreSeek(void* opaque, std::int64_t offset, int whence) {
+    const int fd = static_cast<win::StoreFile*>(opaque)->Handle();
+    if (whence & AVSEEK_SIZE) {
+      struct stat st{};
+      return ::fstat(fd, &st) == 0 ? static_cast<std::int64_t>(st.st_size) : AVERROR(errno);
+    }
+    const off_t at = ::lseek(fd, static_cast<off_t>(offset), whence & ~AVSEEK_FORCE);
+    return at < 0 ? AVERROR(errno) : static_cast<std::int64_t>(at);
+  }
   struct SpoolHeader {
     int index;
     LONGLONG start;
@@ -265,6 +327,8 @@ class CAviWriteFile final : public CComRefCount, public IAVIFile {
   };
 
   AVFormatContext* m_fmt;
+  std::unique_ptr<win::StoreFile> m_store;
+  int m_finishError = 0;
   std::vector<StreamState> m_states;
   bool m_headerWritten = false;
   bool m_failed = false;
@@ -752,6 +816,11 @@ HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, CLSID*) {
 
 ULONG AVIFileAddRef(PAVIFILE file) { return file ? file->AddRef() : 0; }
 ULONG AVIFileRelease(PAVIFILE file) { return file ? file->Release() : 0; }
+
+int AVIFileFinish(PAVIFILE file) {
+  auto* f = dynamic_cast<CAviWriteFile*>(file);
+  return f ? f->Finish() : 0;
+}
 
 HRESULT AVIFileInfoA(PAVIFILE file, AVIFILEINFOA* info, LONG size) {
   if (!file || !info || size < static_cast<LONG>(sizeof(AVIFILEINFOA))) return AVIERR_BADPARAM;

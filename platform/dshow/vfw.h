@@ -119,9 +119,15 @@ using PGETFRAME = IGetFrame*;
 
 void AVIFileInit();
 void AVIFileExit();
+// A file that cannot be created for writing (AVIERR_FILEOPEN) leaves the system's reason in errno.
 HRESULT AVIFileOpenA(PAVIFILE* file, LPCSTR path, UINT mode, CLSID* handler);
 ULONG AVIFileAddRef(PAVIFILE file);
 ULONG AVIFileRelease(PAVIFILE file);
+// Not of Video for Windows: finishes a file opened for writing now, as its last release would,
+// and says whether it was stored: 0, or the system's reason (the new file is then removed and
+// an earlier file of that name is untouched). A file whose streams never got their formats
+// stores nothing and returns 0. Later calls return the same; release the file afterwards.
+int AVIFileFinish(PAVIFILE file);
 HRESULT AVIFileInfoA(PAVIFILE file, AVIFILEINFOA* info, LONG size);
 HRESULT AVIFileGetStream(PAVIFILE file, PAVISTREAM* stream, DWORD fccType, LONG param);
 HRESULT AVIFileCreateStreamA(PAVIFILE file, PAVISTREAM* stream, AVISTREAMINFOA* info);

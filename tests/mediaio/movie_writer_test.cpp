@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "DShowMakeMovieByVFW32.h"
 #include "DShowRenderMovieByVFW32.h"
 #include "clip_maker.h"
+#include "win/storefile.h"
 
 namespace {
 
@@ -229,6 +234,75 @@ TEST_F(WriterFiles, FailedWriteIsReported) {
   HRESULT hr = 0;
   for (int i = 0; i < 4 && hr == 0; ++i) hr = writer.WriteStream(reinterpret_cast<DWORD*>(frame.data()));
   EXPECT_EQ(hr, AVIERR_FILEWRITE);
+  EXPECT_FALSE(writer.Close());
+  EXPECT_EQ(writer.GetOsError(), ENOSPC);
+  EXPECT_TRUE(std::filesystem::is_character_file("/dev/full")) << "a device named as the movie is never removed";
+}
+
+// A movie over an earlier file is stored only when it was written whole: a failure at any step
+// leaves the earlier file as it was and no partial file beside it, and Close says why.
+TEST_F(WriterFiles, AFailedMovieKeepsTheEarlierFileAndLeavesNoPartialFile) {
+  SetAVISaveOptionsHook([](HWND, UINT, AVICOMPRESSOPTIONS* o) {
+    o->fccHandler = comptypeDIB;
+    return TRUE;
+  });
+  const std::string path = Path("kept.avi");
+  const std::string earlier = "an earlier movie";
+  const auto leftovers = [&] {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      if (entry.path().filename().string().rfind("kept.avi.", 0) == 0) ++n;
+    return n;
+  };
+  struct Case {
+    win::StoreStep step;
+    int error;
+  };
+  for (const Case c : {Case{win::StoreStep::kWrite, EIO}, Case{win::StoreStep::kWrite, ENOSPC},
+                       Case{win::StoreStep::kFlush, EIO}, Case{win::StoreStep::kRename, EXDEV}}) {
+    SCOPED_TRACE(c.error);
+    std::ofstream(path, std::ios::binary) << earlier;
+    CDShowMakeMovieByVFW32 writer;
+    ASSERT_TRUE(writer.CreateFileA(path.c_str(), 160, 120, nullptr));
+    win::InjectStoreFailure(c.step, c.error, path);
+    std::vector<BYTE> frame = Frame(160, 120);
+    for (int i = 0; i < 3; ++i) writer.WriteStream(reinterpret_cast<DWORD*>(frame.data()));
+    EXPECT_FALSE(writer.Close());
+    win::ClearStoreFailure();
+    EXPECT_EQ(writer.GetOsError(), c.error);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
+    EXPECT_EQ(leftovers(), 0);
+  }
+
+  win::InjectStoreFailure(win::StoreStep::kCreate, EACCES, path);
+  CDShowMakeMovieByVFW32 refused;
+  EXPECT_FALSE(refused.CreateFileA(path.c_str(), 160, 120, nullptr));
+  win::ClearStoreFailure();
+  EXPECT_EQ(refused.GetOsError(), EACCES);
+
+  // A cancelled compressor choice stores nothing over the earlier file either.
+  SetAVISaveOptionsHook([](HWND, UINT, AVICOMPRESSOPTIONS*) { return FALSE; });
+  CDShowMakeMovieByVFW32 cancelled;
+  EXPECT_FALSE(cancelled.CreateFileA(path.c_str(), 160, 120, nullptr));
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), earlier);
+  EXPECT_EQ(leftovers(), 0);
+
+  // Written whole, it replaces the earlier file when closed.
+  SetAVISaveOptionsHook([](HWND, UINT, AVICOMPRESSOPTIONS* o) {
+    o->fccHandler = comptypeDIB;
+    return TRUE;
+  });
+  CDShowMakeMovieByVFW32 whole;
+  ASSERT_TRUE(whole.CreateFileA(path.c_str(), 160, 120, nullptr));
+  std::vector<BYTE> frame = Frame(160, 120);
+  ASSERT_EQ(whole.WriteStream(reinterpret_cast<DWORD*>(frame.data())), 0);
+  EXPECT_TRUE(whole.Close());
+  CDShowRenderMovieByVFW32 reader;
+  ASSERT_TRUE(reader.OpenFile(path.c_str()));
+  EXPECT_EQ(reader.GetEndFrame(), 1);
+  EXPECT_EQ(leftovers(), 0);
 }
 
 TEST_F(WriterFiles, UnwritablePathIsRefused) {
