@@ -26,6 +26,7 @@
 #include "mfc/cexception.h"
 #include "mfc/cfile.h"
 #include "mfc/cmemfile.h"
+#include "mfc/cstorefile.h"
 #include "ui/LayerSelectView.h"
 #include "ui/MediaView.h"
 #include "ui/PropertyScrollView.h"
@@ -33,8 +34,8 @@
 #include "velmApp.h"
 #include "velmCommandIds.h"
 #include "velmDialogs.h"
-#include "velmMenu.h"
 #include "velmFileReport.h"
+#include "velmMenu.h"
 #include "velmPictureWidget.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
@@ -693,8 +694,8 @@ bool CMainFrame::LoadSceneFile(const char* path) {
   // Read into a bank of its own: a file that fails leaves the scenes in hand as they were.
   auto loaded = std::make_unique<SceneBank>();
   bool ok = false;
-  if (path && *path) {
   int osError = ENOENT;
+  if (path && *path) {
     try {
       CFile file;
       CFileException failure;
@@ -702,9 +703,9 @@ bool CMainFrame::LoadSceneFile(const char* path) {
         osError = 0;
         CArchive ar(&file, CArchive::load);
         ok = loaded->Serialize(ar);
-      }
       } else if (failure.m_lOsError > 0) {
         osError = static_cast<int>(failure.m_lOsError);
+      }
     } catch (const CException&) {
       ok = false;
     }
@@ -730,16 +731,23 @@ bool CMainFrame::LoadSceneFile(const char* path) {
 
 bool CMainFrame::StoreSceneFile(const char* path) {
   bool stored = false;
+  int osError = ENOENT;
   if (path && *path) {
-    try {
-      CFile file;
-      if (file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone)) {
+    // Stored whole: a store that fails anywhere leaves the file that was there as it was.
+    CStoreFile file;
+    CFileException failure;
+    if (file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone, &failure)) {
+      try {
         CArchive ar(&file, CArchive::store);
         stored = m_pSceneBank->Serialize(ar);
         ar.Close();
+        if (stored) file.Close();
+      } catch (const CException&) {
+        stored = false;
       }
-    } catch (const CException&) {
-      stored = false;
+      osError = file.GetOsError();
+    } else {
+      osError = failure.m_lOsError > 0 ? static_cast<int>(failure.m_lOsError) : 0;
     }
   }
   CvelmApp* app = velmGetApp();
@@ -748,10 +756,10 @@ bool CMainFrame::StoreSceneFile(const char* path) {
     m_pSceneBank->SetPath(path);
     m_pSceneBank->SetChanged(false);
   } else {
-    if (app) app->SetSettingString("SCENE", "SCF_PATH", "");
-    // The bank keeps its changes: they have not been stored anywhere.
+    // SCF_PATH keeps naming the bank file, which the failed store left whole. The bank keeps
+    // its changes: they have not been stored anywhere.
     m_pSceneBank->SetChanged(true);
-    if (app) app->ShowMessage(IDS_SCENE_STORE_FAILED, MB_ICONEXCLAMATION);
+    velmReportFileFailure(IDS_SCENE_STORE_FAILED, "Can not store the scene file", path, osError);
   }
   if (g_pSceneSelectFrm) g_pSceneSelectFrm->ShowFileName(stored ? path : nullptr, true);
   return stored;
@@ -780,9 +788,10 @@ bool CMainFrame::LoadMediaFile(const char* path) {
 
 bool CMainFrame::StoreMediaFile(const char* path) {
   CvelmApp* app = velmGetApp();
-  const bool stored = g_pScreenView && path && *path && SUCCEEDED(g_pScreenView->SaveMediaSet(path));
+  int osError = ENOENT;
+  const bool stored = g_pScreenView && path && *path && SUCCEEDED(g_pScreenView->SaveMediaSet(path, &osError));
   if (!stored) {
-    if (app) app->ShowMessage(IDS_MEDIA_STORE_FAILED, MB_ICONEXCLAMATION);
+    velmReportFileFailure(IDS_MEDIA_STORE_FAILED, "Can not store the media set file", path, osError);
     if (m_pMediaView) m_pMediaView->SetFileName(nullptr, true);
     return false;
   }

@@ -1,6 +1,8 @@
 // The main frame's movie export: the command with its confirmation and save dialog, the writer
 // and the export image, one frame per step of the render thread, and the end of the export.
 #include <QMetaObject>
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +18,7 @@
 #include "velmPictureWidget.h"
 #include "velmApp.h"
 #include "velmCommandIds.h"
+#include "velmFileReport.h"
 #include "velmScreenView.h"
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
@@ -111,7 +114,7 @@ HRESULT CMainFrame::BeginMovieExport(const char* path) {
   if (!created) {
     // A cancelled compressor choice changes nothing; a file that cannot be made is said so.
     if (!writer->m_bCancelled) {
-      LogError("Can not create the movie file", path);
+      velmLogFileFailure("Can not create the movie file", path, writer->GetOsError());
       m_bExportFailed = true;
     }
     return E_FAIL;
@@ -169,7 +172,16 @@ bool CMainFrame::PlayExportTake(float time) {
 
 void CMainFrame::EndMovieExport() {
   if (m_pMovieWriter) {
-    m_pMovieWriter->Close();
+    // Cancel ends the take like its end, so the movie so far is stored; a movie with a failed
+    // write is not, and the partial file is gone (a fifo or device named as the target stays).
+    if (!m_pMovieWriter->Close()) {
+      struct stat st{};
+      const bool special = ::stat(m_strExportPath, &st) == 0 && !S_ISREG(st.st_mode);
+      velmLogFileFailure(special ? "The movie could not be written whole"
+                                 : "The movie could not be stored; the partial file was removed",
+                         m_strExportPath, m_pMovieWriter->GetOsError());
+      m_bExportFailed = true;
+    }
     m_pMovieWriter.reset();
   }
   // The rest belongs to the UI thread, where Cancel may already have closed the dialog: the

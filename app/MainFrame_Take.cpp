@@ -1,5 +1,6 @@
 // The main frame's scene and take operations.
 #include <QGuiApplication>
+#include <cerrno>
 #include <memory>
 
 #include "DIBImage.h"
@@ -13,6 +14,7 @@
 #include "Take.h"
 #include "mfc/cfile.h"
 #include "mfc/cmemfile.h"
+#include "mfc/cstorefile.h"
 #include "ui/LayerSelectView.h"
 #include "ui/PropertyScrollView.h"
 #include "ui/PublicGuiView.h"
@@ -238,8 +240,14 @@ bool CMainFrame::LoadTakeFile(const char* path) {
 
 bool CMainFrame::StoreTakeFile(const char* path) {
   WaitCursor wait;
-  CFile file;
-  if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone)) return false;
+  // Stored whole: a store that fails anywhere leaves the take file that was there as it was.
+  CStoreFile file;
+  CFileException failure;
+  if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone, &failure)) {
+    velmReportFileFailure(IDS_TAKE_STORE_FAILED, "Can not create the take file", path,
+                          failure.m_lOsError > 0 ? static_cast<int>(failure.m_lOsError) : ENOENT);
+    return false;
+  }
   TakeData* take = GetTakeData();
   const BYTE flags = take->GetFlags();
   MediaManager* media = g_pScreenView ? g_pScreenView->GetMediaManager() : nullptr;
@@ -251,14 +259,15 @@ bool CMainFrame::StoreTakeFile(const char* path) {
     if (stored && (flags & TakeData::kWithScenes)) stored = m_pSceneBank->Serialize(ar);
     if (stored && (flags & TakeData::kWithMedia)) stored = media && media->SerializeMediaSet(nullptr, ar, false);
     ar.Close();
-    file.Close();
+    if (stored) file.Close();
   } catch (const CException&) {
     stored = false;
   }
   if (!stored) {
     // Nothing counts as stored until the whole file is.
+    file.Abort();
     if (media) media->SetModified(mediaChanged);
-    ShowMessage(IDS_TAKE_STORE_FAILED);
+    velmReportFileFailure(IDS_TAKE_STORE_FAILED, "Can not store the take file", path, file.GetOsError());
     return false;
   }
   take->SetChanged(false);

@@ -3,13 +3,15 @@
 #include <QApplication>
 #include <QMenuBar>
 #include <QWidget>
+#include <cerrno>
 #include <climits>
-#include <unistd.h>
 #include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "DIBImage.h"
 #include "MainFrame.h"
+#include "velmFileReport.h"
 #include "velmFontEntry.h"
 #include "velmPictureWidget.h"
 #include "velmSceneSelectFrm.h"
@@ -20,9 +22,9 @@
 #include "velmUIServices.h"
 #include "win/module.h"
 #include "win/profile.h"
+#include "win/storedpath.h"
 
 namespace {
-#include "win/storedpath.h"
 
 CvelmApp* g_pApp = nullptr;
 
@@ -104,9 +106,9 @@ int CvelmApp::InitInstance() {
   if (g_pTakePlayerFrm) g_pTakePlayerFrm->show();
   if (g_pSceneSelectFrm) g_pSceneSelectFrm->show();
   if (view->GetOutputWindow()) view->GetOutputWindow()->show();
+  view->ReportStartupMedia();
   view->RunMessageLoop();
   return 0;
-  view->ReportStartupMedia();
 }
 
 int CvelmApp::ExitInstance() {
@@ -151,15 +153,26 @@ CString CvelmApp::GetSettingString(const char* section, const char* key, const c
   return CString(win::ReadProfileString(section, key, defaultValue ? defaultValue : "", m_strSettingsPath.str(), 256));
 }
 
-void CvelmApp::SetSettingString(const char* section, const char* key, const char* text) {
-  WritePrivateProfileStringA(section, key, text, m_strSettingsPath);
+bool CvelmApp::SetSettingString(const char* section, const char* key, const char* text) {
+  if (WritePrivateProfileStringA(section, key, text, m_strSettingsPath)) return true;
+  // The settings file stays as it was; the setting that was not stored is logged.
+  const int error = errno;
+  m_iSettingsError = error;
+  CString what;
+  what.Format("Can not store the setting [%s] %s", section ? section : "", key ? key : "");
+  velmLogFileFailure(what, m_strSettingsPath, error);
+  return false;
 }
 
 int CvelmApp::GetSettingInt(const char* section, const char* key, int defaultValue) {
   return static_cast<int>(GetPrivateProfileIntA(section, key, defaultValue, m_strSettingsPath));
 }
 
-void CvelmApp::SetSettingInt(const char* section, const char* key, int value) {
+bool CvelmApp::SetSettingInt(const char* section, const char* key, int value) {
+  CString text;
+  text.Format("%d", value);
+  return SetSettingString(section, key, text);
+}
 
 CString CvelmApp::GetSettingPath(const char* section, const char* key) {
   const CString stored = GetSettingString(section, key, "");
@@ -192,10 +205,6 @@ void CvelmApp::SetSettingPath(const char* section, const char* key, const char* 
     if (stored.empty() || stored == ".") stored = given;
   }
   SetSettingString(section, key, stored.c_str());
-}
-  CString text;
-  text.Format("%d", value);
-  SetSettingString(section, key, text);
 }
 
 // ---------------------------------------------------------------------------------------------

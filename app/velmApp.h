@@ -28,9 +28,13 @@ class CvelmApp {
   int ExitInstance();
 
   CString GetSettingString(const char* section, const char* key, const char* defaultValue);
-  void SetSettingString(const char* section, const char* key, const char* text);
+  // False when the setting could not be stored (the file is then as it was, and the failure
+  // is logged with the reason).
+  bool SetSettingString(const char* section, const char* key, const char* text);
   int GetSettingInt(const char* section, const char* key, int defaultValue);
-  void SetSettingInt(const char* section, const char* key, int value);
+  bool SetSettingInt(const char* section, const char* key, int value);
+  // The system's reason for the last setting that could not be stored.
+  int GetSettingsError() const { return m_iSettingsError; }
   // A file's path: stored relative to the program folder when it lies inside it, so a copied
   // program folder uses its own files; a relative text is read from the program folder, an
   // absolute one (outside the folder, or from an older settings file) as it stands.
@@ -64,6 +68,7 @@ class CvelmApp {
   CString m_strProgramFolder;
   CString m_strProgramFolderOverride;
   CString m_strSettingsPath;
+  int m_iSettingsError = 0;
   CvelmSplashFrm* m_pSplash = nullptr;
   std::unique_ptr<CDIBImage> m_pSkinImage;
   int m_iMenuHeight = 19;

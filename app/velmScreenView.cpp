@@ -25,9 +25,10 @@
 #include "mfc/carray.h"
 #include "mfc/cfile.h"
 #include "mfc/cmemfile.h"
+#include "mfc/cstorefile.h"
 #include "ui/LayerSelectView.h"
-#include "velmAccelerator.h"
 #include "ui/PublicGuiView.h"
+#include "velmAccelerator.h"
 #include "velmApp.h"
 #include "velmFileReport.h"
 #include "velmArcBall.h"
@@ -156,19 +157,19 @@ bool velmScreenView::CreateView(const QRect& rect) {
   if (mediaPath.IsEmpty()) {
     Trace("not found mediafile, so call NewConfigFile...");
     m_pMediaManager->DefaultScan(folder);
-  } else {
     m_bStartScan = true;
+  } else {
     // Only the list is read here; the media themselves load with the device objects.
     CFile file;
-    bool loaded = false;
     CFileException failure;
+    bool loaded = false;
     int error = 0;
     if (file.Open(mediaPath, CFile::modeRead | CFile::shareDenyNone, &failure)) {
       CArchive ar(&file, CArchive::load);
       loaded = m_pMediaManager->SerializeMediaSet(nullptr, ar, false);
-    }
     } else {
       error = failure.m_lOsError > 0 ? static_cast<int>(failure.m_lOsError) : ENOENT;
+    }
     if (loaded) {
       if (g_pMainFrame) g_pMainFrame->ShowMediaFileName(mediaPath, false);
       Trace("load mediafile", mediaPath);
@@ -176,11 +177,11 @@ bool velmScreenView::CreateView(const QRect& rect) {
       // The key keeps its path, so the list is read again once the file is back.
       velmLogFileFailure("can not load mediafile", mediaPath, error);
       m_pMediaManager->DefaultScan(folder);
-    }
       m_bStartScan = true;
+    }
   }
-
   if (m_bStartScan) m_pMediaManager->SetModified(false);
+
   m_pOutputWnd = new velmPictureWidget(nullptr, Qt::Window | Qt::FramelessWindowHint);
   m_pOutputWnd->setWindowTitle("Vym-VIEW");
   m_pOutputWnd->setGeometry(rect);
@@ -270,8 +271,8 @@ HRESULT velmScreenView::StartRendering() {
     if (m_pMediaManager->GetMediaSet()) {
       app->ShowMessage(IDS_MEDIA_RETRY_DEFAULT, MB_ICONEXCLAMATION);
       m_pMediaManager->DefaultScan(app->GetProgramFolder());
-      hr = ResetMediaSet();
       m_bStartScan = true;
+      hr = ResetMediaSet();
       if (SUCCEEDED(hr)) m_bActive = 1;
     }
     if (hr != 0) {
@@ -282,11 +283,11 @@ HRESULT velmScreenView::StartRendering() {
     }
   }
 
-  // No cursor over the picture while it renders.
   // A DXF model converted while the default media loaded changes nothing the VJ chose.
   if (m_bStartScan) m_pMediaManager->SetModified(false);
   m_bStartMediaMissing = m_pMediaManager->HasFailedEntries() && ScenesUseFailedMedia();
 
+  // No cursor over the picture while it renders.
   if (m_pOutputWnd) m_pOutputWnd->setCursor(Qt::BlankCursor);
   Trace("Thread Start: Render Thread");
   m_bRunning = 1;
@@ -295,7 +296,6 @@ HRESULT velmScreenView::StartRendering() {
   return 0;
 }
 
-// ---------------------------------------------------------------------------------------------
 // Whether a stored scene shows a layer on media that did not load. Each scene is read into
 // pos 1, which nothing draws before rendering starts; pos 1 and the transition are put back.
 bool velmScreenView::ScenesUseFailedMedia() {
@@ -339,6 +339,7 @@ void velmScreenView::ReportStartupMedia() {
   if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_MISSING_AT_START, MB_ICONEXCLAMATION);
 }
 
+// ---------------------------------------------------------------------------------------------
 // The render thread
 
 void velmScreenView::RenderThreadProc(velmScreenView* view) {
@@ -686,9 +687,9 @@ HRESULT velmScreenView::LoadMediaSet(const char* path, int* osError) {
 }
 
 HRESULT velmScreenView::LoadMediaSetFromArchive(CArchive& ar) {
-  HoldRendering();
   std::unique_ptr<MediaSet> set = MediaManager::ReadMediaSet(ar);
   if (!set) return kMediaSetRefused;
+  HoldRendering();
   if (!m_pMediaManager->UseMediaSet(std::move(set), true)) return E_FAIL;
   m_bReady = 1;
   return 0;
@@ -701,17 +702,34 @@ HRESULT velmScreenView::ResetMediaSet() {
   return 0;
 }
 
-HRESULT velmScreenView::SaveMediaSet(const char* path) {
-  CFile file;
-  if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone)) return E_FAIL;
-  CArchive ar(&file, CArchive::store);
-  if (!m_pMediaManager->SerializeMediaSet(path, ar, false)) return E_FAIL;
-  try {
-    ar.Close();
-  } catch (const CException&) {
+HRESULT velmScreenView::SaveMediaSet(const char* path, int* osError) {
+  if (osError) *osError = ENOENT;
+  // Stored whole: a store that fails anywhere leaves the media set file that was there as it was.
+  CStoreFile file;
+  CFileException failure;
+  if (!path || !file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone, &failure)) {
+    if (osError && failure.m_lOsError > 0) *osError = static_cast<int>(failure.m_lOsError);
     return E_FAIL;
   }
-  return 0;
+  // What the media set was, for a store that fails: it then counts as neither stored nor renamed.
+  const MediaSet* set = m_pMediaManager->GetMediaSet();
+  const CString oldPath = set ? set->GetPath() : CString();
+  const bool wasModified = m_pMediaManager->IsModified();
+  bool stored = false;
+  try {
+    CArchive ar(&file, CArchive::store);
+    stored = m_pMediaManager->SerializeMediaSet(path, ar, false);
+    ar.Close();
+    if (stored) file.Close();
+  } catch (const CException&) {
+    stored = false;
+  }
+  if (stored) return 0;
+  file.Abort();
+  if (osError) *osError = file.GetOsError();
+  if (MediaSet* kept = m_pMediaManager->GetMediaSet()) kept->SetPath(oldPath);
+  m_pMediaManager->SetModified(wasModified);
+  return E_FAIL;
 }
 
 velmScreenView::FrameHold::FrameHold(bool hold) : m_pView(hold ? g_pScreenView : nullptr) {

@@ -37,7 +37,10 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   static constexpr HRESULT kMediaSetRefused = static_cast<HRESULT>(0x8200A001);
   HRESULT LoadMediaSet(const char* path, int* osError = nullptr);
   HRESULT LoadMediaSetFromArchive(CArchive& ar);
-  HRESULT SaveMediaSet(const char* path);
+  // The media set stored whole at path; on failure the file there is untouched, the media set
+  // keeps its path and changed flag, and *osError (when given) holds the system's reason (0: the
+  // media set could not be written out).
+  HRESULT SaveMediaSet(const char* path, int* osError = nullptr);
   HRESULT ResetMediaSet();
   HRESULT GrabThumbnail(CDIBImage* image);
   HRESULT BeginExport(CDIBImage* image, const char* soundTrackPath);
@@ -96,10 +99,10 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   static void RenderThreadProc(velmScreenView* view);
   void HandSurfacesToEngine();
   void HoldRendering();
+  bool ScenesUseFailedMedia();
   void OnIdle();
   void RecoverDevice();
   void Trace(const char* text, const char* detail = nullptr);
-  bool ScenesUseFailedMedia();
 
   std::unique_ptr<MediaManager> m_pMediaManager;
   CQelRenderEngine* m_pEngine = nullptr;
@@ -125,10 +128,10 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   // A reset that failed is tried again now and then instead of never.
   bool m_bResetPending = false;
   DWORD m_dwLastResetTry = 0;
-};
-
-extern velmScreenView* g_pScreenView;
   // The media list of this start came from the default folders.
   bool m_bStartScan = false;
   // Media that a stored scene shows did not load at start; reported once.
   bool m_bStartMediaMissing = false;
+};
+
+extern velmScreenView* g_pScreenView;

@@ -40,6 +40,8 @@ enum : UINT {
   IDS_EXPORT_NO_SOUND = 61240,
   // the program's own: a movie file that could not be written
   IDS_EXPORT_WRITE_FAILED = 61250,
+  // the program's own: settings the operator changed that could not be stored
+  IDS_SETTINGS_STORE_FAILED = 61251,
   // the program's own: a media set that could not be read, the media in use staying
   IDS_MEDIA_LOAD_KEPT = 61260,
   IDS_TAKE_MEDIA_KEPT = 61261,

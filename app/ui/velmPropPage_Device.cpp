@@ -10,7 +10,9 @@
 #include "QelSoundCaptureManager.h"
 #include "velmApp.h"
 #include "velmDialogLayout.h"
+#include "velmFileReport.h"
 #include "velmScreenView.h"
+#include "velmStringTable.h"
 
 namespace {
 
@@ -130,14 +132,19 @@ void CvelmPropPage_Device::OnOK() {
   if (!app || !m_bInitialized) return;
   const int video = m_pVideoCapture->currentIndex();
   const std::string device = video == 0 ? "none" : video == 1 ? "final" : S(m_pVideoCapture->currentText());
-  app->SetSettingString("Device", "VideoCapture", device.c_str());
+  bool stored = app->SetSettingString("Device", "VideoCapture", device.c_str());
   if (m_pSoundCaptureList->currentIndex() >= 0) {
-    app->SetSettingString("Device", "SoundCapture", S(m_pSoundCaptureList->currentText()).c_str());
-    app->SetSettingInt("Device", "SoundLevel", m_pSoundLevel->value());
+    stored &= app->SetSettingString("Device", "SoundCapture", S(m_pSoundCaptureList->currentText()).c_str());
+    stored &= app->SetSettingInt("Device", "SoundLevel", m_pSoundLevel->value());
   }
   // Without a selection the stored size stays: the list cannot show 1024 pixels, and writing
   // -1 would throw that setting away.
-  if (m_pOffscreen->currentIndex() >= 0) app->SetSettingInt("DirectX", "OffscreenSize", m_pOffscreen->currentIndex());
-  app->SetSettingInt("DirectX", "Mipmap", m_pMipmap->isChecked() ? 1 : 0);
-  app->SetSettingInt("Export", "fps", m_pExportFps->currentIndex());
+  if (m_pOffscreen->currentIndex() >= 0)
+    stored &= app->SetSettingInt("DirectX", "OffscreenSize", m_pOffscreen->currentIndex());
+  stored &= app->SetSettingInt("DirectX", "Mipmap", m_pMipmap->isChecked() ? 1 : 0);
+  stored &= app->SetSettingInt("Export", "fps", m_pExportFps->currentIndex());
+  // The operator asked for these to be kept: a failure is shown, not only logged.
+  if (!stored)
+    velmReportFileFailure(IDS_SETTINGS_STORE_FAILED, "Can not store the settings", app->GetSettingsPath(),
+                          app->GetSettingsError());
 }

@@ -12,6 +12,8 @@
 #include <thread>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <utility>
@@ -141,6 +143,12 @@ class TestCaptureBackend : public CDSoundCaptureBackend {
     std::thread feeder;
   };
 };
+
+// A file's bytes (empty when it cannot be read).
+inline std::string ReadFileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 // A program folder of its own for each test: the built skin copied, the built plug-ins linked,
 // a flow file of the mixer and layer in data/flow.txt, and no velmora.ini.

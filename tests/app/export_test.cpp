@@ -3,6 +3,10 @@
 #include <QApplication>
 #include <QDialog>
 #include <QTimer>
+#include <sys/mount.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -17,7 +21,9 @@
 #include "media_fixture.h"
 #include "movie_facts.h"
 #include "velmCommandIds.h"
+#include "velmFileReport.h"
 #include "win/profile.h"
+#include "win/storefile.h"
 
 namespace apptest {
 namespace {
@@ -224,6 +230,82 @@ TEST_F(ExportTest, FullDiskIsReportedAndTheShowGoesOn) {
   ASSERT_EQ(1u, OtherMessages(ui).size());
   EXPECT_EQ(velmLoadString(IDS_EXPORT_WRITE_FAILED).str(), OtherMessages(ui)[0]);
   EXPECT_EQ(0, app.ExitInstance());
+  // The device named as the movie is written in place and never removed.
+  struct stat st{};
+  ASSERT_EQ(0, ::stat("/dev/full", &st));
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+}
+
+// An export over a movie kept earlier that fails (the file cannot be made, a write fails, the
+// disk is full, the rename fails) keeps the earlier file byte for byte, leaves no partial file,
+// says so and logs the path with the system's reason.
+TEST_F(ExportTest, AFailedExportKeepsTheEarlierFileAndLeavesNoPartialFile) {
+  const fs::path small = folder.Root() / "small";
+  fs::create_directory(small);
+  // A real full disk where a tmpfs can be mounted (root); otherwise that case is left out.
+  const bool mounted = ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=2m") == 0;
+  struct Unmount {
+    const fs::path& path;
+    bool mounted;
+    ~Unmount() {
+      if (mounted) ::umount2(path.c_str(), MNT_DETACH);
+    }
+  } unmount{small, mounted};
+  struct Case {
+    fs::path movie;
+    win::StoreStep step;
+    int error;  // 0: a real full disk
+    double seconds;
+  };
+  std::vector<Case> cases = {
+      {folder.Root() / "kept.avi", win::StoreStep::kCreate, EACCES, 1.0},
+      {folder.Root() / "kept.avi", win::StoreStep::kWrite, EIO, 1.0},
+      {folder.Root() / "kept.avi", win::StoreStep::kWrite, ENOSPC, 1.0},
+      {folder.Root() / "kept.avi", win::StoreStep::kRename, EIO, 1.0},
+  };
+  if (mounted) cases.push_back({small / "kept.avi", win::StoreStep::kCreate, 0, 20.0});
+  const std::string earlier(300 * 1024, 'k');
+  for (const Case& c : cases) std::ofstream(c.movie, std::ios::binary) << earlier;
+  win::WriteProfileString("WARNING", "EXPORT_MOVIE", "No", folder.Ini());
+
+  std::size_t next = 0;
+  std::vector<std::size_t> messagesAfter;
+  std::vector<LoopScript::Step> steps = {[] { return OutputPictures() >= 3; }};
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    steps.push_back([&, i] {
+      const Case& c = cases[i];
+      MakeTake(c.seconds, "");
+      ui.savePath = c.movie.string();
+      if (c.error) win::InjectStoreFailure(c.step, c.error, c.movie.string());
+      QTimer::singleShot(0, [] { g_pMainFrame->OnCommand(ID_MOVIE_EXPORT); });
+      next = OtherMessages(ui).size() + 1;
+      return true;
+    });
+    steps.push_back([&] {
+      if (OtherMessages(ui).size() < next || g_pMainFrame->GetTakeState() != CMainFrame::kTakeIdle) return false;
+      win::ClearStoreFailure();
+      messagesAfter.push_back(OtherMessages(ui).size());
+      return true;
+    });
+  }
+  LoopScript script(std::move(steps), std::chrono::seconds(180));
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_EQ(0, app.ExitInstance());
+
+  const auto messages = OtherMessages(ui);
+  EXPECT_EQ(messages, std::vector<std::string>(cases.size(), velmLoadString(IDS_EXPORT_WRITE_FAILED).str()));
+  const std::string log = ReadFileBytes(folder.Path() + "/velmora.log");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.movie.string() + " " + std::to_string(c.error));
+    EXPECT_EQ(ReadFileBytes(c.movie.string()), earlier);
+    for (const auto& entry : fs::directory_iterator(c.movie.parent_path()))
+      EXPECT_NE(0u, entry.path().filename().string().rfind("kept.avi.", 0)) << entry.path();
+    EXPECT_NE(std::string::npos, log.find("[" + c.movie.string() + "]"));
+    EXPECT_NE(std::string::npos, log.find(velmFileReason(c.error ? c.error : ENOSPC)));
+  }
+  if (!mounted) GTEST_SKIP() << "the full-disk case needs a tmpfs, which cannot be mounted here";
 }
 
 }  // namespace

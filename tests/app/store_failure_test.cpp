@@ -1,0 +1,168 @@
+// Storing the scene file, the take file and the media set file while the program runs: a store
+// that fails at any step (the file cannot be made, a write fails, the disk is full, the flush or
+// the rename fails) leaves the file that was there byte for byte and in place, leaves no new file
+// beside it, says so with the file's message, and logs the path with the system's reason.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "MainFrame.h"
+#include "MediaManager.h"
+#include "SceneBank.h"
+#include "TakeData.h"
+#include "app_fixture.h"
+#include "loop_script.h"
+#include "velmFileReport.h"
+#include "win/storefile.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+ino_t Inode(const std::string& path) {
+  struct stat st{};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Files the folder holds beside name: a failed store must leave none.
+int Leftovers(const std::string& folder, const std::string& name) {
+  int n = 0;
+  for (const auto& entry : fs::directory_iterator(folder))
+    if (entry.path().filename().string().rfind(name + ".", 0) == 0) ++n;
+  return n;
+}
+
+struct Failure {
+  win::StoreStep step;
+  int error;
+};
+const Failure kFailures[] = {
+    {win::StoreStep::kCreate, EACCES},  // a folder the program may not write
+    {win::StoreStep::kWrite, EIO},      // a write error
+    {win::StoreStep::kWrite, ENOSPC},   // a full disk
+    {win::StoreStep::kFlush, EIO},
+    {win::StoreStep::kRename, EIO},
+};
+
+struct Outcome {
+  std::string kind;
+  std::string path;
+  int error = 0;
+  bool stored = true;
+  std::vector<std::string> messages;
+  bool sameBytes = false;
+  bool sameFile = false;
+  int leftovers = -1;
+  bool stillChanged = false;
+};
+
+class StoreFailureTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    ui.messageAnswer = IDNO;  // nothing is stored at close
+  }
+  void TearDown() override {
+    win::ClearStoreFailure();
+    AppTest::TearDown();
+  }
+};
+
+TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsReported) {
+  struct Kind {
+    std::string name;
+    std::string file;
+    std::function<bool(const std::string&)> store;
+    std::function<bool()> changed;
+    UINT message;
+  };
+  std::vector<Kind> kinds = {
+      {"scene", "bank.snf", [](const std::string& p) { return g_pMainFrame->StoreSceneFile(p.c_str()); },
+       [] { return g_pMainFrame->GetSceneBank()->IsChanged(); }, IDS_SCENE_STORE_FAILED},
+      {"take", "show.tcf", [](const std::string& p) { return g_pMainFrame->StoreTakeFile(p.c_str()); },
+       [] { return g_pMainFrame->GetTakeData()->IsChanged(); }, IDS_TAKE_STORE_FAILED},
+      {"media set", "media.mcf", [](const std::string& p) { return g_pMainFrame->StoreMediaFile(p.c_str()); },
+       [] { return g_pScreenView->GetMediaManager()->IsModified(); }, IDS_MEDIA_STORE_FAILED},
+  };
+  std::vector<Outcome> outcomes;
+  bool firstStores = false;
+  std::string scfBefore, scfAfter, mediaPathBefore, mediaPathAfter;
+  bool elsewhereStored = true;
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {
+            g_pMainFrame->GetTakeData()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
+            firstStores = true;
+            for (const Kind& k : kinds) firstStores = k.store(folder.Path() + "/" + k.file) && firstStores;
+            scfBefore = folder.ReadIni("SCENE", "SCF_PATH");
+            mediaPathBefore = g_pScreenView->GetMediaManager()->GetMediaSet()->GetPath().str();
+            for (const Kind& k : kinds) {
+              const std::string path = folder.Path() + "/" + k.file;
+              const std::string bytes = ReadFileBytes(path);
+              const ino_t inode = Inode(path);
+              for (const Failure f : kFailures) {
+                // Unstored changes, so a store that passed for done would clear them.
+                g_pMainFrame->GetSceneBank()->SetChanged(true);
+                g_pMainFrame->GetTakeData()->SetChanged(true);
+                g_pScreenView->GetMediaManager()->SetModified(true);
+                Outcome o;
+                o.kind = k.name;
+                o.path = path;
+                o.error = f.error;
+                const std::size_t shown = ui.messages.size();
+                win::InjectStoreFailure(f.step, f.error, path);
+                o.stored = k.store(path);
+                win::ClearStoreFailure();
+                for (std::size_t i = shown; i < ui.messages.size(); ++i) o.messages.push_back(ui.messages[i].text);
+                o.sameBytes = ReadFileBytes(path) == bytes;
+                o.sameFile = Inode(path) == inode;
+                o.leftovers = Leftovers(folder.Path(), k.file);
+                o.stillChanged = k.changed();
+                outcomes.push_back(o);
+              }
+            }
+            scfAfter = folder.ReadIni("SCENE", "SCF_PATH");
+            // A media set stored under a new name that fails keeps its name.
+            const std::string elsewhere = folder.Path() + "/elsewhere.mcf";
+            win::InjectStoreFailure(win::StoreStep::kRename, EIO, elsewhere);
+            elsewhereStored = g_pMainFrame->StoreMediaFile(elsewhere.c_str()) || fs::exists(elsewhere);
+            win::ClearStoreFailure();
+            mediaPathAfter = g_pScreenView->GetMediaManager()->GetMediaSet()->GetPath().str();
+            return true;
+          },
+      },
+      std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  app.ExitInstance();
+
+  ASSERT_TRUE(firstStores);
+  ASSERT_EQ(outcomes.size(), kinds.size() * std::size(kFailures));
+  const std::string log = ReadFileBytes(folder.Path() + "/velmora.log");
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const Outcome& o = outcomes[i];
+    const Kind& k = kinds[i / std::size(kFailures)];
+    SCOPED_TRACE(o.kind + ", failure " + std::to_string(i % std::size(kFailures)));
+    EXPECT_FALSE(o.stored);
+    EXPECT_EQ(o.messages, std::vector<std::string>{velmLoadString(k.message).str()});
+    EXPECT_TRUE(o.sameBytes) << "the old file was changed";
+    EXPECT_TRUE(o.sameFile) << "the old file was replaced";
+    EXPECT_EQ(o.leftovers, 0);
+    EXPECT_TRUE(o.stillChanged) << "unstored changes counted as stored";
+    EXPECT_NE(log.find("[" + o.path + "]"), std::string::npos);
+    EXPECT_NE(log.find(velmFileReason(o.error)), std::string::npos);
+  }
+  EXPECT_EQ(scfAfter, scfBefore) << "the settings still name the scene file, which is whole";
+  EXPECT_FALSE(elsewhereStored);
+  EXPECT_EQ(mediaPathAfter, mediaPathBefore);
+}
+
+}  // namespace
+}  // namespace apptest
