@@ -590,7 +590,7 @@ CString MediaManager::ConvertDXF(IDirect3DDevice8* device, const CString& dxfPat
   const std::string fresh = stem + "convert.tmp";
   if (FAILED(CDX8w52PrimObj_Mesh::SavetoFile(fresh.c_str(), mesh.GetSysMemMesh(), nullptr, 0, nullptr, 0, nullptr,
                                              true))) {
-    Log(0, "Can not write the converted model", fresh.c_str());
+    velmLogFileFailure("Can not write the converted model", fresh.c_str(), errno);
     return CString();
   }
   std::error_code error;
@@ -606,8 +606,9 @@ CString MediaManager::ConvertDXF(IDirect3DDevice8* device, const CString& dxfPat
     if (error) break;
     return CString(target.c_str());
   }
+  const int reason = error ? error.value() : EEXIST;  // or every free name was taken
   fs::remove(fresh, error);
-  Log(0, "Can not write the converted model", dxf.c_str());
+  velmLogFileFailure("Can not write the converted model", dxf.c_str(), reason);
   return CString();
 }
 
