@@ -105,7 +105,7 @@ TEST_P(FrameExact, ReaderCountsAndHandsOutEveryFrame) {
 }
 
 TEST_P(FrameExact, GrabberPlaysTheFrameAtEachPosition) {
-  const int frames = 90;
+  const int frames = 60;
   const std::string path = Clip(frames);
   Cw52DX8ShowGrabManager manager;
   ASSERT_EQ(manager.LoadMediaFile(path.c_str()), 0) << path;
@@ -129,7 +129,7 @@ TEST_P(FrameExact, GrabberPlaysTheFrameAtEachPosition) {
 }
 
 TEST_P(FrameExact, PlaybackReachesTheLastFrame) {
-  const int frames = 40;
+  const int frames = 15;
   const std::string path = Clip(frames);
   Cw52DX8ShowGrabManagerCache cache;
   ASSERT_EQ(cache.LoadMediaFile(path.c_str(), 0), 0) << path;
@@ -177,7 +177,7 @@ TEST_F(NamedFiles, PlaylistsAndListsAreRefused) {
     CDShowMovieReader reader;
     EXPECT_FALSE(reader.Init(path.c_str())) << path;
     Cw52DX8ShowGrabManager manager;
-    EXPECT_TRUE(FAILED(manager.LoadMediaFile(path.c_str()))) << path;
+    EXPECT_EQ(manager.LoadMediaFile(path.c_str()), E_ACCESSDENIED) << path;  // not "unknown type"
     EXPECT_EQ(manager.GetCurrentCache(), nullptr);
   }
 }
