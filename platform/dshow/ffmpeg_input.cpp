@@ -370,6 +370,7 @@ void CFFmpegInput::ResetAfterSeek(bool fromStart) {
   m_eof = false;
   m_videoDrained = m_audioDrained = false;
   m_lastVideoValid = false;
+  m_replay = false;
   // A demuxer may land between key frames: what comes before the next one cannot be decoded
   // whole. From the start every packet counts, also in files that mark no key frames.
   m_needKey = !fromStart && m_vdec;
