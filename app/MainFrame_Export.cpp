@@ -132,6 +132,8 @@ HRESULT CMainFrame::BeginMovieExport(const char* path) {
   if (g_pTakePlayerFrm) g_pTakePlayerFrm->ClearPublicSlots();
   g_pScreenView->m_fExportStep = 1.0f / static_cast<float>(fps);
   take->BeginPlayback(0.0f);
+  // The first frame shows the take's opening state, not the hidden output.
+  take->PlayOpening();
   SetTakeState(kTakeExporting);
   g_pScreenView->BeginExport(m_pExportImage.get(), sound.IsEmpty() ? nullptr : static_cast<const char*>(sound));
   return 0;

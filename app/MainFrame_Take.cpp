@@ -1,6 +1,7 @@
 // The main frame's scene and take operations.
 #include <QGuiApplication>
 #include <cerrno>
+#include <cstdio>
 #include <memory>
 
 #include "DIBImage.h"
@@ -10,6 +11,7 @@
 #include "MediaSet.h"
 #include "QelRenderEngine.h"
 #include "QelSoundCaptureManager.h"
+#include "QelValueBase.h"
 #include "SceneBank.h"
 #include "Take.h"
 #include "mfc/cfile.h"
@@ -42,6 +44,24 @@ struct WaitCursor {
   WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
   ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
+
+// Reads a scene snapshot through without applying any of it: the controller block, the engine
+// state record and the layer selection, with nothing left over.
+bool SnapshotReadsWhole(CMemFile& snapshot, CQelRenderEngine& engine, CLayerSelectView* selection) {
+  snapshot.SeekToBegin();
+  bool whole = false;
+  try {
+    CArchive ar(&snapshot, CArchive::load);
+    CPublicGuiView::SerializeEmpty(ar);
+    whole = engine.Serialize(CQelValueBase::kReadThrough, ar);
+    if (whole && selection) selection->Serialize(ar, false);
+    whole = whole && ar.GetBytesLeft() == 0;
+  } catch (const CArchiveException&) {
+    whole = false;
+  }
+  snapshot.SeekToBegin();
+  return whole;
+}
 
 }  // namespace
 
@@ -91,21 +111,38 @@ bool CMainFrame::RecallScene(int slot, bool fromTake) {
   // During an export this runs on the render thread, between its frames: no wait, no windows.
   const bool exporting = m_byTakeState == kTakeExporting;
   const int pos = fromTake || PlayMode() ? 0 : 1;
+  bool whole = false;
   {
     velmScreenView::FrameHold hold(!exporting);
-    CArchive ar(m_pSceneBank->GetSlot(slot).GetFile(false), CArchive::load);
-    try {
-      const bool skipPublic = pos != 0 || exporting;
-      if (g_pTakePlayerFrm) {
-        g_pTakePlayerFrm->SerializePublic(skipPublic, ar);
-      } else {
-        CPublicGuiView::SerializeEmpty(ar);
+    // A snapshot that does not read whole (damaged, or of another layer tree) is refused before
+    // any of it reaches the engine, so the output stays as it was.
+    CMemFile* snapshot = m_pSceneBank->GetSlot(slot).GetFile(false);
+    whole = SnapshotReadsWhole(*snapshot, *engine, m_pLayerSelectView);
+    if (whole) {
+      CArchive ar(snapshot, CArchive::load);
+      try {
+        const bool skipPublic = pos != 0 || exporting;
+        if (g_pTakePlayerFrm) {
+          g_pTakePlayerFrm->SerializePublic(skipPublic, ar);
+        } else {
+          CPublicGuiView::SerializeEmpty(ar);
+        }
+        engine->Serialize(pos, ar);
+        if (m_pLayerSelectView) m_pLayerSelectView->Serialize(ar, !exporting);
+      } catch (const CException&) {
+        // Read whole above: nothing is left to fail here.
       }
-      engine->Serialize(pos, ar);
-      if (m_pLayerSelectView) m_pLayerSelectView->Serialize(ar, !exporting);
-    } catch (const CException&) {
-      // A snapshot cut short loads what it holds.
     }
+  }
+  if (!whole) {
+    char what[64];
+    std::snprintf(what, sizeof what, "Can not recall the scene of slot %d (F%d)", slot, slot % 12 + 1);
+    // Take playback and the export go on: their recalls are logged, not shown.
+    if (fromTake || exporting)
+      velmLogFileFailure(what, m_pSceneBank->GetPath(), 0);
+    else
+      velmReportFileFailure(IDS_SCENE_RECALL_REFUSED, what, m_pSceneBank->GetPath(), 0);
+    return false;
   }
   if (!exporting) {
     engine->GetTransitionInformation(m_iTransitionType, m_fTransitionTime);
@@ -164,31 +201,41 @@ void CMainFrame::PlayTake() {
   CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
   if (!engine || m_byTakeState == kTakeRecording || m_byTakeState == kTakeExporting) return;
   if (!PlayMode()) OnPlayMode();
-  {
-    velmScreenView::FrameHold hold;
-    engine->AllHide(0);
-    engine->AllHide(1);
-  }
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
   if (m_bSoundTrackLoaded) {
     m_pSoundTrack->SetPosition(0);
     m_pSoundTrack->ChangeMediaControlState(Running);
   }
-  GetTakeData()->BeginPlayback(GetTime());
+  {
+    // The take's opening state goes on in the frame hold of the hide, so no frame is drawn in
+    // between (it would be black): at the first start as at every loop point.
+    velmScreenView::FrameHold hold;
+    engine->AllHide(0);
+    engine->AllHide(1);
+    GetTakeData()->BeginPlayback(GetTime());
+    GetTakeData()->PlayOpening();
+  }
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+  ShowPlayedEvents();
   SetTakeState(kTakePlaying);
 }
 
-bool CMainFrame::LoadTakeFile(const char* path) {
+// A read error of the file itself (not its contents) is reported with the system's reason.
+bool CMainFrame::LoadTakeFile(const char* path) try {
   if (!velmConfirm("TAKE_LOAD", IDS_TAKE_LOAD_CONFIRM, false)) return false;
   WaitCursor wait;
   CFile file;
-  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone)) return false;
+  CFileException failure;
+  if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone, &failure)) {
+    velmReportFileFailure(IDS_TAKE_LOAD_FAILED, "Can not open the take file", path,
+                          failure.m_lOsError > 0 ? static_cast<int>(failure.m_lOsError) : ENOENT);
+    return false;
+  }
   CArchive ar(&file, CArchive::load);
   // Everything is read into objects of its own first: a file that fails half-way leaves the
   // take, the scenes and the media in hand as they were.
   auto take = std::make_unique<TakeData>();
   if (!take->Serialize(ar)) {
-    ShowMessage(IDS_TAKE_LOAD_FAILED);
+    velmReportFileFailure(IDS_TAKE_LOAD_FAILED, "Can not load the take file", path, 0);
     return false;
   }
   const CString sound = take->GetSoundFilePath();
@@ -198,10 +245,18 @@ bool CMainFrame::LoadTakeFile(const char* path) {
   if (take->GetFlags() & TakeData::kWithScenes) {
     bank = std::make_unique<SceneBank>();
     if (!bank->Serialize(ar)) {
-      ShowMessage(IDS_TAKE_SCENES_BAD);
+      velmReportFileFailure(IDS_TAKE_SCENES_BAD, "The take's scenes are damaged", path, 0);
       return false;
     }
   }
+  // Bytes behind the parts the flags name are no part of a take the program wrote: the file
+  // was not read as it was meant to be.
+  const auto unaccounted = [&] {
+    if (ar.GetBytesLeft() == 0) return false;
+    velmReportFileFailure(IDS_TAKE_LOAD_FAILED, "The take file holds bytes it does not account for", path, 0);
+    return true;
+  };
+  if (!(take->GetFlags() & TakeData::kWithMedia) && unaccounted()) return false;
   const bool withMedia = (take->GetFlags() & TakeData::kWithMedia) != 0;
   ULONGLONG mediaStart = 0;
   if (withMedia) {
@@ -211,6 +266,7 @@ bool CMainFrame::LoadTakeFile(const char* path) {
       velmReportFileFailure(IDS_TAKE_MEDIA_KEPT, "The take's media set is damaged", path, 0);
       return false;
     }
+    if (unaccounted()) return false;
     file.Seek(static_cast<LONGLONG>(mediaStart), CFile::begin);
   }
 
@@ -236,6 +292,10 @@ bool CMainFrame::LoadTakeFile(const char* path) {
   }
   if (replaceSound && g_pTakePlayerFrm) g_pTakePlayerFrm->OpenSoundTrackDialog();
   return true;
+} catch (const CFileException& error) {
+  velmReportFileFailure(IDS_TAKE_LOAD_FAILED, "Can not read the take file", path,
+                        error.m_lOsError > 0 ? static_cast<int>(error.m_lOsError) : 0);
+  return false;
 }
 
 bool CMainFrame::StoreTakeFile(const char* path) {

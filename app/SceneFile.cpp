@@ -40,7 +40,8 @@ bool SceneFile::Load(CArchive& ar, Slots& slots, std::vector<BYTE>& transfer) {
   try {
     for (int slot = 0; slot < kSlots; ++slot)
       if (!LoadSlot(ar, slots[static_cast<std::size_t>(slot)], slot, transfer)) return false;
-  } catch (const CException&) {
+  } catch (const CArchiveException&) {
+    // A read error of the file itself goes to the caller, which reports its reason.
     return false;
   }
   return true;

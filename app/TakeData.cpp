@@ -115,7 +115,7 @@ bool TakeData::Serialize(CArchive& ar) {
       event->Serialize(ar);
       m_events.push_back(std::move(event));
     }
-  } catch (const CException&) {
+  } catch (const CArchiveException&) {
     return false;
   }
   return true;

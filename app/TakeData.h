@@ -37,6 +37,9 @@ class TakeData {
   CMemFile* AddArcballEvent(double t);
   void AddEndMarker(double t);
   void BeginPlayback(double t);
+  // Plays the events stamped at the start (the take's opening state) at once, so the output
+  // never shows a frame between a restart and them.
+  void PlayOpening();
   // Plays the events due at t; false once the take has ended (or at the end marker while
   // exporting or without loop). At the end marker with loop the main frame starts the take again.
   bool Play(double t, bool exporting);
@@ -46,6 +49,8 @@ class TakeData {
   // The take part of the file. Loading reads into this take after a reset and returns false for
   // a wrong signature or a file that ends early or states lengths beyond its end; a failed load
   // leaves the take partly filled, so callers load into a fresh take and keep it on success.
+  // An event of a type the program does not write fails the load; a read error of the file
+  // itself is thrown (CFileException) for the caller to report with its reason.
   // The changed flag is the caller's to clear once the whole file is through.
   bool Serialize(CArchive& ar);
   // Exchanges the takes; the loop flag is the loop button's and stays.

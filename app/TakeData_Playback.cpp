@@ -37,10 +37,13 @@ bool TakeData::Play(double t, bool exporting) {
     event->Play();
     if (event->m_byType == TakeEvent::kEnd) {
       if (exporting || !m_bLoop) return false;
-      if (g_pMainFrame)
+      // The main frame restarts the take with its opening state already played.
+      if (g_pMainFrame) {
         g_pMainFrame->PlayTake();
-      else
+      } else {
         BeginPlayback(t);
+        PlayOpening();
+      }
       return true;
     }
     ++m_nPlayPosition;
@@ -48,3 +51,10 @@ bool TakeData::Play(double t, bool exporting) {
   return m_nPlayPosition < m_events.size();
 }
 
+void TakeData::PlayOpening() {
+  while (m_nPlayPosition < m_events.size() && m_events[m_nPlayPosition]->m_iTime <= 0 &&
+         m_events[m_nPlayPosition]->m_byType != TakeEvent::kEnd) {
+    m_events[m_nPlayPosition]->Play();
+    ++m_nPlayPosition;
+  }
+}

@@ -53,7 +53,12 @@ void TakeEvent::Serialize(CArchive& ar) {
       else ar >> m_byMixer >> m_strLayer;
       SerializeBody(ar);
       break;
+    case kEnd:
+      break;
     default:
+      // A type the program does not write may carry a body of any length behind it: reading on
+      // would take its bytes for the events that follow.
+      if (ar.IsLoading()) throw CArchiveException(CArchiveException::badSchema);
       break;
   }
 }

@@ -22,7 +22,7 @@ class TakeEvent {
   static bool HasBody(BYTE type) { return type >= kEngine && type <= kArcBall; }
 
   // The event record. Loading throws CArchiveException when the record does not fit the bytes
-  // left, before anything is allocated for it.
+  // left, before anything is allocated for it, and for a type the program does not know.
   void Serialize(CArchive& ar);
   // Plays the event into the output (pos 0); an event whose layer, group or value is gone does
   // nothing.

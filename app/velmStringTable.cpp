@@ -67,6 +67,7 @@ constexpr StringEntry kStrings[] = {
      "一度waveﾌｧｲﾙに音楽を変換し、ｻｳﾝﾄﾞﾄﾗｯｸに登録してください。"},
     {IDS_EXPORT_WRITE_FAILED, "ﾑｰﾋﾞｰﾌｧｲﾙを書き込めませんでした。ﾃﾞｨｽｸの空きと出力先を確認してください。"},
     {IDS_SETTINGS_STORE_FAILED, "設定ﾌｧｲﾙの保存に失敗しました。"},
+    {IDS_SCENE_RECALL_REFUSED, "ｼｰﾝの呼び出しに失敗しました。ｼｰﾝ情報が不正です。"},
     {IDS_MEDIA_LOAD_KEPT, "ﾒﾃﾞｨｱﾌｧｲﾙの読み込みに失敗しました。現在のﾒﾃﾞｨｱをそのまま使用します。"},
     {IDS_TAKE_MEDIA_KEPT,
      "ﾃｲｸﾌｧｲﾙの読み込みに失敗しました。ﾃｲｸﾌｧｲﾙに含まれるﾒﾃﾞｨｱ情報が不正です。現在のﾒﾃﾞｨｱをそのまま使用します。"},

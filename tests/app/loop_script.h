@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "MainFrame.h"
+#include "QelRenderEngine.h"
+#include "mfc/cmemfile.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
 
@@ -48,6 +50,15 @@ class LoopScript {
 
 inline int OutputPictures() {
   return g_pScreenView && g_pScreenView->GetOutputWindow() ? g_pScreenView->GetOutputWindow()->GetPictureCount() : 0;
+}
+
+// The engine state record of pos as bytes: equal records mean an equal output state.
+inline std::vector<BYTE> EngineRecord(int pos) {
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  g_pScreenView->GetEngine()->Serialize(pos, ar);
+  ar.Close();
+  return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
 }
 
 // A step that waits for the given time after it was first asked.

@@ -3,6 +3,7 @@
 // play when, the loop), the WAVE-folder track rule and the view arcball's state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -255,6 +256,22 @@ TEST(TakeFile, RefusesFilesCutAnywhereAndLengthsTheyDoNotHold) {
       {"negative body length", [&](Bytes& b) { PutInt(b, firstBody, -1); }},
       {"string length beyond the file", [&](Bytes& b) { b[valueLayer] = 0xFF; }},
   };
+  // The view-rotation event's type byte: 4, then its body length 268 and the body.
+  const Bytes rotation = {4, 12, 1, 0, 0, 'a', 'a'};
+  const auto found = std::search(good.begin(), good.end(), rotation.begin(), rotation.end());
+  ASSERT_NE(good.end(), found);
+  const std::size_t rotationType = static_cast<std::size_t>(found - good.begin());
+  const Lie unknown[] = {
+      // Read on, the body would be taken for events with times of 1.6e9 ("aaaa").
+      {"a type the program does not write, with a body behind it", [&](Bytes& b) { b[rotationType] = 5; }},
+      {"a type the program does not write, without a body", [&](Bytes& b) { b[rotationType] = 254; }},
+  };
+  for (const Lie& lie : unknown) {
+    Bytes bytes = good;
+    lie.apply(bytes);
+    TakeData loaded;
+    EXPECT_FALSE(LoadBytes(bytes, [&](CArchive& ar) { return loaded.Serialize(ar); })) << lie.what;
+  }
   ASSERT_EQ(8, good[valueLayer]) << "the layer name's length byte";
   for (const Lie& lie : lies) {
     Bytes bytes = good;

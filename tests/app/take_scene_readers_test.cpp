@@ -1,0 +1,287 @@
+// Take and scene files that cannot be read as the program wrote them: take files that cannot be
+// opened, hold events of unknown types or bytes behind their parts are refused with the take's
+// message and a log line naming the file; a scene whose snapshot does not read whole is refused
+// at recall and the output stays as it was. And a take passes its start and its loop point
+// without a black frame, live and in an export.
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "MainFrame.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+#include "SceneBank.h"
+#include "TakeData.h"
+#include "loop_script.h"
+#include "media_fixture.h"
+#include "mfc/cmemfile.h"
+#include "movie_facts.h"
+#include "velmFileReport.h"
+#include "velmScreenView.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+using Bytes = std::vector<BYTE>;
+using namespace std::chrono_literals;
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteBytes(const std::string& path, const Bytes& bytes) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                              static_cast<std::streamsize>(bytes.size()));
+}
+
+// Starts the program in its folder, runs the steps inside its message loop and ends it.
+void RunProgram(const ProgramFolder& folder, std::vector<LoopScript::Step> steps) {
+  LoopScript script(std::move(steps), std::chrono::seconds(90));
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_EQ(0, app.ExitInstance());
+}
+
+// A take of every event kind, flags 0, as the take file's bytes.
+Bytes TakeBytes() {
+  TakeData take;
+  take.BeginRecording(10.0);
+  take.AddEngineEvent(10.0)->Write("engine", 6);
+  take.AddSceneEvent(10.25, 13);
+  take.AddArcballEvent(13.0)->Write(std::string(268, 'a').data(), 268);
+  take.AddEndMarker(14.0);
+  CMemFile file;
+  CArchive ar(&file, CArchive::store);
+  take.Serialize(ar);
+  ar.Close();
+  return Bytes(file.GetData(), file.GetData() + file.GetLength());
+}
+
+class TakeSceneReadersTest : public AppTest {};
+
+TEST_F(TakeSceneReadersTest, TakeFilesThatCannotBeReadAsWrittenAreRefusedReportedAndLogged) {
+  const Bytes good = TakeBytes();
+  const Bytes rotation = {4, 12, 1, 0, 0, 'a'};  // the view rotation's type, body length 268, body
+  const auto at = std::search(good.begin(), good.end(), rotation.begin(), rotation.end());
+  ASSERT_NE(good.end(), at);
+  Bytes unknownType = good;
+  unknownType[static_cast<std::size_t>(at - good.begin())] = 5;
+  Bytes trailing = good;
+  trailing.insert(trailing.end(), {1, 2, 3, 4});
+
+  struct Case {
+    std::string what;
+    std::string path;
+    int error;  // the reason logged: errno, or 0 for damaged contents
+  };
+  const std::string root = folder.Path();
+  const std::vector<Case> cases = {
+      {"a file that is not there", root + "/missing.tcf", ENOENT},
+      {"a folder", root + "/folder.tcf", EISDIR},
+      {"an event of a type the program does not write", root + "/unknown.tcf", 0},
+      {"bytes behind the take", root + "/trailing.tcf", 0},
+  };
+  fs::create_directory(root + "/folder.tcf");
+  WriteBytes(root + "/unknown.tcf", unknownType);
+  WriteBytes(root + "/trailing.tcf", trailing);
+  WriteBytes(root + "/good.tcf", good);
+
+  struct Outcome {
+    bool loaded = true;
+    std::vector<std::string> shown;
+    int eventsAfter = -1;
+  };
+  std::vector<Outcome> outcomes;
+  bool goodLoads = false;
+  int goodEvents = 0;
+  RunProgram(folder, {[&] { return OutputPictures() >= 3; },
+                     [&] {
+                       TakeData* take = g_pMainFrame->GetTakeData();
+                       take->BeginRecording(0.0);
+                       take->AddEndMarker(1.0);
+                       take->SetChanged(false);
+                       for (const Case& c : cases) {
+                         Outcome o;
+                         const std::size_t before = ui.messages.size();
+                         o.loaded = g_pMainFrame->LoadTakeFile(c.path.c_str());
+                         for (std::size_t i = before; i < ui.messages.size(); ++i) o.shown.push_back(ui.messages[i].text);
+                         o.eventsAfter = take->GetEventCount();
+                         outcomes.push_back(o);
+                       }
+                       goodLoads = g_pMainFrame->LoadTakeFile((root + "/good.tcf").c_str());
+                       goodEvents = take->GetEventCount();
+                       take->SetChanged(false);
+                       return true;
+                     }});
+  const std::string log = ReadText(folder.Path() + "/velmora.log");
+  ASSERT_EQ(cases.size(), outcomes.size());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    EXPECT_FALSE(outcomes[i].loaded) << c.what;
+    EXPECT_EQ(std::vector<std::string>{velmLoadString(IDS_TAKE_LOAD_FAILED).str()}, outcomes[i].shown) << c.what;
+    EXPECT_EQ(1, outcomes[i].eventsAfter) << "the take in hand stays: " << c.what;
+    EXPECT_NE(std::string::npos, log.find("[" + c.path + "]")) << c.what;
+    EXPECT_NE(std::string::npos, log.find(velmFileReason(c.error))) << c.what;
+  }
+  EXPECT_TRUE(goodLoads) << "the take as the program writes it loads";
+  EXPECT_EQ(4, goodEvents);
+}
+
+TEST_F(TakeSceneReadersTest, ASceneThatDoesNotReadWholeIsRefusedAtRecallAndTheOutputStays) {
+  struct Outcome {
+    std::string what;
+    bool recalled = true;
+    std::vector<std::string> shown;
+    bool outputKept = false;
+  };
+  std::vector<Outcome> outcomes;
+  bool goodRecalled = false, goodApplied = false;
+  RunProgram(
+      folder,
+      {[&] { return OutputPictures() >= 3; },
+       [&] {
+         if (!velmGetApp()->IsPlayMode()) g_pMainFrame->OnPlayMode();
+         CQelRenderEngine* engine = g_pScreenView->GetEngine();
+         g_pMainFrame->SetTransition(0, 0.0f);
+         engine->QueryMixer("SoftBlur")->Show(0, true);
+         engine->QueryRender("GWheel")->Show(0, true);
+         if (!g_pMainFrame->StoreScene(4)) {
+           ADD_FAILURE() << "the scene could not be stored";
+           return true;
+         }
+         CMemFile* file = g_pMainFrame->GetSceneBank()->GetSlot(4).GetFile(false);
+         const Bytes snapshot(file->GetData(), file->GetData() + file->GetLength());
+         // The output moves on from the stored scene.
+         engine->QueryRender("GWheel")->Show(0, false);
+         const Bytes output = EngineRecord(0);
+         auto put = [&](const Bytes& bytes) {
+           CMemFile* slot = g_pMainFrame->GetSceneBank()->GetSlot(4).GetFile(true);
+           slot->Write(bytes.data(), static_cast<UINT>(bytes.size()));
+           slot->SeekToBegin();
+         };
+         Bytes longer = snapshot;
+         longer.insert(longer.end(), {0, 0, 0, 0});
+         const std::vector<std::pair<std::string, Bytes>> damaged = {
+             {"cut in its layer selection", Bytes(snapshot.begin(), snapshot.end() - 2)},
+             {"cut in its engine record", Bytes(snapshot.begin(), snapshot.begin() + static_cast<long>(snapshot.size() / 2))},
+             {"bytes behind its blocks", longer},
+         };
+         for (const auto& [what, bytes] : damaged) {
+           put(bytes);
+           Outcome o;
+           o.what = what;
+           const std::size_t before = ui.messages.size();
+           o.recalled = g_pMainFrame->RecallScene(4, false);
+           for (std::size_t i = before; i < ui.messages.size(); ++i) o.shown.push_back(ui.messages[i].text);
+           o.outputKept = EngineRecord(0) == output;
+           outcomes.push_back(o);
+         }
+         put(snapshot);
+         goodRecalled = g_pMainFrame->RecallScene(4, false);
+         goodApplied = engine->QueryRender("GWheel")->IsVisible(0);
+         g_pMainFrame->GetSceneBank()->SetChanged(false);
+         return true;
+       }});
+  const std::string log = ReadText(folder.Path() + "/velmora.log");
+  ASSERT_EQ(3u, outcomes.size());
+  for (const Outcome& o : outcomes) {
+    EXPECT_FALSE(o.recalled) << o.what;
+    EXPECT_EQ(std::vector<std::string>{velmLoadString(IDS_SCENE_RECALL_REFUSED).str()}, o.shown) << o.what;
+    EXPECT_TRUE(o.outputKept) << "nothing of the snapshot reached the output: " << o.what;
+  }
+  EXPECT_NE(std::string::npos, log.find("Can not recall the scene of slot 4 (F5)"));
+  EXPECT_TRUE(goodRecalled);
+  EXPECT_TRUE(goodApplied);
+}
+
+// Share of a picture's sampled pixels that are not black.
+double NonBlack(const uint8_t* pixels, int width, int height, int pitch, int bytesPerPixel) {
+  int lit = 0, total = 0;
+  for (int y = 0; y < height; y += 4)
+    for (int x = 0; x < width; x += 4, ++total) {
+      const uint8_t* p = pixels + static_cast<std::size_t>(y) * pitch + static_cast<std::size_t>(x) * bytesPerPixel;
+      if (p[0] > 8 || p[1] > 8 || p[2] > 8) ++lit;
+    }
+  return total ? static_cast<double>(lit) / total : 0.0;
+}
+
+class LoopTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    CopyBuiltMedia(folder);
+    ui.messageAnswer = IDNO;  // the media set is not saved at close
+  }
+};
+
+TEST_F(LoopTest, ATakeStartsAndLoopsWithoutABlackFrameLiveAndInItsExport) {
+  const std::string movie = (folder.Root() / "loop.avi").string();
+  HRESULT begun = E_FAIL;
+  double firstStart = 0.0;
+  int loops = 0;
+  std::vector<double> live;  // lit share of every output picture seen while the take plays
+  int seen = 0;
+  const auto deadline = std::make_shared<LoopScript::Clock::time_point>();
+  RunProgram(
+      folder,
+      {[&] { return OutputPictures() >= 3; },
+       [&] {
+         // The take: the plasma texture (a still picture) from its first event, 0.3 s long.
+         CQelRenderEngine* engine = g_pScreenView->GetEngine();
+         ShowOnly(engine, "Texture");
+         TakeData* take = g_pMainFrame->GetTakeData();
+         take->Reset();
+         take->BeginRecording(0.0);
+         CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
+         engine->Serialize(0, ar);
+         ar.Close();
+         take->AddEndMarker(0.3);
+         take->SetChanged(false);
+         engine->AllHide(0);  // the output shows nothing before the export starts
+         begun = g_pMainFrame->BeginMovieExport(movie.c_str());
+         return true;
+       },
+       [&] { return g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle; },
+       [&] {
+         g_pMainFrame->GetTakeData()->SetLoop(true);
+         g_pMainFrame->PlayTake();
+         firstStart = g_pMainFrame->GetTakeData()->GetStartTime();
+         seen = OutputPictures();
+         *deadline = LoopScript::Clock::now() + 3s;
+         return true;
+       },
+       [&] {
+         // Every picture presented from the first start on, through about ten loop points.
+         if (OutputPictures() != seen) {
+           seen = OutputPictures();
+           const QImage& picture = g_pScreenView->GetOutputWindow()->GetPicture();
+           const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+           live.push_back(NonBlack(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), 3));
+         }
+         if (g_pMainFrame->GetTakeData()->GetStartTime() > firstStart) {
+           ++loops;
+           firstStart = g_pMainFrame->GetTakeData()->GetStartTime();
+         }
+         return LoopScript::Clock::now() > *deadline;
+       },
+       [&] { return g_pMainFrame->StopTake(), true; }});
+  EXPECT_EQ(0, begun);
+  EXPECT_GE(loops, 3);
+  ASSERT_GE(live.size(), 20u);
+  for (std::size_t i = 0; i < live.size(); ++i) EXPECT_GT(live[i], 0.5) << "live picture " << i << " is black";
+
+  const movietest::MovieFacts facts = movietest::ReadMovie(movie, 100);
+  ASSERT_TRUE(facts.opened);
+  ASSERT_GE(facts.pictures.size(), 5u);
+  for (std::size_t i = 0; i < facts.pictures.size(); ++i)
+    EXPECT_GT(NonBlack(facts.pictures[i].data(), facts.width, facts.height, facts.width * 3, 3), 0.5)
+        << "exported frame " << i << " is black";
+}
+
+}  // namespace
+}  // namespace apptest
