@@ -702,10 +702,14 @@ bool CMainFrame::LoadSceneFile(const char* path) {
       if (file.Open(path, CFile::modeRead | CFile::shareDenyNone, &failure)) {
         osError = 0;
         CArchive ar(&file, CArchive::load);
-        ok = loaded->Serialize(ar);
+        // Bytes behind the 36 slots are no part of a bank the program wrote.
+        ok = loaded->Serialize(ar) && ar.GetBytesLeft() == 0;
       } else if (failure.m_lOsError > 0) {
         osError = static_cast<int>(failure.m_lOsError);
       }
+    } catch (const CFileException& error) {
+      ok = false;
+      if (error.m_lOsError > 0) osError = static_cast<int>(error.m_lOsError);
     } catch (const CException&) {
       ok = false;
     }

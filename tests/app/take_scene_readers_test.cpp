@@ -1,5 +1,5 @@
-// Take and scene files that cannot be read as the program wrote them: take files that cannot be
-// opened, hold events of unknown types or bytes behind their parts are refused with the take's
+// Take and scene files that cannot be read as the program wrote them: files that cannot be
+// opened, take events of unknown types and bytes behind the parts are refused with the file's
 // message and a log line naming the file; a scene whose snapshot does not read whole is refused
 // at recall and the output stays as it was. And a take passes its start and its loop point
 // without a black frame, live and in an export.
@@ -13,6 +13,7 @@
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "SceneBank.h"
+#include "SceneFile.h"
 #include "TakeData.h"
 #include "loop_script.h"
 #include "media_fixture.h"
@@ -96,7 +97,17 @@ TEST_F(TakeSceneReadersTest, TakeFilesThatCannotBeReadAsWrittenAreRefusedReporte
     std::vector<std::string> shown;
     int eventsAfter = -1;
   };
-  std::vector<Outcome> outcomes;
+  std::vector<Outcome> outcomes, sceneOutcomes;
+  // Scene files the same way: a folder, and an empty bank with bytes behind its 36 slots.
+  const std::vector<Case> sceneCases = {
+      {"a folder for a scene file", root + "/folder.snf", EISDIR},
+      {"bytes behind the bank", root + "/trailing.snf", 0},
+  };
+  fs::create_directory(root + "/folder.snf");
+  Bytes bank(SceneFile::kSignature, SceneFile::kSignature + SceneFile::kSignatureLength);
+  bank.insert(bank.end(), SceneFile::kSlots, 255);
+  bank.insert(bank.end(), {255, 255});
+  WriteBytes(root + "/trailing.snf", bank);
   bool goodLoads = false;
   int goodEvents = 0;
   RunProgram(folder, {[&] { return OutputPictures() >= 3; },
@@ -113,6 +124,13 @@ TEST_F(TakeSceneReadersTest, TakeFilesThatCannotBeReadAsWrittenAreRefusedReporte
                          o.eventsAfter = take->GetEventCount();
                          outcomes.push_back(o);
                        }
+                       for (const Case& c : sceneCases) {
+                         const std::size_t before = ui.messages.size();
+                         Outcome o;
+                         o.loaded = g_pMainFrame->LoadSceneFile(c.path.c_str());
+                         for (std::size_t i = before; i < ui.messages.size(); ++i) o.shown.push_back(ui.messages[i].text);
+                         sceneOutcomes.push_back(o);
+                       }
                        goodLoads = g_pMainFrame->LoadTakeFile((root + "/good.tcf").c_str());
                        goodEvents = take->GetEventCount();
                        take->SetChanged(false);
@@ -125,6 +143,14 @@ TEST_F(TakeSceneReadersTest, TakeFilesThatCannotBeReadAsWrittenAreRefusedReporte
     EXPECT_FALSE(outcomes[i].loaded) << c.what;
     EXPECT_EQ(std::vector<std::string>{velmLoadString(IDS_TAKE_LOAD_FAILED).str()}, outcomes[i].shown) << c.what;
     EXPECT_EQ(1, outcomes[i].eventsAfter) << "the take in hand stays: " << c.what;
+    EXPECT_NE(std::string::npos, log.find("[" + c.path + "]")) << c.what;
+    EXPECT_NE(std::string::npos, log.find(velmFileReason(c.error))) << c.what;
+  }
+  ASSERT_EQ(sceneCases.size(), sceneOutcomes.size());
+  for (std::size_t i = 0; i < sceneCases.size(); ++i) {
+    const Case& c = sceneCases[i];
+    EXPECT_FALSE(sceneOutcomes[i].loaded) << c.what;
+    EXPECT_EQ(std::vector<std::string>{velmLoadString(IDS_SCENE_LOAD_FAILED).str()}, sceneOutcomes[i].shown) << c.what;
     EXPECT_NE(std::string::npos, log.find("[" + c.path + "]")) << c.what;
     EXPECT_NE(std::string::npos, log.find(velmFileReason(c.error))) << c.what;
   }
