@@ -12,6 +12,7 @@
 #include "TakeData.h"
 #include "app_fixture.h"
 #include "loop_script.h"
+#include "media_fixture.h"
 #include "mfc/cmemfile.h"
 #include "MediaManager.h"
 #include "MediaSet.h"
@@ -439,18 +440,22 @@ TEST_F(ShowPanesTest, MediaReplacedAndDeletedThroughTheScriptedDialog) {
             ASSERT_NE(nullptr, set);
             pane->SelectCategory(7);
             pane->GetGrid()->Click(47 * 2 + 5, 5);
-            dialogs.next = "/shows/night/one.bmp";
+            // A replaced slot loads its file at once, so the picture must be a real one.
+            const std::string picture = folder.Path() + "/night/one.bmp";
+            std::filesystem::create_directories(folder.Path() + "/night");
+            WriteSolidBmp(picture, 200, 40, 40);
+            dialogs.next = picture;
             g_pMainFrame->OnCommand(ID_MEDIA_REPLACE);
             ASSERT_EQ(1u, dialogs.filters.size());
             EXPECT_EQ("ﾒﾃﾞｨｱﾌｧｲﾙ (*.bmp);;全ての形式(*.*)", dialogs.filters[0]);
-            EXPECT_EQ("/shows/night/one.bmp", std::string(set->GetEntry(7, 2).str()));
+            EXPECT_EQ(picture, std::string(set->GetEntry(7, 2).str()));
             EXPECT_TRUE(pane->IsModified());
             EXPECT_TRUE(g_pMainFrame->IsCommandEnabled(ID_MEDIA_RELOAD));
 
             // The same file again (in another case) is refused with its message; the slot stays.
             const std::string before = set->GetEntry(7, 3).str();
             pane->GetGrid()->Click(47 * 3 + 5, 5);
-            dialogs.next = "/SHOWS/night/ONE.BMP";
+            dialogs.next = folder.Path() + "/NIGHT/ONE.BMP";
             g_pMainFrame->OnCommand(ID_MEDIA_REPLACE);
             ASSERT_EQ(1u, dialogs.messages.size());
             EXPECT_EQ(std::string(velmLoadString(IDS_MEDIA_DUPLICATE).str()), dialogs.messages[0].text);

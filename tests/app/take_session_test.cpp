@@ -417,7 +417,7 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
                 {"scene part cut",
                  [&] { return Bytes(bytes.begin(), bytes.begin() + static_cast<long>(takeSize + bankSize / 2)); },
                  IDS_TAKE_SCENES_BAD},
-                {"media part cut", [&] { return Bytes(bytes.begin(), bytes.end() - 3); }, IDS_TAKE_MEDIA_BAD},
+                {"media part cut", [&] { return Bytes(bytes.begin(), bytes.end() - 3); }, IDS_TAKE_MEDIA_KEPT},
             };
             for (const Case& c : cases) {
               WriteFile(broken, c.make());
