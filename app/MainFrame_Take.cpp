@@ -283,6 +283,8 @@ bool CMainFrame::LoadTakeFile(const char* path) try {
     }
   }
   if (withMedia) {
+    // Read whole above, so only media that cannot be made again fail here, with rendering
+    // stopped.
     if (!g_pScreenView || FAILED(g_pScreenView->LoadMediaSetFromArchive(ar))) {
       velmReportFileFailure(IDS_TAKE_MEDIA_BAD, "Can not load the media of the take", path,
                             "the media could not be made ready");
@@ -339,5 +341,3 @@ bool CMainFrame::LoadSoundTrack(const char* path) {
   m_bSoundTrackLoaded = m_pSoundTrack && path && SUCCEEDED(m_pSoundTrack->LoadFromFile(path));
   return m_bSoundTrackLoaded;
 }
-    // Read whole above, so only media that cannot be made again fail here, with rendering
-    // stopped.

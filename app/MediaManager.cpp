@@ -485,25 +485,7 @@ void MediaManager::RegisterMovies() {
       continue;
     }
     CDIBImage image;
-    std::error_code error;
-    const auto size = fs::file_size(static_cast<const char*>(path), error);
-    if (!error && static_cast<long long>(size) > kMaxThumbnailMovieBytes) {
-      Log(0, "Over 100MB", path);
-    } else if (!error) {
-      CDShowMovieReader reader;
-      if (!reader.Init(path)) {
-        Log(0, "Can not regist movie.", path);
-      } else if (const BITMAPINFOHEADER* frame = reader.GetVideoFrame(0)) {
-        DWORD colors = frame->biClrUsed;
-        if (frame->biCompression == BI_BITFIELDS && (frame->biBitCount == 16 || frame->biBitCount == 32)) colors += 3;
-        const BYTE* bits = reinterpret_cast<const BYTE*>(frame) + frame->biSize + colors * 4;
-        try {
-          image.CreateFromHeader(frame, bits);
-        } catch (const CDIBResourceException&) {
-          image.Reset();
-        }
-      }
-    }
+    MovieThumbnail(path, image);
     DrawThumbnail(kMovie, slot, image.IsCreated() ? &image : nullptr, entry, false);
   }
 }
@@ -521,19 +503,8 @@ void MediaManager::RegisterFlash(int category) {
       EntryFailed(category, slot, text ? "Can not regist SWF-TEXT." : "Can not regist SWF.", entry);
       continue;
     }
-    Cw52SWFRender* player = nullptr;
-    if (text)
-      player = flash->QueryTextSWF(0, slot);
-    else
-      flash->QueryMovie(0, slot, player);
-    CDIBCanvas canvas;
     CDIBImage image;
-    if (canvas.Create(320, 240, 16)) {
-      canvas.Fill(0);
-      flash->GotoRender(canvas.GetDC(), player, text ? 48 : 0);
-      canvas.ReleaseDC();
-      image.CreateFromBitmap(canvas.GetBitmap());
-    }
+    FlashThumbnail(category, slot, image);
     DrawThumbnail(category, slot, image.IsCreated() ? &image : nullptr, entry, false);
   }
 }
@@ -635,26 +606,7 @@ void MediaManager::RegisterModels(IDirect3DDevice8* device) {
       continue;
     }
     CDIBImage image;
-    CDX8w52PrimObj_Mesh* mesh = nullptr;
-    models->Query3DModel(slot, mesh);
-    DWORD size = 0;
-    const BYTE* icon = mesh ? mesh->GetIconData(size) : nullptr;
-    constexpr DWORD kIconBytes = 4140;  // 45 rows of 92 bytes
-    if (icon && size >= kIconBytes) {
-      BITMAPINFOHEADER header{};
-      header.biSize = 40;
-      header.biWidth = kCellSize;
-      header.biHeight = kCellSize;
-      header.biPlanes = 1;
-      header.biBitCount = 16;
-      header.biCompression = BI_RGB;
-      header.biSizeImage = kIconBytes;
-      try {
-        image.CreateFromHeader(&header, icon);
-      } catch (const CDIBResourceException&) {
-        image.Reset();
-      }
-    }
+    ModelThumbnail(slot, image);
     DrawThumbnail(kModel, slot, image.IsCreated() ? &image : nullptr, entry, false);
   }
 }

@@ -126,7 +126,10 @@ bool MediaManager::MovieThumbnail(const CString& path, CDIBImage& image) const {
     return false;
   }
   CDShowMovieReader reader;
-  if (!reader.Init(path)) return false;
+  if (!reader.Init(path)) {
+    Log(0, "Can not regist movie.", path);
+    return false;
+  }
   const BITMAPINFOHEADER* frame = reader.GetVideoFrame(0);
   if (!frame) return false;
   DWORD colors = frame->biClrUsed;
