@@ -57,7 +57,57 @@ bool IsTransportStream(AVIOContext* pb) {
   return true;
 }
 
+// The headers at the start of one MPEG-1/2 video packet, up to its first slice.
+struct MpegPicture {
+  bool group = false;       // a group of pictures starts here
+  bool brokenLink = false;  // its leading pictures cannot be decoded even in sequence
+  int type = 0;             // 1 I, 2 P, 3 B, 4 D
+  int temporalRef = -1;     // the picture's place within its group, in showing order
+};
+
+// False unless the packet holds one whole-frame picture (field pictures come in pairs).
+bool ReadMpegPicture(const uint8_t* d, int size, MpegPicture* out) {
+  *out = MpegPicture{};
+  bool picture = false;
+  for (int i = 0; i + 3 < size; ++i) {
+    if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1) continue;
+    const uint8_t code = d[i + 3];
+    if (code >= 0x01 && code <= 0xAF) break;  // the first slice: the headers are over
+    if (code == 0xB8 && i + 7 < size) {
+      out->group = true;
+      out->brokenLink = (d[i + 7] >> 5) & 1;
+    } else if (code == 0x00 && i + 5 < size) {
+      if (picture) return false;
+      picture = true;
+      out->temporalRef = (d[i + 4] << 2) | (d[i + 5] >> 6);
+      out->type = (d[i + 5] >> 3) & 7;
+    } else if (code == 0xB5 && picture && i + 6 < size && (d[i + 4] >> 4) == 8) {
+      if ((d[i + 6] & 3) != 3) return false;  // picture coding extension: a field picture
+    }
+    i += 3;
+  }
+  return picture;
+}
+
+// Tells a packet found again after a seek from any other.
+uint64_t PacketHash(const uint8_t* d, int size) {
+  uint64_t h = 1469598103934665603ULL;
+  for (int i = 0; i < std::min(size, 4096); ++i) h = (h ^ d[i]) * 1099511628211ULL;
+  return h;
+}
+
 }  // namespace
+
+// An I-picture that opens a group of pictures in an MPEG-1/2 stream.
+struct JumpPoint {
+  int64_t pos;           // byte to seek to: a stream packet of the file that starts before the picture
+  int keyNo;             // the picture is the keyNo-th key frame read from there
+  int within;            // at most this many video packets read from there up to it
+  int size;              // its packet, to know it when found
+  uint64_t hash;
+  LONGLONG shown;        // its picture number: the first picture decodable from it
+  LONGLONG groupStart;   // picture number of its group's first picture (temporal reference 0)
+};
 
 // Frame count and key frame times (media time from the stream's start) of one file.
 struct FrameIndex {
@@ -71,6 +121,9 @@ struct FrameIndex {
     bool operator<(const Key& o) const { return shown < o.shown; }
   };
   std::vector<Key> keys;  // ascending
+  // MPEG-1/2 streams whose pictures are counted: where decoding can start again without
+  // counting from the start. Ascending; empty when the stream does not allow it.
+  std::vector<JumpPoint> jumps;
 };
 
 namespace {
@@ -99,6 +152,50 @@ class IndexCache {
   std::mutex m_lock;
   std::list<std::pair<std::string, std::shared_ptr<const FrameIndex>>> m_entries;
 };
+
+}  // namespace
+
+// Follows the pictures of an MPEG-1/2 stream in the order they are read and numbers them as
+// they are shown: the group's first number plus the temporal reference. The numbers are trusted
+// only when they are the ones counting from the start gives: every packet one frame picture,
+// the first shown first, and every group's references 0 to n-1 each once.
+class MpegNumbering {
+ public:
+  // The picture number of the packet; -1 when it breaks the rules above.
+  LONGLONG Next(const MpegPicture& pic) {
+    if (pic.group) {
+      if (!GroupWhole()) return -1;
+      m_groupStart += m_inGroup;
+      m_inGroup = 0;
+      std::fill(m_seen.begin(), m_seen.end(), false);
+    }
+    if (pic.brokenLink || pic.temporalRef < 0 || pic.temporalRef >= static_cast<int>(m_seen.size()) ||
+        m_seen[static_cast<std::size_t>(pic.temporalRef)])
+      return -1;
+    m_seen[static_cast<std::size_t>(pic.temporalRef)] = true;
+    ++m_inGroup;
+    return m_groupStart + pic.temporalRef;
+  }
+  // Decoding continues from a picture that opens the group starting at `groupStart`.
+  void Restart(LONGLONG groupStart) {
+    m_groupStart = groupStart;
+    m_inGroup = 0;
+    std::fill(m_seen.begin(), m_seen.end(), false);
+  }
+  bool GroupWhole() const {
+    for (LONGLONG i = 0; i < m_inGroup; ++i)
+      if (!m_seen[static_cast<std::size_t>(i)]) return false;
+    return true;
+  }
+  LONGLONG GroupStart() const { return m_groupStart; }
+
+ private:
+  LONGLONG m_groupStart = 0;
+  LONGLONG m_inGroup = 0;
+  std::vector<bool> m_seen = std::vector<bool>(1024);  // temporal references are 10 bits
+};
+
+namespace {
 
 IndexCache& Indexes() {
   static IndexCache cache;
@@ -333,8 +430,33 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
     AVStream* st = m_fmt->streams[m_videoIndex];
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     LONGLONG timed = 0, untimed = 0;
+    // Jump points: a packet's byte position is known only where a stream packet of the file
+    // starts within it, and the picture's headers may begin in the stream packet before. So a
+    // key frame is sought from the position of an earlier packet, and found there by counting.
+    const AVCodecID codec = st->codecpar->codec_id;
+    bool jumpable = (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO) &&
+                    !(m_fmt->iformat->flags & AVFMT_NO_BYTE_SEEK);
+    MpegNumbering numbering;
+    int64_t anchor = -1;
+    int keysSinceAnchor = 0, packetsSinceAnchor = 0;
     while (av_read_frame(m_fmt, m_packet) >= 0) {
       if (m_packet->stream_index == m_videoIndex && m_packet->size > 0 && !(m_packet->flags & AV_PKT_FLAG_DISCARD)) {
+        if (jumpable) {
+          const bool key = m_packet->flags & AV_PKT_FLAG_KEY;
+          ++packetsSinceAnchor;
+          if (key) ++keysSinceAnchor;
+          MpegPicture pic;
+          const LONGLONG number = ReadMpegPicture(m_packet->data, m_packet->size, &pic) ? numbering.Next(pic) : -1;
+          jumpable = number >= 0 && (built->frames > 0 || number == 0);
+          if (jumpable && key && pic.group && pic.type == 1 && anchor >= 0 && number > 0)
+            built->jumps.push_back({anchor, keysSinceAnchor, packetsSinceAnchor, m_packet->size,
+                                    PacketHash(m_packet->data, m_packet->size), number, numbering.GroupStart()});
+          if (m_packet->pos >= 0) {
+            anchor = m_packet->pos;
+            keysSinceAnchor = key ? 1 : 0;
+            packetsSinceAnchor = 1;
+          }
+        }
         ++built->frames;
         ++(m_packet->pts != AV_NOPTS_VALUE ? timed : untimed);
         const int64_t shown = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
@@ -347,6 +469,7 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
     }
     std::sort(built->keys.begin(), built->keys.end());
     built->sparseTimes = timed > 0 && untimed > 0;
+    if (!jumpable || !numbering.GroupWhole()) built->jumps.clear();
     index = built;
     if (!key.empty()) Indexes().Store(key, index);
     SeekStart();
@@ -376,6 +499,8 @@ void CFFmpegInput::ResetAfterSeek(bool fromStart) {
   m_needKey = !fromStart && m_vdec;
   m_videoClock = AV_NOPTS_VALUE;
   m_pictureCount = fromStart && m_index && m_index->sparseTimes ? 0 : -1;
+  m_numbering.reset();
+  m_numberFloor = 0;
 }
 
 bool CFFmpegInput::SeekStream(REFERENCE_TIME time) {
@@ -430,13 +555,18 @@ bool CFFmpegInput::SeekTo(REFERENCE_TIME time, bool videoOnly) {
   if (!m_vdec) return SeekStream(time);
   if (m_index && m_index->sparseTimes) {
     // FFmpeg attaches such a stream's few time stamps to the wrong pictures now and then, and
-    // more so after a seek: its pictures are counted from the start instead. A later target
-    // decodes on from where decoding stands, an earlier one starts again.
+    // more so after a seek: its pictures are counted from the start instead, or, in MPEG-1/2,
+    // numbered from a group of pictures whose number the index knows. A later target decodes
+    // on from where decoding stands when it is near or no such group starts on the way; an
+    // earlier one jumps to a group or starts again.
     const REFERENCE_TIME half = m_timePerFrame / 2;
-    if (m_videoClock != AV_NOPTS_VALUE && !m_eof && time >= m_videoClock - half) {
+    const JumpPoint* jump = JumpFor(TimeToFrame(time));
+    if (m_videoClock != AV_NOPTS_VALUE && !m_eof && time >= m_videoClock - half &&
+        (time - m_videoClock <= UNITS || !jump || jump->shown <= TimeToFrame(m_videoClock))) {
       m_replay = m_lastVideoValid && time < m_videoClock + half;
       if (m_replay || time >= m_videoClock + half) return true;
     }
+    if (jump && JumpTo(*jump, time)) return true;
     const bool ok = SeekStart();
     LandedAtOrBefore(time);
     return ok;
@@ -486,7 +616,11 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
         // A picture's own time stamp first; one without follows the picture before it. The
         // decoder's guess from the packet's decoding time is off by the reordering delay.
         int64_t ts = m_live ? m_frame->best_effort_timestamp : m_frame->pts;
-        if (m_pictureCount >= 0) {
+        if (m_numbering) {
+          // Pictures shown before the jump's picture refer to one before it: not decodable whole.
+          if (m_frame->pts == AV_NOPTS_VALUE || m_frame->pts < m_numberFloor) continue;
+          m_frameTime = FrameToTime(m_frame->pts);
+        } else if (m_pictureCount >= 0) {
           m_frameTime = FrameToTime(m_pictureCount++);
         } else if (ts != AV_NOPTS_VALUE) {
           m_frameTime = av_rescale_q(ts - start, st->time_base, kRefTimeBase);
@@ -539,22 +673,81 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
     }
     if (m_packet->stream_index == m_videoIndex && wantVideo) {
       if (m_needKey && (m_packet->flags & AV_PKT_FLAG_KEY)) m_needKey = false;
-      if (!m_needKey) avcodec_send_packet(m_vdec, m_packet);
+      if (!m_needKey) SendVideo();
     } else if (m_packet->stream_index == m_audioIndex && wantAudio) {
       avcodec_send_packet(m_adec, m_packet);
-    } else if (m_packet->stream_index == m_audioIndex && m_holdAudio && m_adec) {
-      if (m_pending.size() >= kMaxPendingPackets) {
-        av_packet_free(&m_pending.front());
-        m_pending.pop_front();
-      }
-      AVPacket* kept = av_packet_alloc();
-      if (kept) {
-        av_packet_move_ref(kept, m_packet);
-        m_pending.push_back(kept);
-      }
+    } else if (m_packet->stream_index == m_audioIndex && m_holdAudio) {
+      KeepAudio();
     }
     av_packet_unref(m_packet);
   }
+}
+
+void CFFmpegInput::KeepAudio() {
+  if (!m_adec) return;
+  if (m_pending.size() >= kMaxPendingPackets) {
+    av_packet_free(&m_pending.front());
+    m_pending.pop_front();
+  }
+  AVPacket* kept = av_packet_alloc();
+  if (kept) {
+    av_packet_move_ref(kept, m_packet);
+    m_pending.push_back(kept);
+  }
+}
+
+void CFFmpegInput::SendVideo() {
+  if (m_numbering) {
+    // Numbered by the picture's own header: the decoder hands the number on with the picture.
+    MpegPicture pic;
+    LONGLONG number = -1;
+    if (!(m_packet->flags & AV_PKT_FLAG_DISCARD) && ReadMpegPicture(m_packet->data, m_packet->size, &pic))
+      number = m_numbering->Next(pic);
+    m_packet->pts = number >= 0 ? number : AV_NOPTS_VALUE;
+    m_packet->dts = AV_NOPTS_VALUE;
+  }
+  avcodec_send_packet(m_vdec, m_packet);
+}
+
+const JumpPoint* CFFmpegInput::JumpFor(LONGLONG frame) const {
+  if (!m_index) return nullptr;
+  const auto& jumps = m_index->jumps;
+  const auto after = std::upper_bound(jumps.begin(), jumps.end(), frame,
+                                      [](LONGLONG f, const JumpPoint& j) { return f < j.shown; });
+  if (after == jumps.begin()) return nullptr;
+  const auto n = static_cast<std::size_t>(after - jumps.begin() - 1);
+  return n < m_jumpFailed.size() && m_jumpFailed[n] ? nullptr : &jumps[n];
+}
+
+bool CFFmpegInput::JumpTo(const JumpPoint& jump, REFERENCE_TIME time) {
+  if (av_seek_frame(m_fmt, -1, jump.pos, AVSEEK_FLAG_BYTE) < 0) return false;
+  ResetAfterSeek(false);
+  // Read up to the jump's picture, known by its place among the key frames and its bytes.
+  bool found = false;
+  for (int keys = 0, read = 0; !found && read <= jump.within + 1;) {
+    if (av_read_frame(m_fmt, m_packet) < 0) break;
+    if (m_packet->stream_index == m_videoIndex && m_packet->size > 0 && !(m_packet->flags & AV_PKT_FLAG_DISCARD)) {
+      ++read;
+      if ((m_packet->flags & AV_PKT_FLAG_KEY) && ++keys == jump.keyNo) {
+        if (m_packet->size != jump.size || PacketHash(m_packet->data, m_packet->size) != jump.hash) break;
+        found = true;
+        m_numbering = std::make_unique<MpegNumbering>();
+        m_numbering->Restart(jump.groupStart);
+        m_numberFloor = jump.shown;
+        m_needKey = false;
+        SendVideo();
+      }
+    } else if (m_packet->stream_index == m_audioIndex) {
+      KeepAudio();
+    }
+    av_packet_unref(m_packet);
+  }
+  // The first picture shown must be the jump's own.
+  if (found && LandedAtOrBefore(time) && m_frameTime == FrameToTime(jump.shown)) return true;
+  const auto n = static_cast<std::size_t>(&jump - m_index->jumps.data());
+  if (m_jumpFailed.size() <= n) m_jumpFailed.resize(m_index->jumps.size());
+  m_jumpFailed[n] = true;  // not tried again: a failed try costs a seek
+  return false;
 }
 
 int CFFmpegInput::ReadPacket() {

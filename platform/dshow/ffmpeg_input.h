@@ -22,6 +22,8 @@ namespace dshow {
 
 enum class VideoLayout { Rgb24, Iyuv };
 struct FrameIndex;
+struct JumpPoint;
+class MpegNumbering;
 
 // Devices registered and FFmpeg's own messages quiet (errors only), once a process.
 void InitFFmpeg();
@@ -102,6 +104,13 @@ class CFFmpegInput {
   // (it is then replayed by the next NextFrame).
   bool LandedAtOrBefore(REFERENCE_TIME time);
   void ResetAfterSeek(bool fromStart);
+  // The index's latest jump point at or before the picture, not yet failed; null when none.
+  const JumpPoint* JumpFor(LONGLONG frame) const;
+  // Seeks to the jump point and decodes its picture, which the next NextFrame replays; false
+  // when it is not found there as indexed (the point is then not tried again).
+  bool JumpTo(const JumpPoint& jump, REFERENCE_TIME time);
+  void SendVideo();
+  void KeepAudio();
   // The next packet: audio kept while a seek was checked first, then the file's.
   int ReadPacket();
   void ClearPending();
@@ -138,6 +147,11 @@ class CFFmpegInput {
   LONGLONG m_pictureCount = -1;
   // Time of the last picture since the seek; INT64_MIN (FFmpeg's "no time") before the first.
   long long m_videoClock = INT64_MIN;
+  // After a jump, pictures are numbered from their own headers (carried through the decoder as
+  // their time stamps); those numbered below the floor lead the jump's picture and are dropped.
+  std::unique_ptr<MpegNumbering> m_numbering;
+  LONGLONG m_numberFloor = 0;
+  std::vector<bool> m_jumpFailed;
   std::deque<AVPacket*> m_pending;     // audio read while a seek was checked, played next
   std::shared_ptr<const FrameIndex> m_index;  // null: the header's count is trusted
   std::atomic<bool>* m_interrupt = nullptr;

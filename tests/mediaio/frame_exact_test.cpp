@@ -146,6 +146,70 @@ TEST_P(FrameExact, PlaybackReachesTheLastFrame) {
 INSTANTIATE_TEST_SUITE_P(Containers, FrameExact, ::testing::ValuesIn(kKinds),
                          [](const ::testing::TestParamInfo<Kind>& info) { return std::string(info.param.name); });
 
+// MPEG program streams, whose pictures the reader numbers itself: a reader opened afresh hands
+// out exactly the frame asked for in any order, whether it decodes on, jumps to a group of
+// pictures or starts again, with B-pictures shown before the I-picture of an open group.
+struct StreamKind {
+  const char* name;
+  const char* codec;
+  int width, height;
+  int gop, bframes;
+  bool closedGop;
+};
+
+// Small pictures share a stream packet of the file with many others; larger ones span several.
+const StreamKind kStreams[] = {
+    {"Mpeg1Open", "mpeg1video", 64, 48, 12, 2, false},
+    {"Mpeg1Closed", "mpeg1video", 64, 48, 15, 3, true},
+    {"Mpeg2Open", "mpeg2video", 64, 48, 12, 2, false},
+    {"Mpeg2Closed", "mpeg2video", 64, 48, 9, 2, true},
+    {"Mpeg2OpenLarge", "mpeg2video", 352, 240, 12, 3, false},
+    {"Mpeg1ClosedLarge", "mpeg1video", 352, 240, 10, 2, true},
+};
+
+struct ProgramStreamSeek : ::testing::TestWithParam<StreamKind> {
+  static void SetUpTestSuite() { dir = testclip::TempDir("psseek"); }
+  static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
+  static inline std::filesystem::path dir;
+};
+
+TEST_P(ProgramStreamSeek, FreshReaderHandsOutEveryFrameInRandomOrder) {
+  const StreamKind& k = GetParam();
+  constexpr int kFrames = 200;  // many groups; numbers up to 255 are drawn
+  const std::string path = (dir / (std::string(k.name) + ".mpg")).string();
+  ASSERT_TRUE(testclip::MakeClip(path, {k.width, k.height, kFrames, 30, k.codec, k.gop, k.bframes, true, k.closedGop}));
+
+  // A fresh reader asked first for the last frame, a frame in the middle, frames near the
+  // starts of later groups, the first frame.
+  for (const int first : {kFrames - 1, kFrames / 2, 3 * k.gop + 1, 5 * k.gop - 1, 0}) {
+    CDShowMovieReader fresh;
+    ASSERT_TRUE(fresh.Init(path.c_str())) << path;
+    EXPECT_EQ(fresh.GetVideoFrameCount(), kFrames);
+    const BITMAPINFOHEADER* dib = fresh.GetVideoFrame(first);
+    ASSERT_NE(dib, nullptr) << first;
+    EXPECT_EQ(NumberOf(dib), first);
+  }
+
+  // Every frame once in random order, then back and forth around group starts.
+  std::vector<int> order(kFrames);
+  for (int f = 0; f < kFrames; ++f) order[static_cast<std::size_t>(f)] = f;
+  std::shuffle(order.begin(), order.end(), std::mt19937(11));
+  for (int g = k.gop; g < kFrames; g += 4 * k.gop)
+    for (const int d : {2, -1, 0, -3, 1, -2}) order.push_back(std::clamp(g + d, 0, kFrames - 1));
+  CDShowMovieReader reader;
+  ASSERT_TRUE(reader.Init(path.c_str())) << path;
+  int wrong = 0;
+  for (const int f : order) {
+    const BITMAPINFOHEADER* dib = reader.GetVideoFrame(f);
+    ASSERT_NE(dib, nullptr) << "frame " << f;
+    if (NumberOf(dib) != f && ++wrong <= 5) ADD_FAILURE() << path << ": asked for " << f << ", got " << NumberOf(dib);
+  }
+  EXPECT_EQ(wrong, 0) << path;
+}
+
+INSTANTIATE_TEST_SUITE_P(Streams, ProgramStreamSeek, ::testing::ValuesIn(kStreams),
+                         [](const ::testing::TestParamInfo<StreamKind>& info) { return std::string(info.param.name); });
+
 // Files that would make FFmpeg open further files are refused, whatever their extension.
 struct NamedFiles : ::testing::Test {
   static void SetUpTestSuite() {

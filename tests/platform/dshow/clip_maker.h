@@ -52,6 +52,7 @@ struct ClipSpec {
   int gop = 1;                     // frames from one key frame to the next
   int bframes = 0;                 // B-frames between references
   bool numbered = false;           // the number picture in place of the colour pattern
+  bool closedGop = false;          // every group of pictures decodable on its own (MPEG encoders)
 };
 
 // A container (by file extension) and codec with its group of pictures, named for reports.
@@ -90,6 +91,10 @@ inline bool MakeClip(const std::string& path, const ClipSpec& spec) {
     enc->gop_size = spec.gop;
     enc->max_b_frames = spec.bframes;
     if (fmt->oformat->flags & AVFMT_GLOBALHEADER) enc->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (spec.closedGop) {
+      enc->flags |= AV_CODEC_FLAG_CLOSED_GOP;
+      av_opt_set(enc->priv_data, "sc_threshold", "1000000000", 0);  // the encoder requires it then
+    }
     if (spec.codec == "libx264") {
       // Key frames only where the group of pictures says, not at the picture's changes.
       av_opt_set(enc->priv_data, "preset", "veryfast", 0);
