@@ -184,7 +184,14 @@ CString CvelmApp::GetSettingPath(const char* section, const char* key) {
 
 void CvelmApp::SetSettingPath(const char* section, const char* key, const char* path) {
   namespace fs = std::filesystem;
-  const std::string given = path ? path : "";
+  std::string given = path ? path : "";
+  // A relative path names a file of the working folder; the key's relative form means the
+  // program folder, so it is stored by where it leads.
+  if (!given.empty() && given.front() != '/' && !win::HasDriveLetter(given)) {
+    std::error_code error;
+    const fs::path absolute = fs::absolute(given, error);
+    if (!error) given = absolute.string();
+  }
   std::string stored = given;
   if (!given.empty() && given.front() == '/') {
     // Compared as written first, then with links resolved (the folder may be reached by a link).

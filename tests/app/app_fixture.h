@@ -19,7 +19,9 @@
 #include <utility>
 #include <vector>
 
+#include "MediaSet.h"
 #include "dsound/capture_backend.h"
+#include "mfc/cfile.h"
 #include "velmApp.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
@@ -148,6 +150,16 @@ class TestCaptureBackend : public CDSoundCaptureBackend {
 inline std::string ReadFileBytes(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The media set written to a file as the program writes it (false when it cannot be).
+inline bool StoreMediaSet(MediaSet& set, const std::string& path) {
+  CFile file;
+  if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) return false;
+  CArchive ar(&file, CArchive::store);
+  const bool ok = set.Serialize(ar);
+  ar.Close();
+  return ok;
 }
 
 // A program folder of its own for each test: the built skin copied, the built plug-ins linked,

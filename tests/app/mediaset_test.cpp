@@ -23,15 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool Store(MediaSet& set, const std::string& path) {
-  CFile file;
-  if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) return false;
-  CArchive ar(&file, CArchive::store);
-  const bool ok = set.Serialize(ar);
-  ar.Close();
-  return ok;
-}
-
 bool Load(MediaSet& set, const std::string& path) {
   CFile file;
   if (!file.Open(path.c_str(), CFile::modeRead)) return false;
@@ -54,7 +45,7 @@ TEST_F(MediaSetTest, RoundTripsEveryEntryAndRefusesBrokenFiles) {
   stored.SetEntry(2, 3, std::string(300, 'x').c_str());
   EXPECT_TRUE(stored.IsChanged());
   const std::string good = folder.Path() + "/good.mcf";
-  ASSERT_TRUE(Store(stored, good));
+  ASSERT_TRUE(StoreMediaSet(stored, good));
   EXPECT_FALSE(stored.IsChanged()) << "storing clears the changed flag";
   {
     std::ifstream in(good, std::ios::binary);

@@ -1,0 +1,183 @@
+// File paths in the settings: one inside the program folder is stored relative to it, one outside
+// as it stands; a relative key is read from the program folder whatever the working folder, and
+// an absolute one (an older settings file) as it stands, at a full start too.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#include "MainFrame.h"
+#include "MediaManager.h"
+#include "MediaSet.h"
+#include "SceneBank.h"
+#include "loop_script.h"
+#include "media_fixture.h"
+
+namespace apptest {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A scratch folder that is not the program folder, made the working folder while it lives.
+class ElsewhereFolder {
+ public:
+  ElsewhereFolder() : previous_(fs::current_path()) {
+    char pattern[] = "/tmp/velmora_cwd_XXXXXX";
+    root_ = mkdtemp(pattern);
+    fs::current_path(root_);
+  }
+  ~ElsewhereFolder() {
+    std::error_code ignored;
+    fs::current_path(previous_, ignored);
+    fs::remove_all(root_, ignored);
+  }
+  ElsewhereFolder(const ElsewhereFolder&) = delete;
+  ElsewhereFolder& operator=(const ElsewhereFolder&) = delete;
+  const fs::path& Root() const { return root_; }
+
+ private:
+  fs::path previous_;
+  fs::path root_;
+};
+
+class SettingsPathTest : public AppObjectTest {
+ protected:
+  ElsewhereFolder elsewhere;
+};
+
+TEST_F(SettingsPathTest, StoredRelativeInsideTheFolderAndReadBackAsTheSameFile) {
+  const std::string f = folder.Path();
+  const std::string o = elsewhere.Root().string();
+  // the program folder reached through a link
+  const fs::path link = elsewhere.Root() / "program";
+  fs::create_directory_symlink(folder.Root(), link);
+  fs::create_directories(folder.Root() / "shows");
+  struct Case {
+    std::string given, stored, read;
+  };
+  const Case cases[] = {
+      {f + "/Sample.snf", "Sample.snf", f + "/Sample.snf"},
+      {f + "/shows/live.snf", "shows/live.snf", f + "/shows/live.snf"},
+      {f + "/shows/../Sample.snf", "Sample.snf", f + "/Sample.snf"},
+      {f + "//shows/./live.snf", "shows/live.snf", f + "/shows/live.snf"},
+      {link.string() + "/live.snf", "live.snf", f + "/live.snf"},
+      {o + "/live.snf", o + "/live.snf", o + "/live.snf"},
+      // a neighbour whose name begins with the folder's is outside it
+      {f + "-old/live.snf", f + "-old/live.snf", f + "-old/live.snf"},
+      {f + "/../live.snf", f + "/../live.snf", f + "/../live.snf"},
+      // relative to the working folder, which is not the program folder: the file it names there
+      {"live.snf", o + "/live.snf", o + "/live.snf"},
+  };
+  for (const Case& c : cases) {
+    app->SetSettingPath("SCENE", "SCF_PATH", c.given.c_str());
+    EXPECT_EQ(c.stored, folder.ReadIni("SCENE", "SCF_PATH")) << c.given;
+    EXPECT_EQ(c.read, app->GetSettingPath("SCENE", "SCF_PATH").str()) << c.given;
+  }
+}
+
+TEST_F(SettingsPathTest, ReadFromTheProgramFolderNotTheWorkingFolder) {
+  const std::string f = folder.Path();
+  const std::string o = elsewhere.Root().string();
+  struct Case {
+    std::string ini, read;
+  };
+  const Case cases[] = {
+      {"Sample.snf", f + "/Sample.snf"},
+      {"shows/live.snf", f + "/shows/live.snf"},
+      {"../shared/live.snf", f + "/../shared/live.snf"},
+      // written by an older program: absolute, inside the folder or not
+      {f + "/Sample.snf", f + "/Sample.snf"},
+      {o + "/live.snf", o + "/live.snf"},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    win::WriteProfileString("MEDIA", "MCF_PATH", c.ini.c_str(), folder.Ini());
+    EXPECT_EQ(c.read, app->GetSettingPath("MEDIA", "MCF_PATH").str()) << c.ini;
+  }
+}
+
+// A media set file whose one entry tells which file was read.
+bool StoreMediaSetOf(const fs::path& path, const char* entry) {
+  MediaSet set;
+  set.SetEntry(MediaManager::kTexture, 3, entry);
+  return StoreMediaSet(set, path.string());
+}
+
+// Where the bank and the media set lie and how the settings name them.
+struct StartCase {
+  const char* name;
+  bool outside;   // the files lie outside the program folder
+  bool absolute;  // the settings name them by absolute paths
+};
+
+class SettingsPathStartTest : public AppTest, public ::testing::WithParamInterface<StartCase> {};
+
+TEST_P(SettingsPathStartTest, OpensTheNamedFilesFromAnotherWorkingFolder) {
+  const StartCase& c = GetParam();
+  ElsewhereFolder elsewhere;
+  ElsewhereFolder outside;
+  fs::current_path(elsewhere.Root());
+  fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "System" / "flow.dll", folder.Root() / "System" / "flow.dll",
+                fs::copy_options::overwrite_existing);
+  const fs::path home = c.outside ? outside.Root() : folder.Root();
+  fs::create_directories(home / "shows");
+  const fs::path bank = home / "shows" / "Sample.snf";
+  const fs::path media = home / "shows" / "show.mcf";
+  const fs::path picture = home / "shows" / "Kept.bmp";
+  fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "Sample.snf", bank);
+  WriteSolidBmp(picture, 0, 230, 0);
+  ASSERT_TRUE(StoreMediaSetOf(media, picture.c_str()));
+  // The same names under the working folder: a bank that is none and another media set.
+  fs::create_directories(elsewhere.Root() / "shows");
+  std::ofstream(elsewhere.Root() / "shows" / "Sample.snf", std::ios::binary) << "not a scene bank";
+  ASSERT_TRUE(StoreMediaSetOf(elsewhere.Root() / "shows" / "show.mcf", "/elsewhere/decoy.bmp"));
+  const auto key = [&](const fs::path& file) {
+    return c.absolute ? file.string() : fs::relative(file, folder.Root()).string();
+  };
+  win::WriteProfileString("SCENE", "SCF_PATH", key(bank).c_str(), folder.Ini());
+  win::WriteProfileString("MEDIA", "MCF_PATH", key(media).c_str(), folder.Ini());
+
+  ui.messageAnswer = IDNO;
+  std::string openedBank, entry;
+  int scenes = 0;
+  bool changed = true;
+  LoopScript script({[&] {
+                      if (OutputPictures() < 3) return false;
+                      openedBank = g_pMainFrame->GetSceneBank()->GetPath().str();
+                      for (int slot = 0; slot < 36; ++slot) scenes += g_pMainFrame->GetSceneBank()->IsUsed(slot);
+                      MediaManager* manager = g_pScreenView->GetMediaManager();
+                      entry = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
+                      changed = manager->IsModified();
+                      return true;
+                    }},
+                    std::chrono::seconds(60));
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished());
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  EXPECT_TRUE(fs::exists(openedBank) && fs::equivalent(bank, openedBank)) << openedBank;
+  EXPECT_EQ(24, scenes);
+  EXPECT_EQ(picture.string(), entry) << "another media set was read";
+  EXPECT_FALSE(changed);
+  app.ExitInstance();
+  // The opened bank's key names it still, inside the folder relative to it.
+  const std::string sceneKey = folder.ReadIni("SCENE", "SCF_PATH");
+  if (!c.outside) {
+    EXPECT_EQ("shows/Sample.snf", sceneKey);
+  }
+  const fs::path named = !sceneKey.empty() && sceneKey.front() == '/' ? fs::path(sceneKey) : folder.Root() / sceneKey;
+  EXPECT_TRUE(fs::exists(named) && fs::equivalent(bank, named)) << sceneKey;
+  EXPECT_EQ(key(media), folder.ReadIni("MEDIA", "MCF_PATH")) << "a start does not rewrite the key";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SettingsPathStartTest,
+                         ::testing::Values(StartCase{"RelativeInsideTheFolder", false, false},
+                                           StartCase{"AbsoluteInsideTheFolder", false, true},
+                                           StartCase{"AbsoluteOutsideTheFolder", true, true},
+                                           StartCase{"RelativeOutsideTheFolder", true, false}),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace apptest
