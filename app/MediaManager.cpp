@@ -33,6 +33,7 @@
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
 #include "d3dx/d3dx8.h"
+#include "dshow/dshow.h"
 #include "velmApp.h"
 #include "velmFileReport.h"
 #include "velmScreenView.h"
@@ -276,17 +277,24 @@ bool MediaManager::UsesFailedEntry(int pos) const {
 void MediaManager::EntryFailed(int category, int slot, const char* failure, const CString& entry) {
   m_failed.insert({category, slot});
   // The reason a VJ can act on: the file is not there, cannot be read, or is not usable media.
-  int reason = 0;
   const std::optional<std::string> found =
       win::LocateStoredFile(static_cast<const char*>(entry), static_cast<const char*>(ProgramFolder()));
   if (!found) {
-    reason = ENOENT;
-  } else if (FILE* file = std::fopen(found->c_str(), "rb")) {
-    std::fclose(file);
-  } else {
-    reason = errno;
+    velmLogFileFailure(failure, entry, ENOENT);
+    return;
   }
-  velmLogFileFailure(failure, found ? found->c_str() : static_cast<const char*>(entry), reason);
+  velmLogFileFailure(failure, found->c_str(), LoadFailureReason(category, found->c_str()).c_str());
+}
+
+std::string MediaManager::LoadFailureReason(int category, const char* file) {
+  if (category == kMovie) {
+    std::string refusal = DShowTakeOpenRefusal();
+    if (!refusal.empty()) return refusal;
+  }
+  FILE* opened = std::fopen(file, "rb");
+  if (!opened) return velmFileReason(errno ? errno : ENOENT);
+  std::fclose(opened);
+  return velmFileReason(0);
 }
 
 // ---------------------------------------------------------------------------------------------

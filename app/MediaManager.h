@@ -104,6 +104,9 @@ class MediaManager {
   // Logs why an entry's medium did not load (missing, unreadable, or not usable) by its file
   // name, and remembers the slot.
   void EntryFailed(int category, int slot, const char* failure, const CString& entry);
+  // Why a located medium did not load, in the log's words: a movie the input refused for what it
+  // is, a file that cannot be read, or contents that are not usable media.
+  static std::string LoadFailureReason(int category, const char* file);
   // Every media value of the flow's layers, with its category and layer.
   void ForEachMediaValue(const std::function<void(int, CQel_PlugInCommValue&, CQelRenderBase&)>& visit) const;
   void RegisterMovies();

@@ -30,14 +30,6 @@ constexpr const char* kLoadFailure[MediaSet::kCategories] = {
     "Can not regist movie.",   "Can not regist 3DModel.", "Can not regist SWF.",     "Can not regist SWF-TEXT.",
     "Can not regist Texture.", "Can not regist CubeMap.", "Can not regist BumpMap.", "Can not regist Picture."};
 
-// The system's reason the file cannot be read, or 0 when it can (its contents are the fault).
-int ReadError(const char* path) {
-  FILE* file = std::fopen(path, "rb");
-  if (!file) return errno ? errno : ENOENT;
-  std::fclose(file);
-  return 0;
-}
-
 // ending: upper case, with its dot
 bool HasEnding(const char* path, const char* ending) {
   const std::string upper = win::UpperAscii(path);
@@ -69,7 +61,8 @@ MediaManager::EntryChange MediaManager::SetMediaEntry(int category, int slot, co
     const HRESULT hr = LoadSlot(category, slot, entry, image);
     if (FAILED(hr)) {
       const CString file = Locate(path);
-      velmReportFileFailure(IDS_MEDIA_REFUSED, kLoadFailure[category], file, ReadError(file));
+      velmReportFileFailure(IDS_MEDIA_REFUSED, kLoadFailure[category], file,
+                            LoadFailureReason(category, file).c_str());
       return EntryChange::kRefused;
     }
     if (category == kMovie && !MovieThumbnail(Locate(entry), image)) image.Reset();

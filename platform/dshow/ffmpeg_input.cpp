@@ -1,4 +1,5 @@
 #include "dshow/ffmpeg_input.h"
+#include "dshow/dshow.h"
 
 #include <algorithm>
 #include <cmath>
@@ -237,6 +238,13 @@ CFFmpegInput::~CFFmpegInput() {
   if (m_fmt) avformat_close_input(&m_fmt);
 }
 
+namespace {
+
+// The reason of the last refused open on this thread, for the program's log.
+thread_local std::string t_openRefusal;
+
+}  // namespace
+
 int CFFmpegInput::InterruptCallback(void* opaque) {
   auto* self = static_cast<CFFmpegInput*>(opaque);
   return self->m_interrupt && self->m_interrupt->load() ? 1 : 0;
@@ -245,6 +253,7 @@ int CFFmpegInput::InterruptCallback(void* opaque) {
 HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegInput>* out) {
   InitFFmpeg();
   out->reset();
+  t_openRefusal.clear();
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
   // Through the file protocol by name, so that no part of the path is read as a protocol.
@@ -267,6 +276,7 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
   if (InList(ifmt->name, kRefusedFormats)) {
     av_log(nullptr, AV_LOG_ERROR, "Movie input refused: %s is a %s file, which names other files to open\n",
            path.c_str(), ifmt->name);
+    t_openRefusal = std::string("a ") + ifmt->name + " file names other files to open; only the named file is read";
     return E_ACCESSDENIED;
   }
   std::unique_ptr<CFFmpegInput> input(new CFFmpegInput);
@@ -823,3 +833,9 @@ bool CFFmpegInput::CopyAudio(std::vector<BYTE>* pcm) {
 }
 
 }  // namespace dshow
+
+std::string DShowTakeOpenRefusal() {
+  std::string reason;
+  reason.swap(dshow::t_openRefusal);
+  return reason;
+}

@@ -102,7 +102,7 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
   AddReplaceSteps("Movie", "COMMONMOVIE", MediaManager::kMovie, 2, "Magenta.avi", "Green.avi");
 
   // a file the texture reader refuses: reported, nothing changes, and the movie plays on
-  Change refused = Change::kDone;
+  Change refused = Change::kDone, playlistRefused = Change::kDone;
   std::string entryAfterRefusal;
   double greenAfterRefusal = 0, litAfterDelete = 1;
   int deletedAfter = 0;
@@ -110,6 +110,10 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
     MediaManager* manager = g_pScreenView->GetMediaManager();
     refused = manager->SetMediaEntry(MediaManager::kTexture, 3, (media / "Noise.png").c_str());
     entryAfterRefusal = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
+    // a playlist named like a movie: refused, and the log says why
+    std::ofstream(media / "List.avi") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+                                      << (media / "Magenta.avi").string() << "\n#EXT-X-ENDLIST\n";
+    playlistRefused = manager->SetMediaEntry(MediaManager::kMovie, 2, (media / "List.avi").c_str());
     before = OutputPictures();
     return true;
   });
@@ -145,12 +149,16 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
   EXPECT_GT(greenAfterRefusal, 0.2) << "the show goes on";
   const std::string refusedText = velmLoadString(IDS_MEDIA_REFUSED).str();
   std::vector<std::string> shown = OtherMessages(ui);
-  ASSERT_EQ(1u, shown.size());
+  ASSERT_EQ(2u, shown.size());
   EXPECT_EQ(refusedText, shown[0]);
+  EXPECT_EQ(refusedText, shown[1]);
+  EXPECT_EQ(Change::kRefused, playlistRefused);
   std::ifstream logFile(folder.Root() / "velmora.log", std::ios::binary);
   const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(std::string::npos, log.find("Can not regist Texture.")) << log;
   EXPECT_NE(std::string::npos, log.find((media / "Noise.png").string())) << "the path is logged";
+  EXPECT_NE(std::string::npos, log.find("names other files to open")) << log;
+  EXPECT_NE(std::string::npos, log.find((media / "List.avi").string())) << log;
 
   EXPECT_LT(litAfterDelete, 0.002) << deletedAfter << " pictures after the delete";
   EXPECT_EQ(0, app.ExitInstance());
