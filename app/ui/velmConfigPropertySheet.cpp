@@ -28,6 +28,10 @@ CvelmConfigPropertySheet::CvelmConfigPropertySheet(UINT captionId, QWidget* pare
 }
 
 void CvelmConfigPropertySheet::OnOK() {
-  m_pDevicePage->OnOK();
-  accept();
+  // Settings that could not be stored take no effect at the next start either, so the sheet
+  // closes as cancelled and nobody is told to restart for them.
+  if (m_pDevicePage->OnOK())
+    accept();
+  else
+    reject();
 }

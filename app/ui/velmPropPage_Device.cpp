@@ -127,9 +127,9 @@ void CvelmPropPage_Device::OnInitDialog() {
   m_pExportFps->setCurrentIndex(app->GetSettingInt("Export", "fps", 0));
 }
 
-void CvelmPropPage_Device::OnOK() {
+bool CvelmPropPage_Device::OnOK() {
   CvelmApp* app = velmGetApp();
-  if (!app || !m_bInitialized) return;
+  if (!app || !m_bInitialized) return true;
   const int video = m_pVideoCapture->currentIndex();
   const std::string device = video == 0 ? "none" : video == 1 ? "final" : S(m_pVideoCapture->currentText());
   bool stored = app->SetSettingString("Device", "VideoCapture", device.c_str());
@@ -147,4 +147,5 @@ void CvelmPropPage_Device::OnOK() {
   if (!stored)
     velmReportFileFailure(IDS_SETTINGS_STORE_FAILED, "Can not store the settings", app->GetSettingsPath(),
                           app->GetSettingsError());
+  return stored;
 }

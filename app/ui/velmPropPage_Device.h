@@ -32,8 +32,9 @@ class CvelmPropPage_Device : public QWidget {
 
   // Fills the controls from the settings; runs when the page is first shown.
   void OnInitDialog();
-  // Writes the controls' values to the settings.
-  void OnOK();
+  // Writes the controls' values to the settings; false when the settings file could not be
+  // written (already reported).
+  bool OnOK();
 
  protected:
   void showEvent(QShowEvent* event) override;

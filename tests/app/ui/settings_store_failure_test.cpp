@@ -64,6 +64,8 @@ TEST_F(SettingsStoreFailureTest, AFailedSettingLeavesTheFileAndIsLoggedAndTheShe
     QTest::mouseClick(velmGetDlgItem<QPushButton>(&sheet, IDOK), Qt::LeftButton);
     ::testing::internal::GetCapturedStderr();
     win::ClearStoreFailure();
+    // Closed as cancelled: nothing was stored, so no note about a restart may follow.
+    EXPECT_EQ(QDialog::Rejected, sheet.result());
   }
   camera.FreeInterfaces();
   EXPECT_EQ(MessageTexts(), std::vector<std::string>{velmLoadString(IDS_SETTINGS_STORE_FAILED).str()});
