@@ -543,9 +543,15 @@ bool CMainFrame::OnTakeSaveAs() {
   if (path.empty()) return false;
   BYTE flags = GetTakeData()->GetFlags();
   if (!velmRunTakeInfoDialog(this, flags)) return false;
-  GetTakeData()->SetFlags(flags);
-  GetTakeData()->SetChanged(true);
-  return StoreTakeFile(path.c_str());
+  TakeData* take = GetTakeData();
+  const bool changed = take->IsChanged() || flags != take->GetFlags();
+  take->SetFlags(flags);
+  take->SetChanged(true);
+  if (StoreTakeFile(path.c_str())) return true;
+  // A store that did not happen leaves the take as changed as it was: one already stored
+  // elsewhere does not ask to be stored again at the close.
+  take->SetChanged(changed);
+  return false;
 }
 
 void CMainFrame::OnSceneOpen() {
@@ -765,7 +771,8 @@ bool CMainFrame::StoreSceneFile(const char* path) {
     m_pSceneBank->SetChanged(true);
     velmReportFileFailure(IDS_SCENE_STORE_FAILED, "Can not store the scene file", path, osError);
   }
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->ShowFileName(stored ? path : nullptr, true);
+  // A failed store leaves the bank named by its file, which is whole.
+  if (g_pSceneSelectFrm) g_pSceneSelectFrm->ShowFileName(stored ? path : static_cast<const char*>(m_pSceneBank->GetPath()), true);
   return stored;
 }
 
@@ -796,7 +803,8 @@ bool CMainFrame::StoreMediaFile(const char* path) {
   const bool stored = g_pScreenView && path && *path && SUCCEEDED(g_pScreenView->SaveMediaSet(path, &osError));
   if (!stored) {
     velmReportFileFailure(IDS_MEDIA_STORE_FAILED, "Can not store the media set file", path, osError);
-    if (m_pMediaView) m_pMediaView->SetFileName(nullptr, true);
+    // The media set keeps the file it had, whole, and shows its name.
+    if (m_pMediaView) m_pMediaView->SetFileName(GetMediaSetPath(), true);
     return false;
   }
   if (app) app->SetSettingPath("MEDIA", "MCF_PATH", path);

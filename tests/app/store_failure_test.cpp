@@ -2,6 +2,9 @@
 // that fails at any step (the file cannot be made, a write fails, the disk is full, the flush or
 // the rename fails) leaves the file that was there byte for byte and in place, leaves no new file
 // beside it, says so with the file's message, and logs the path with the system's reason.
+#include <QApplication>
+#include <QDialog>
+#include <QTimer>
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -16,6 +19,7 @@
 #include "TakeData.h"
 #include "app_fixture.h"
 #include "loop_script.h"
+#include "velmCommandIds.h"
 #include "velmFileReport.h"
 #include "win/storefile.h"
 
@@ -93,6 +97,8 @@ TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsRepo
   bool firstStores = false;
   std::string scfBefore, scfAfter, mediaPathBefore, mediaPathAfter;
   bool elsewhereStored = true;
+  bool takeStoredFirst = false;
+  bool takeChangedAfterSaveAs = true;
   LoopScript script(
       {
           [&] { return OutputPictures() >= 3; },
@@ -134,6 +140,27 @@ TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsRepo
             elsewhereStored = g_pMainFrame->StoreMediaFile(elsewhere.c_str()) || fs::exists(elsewhere);
             win::ClearStoreFailure();
             mediaPathAfter = g_pScreenView->GetMediaManager()->GetMediaSet()->GetPath().str();
+
+            // A take already stored, stored again under a new name that fails: it does not
+            // become a changed take that asks to be stored at the close.
+            // (Alone, as the take-info dialog offers by default, so the flags stay as stored.)
+            g_pMainFrame->GetTakeData()->SetFlags(0);
+            takeStoredFirst = g_pMainFrame->StoreTakeFile((folder.Path() + "/show.tcf").c_str());
+            ui.savePath = folder.Path() + "/again.tcf";
+            win::InjectStoreFailure(win::StoreStep::kCreate, EACCES, ui.savePath);
+            QTimer::singleShot(0, [] { g_pMainFrame->OnCommand(ID_TAKE_SAVE_AS); });
+            return true;
+          },
+          [&] {  // the take-info dialog asks what goes with the take; keep what it shows
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog) return false;
+            dialog->accept();
+            return true;
+          },
+          [&] {
+            if (QApplication::activeModalWidget()) return false;
+            win::ClearStoreFailure();
+            takeChangedAfterSaveAs = g_pMainFrame->GetTakeData()->IsChanged();
             return true;
           },
       },
@@ -162,6 +189,8 @@ TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsRepo
   EXPECT_EQ(scfAfter, scfBefore) << "the settings still name the scene file, which is whole";
   EXPECT_FALSE(elsewhereStored);
   EXPECT_EQ(mediaPathAfter, mediaPathBefore);
+  EXPECT_TRUE(takeStoredFirst);
+  EXPECT_FALSE(takeChangedAfterSaveAs);
 }
 
 }  // namespace
