@@ -205,8 +205,17 @@ bool CDIBImage::LoadFromBytes(const ByteReader& read, std::size_t total, bool fi
   pos += infoSize;
   const int count = CountColorEntries(h.biBitCount, h.biCompression, h.biClrUsed);
   const std::size_t colorBytes = masksInHeader ? 0 : static_cast<std::size_t>(count) * sizeof(RGBQUAD);
-  if (!read(pos, info.bmiColors, colorBytes)) return false;
-  if (h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32)) {
+  const bool bitFields = h.biCompression == BI_BITFIELDS && (h.biBitCount == 16 || h.biBitCount == 32);
+  if (fileHeader && bitFields && !masksInHeader && offBits == pos) {
+    // The pixels start right after the header: the writer left the masks out, so the depth's
+    // usual ones apply, rather than the first pixels read as masks.
+    const DWORD masks[3] = {h.biBitCount == 16 ? 0x7C00u : 0xFF0000u, h.biBitCount == 16 ? 0x03E0u : 0xFF00u,
+                            h.biBitCount == 16 ? 0x001Fu : 0xFFu};
+    std::memcpy(info.bmiColors, masks, sizeof(masks));
+  } else if (!read(pos, info.bmiColors, colorBytes)) {
+    return false;
+  }
+  if (bitFields) {
     DWORD masks[3];
     std::memcpy(masks, info.bmiColors, sizeof(masks));
     if (masks[0] == 0 || masks[1] == 0 || masks[2] == 0) return false;

@@ -89,6 +89,13 @@ std::vector<DepthCase> DepthCases() {
       {"V5 24 bit", 24, BI_RGB, 0, {}, {}, rgb, rgb, false, 124, {}},
       {"V4 8 bit, 4 colours used", 8, BI_RGB, 4, {Q(0x112233), Q(0x445566), Q(0x778899), Q(0xAABBCC)}, {},
        {{0, 1, 2}, {3, 2, 1}}, {{0x112233, 0x445566, 0x778899}, {0xAABBCC, 0x778899, 0x445566}}, false, 108, {}},
+      // Bit fields whose masks a writer left out (the pixels start right after the header): the
+      // usual masks of the depth, not the first pixels taken for masks.
+      {"16 bit bit fields, masks left out", 16, BI_BITFIELDS, 0, {}, {}, {{0x7C00, 0x03E0, 0x001F}, {0x7FFF, 0x0000, 0x4210}},
+       {{0xFF0000, 0x00FF00, 0x0000FF}, {0xFFFFFF, 0x000000, 0x838383}}, false},
+      {"32 bit bit fields, masks left out", 32, BI_BITFIELDS, 0, {}, {},
+       {{0x010203, 0xA0B0C0, 0xFFFFFF}, {0x102030, 0, 0x7F8081}},
+       {{0x010203, 0xA0B0C0, 0xFFFFFF}, {0x102030, 0x000000, 0x7F8081}}, false},
   };
 }
 
