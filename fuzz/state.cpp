@@ -10,28 +10,18 @@
 #include "QelRenderEngine.h"
 #include "QelWorkFlow.h"
 #include "engine_folder.h"
+#include "every_value_layer.h"
 #include "fuzz_support.h"
 #include "mfc/carchive.h"
 #include "mfc/cmemfile.h"
 
 namespace {
 
-class ValueLayer : public CQelRenderBase {
- public:
-  void SetProperty(CQelMixerBase* mixer) override {
-    CQelRenderBase::SetProperty(mixer);
-    CQelParameter* group = RegisterParameter("Values");
-    const char* names[] = {"Comm", "Float", "Enum", "Color", "Text", "Vector"};
-    for (BYTE kind = 0; kind < 6; ++kind) group->NewVariable(names[kind], kind, 0);
-  }
-  HRESULT Render(int, IDirect3DDevice8*, CQelMixerBase*, float, float) override { return 0; }
-};
-
 struct Tree {
   fuzz::EngineFolder folder;
   std::unique_ptr<CQelRenderEngine> engine;
   std::vector<std::unique_ptr<CQelMixerBase>> mixers;
-  std::vector<std::unique_ptr<ValueLayer>> layers;
+  std::vector<std::unique_ptr<EveryValueLayer>> layers;
 
   Tree() {
     engine = std::make_unique<CQelRenderEngine>(folder.Path().c_str(), "ERR");
@@ -43,7 +33,7 @@ struct Tree {
     flow->RegisterMixer(nullptr, mixers[0].get(), "M0");
     flow->RegisterMixer(mixers[0].get(), mixers[1].get(), "M1");
     for (int i = 0; i < 3; ++i) {
-      layers.push_back(std::make_unique<ValueLayer>());
+      layers.push_back(std::make_unique<EveryValueLayer>());
       layers.back()->SetInstanceID(i == 0 ? "L0" : i == 1 ? "L1" : "G");
     }
     flow->RegisterRenderBase(mixers[0].get(), layers[0].get());

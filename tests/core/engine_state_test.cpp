@@ -8,6 +8,7 @@
 #include "QelTransition.h"
 #include "Qel_PlugInCommValue.h"
 #include "engine_fixture.h"
+#include "every_value_layer.h"
 
 namespace enginetest {
 namespace {
@@ -102,20 +103,6 @@ TEST_F(EngineState, RefusedRecordsEndTheLoadWhereTheyFail) {
   EXPECT_FALSE(engine->IsTransitioning());
   EXPECT_TRUE(Load(*engine, 0, good));
 }
-
-// A layer with a value of every kind, for records that carry each kind's bytes.
-class EveryValueLayer : public CQelRenderBase {
- public:
-  explicit EveryValueLayer(const char* name) { SetInstanceID(name); }
-  void SetProperty(CQelMixerBase* mixer) override {
-    CQelRenderBase::SetProperty(mixer);
-    CQelParameter* group = RegisterParameter("Values");
-    const char* names[] = {"Comm", "Float", "Enum", "Color", "Text", "Vector"};
-    for (BYTE kind = 0; kind < 6; ++kind) group->NewVariable(names[kind], kind, 0);
-  }
-  HRESULT Render(int, IDirect3DDevice8*, CQelMixerBase*, float, float) override { return 0; }
-  CQelValueBase* Value(int index) { return QueryParameter("Values")->GetVariable(index); }
-};
 
 bool ReadThrough(CQelRenderEngine& engine, const Bytes& bytes, ULONGLONG* left = nullptr) {
   CMemFile file;
