@@ -6,6 +6,10 @@ Floors, lowest first: the platform layers; the toolkit, media I/O, the DIB class
 plug-in manager; the engine core, and the model import that the program and the converter
 share; the plug-ins' shared classes; the plug-ins, the program and the converter. Build-time tools may use anything below them. Within the platform floor the
 layers build on one another, so there only circles are refused.
+
+The program's folders are floors of their own within its floor, by role, lowest first: base,
+show, render, controls, dialogs, windows, shell, then the program's host tool (scenebank) and
+the folder's own CMake file that puts them together.
 """
 import os
 import re
@@ -18,7 +22,9 @@ FLOORS = [
     ("toolkit", 1), ("mediaio", 1), ("dib", 1), ("pluginmanager", 1),
     ("core", 2), ("converter/import", 2),
     ("plugins/common", 3),
-    ("plugins/", 4), ("app", 4), ("converter", 4),
+    ("plugins/", 4), ("converter", 4),
+    ("app/base", 4.1), ("app/show", 4.2), ("app/render", 4.3), ("app/controls", 4.4),
+    ("app/dialogs", 4.5), ("app/windows", 4.6), ("app/shell", 4.7), ("app/scenebank", 4.8), ("app", 4.9),
     ("tools", 5),
 ]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"', re.M)
@@ -29,6 +35,8 @@ def folder_of(rel):
     parts = rel.split("/")
     if parts[:2] == ["converter", "import"]:
         return "converter/import"
+    if parts[0] == "app" and len(parts) > 2:
+        return "app/" + parts[1]
     if parts[0] in ("platform", "plugins") and (len(parts) > 2 or (len(parts) == 2 and os.path.isdir(os.path.join(ROOT, rel)))):
         return parts[0] + "/" + parts[1]
     return parts[0]
@@ -78,6 +86,11 @@ def main():
             if not candidates:
                 continue  # a system or generated header
             own = [c for c in candidates if folder_of(c) == here]
+            if not own:
+                # the program's folders include one another by bare name
+                own = [c for c in candidates if c.split("/")[0] == f.split("/")[0]] if f.startswith("app/") else []
+                if len({folder_of(c) for c in own}) > 1:
+                    own = []
             target = own[0] if own else candidates[0]
             if not own and len({folder_of(c) for c in candidates}) > 1:
                 print(f"{f}: \"{name}\" names headers in several folders: "

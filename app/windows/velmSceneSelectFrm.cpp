@@ -1,7 +1,7 @@
 #include "velmSceneSelectFrm.h"
 
-#include "ui/SceneGridView.h"
-#include "ui/SceneSelectView.h"
+#include "SceneGridView.h"
+#include "SceneSelectView.h"
 #include "velmPopupWindow.h"
 
 CvelmSceneSelectFrm* g_pSceneSelectFrm = nullptr;

@@ -1,11 +1,11 @@
 #include "velmDialogs.h"
 
 #include "TakeData.h"
-#include "ui/AboutDlg.h"
-#include "ui/ScreenSizeDlg.h"
-#include "ui/SoundTrackDlg.h"
-#include "ui/TakeInfoDlg.h"
-#include "ui/velmConfigPropertySheet.h"
+#include "AboutDlg.h"
+#include "ScreenSizeDlg.h"
+#include "SoundTrackDlg.h"
+#include "TakeInfoDlg.h"
+#include "velmConfigPropertySheet.h"
 #include "velmStringTable.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "velmUIServices.h"
 
-#include "ui/ConfirmDlg.h"
+#include "ConfirmDlg.h"
 #include "velmQtUIServices.h"
 
 namespace {

@@ -13,8 +13,8 @@
 #include <QUrl>
 #include <utility>
 
-#include "ui/ConfirmDlg.h"
-#include "ui/FolderPicker.h"
+#include "ConfirmDlg.h"
+#include "FolderPicker.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 
 #include "MainFrame.h"
 #include "Take.h"
-#include "ui/PublicGuiView.h"
-#include "ui/TakeManagerView.h"
+#include "PublicGuiView.h"
+#include "TakeManagerView.h"
 #include "velmPopupWindow.h"
 
 CvelmTakePlayerFrm* g_pTakePlayerFrm = nullptr;
