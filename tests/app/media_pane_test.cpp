@@ -9,9 +9,9 @@
 #include "QelParameter.h"
 #include "TakeData.h"
 #include "app_fixture.h"
-#include "ui/MediaGridView.h"
-#include "ui/MediaView.h"
-#include "ui/SkinButton.h"
+#include "MediaGridView.h"
+#include "MediaView.h"
+#include "SkinButton.h"
 #include "velmCommandIds.h"
 
 namespace apptest {

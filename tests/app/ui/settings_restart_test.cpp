@@ -12,10 +12,10 @@
 #include "app_fixture.h"
 #include "loop_script.h"
 #include "velmCommandIds.h"
-#include "ui/AboutDlg.h"
-#include "ui/velmConfigPropertySheet.h"
-#include "ui/velmFlashWidget.h"
-#include "ui/velmDialogLayout.h"
+#include "AboutDlg.h"
+#include "velmConfigPropertySheet.h"
+#include "velmFlashWidget.h"
+#include "velmDialogLayout.h"
 
 namespace apptest {
 namespace {

@@ -12,9 +12,9 @@
 #include "app_fixture.h"
 #include "readable_texts.h"
 #include "dshow/capture_devices.h"
-#include "ui/velmConfigPropertySheet.h"
-#include "ui/velmDialogLayout.h"
-#include "ui/velmPropPage_Device.h"
+#include "velmConfigPropertySheet.h"
+#include "velmDialogLayout.h"
+#include "velmPropPage_Device.h"
 
 namespace apptest {
 namespace {
