@@ -1,0 +1,73 @@
+// The one door through which the running engine is changed from outside the frame.
+//
+// The render thread draws a frame while holding the door's frame lock; every change the UI
+// thread makes to engine state (values, show and hide, media slots, tempo, scene recall, a
+// layer tree rebuilt) is made under a Hold, which waits for the frame in progress to end and
+// keeps the next one from starting until the change is whole. A Hold never gives up: the frame
+// it waits for always ends. On the render thread inside a frame (a movie export drives the show
+// from there) a Hold is already inside and does nothing.
+//
+// Only the UI thread, and the render thread within its frame, may come in. Anyone else is
+// reported to the violation handler (by default a line on stderr), because a change from a
+// third thread would race the frame whether or not it holds the lock.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+class velmEngineDoor {
+ public:
+  // The thread that makes the door is its UI thread.
+  velmEngineDoor();
+  velmEngineDoor(const velmEngineDoor&) = delete;
+  velmEngineDoor& operator=(const velmEngineDoor&) = delete;
+
+  // While it lives, no frame runs and the UI thread may change the engine. A null door (no
+  // engine yet, tests of windows alone) holds nothing.
+  class Hold {
+   public:
+    explicit Hold(velmEngineDoor* door, const char* what = nullptr);
+    ~Hold();
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+
+   private:
+    velmEngineDoor* m_pDoor = nullptr;
+    bool m_bLocked = false;
+  };
+
+  // The render thread's side: a frame runs while one lives.
+  class Frame {
+   public:
+    explicit Frame(velmEngineDoor& door);
+    ~Frame();
+    Frame(const Frame&) = delete;
+    Frame& operator=(const Frame&) = delete;
+
+   private:
+    velmEngineDoor& m_door;
+  };
+
+  // The render thread names itself when it starts and lets go when it ends.
+  void SetRenderThread(std::thread::id id) { m_renderThread.store(id); }
+  void SetUiThread(std::thread::id id) { m_uiThread.store(id); }
+  bool IsUiThread() const { return std::this_thread::get_id() == m_uiThread.load(); }
+  // True on the render thread while it is inside a frame.
+  bool IsInFrame() const;
+  // True when the calling thread may change the engine now without a Hold: the render thread
+  // within its frame, or a thread that holds the door.
+  bool IsInside() const;
+  // Reports what, when the calling thread is neither the UI thread nor the render thread in
+  // its frame. Returns whether the caller may go on.
+  bool CheckThread(const char* what) const;
+
+  // Where violations go (tests make them failures); empty restores the default.
+  static void SetViolationHandler(std::function<void(const char* what)> handler);
+
+ private:
+  std::mutex m_frameLock;
+  std::atomic<std::thread::id> m_uiThread;
+  std::atomic<std::thread::id> m_renderThread;
+};
