@@ -1,5 +1,5 @@
-// Where every piece of Skin/Skin.bmp lies: the one table the generator draws from. The program
-// blits these rectangles 1:1 at fixed coordinates, so a piece must stay exactly where it is.
+// Where every piece of Skin/Skin.bmp lies: the one table the generator draws from and the program
+// blits from, 1:1 at fixed coordinates, so a piece must stay exactly where it is.
 //
 // Strips hold five cells side by side (normal, hover, pressed, disabled, shape); the shape cell
 // is white where the button is transparent. Sprites sit on the key colour RGB(255, 0, 153)
