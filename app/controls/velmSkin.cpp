@@ -3,13 +3,13 @@
 #include <QPainter>
 
 #include "DIBImage.h"
-#include "velmApp.h"
 #include "velmQtImage.h"
 
 namespace {
 
 struct SkinCache {
   const CDIBImage* forced = nullptr;
+  const CDIBImage* loaded = nullptr;
   const CDIBImage* source = nullptr;
   const BYTE* bits = nullptr;
   QImage image;
@@ -20,10 +20,13 @@ SkinCache& Cache() {
   return cache;
 }
 
-const CDIBImage* CurrentSource() {
-  if (Cache().forced) return Cache().forced;
-  const CvelmApp* app = velmGetApp();
-  return app ? app->GetSkinImage() : nullptr;
+const CDIBImage* CurrentSource() { return Cache().forced ? Cache().forced : Cache().loaded; }
+
+// A new image may stand where an old one was, so the picture is made again.
+void Forget() {
+  Cache().source = nullptr;
+  Cache().bits = nullptr;
+  Cache().image = QImage();
 }
 
 }  // namespace
@@ -47,11 +50,17 @@ const QImage& velmSkin::Image() {
 
 void velmSkin::SetImage(const CDIBImage* image) {
   Cache().forced = image;
-  Cache().source = nullptr;
-  Cache().bits = nullptr;
-  Cache().image = QImage();
+  Forget();
   Refresh();
 }
+
+void velmSkin::SetSkinImage(const CDIBImage* image) {
+  Cache().loaded = image;
+  Forget();
+  Refresh();
+}
+
+const CDIBImage* velmSkin::SkinImage() { return Cache().loaded; }
 
 void velmSkin::Draw(QPainter& painter, const QRect& dest, int sx, int sy) {
   const QImage& skin = Image();

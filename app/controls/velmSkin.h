@@ -26,6 +26,9 @@ class velmSkin {
   static const QImage& Image();
   // Use this image instead of the application's (tests); null goes back to the application's.
   static void SetImage(const CDIBImage* image);
+  // The skin image the application loaded at start-up (it keeps ownership; null when it is gone).
+  static void SetSkinImage(const CDIBImage* image);
+  static const CDIBImage* SkinImage();
   static int MenuOffset() { return kMenuOffset; }
 
   // Copies the skin rectangle at (sx, sy) 1:1 into dest of the painter.

@@ -16,7 +16,7 @@
 #include "StringEdit.h"
 #include "VectorEdit.h"
 #include "velmApp.h"
-#include "velmPanelFont.h"
+#include "velmFontCache.h"
 
 namespace {
 

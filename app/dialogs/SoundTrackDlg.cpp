@@ -10,6 +10,7 @@
 #include "FolderPicker.h"
 #include "QelSoundCaptureManager.h"
 #include "velmDialogLayout.h"
+#include "velmMessage.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
 

@@ -6,8 +6,6 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "velmApp.h"
-#include "velmStringTable.h"
 #include "velmUIServices.h"
 #include "win/gdi/gdi_font.h"
 
@@ -90,7 +88,3 @@ QPushButton* velmCreateButton(QWidget* parent, int id, const char* text, int x, 
   return button;
 }
 
-int velmShowMessage(UINT id, UINT style) {
-  if (CvelmApp* app = velmGetApp()) return app->ShowMessage(id, style);
-  return velmUIServices().MessageBox(velmLoadString(id).str(), "velmora", style | MB_SYSTEMMODAL);
-}

@@ -72,5 +72,3 @@ template <class T>
 T* velmGetDlgItem(QWidget* parent, int id) {
   return parent->findChild<T*>(QString::number(id));
 }
-// A string-table message as the application shows it ("velmora", system-modal).
-int velmShowMessage(UINT id, UINT style);

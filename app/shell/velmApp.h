@@ -1,25 +1,28 @@
-// The application object: start-up, the settings file velmora.ini, the string-table message
-// boxes, the skin image, the play-mode flag and the font cache of the control panel.
+// The application object: start-up, and the owner of what the program's floors serve from
+// below it: the settings file velmora.ini, the string-table message boxes, the skin image, the
+// play-mode flag and the font cache of the control panel.
 #pragma once
 
+#include <QPointer>
 #include <atomic>
-#include <list>
 #include <memory>
 
 #include "mfc/cstring.h"
+#include "velmFontCache.h"
+#include "velmMessage.h"
+#include "velmSettings.h"
+#include "velmSplashFrm.h"
 #include "win/types.h"
 
 class CDIBImage;
-class CvelmSplashFrm;
 class QFont;
 class QWidget;
-class velmFontEntry;
 
-class CvelmApp {
+class CvelmApp : public IvelmMessageHost {
  public:
   // programFolder: where the program folder is when not beside the program file (tests).
   explicit CvelmApp(const char* programFolder = nullptr);
-  ~CvelmApp();
+  ~CvelmApp() override;
   CvelmApp(const CvelmApp&) = delete;
   CvelmApp& operator=(const CvelmApp&) = delete;
 
@@ -27,29 +30,35 @@ class CvelmApp {
   int InitInstance();
   int ExitInstance();
 
-  CString GetSettingString(const char* section, const char* key, const char* defaultValue);
-  // False when the setting could not be stored (the file is then as it was, and the failure
-  // is logged with the reason).
-  bool SetSettingString(const char* section, const char* key, const char* text);
-  int GetSettingInt(const char* section, const char* key, int defaultValue);
-  bool SetSettingInt(const char* section, const char* key, int value);
-  // The system's reason for the last setting that could not be stored.
-  int GetSettingsError() const { return m_iSettingsError; }
-  // A file's path: stored relative to the program folder when it lies inside it, so a copied
-  // program folder uses its own files; a relative text is read from the program folder, an
-  // absolute one (outside the folder, or from an older settings file) as it stands.
-  CString GetSettingPath(const char* section, const char* key);
-  void SetSettingPath(const char* section, const char* key, const char* path);
+  CString GetSettingString(const char* section, const char* key, const char* defaultValue) {
+    return m_settings.GetSettingString(section, key, defaultValue);
+  }
+  bool SetSettingString(const char* section, const char* key, const char* text) {
+    return m_settings.SetSettingString(section, key, text);
+  }
+  int GetSettingInt(const char* section, const char* key, int defaultValue) {
+    return m_settings.GetSettingInt(section, key, defaultValue);
+  }
+  bool SetSettingInt(const char* section, const char* key, int value) {
+    return m_settings.SetSettingInt(section, key, value);
+  }
+  int GetSettingsError() const { return m_settings.GetSettingsError(); }
+  CString GetSettingPath(const char* section, const char* key) { return m_settings.GetSettingPath(section, key); }
+  void SetSettingPath(const char* section, const char* key, const char* path) {
+    m_settings.SetSettingPath(section, key, path);
+  }
+  velmSettings& GetSettings() { return m_settings; }
 
   // A string-table message captioned "velmora", system-modal; the splash goes first.
-  int ShowMessage(UINT id, UINT style);
+  int ShowMessage(UINT id, UINT style) { return velmShowMessage(id, style); }
   bool CheckDirectX81();
-  // The cached font of these arguments, made on the first request; set on window when given.
   QFont* QueryFont(const char* face, int height, int weight, QWidget* window, BYTE quality,
-                   BYTE pitchAndFamily, BYTE charset);
+                   BYTE pitchAndFamily, BYTE charset) {
+    return m_fonts.QueryFont(face, height, weight, window, quality, pitchAndFamily, charset);
+  }
 
-  const CString& GetProgramFolder() const { return m_strProgramFolder; }
-  const CString& GetSettingsPath() const { return m_strSettingsPath; }
+  const CString& GetProgramFolder() const { return m_settings.GetProgramFolder(); }
+  const CString& GetSettingsPath() const { return m_settings.GetSettingsPath(); }
   CDIBImage* GetSkinImage() const { return m_pSkinImage.get(); }
   int GetMenuHeight() const { return m_iMenuHeight; }
   bool IsPlayMode() const { return m_bPlayMode; }
@@ -57,24 +66,27 @@ class CvelmApp {
   CvelmSplashFrm* GetSplash() const { return m_pSplash; }
   void SetSplash(CvelmSplashFrm* splash) { m_pSplash = splash; }
   void DestroySplash();
-  int GetFontCount() const { return static_cast<int>(m_fonts.size()); }
+  int GetFontCount() const { return m_fonts.GetFontCount(); }
 
   // The libraries that stand for D3D8.DLL and dpnhpast.dll: the Direct3D and D3DX layers.
   void SetDirectXLibraries(const char* direct3d, const char* extra);
 
+  // Around every string-table message: the splash goes, the main frame is modal.
+  void BeginMessage() override;
+  void EndMessage() override;
+
  private:
   void ReadMenuHeight();
 
-  CString m_strProgramFolder;
   CString m_strProgramFolderOverride;
-  CString m_strSettingsPath;
-  int m_iSettingsError = 0;
-  CvelmSplashFrm* m_pSplash = nullptr;
+  velmSettings m_settings;
+  // Cleared when the splash window is destroyed, by whoever destroys it.
+  QPointer<CvelmSplashFrm> m_pSplash;
   std::unique_ptr<CDIBImage> m_pSkinImage;
   int m_iMenuHeight = 19;
   // Read by the render thread every frame.
   std::atomic<bool> m_bPlayMode{true};
-  std::list<std::unique_ptr<velmFontEntry>> m_fonts;
+  velmFontCache m_fonts;
   CString m_strDirect3DLibrary{"libvelmora_d3d8.so"};
   CString m_strDirectXExtraLibrary{"libvelmora_d3dx.so"};
 };

@@ -13,7 +13,7 @@
 #include "QelRenderBase.h"
 #include "QelRenderPlugInBase.h"
 #include "velmApp.h"
-#include "velmPanelFont.h"
+#include "velmFontCache.h"
 #include "velmQtImage.h"
 #include "velmScreenView.h"
 

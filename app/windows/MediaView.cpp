@@ -38,8 +38,8 @@ void ClearSceneSelection() {
 }  // namespace
 
 CMediaView::CMediaView(QWidget* parent) : velmSkinPane(parent, "media", velmToolWindowSkinOrigin(0, 442)) {
-  m_titleFont = velmGothicFont(13);
-  const QFont buttonFont = velmGothicFont(10);
+  m_titleFont = velmPanelFont(13);
+  const QFont buttonFont = velmPanelFont(10);
   for (int j = 0; j < kCategories; ++j) {
     auto* b = new CSkinButton(this, CSkinButton::Radio, kFirstCategoryId + j);
     b->SetGroupStart(j == 0);

@@ -7,7 +7,7 @@
 #include "PropertyView.h"
 #include "QelALTShortCutBaseManager.h"
 #include "SkinScrollBar.h"
-#include "velmPanelFont.h"
+#include "velmFontCache.h"
 
 namespace {
 

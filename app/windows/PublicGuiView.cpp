@@ -12,7 +12,7 @@
 #include "QelValueBase.h"
 #include "SkinButton.h"
 #include "velmApp.h"
-#include "velmPanelFont.h"
+#include "velmFontCache.h"
 #include "velmScreenView.h"
 #include "velmSkin.h"
 

@@ -20,10 +20,10 @@ bool Idle() { return g_pMainFrame && g_pMainFrame->GetTakeState() == CMainFrame:
 }  // namespace
 
 CSceneSelectView::CSceneSelectView(QWidget* parent) : velmSkinPane(parent, "sceneselect", QPoint(0, 570)) {
-  m_titleFont = velmGothicFont(13);
+  m_titleFont = velmPanelFont(13);
   m_pGrid = new CSceneGridView(this);
   m_pGrid->setGeometry(0, 0, 640, 150);
-  const QFont buttonFont = velmGothicFont(10);
+  const QFont buttonFont = velmPanelFont(10);
   auto button = [&](int id, QRect place, QPoint cells) {
     auto* b = new CSkinButton(this, CSkinButton::Push, id);
     b->setFont(buttonFont);

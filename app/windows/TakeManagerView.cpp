@@ -43,8 +43,8 @@ void DrawLit(QPainter& painter, const QRect& at, bool lit, QPoint piece) {
 }  // namespace
 
 CTakeManagerView::CTakeManagerView(QWidget* parent) : velmSkinPane(parent, "takemanager", QPoint(0, 480)) {
-  m_titleFont = velmGothicFont(10);
-  velmGothicFont(13);
+  m_titleFont = velmPanelFont(10);
+  velmPanelFont(13);
   CreateButtons();
 }
 

@@ -5,16 +5,13 @@
 #include <QScreen>
 
 #include "DIBImage.h"
-#include "velmApp.h"
 #include "velmCommandIds.h"
 #include "velmQtImage.h"
 
 CvelmSplashFrm::CvelmSplashFrm()
     : QWidget(nullptr, Qt::SplashScreen | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {}
 
-CvelmSplashFrm::~CvelmSplashFrm() {
-  if (CvelmApp* app = velmGetApp(); app && app->GetSplash() == this) app->SetSplash(nullptr);
-}
+CvelmSplashFrm::~CvelmSplashFrm() = default;
 
 bool CvelmSplashFrm::Create(QWidget*) {
   setWindowTitle("velmora");
