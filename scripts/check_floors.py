@@ -10,6 +10,9 @@ layers build on one another, so there only circles are refused.
 The program's folders are floors of their own within its floor, by role, lowest first: base,
 show, render, controls, dialogs, windows, shell, then the program's host tool (scenebank) and
 the folder's own CMake file that puts them together.
+
+Only the program, the converter and the platform layer of their dialogs (platform/uiservices)
+link Qt.
 """
 import os
 import re
@@ -125,6 +128,11 @@ def main():
     for f, word in links:
         if word in made:
             add(folder_of(f), made[word], f"{f}: links {word}")
+        # Qt stays at the edge: the program, the converter and the layer of their dialogs.
+        if word.startswith("Qt6::") or made.get(word) == "platform/uiservices":
+            here = folder_of(f)
+            if here not in ("app", "converter", "platform/uiservices") and not here.startswith("app/"):
+                failures.append(f"{f}: links {word}: only the program and the converter use Qt")
 
     for (src, dst), where in sorted(edges.items()):
         if src == "?":

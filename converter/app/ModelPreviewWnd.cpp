@@ -11,7 +11,7 @@
 #include "IconSnapshotWnd.h"
 #include "ImportMesh.h"
 #include "QmxModelHolder.h"
-#include "QmxUIServices.h"
+#include "uiservices/UIServices.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ const D3DXVECTOR3 kLightDirection(0.1f, -1.0f, 0.1f);
 
 bool Is32Bit(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8; }
 
-void ShowLimit(const char* text) { QmxUIServices().MessageBox(text, "QmxConvert", MB_OK | MB_ICONEXCLAMATION); }
+void ShowLimit(const char* text) { UIServices().MessageBox(text, "QmxConvert", MB_OK | MB_ICONEXCLAMATION); }
 
 }  // namespace
 

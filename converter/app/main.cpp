@@ -1,19 +1,15 @@
 // QmxConvert: turns DXF and X models into Qmx model files with an icon.
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QTimer>
-#include <QTranslator>
 
-#include "MainFrame.h"
+#include "QmxMainFrame.h"
+#include "uiservices/QtUIServices.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   // The kit's own file choosers speak the converter's language where Qt's Japanese texts are
   // installed; without them they stay English.
-  QTranslator kit;
-  if (kit.load(QLocale(QLocale::Japanese), "qtbase", "_", QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-    QCoreApplication::installTranslator(&kit);
+  CQtUIServices::InstallKitTranslation();
   CMainFrame frame;
   // Without a Direct3D preview there is nothing to do: the program ends without a message.
   if (!frame.Create()) return 0;

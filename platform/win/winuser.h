@@ -1,5 +1,6 @@
 // Window message, mouse-key and virtual-key numbers with their Win32 values, for code that
-// handles input the Win32 way (the arcballs, the program's views), and MulDiv.
+// handles input the Win32 way (the arcballs, the program's views), the message-box styles and
+// answers, and MulDiv.
 #pragma once
 
 #include <cstdint>
@@ -74,6 +75,23 @@
 #define VK_F10 0x79
 #define VK_F11 0x7A
 #define VK_F12 0x7B
+
+// Message-box styles (buttons in the low four bits, the icon in the next four) and answers.
+#define MB_OK 0x00000000
+#define MB_OKCANCEL 0x00000001
+#define MB_YESNOCANCEL 0x00000003
+#define MB_YESNO 0x00000004
+#define MB_TYPEMASK 0x0000000F
+#define MB_ICONHAND 0x00000010
+#define MB_ICONQUESTION 0x00000020
+#define MB_ICONEXCLAMATION 0x00000030
+#define MB_ICONINFORMATION 0x00000040
+#define MB_ICONMASK 0x000000F0
+#define MB_SYSTEMMODAL 0x00001000
+#define IDOK 1
+#define IDCANCEL 2
+#define IDYES 6
+#define IDNO 7
 
 #define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
 #define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))

@@ -18,37 +18,38 @@
 
 #include <unistd.h>
 
-#include "../import/import_fixture.h"
+#include "import_fixture.h"
 #include "IconSnapshotWnd.h"
-#include "MainFrame.h"
+#include "QmxMainFrame.h"
 #include "ModelPreviewWnd.h"
 #include "Qel3DModelConvertView.h"
-#include "QmxUIServices.h"
+#include "uiservices/UIServices.h"
 
 namespace convertertest {
 
 namespace fs = std::filesystem;
 using importtest::Corner;
 
-class ScriptUI : public IQmxUIServices {
+class ScriptUI : public IUIServices {
  public:
   int MessageBox(const std::string& text, const std::string& caption, UINT) override {
     messages.push_back(text);
     captions.push_back(caption);
     return IDOK;
   }
-  std::string OpenFileName(const std::string&, const std::string& filter, const std::string& suffix) override {
-    filters.push_back(filter);
-    suffixes.push_back(suffix);
-    return Next(openAnswers);
+  bool Confirm(const std::string&, bool, bool& dontShowAgain) override {
+    dontShowAgain = false;
+    return true;
   }
-  std::string SaveFileName(const std::string&, const std::string& filter, const std::string& suffix) override {
-    filters.push_back(filter);
-    suffixes.push_back(suffix);
-    return Next(saveAnswers);
+  std::string ChooseFile(const UIFileRequest& request) override {
+    requests.push_back(request);
+    return Next(request.save ? saveAnswers : openAnswers);
   }
+  std::string BrowseFolder(const std::string&, const std::string&) override { return {}; }
+  bool OpenURL(const std::string&) override { return false; }
+  std::vector<UIFileRequest> requests;
   std::deque<std::string> openAnswers, saveAnswers;
-  std::vector<std::string> messages, captions, filters, suffixes;
+  std::vector<std::string> messages, captions;
 
  private:
   static std::string Next(std::deque<std::string>& answers) {
@@ -101,7 +102,7 @@ class ConverterTest : public testing::Test {
  protected:
   void SetUp() override {
     App();
-    QmxSetUIServices(&ui);
+    SetUIServices(&ui);
     frame = std::make_unique<CMainFrame>((dir / "QmxConvert.ini").string());
     ASSERT_TRUE(frame->Create()) << "no Direct3D preview";
     view = frame->m_pView;
@@ -110,7 +111,7 @@ class ConverterTest : public testing::Test {
   void TearDown() override {
     if (frame) frame->close();
     frame.reset();
-    QmxSetUIServices(nullptr);
+    SetUIServices(nullptr);
     std::error_code ec;
     fs::remove_all(dir, ec);
   }

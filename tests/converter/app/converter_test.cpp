@@ -16,6 +16,7 @@
 #include "ImportMesh.h"
 #include "QmxModelHolder.h"
 #include "converter_fixture.h"
+#include "uiservices/QtUIServices.h"
 #include "win/profile.h"
 #include "win/storefile.h"
 
@@ -209,43 +210,44 @@ TEST_F(ConverterTest, RefusedFilesLeaveNoModel) {
   EXPECT_FALSE(preview->HasModel());
   EXPECT_FALSE(frame->m_pSaveAction->isEnabled());
   // Nothing to save: no dialog is asked.
-  ui.filters.clear();
+  ui.requests.clear();
   frame->OnSaveQmx();
-  EXPECT_TRUE(ui.filters.empty());
+  EXPECT_TRUE(ui.requests.empty());
 }
 
 TEST_F(ConverterTest, FileDialogsShowTheirLabelsAsTheyStandAndAddTheDefaultExtension) {
   ASSERT_TRUE(OpenModel(Write("cube.dxf", CubeDxf(-1.0f, 1.0f))));
   Write("model.x", "");
   Write("model.qmx", "");
-  ui.filters.clear();
-  ui.suffixes.clear();
+  ui.requests.clear();
   frame->OnFileOpen();
   frame->OnOpenQmx();
   frame->OnSaveQmx();
-  ASSERT_EQ(ui.filters.size(), 3u);
+  ASSERT_EQ(ui.requests.size(), 3u);
   struct Case {
-    QFileDialog::AcceptMode mode;
+    bool save;
     QStringList labels;
     std::string suffix;
   };
   const Case cases[] = {
-      {QFileDialog::AcceptOpen, {"DXF 形式（*.dxf)", "X 形式 (*.x)"}, "x"},
-      {QFileDialog::AcceptOpen, {"Qmx 形式 (*.qmx)"}, "qmx"},
-      {QFileDialog::AcceptSave, {"Qmx (*.qmx)", "All Files (*.*)"}, "qmx"},
+      {false, {"DXF 形式（*.dxf)", "X 形式 (*.x)"}, "x"},
+      {false, {"Qmx 形式 (*.qmx)"}, "qmx"},
+      {true, {"Qmx (*.qmx)", "All Files (*.*)"}, "qmx"},
   };
   for (std::size_t i = 0; i < 3; ++i) {
-    SCOPED_TRACE(ui.filters[i]);
-    EXPECT_EQ(ui.suffixes[i], cases[i].suffix);
-    QFileDialog dialog(nullptr, "", QString::fromStdString(dir.string()), QString::fromStdString(ui.filters[i]));
+    const UIFileRequest& request = ui.requests[i];
+    SCOPED_TRACE(request.filter);
+    EXPECT_EQ(request.save, cases[i].save);
+    EXPECT_EQ(request.defaultSuffix, cases[i].suffix);
+    QFileDialog dialog(nullptr, "", QString::fromStdString(dir.string()), QString::fromStdString(request.filter));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    ConfigureFileDialog(dialog, cases[i].mode, ui.suffixes[i]);
+    CQtUIServices::ConfigureFileDialog(dialog, request);
     auto* types = dialog.findChild<QComboBox*>("fileTypeCombo");
     ASSERT_NE(types, nullptr);
     QStringList shown;
     for (int item = 0; item < types->count(); ++item) shown << types->itemText(item);
     EXPECT_EQ(shown, cases[i].labels);
-    if (cases[i].mode != QFileDialog::AcceptOpen) continue;
+    if (cases[i].save) continue;
     // A name typed without its extension opens the file with the default one. (Were it not
     // found, the dialog would say so in a box of its own: closed here so that the test ends.)
     QTimer::singleShot(2000, [] {

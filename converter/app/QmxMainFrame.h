@@ -1,5 +1,7 @@
 // The converter's main window: a fixed-size frame around the form, the file menu with its
 // recent-file list, and the idle loop that keeps the preview turning.
+// The class keeps its designed name, which the program's frame shares: the two are never linked
+// into one binary, and the header's own name keeps every include unambiguous.
 #pragma once
 
 #include <QMainWindow>

@@ -1,4 +1,4 @@
-#include "MainFrame.h"
+#include "QmxMainFrame.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -17,7 +17,7 @@
 
 #include "ModelPreviewWnd.h"
 #include "Qel3DModelConvertView.h"
-#include "QmxUIServices.h"
+#include "uiservices/UIServices.h"
 #include "win/module.h"
 #include "win/profile.h"
 
@@ -25,6 +25,17 @@ namespace {
 
 const char kCaption[] = "QmxConvert";
 const char kRecentSection[] = "Recent File List";
+
+// The converter's choosers: their labels carry their own patterns, as the design writes them.
+std::string ChooseFile(bool save, const char* title, const char* filter, const char* defaultSuffix) {
+  UIFileRequest request;
+  request.save = save;
+  request.title = title;
+  request.filter = filter;
+  request.defaultSuffix = defaultSuffix;
+  request.labelsAsWritten = true;
+  return UIServices().ChooseFile(request);
+}
 
 std::string LowerExtension(const std::string& path) {
   std::string ext = std::filesystem::path(path).extension().string();
@@ -88,7 +99,7 @@ bool CMainFrame::OpenDxfOrX(const std::string& path) {
   bool ok = false;
   if (ext == "dxf") {
     ok = m_pView->OpenDXF(path.c_str());
-    if (!ok) QmxUIServices().MessageBox("DXFを正しく認識できませんでした。", kCaption, MB_OK | MB_ICONEXCLAMATION);
+    if (!ok) UIServices().MessageBox("DXFを正しく認識できませんでした。", kCaption, MB_OK | MB_ICONEXCLAMATION);
   } else if (ext == "x") {
     ok = m_pView->OpenX(path.c_str());
   } else {
@@ -113,19 +124,18 @@ bool CMainFrame::OpenQmxFile(const std::string& path) {
 }
 
 void CMainFrame::OnFileOpen() {
-  const std::string path =
-      QmxUIServices().OpenFileName("開く", "DXF 形式（*.dxf) (*.dxf);;X 形式 (*.x) (*.x)", "x");
+  const std::string path = ChooseFile(false, "開く", "DXF 形式（*.dxf) (*.dxf);;X 形式 (*.x) (*.x)", "x");
   if (!path.empty()) OpenDxfOrX(path);
 }
 
 void CMainFrame::OnOpenQmx() {
-  const std::string path = QmxUIServices().OpenFileName("Qmx形式を開く", "Qmx 形式 (*.qmx) (*.qmx)", "qmx");
+  const std::string path = ChooseFile(false, "Qmx形式を開く", "Qmx 形式 (*.qmx) (*.qmx)", "qmx");
   if (!path.empty()) OpenQmxFile(path);
 }
 
 void CMainFrame::OnSaveQmx() {
   if (!m_pView->m_pPreview->HasModel()) return;
-  const std::string path = QmxUIServices().SaveFileName("Qmx形式で保存", "Qmx (*.qmx) (*.qmx);;All Files (*.*) (*)", "qmx");
+  const std::string path = ChooseFile(true, "Qmx形式で保存", "Qmx (*.qmx) (*.qmx);;All Files (*.*) (*)", "qmx");
   if (path.empty()) return;
   // A failed write must not pass silently: the operator would think the model is kept. An
   // earlier file of that name is left as it was.
@@ -134,8 +144,8 @@ void CMainFrame::OnSaveQmx() {
     const int error = errno;
     const std::string reason = error ? std::strerror(error) : "the model cannot be stored as a Qmx file";
     std::fprintf(stderr, "QmxConvert: Qmx save failed: %s [%s]\n", reason.c_str(), path.c_str());
-    QmxUIServices().MessageBox("Qmx形式で保存できませんでした。\n" + path + "\n" + reason, kCaption,
-                               MB_OK | MB_ICONEXCLAMATION);
+    UIServices().MessageBox("Qmx形式で保存できませんでした。\n" + path + "\n" + reason, kCaption,
+                            MB_OK | MB_ICONEXCLAMATION);
   }
 }
 
