@@ -2,6 +2,8 @@
 // output frame by the event manager.
 #pragma once
 
+#include <atomic>
+
 class CQelEvent {
  public:
   CQelEvent() = default;
@@ -18,7 +20,8 @@ class CQelEvent {
   friend class CQelEventManager;
   void Advance(float elapsed);
 
-  float m_fStartTime = -1.0f;
+  // Whether it runs is read on the UI thread for the take player's meter.
+  std::atomic<float> m_fStartTime{-1.0f};
   float m_fRate = 0.0f;
   float m_fElapsed = 0.0f;
   float m_fValue = 0.0f;

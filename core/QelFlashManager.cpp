@@ -136,6 +136,7 @@ void CQelFlashManager::Serve(CQelFlashManager_Request* request, LONG step, bool 
     request->m_lCurrentFrame = player->CurrentFrame();
   }
   if (CDIBCanvas* canvas = request->m_pCanvas) {
+    std::lock_guard<std::mutex> lock(request->m_CanvasLock);
     if (DIBSurface* dc = canvas->GetDC()) player->Paint(dc);
     canvas->ReleaseDC();
   }
@@ -164,6 +165,11 @@ void CQelFlashManager::RequestFrameRender(CQelFlashManager_Request* request, LON
   request->m_bPending = true;
   std::lock_guard<std::mutex> lock(m_RequestLock);
   m_RequestList.AddTail(request);
+}
+
+bool CQelFlashManager::HasRequests() {
+  std::lock_guard<std::mutex> lock(m_RequestLock);
+  return !m_RequestList.IsEmpty();
 }
 
 void CQelFlashManager::OnIdle() {

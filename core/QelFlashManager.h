@@ -49,6 +49,8 @@ class CQelFlashManager {
   void RequestFrameRender(CQelFlashManager_Request* request, LONG step);
   // Serves the queued requests, newest first; main thread.
   void OnIdle();
+  // Whether frames wait for the idle pass (any thread may ask).
+  bool HasRequests();
   void RemoveAll();
 
   // Turns of 1 ms the render thread waits for a running idle pass before it queues anyway.

@@ -57,18 +57,22 @@ void CQelRenderBase::Show(int pos, bool show) {
     OnHide(pos);
 }
 
+// The mark is taken before the visibility is read, so a show or hide that lands in between
+// leaves its own mark behind for the next step instead of losing it.
 void CQelRenderBase::PreRenderHide(int pos) {
-  if (m_pShow && m_pShow->IsChange(pos) && !IsVisible(pos)) {
+  if (!m_pShow || !m_pShow->TakeChange(pos)) return;
+  if (IsVisible(pos))
+    m_pShow->MarkChange(pos);  // shown: PreRenderShow acts on it
+  else
     OnHide(pos);
-    m_pShow->ClearChangeFlag(pos);
-  }
 }
 
 void CQelRenderBase::PreRenderShow(int pos) {
-  if (m_pShow && m_pShow->IsChange(pos) && IsVisible(pos)) {
+  if (!m_pShow || !m_pShow->TakeChange(pos)) return;
+  if (IsVisible(pos))
     OnShow(pos);
-    m_pShow->ClearChangeFlag(pos);
-  }
+  else
+    m_pShow->MarkChange(pos);  // hidden again since: the next PreRenderHide acts on it
 }
 
 void CQelRenderBase::PropertyLerp(int pos, float factor) { QelLerpGroups(m_mapParameter, pos, factor); }

@@ -275,13 +275,28 @@ void CQelRenderEngine::StartTransition() {
     PropertyLerp(0, 1.0f);
 }
 
+bool CQelRenderEngine::IsOutputStill() const {
+  if (m_byOutputType != 0 || m_bTransitionPending || IsTransitioning()) return false;
+  if (m_pEffectEvent && m_pEffectEvent->IsAlive()) return false;
+  if (m_pRootEffect) {
+    // a root effect chosen but not yet started, or the one that starts itself on every accent
+    if (m_pRootEffect->IsChange(0)) return false;
+    if (m_pRootEffect->GetSelectedIndex(0) == 2 || m_pRootEffect->GetSelectedIndex(1) == 2) return false;
+  }
+  for (void* item : m_listRenderBase) {
+    auto* layer = static_cast<CQelRenderBase*>(item);
+    if (layer->IsVisible(0) || layer->IsVisible(1)) return false;
+  }
+  return !m_pRootWorkFlow || !m_pRootWorkFlow->HasVisibleLayer();
+}
+
 bool CQelRenderEngine::IsTransitioning() const { return m_pTransitionEvent && m_pTransitionEvent->IsAlive(); }
 
 bool CQelRenderEngine::Serialize(int pos, CArchive& ar) {
   const bool readThrough = ar.IsLoading() && pos == CQelValueBase::kReadThrough;
   if (!readThrough) pos &= 1;
   if (ar.IsStoring()) {
-    ar << m_iTransitionType << m_fTransitionTime;
+    ar << m_iTransitionType.load() << m_fTransitionTime.load();
   } else {
     try {
       int type = 0;

@@ -124,11 +124,16 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
     m_fTransitionTime = bars > 0.0f ? std::min(bars, kMaxTransitionBars) : 0.0f;
   }
   void GetTransitionInformation(int& type, float& bars) const {
-    type = m_iTransitionType;
-    bars = m_fTransitionTime;
+    type = m_iTransitionType.load();
+    bars = m_fTransitionTime.load();
   }
   void StartTransition();
   bool IsTransitioning() const;
+  // True when a frame drawn now is the black picture the last one was: no layer shown on
+  // either pos, no transition pending or running, no root effect that moves, live output. A
+  // mixer with no shown layer draws nothing, and a root effect over black is black once its
+  // run has ended. Whatever changes a value is not covered: see CQelValueBase::GetChangeCount.
+  bool IsOutputStill() const;
   // 0 live, 1 movie export, 2 thumbnail grab. The path (null for none) is the WAVE sound track
   // that sound is taken from during export.
   void SetOutputType(BYTE type, const char* soundTrackPath);
@@ -286,7 +291,8 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   float m_fLiveInputStep = 0.041666668f;
   CQel_PlugInCommValue* m_pCommValue[3] = {nullptr, nullptr, nullptr};
   float m_fSoundTime = 0.0f;
-  WORD m_wSoundLevel = 0;
+  // The level, accent and transition are read for the take player's meters on the UI thread.
+  std::atomic<WORD> m_wSoundLevel{0};
   float m_fSoundFFT[kSoundSpectrumCount] = {};
   short m_sSoundBuffer[kSoundSampleCount] = {};
   CQel_EnumValue* m_pRootEffect = nullptr;
@@ -294,13 +300,13 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   CQelEvent* m_pEffectEvent = nullptr;
   std::atomic<int> m_iBPM{120};
   float m_fAccentTime = 0.0f;
-  bool m_bAccent = false;
+  std::atomic<bool> m_bAccent{false};
   bool m_bMultiSampleMode = false;
   bool m_bLayerWarmUp = true;
   bool m_bLayersWarmed = false;  // by a restore since the tree was loaded
   std::atomic<bool> m_bTransitionPending{false};
-  int m_iTransitionType = -1;
-  float m_fTransitionTime = 1.0f;
+  std::atomic<int> m_iTransitionType{-1};
+  std::atomic<float> m_fTransitionTime{1.0f};
   // Written by the main thread while the render thread runs.
   std::atomic<BYTE> m_byOutputType{0};
   std::vector<IDirect3DTexture8*> m_CommTextures;

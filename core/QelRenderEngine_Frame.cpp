@@ -33,8 +33,11 @@ HRESULT CQelRenderEngine::FrameMoveSound(float time, float elapsed) {
   m_fSoundTime += elapsed;
   if (m_fSoundTime > 1.0f / 24.0f) {
     m_fSoundTime = 0.0f;
-    if (m_pSoundCaptureManager)
-      m_pSoundCaptureManager->GetSoundInformation(time, m_wSoundLevel, m_fSoundFFT, m_sSoundBuffer);
+    if (m_pSoundCaptureManager) {
+      WORD level = m_wSoundLevel;
+      m_pSoundCaptureManager->GetSoundInformation(time, level, m_fSoundFFT, m_sSoundBuffer);
+      m_wSoundLevel = level;
+    }
   }
   return S_OK;
 }
@@ -68,7 +71,7 @@ HRESULT CQelRenderEngine::FrameMove(int pos, IDirect3DDevice8* device, float tim
   }
 
   if (m_bTransitionPending.exchange(false) && m_pTransitionEvent) {
-    m_pTransitionEvent->SetLife(240.0f / static_cast<float>(bpm) * m_fTransitionTime);
+    m_pTransitionEvent->SetLife(240.0f / static_cast<float>(bpm) * m_fTransitionTime.load());
     m_pTransitionEvent->Start(time);
     if (m_pTransition) m_pTransition->Start(m_iTransitionType);
     m_pCommValue[2]->SetData(0, TextureToCommData(m_pOffscreenTexture[0][m_iCurrentOffscreen]));
@@ -88,8 +91,7 @@ HRESULT CQelRenderEngine::FrameMove(int pos, IDirect3DDevice8* device, float tim
 }
 
 void CQelRenderEngine::FrameMoveRootEffect(float time) {
-  if (!m_pRootEffect || !m_pEffectEvent || !m_pRootEffect->IsChange(0)) return;
-  m_pRootEffect->ClearChangeFlag(0);
+  if (!m_pRootEffect || !m_pEffectEvent || !m_pRootEffect->TakeChange(0)) return;
   const float beat = 60.0f / static_cast<float>(m_iBPM > 0 ? m_iBPM.load() : 120);
   switch (m_pRootEffect->GetSelectedIndex(0)) {
     case 1:
@@ -101,7 +103,7 @@ void CQelRenderEngine::FrameMoveRootEffect(float time) {
       break;
     case 3:
     case 4:
-      m_pEffectEvent->SetLife(m_fTransitionTime * beat);
+      m_pEffectEvent->SetLife(m_fTransitionTime.load() * beat);
       m_pEffectEvent->Start(time);
       break;
     case 5:

@@ -4,6 +4,8 @@ CQelValueBase::CQelValueBase(BYTE type, BYTE subType) : m_byType(type), m_bySubT
 
 CQelValueBase::~CQelValueBase() = default;
 
+std::atomic<unsigned> CQelValueBase::s_uChangeCount{0};
+
 void CQelValueBase::PropertyLerp(int, float) {}
 
 bool CQelValueBase::Serialize(int pos, CArchive& ar) {

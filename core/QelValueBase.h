@@ -3,6 +3,8 @@
 // write them directly every frame.
 #pragma once
 
+#include <atomic>
+
 #include "QelALTShortCutBaseManager.h"
 #include "mfc/carchive.h"
 
@@ -23,9 +25,18 @@ class CQelValueBase : public CQelALTShortCutBaseManager {
   BYTE GetVariableType() const { return m_byType; }
   BYTE GetVariableSubType() const { return m_bySubType; }
 
+  // The marks are set where a value changes and taken by the frame that acts on them; a frame
+  // that tests and then clears could drop a mark set in between, so it takes the mark at once.
   bool IsChange(int pos) const { return m_byChange[pos & 1] != 0; }
   void ClearChangeFlag(int pos) { m_byChange[pos & 1] = 0; }
-  void MarkChange(int pos) { m_byChange[pos & 1] = 1; }
+  void MarkChange(int pos) {
+    m_byChange[pos & 1] = 1;
+    ++s_uChangeCount;
+  }
+  bool TakeChange(int pos) { return m_byChange[pos & 1].exchange(0) != 0; }
+  // Counts every change mark of every value: the output is drawn again when it moves, even
+  // while nothing is shown that would draw the change.
+  static unsigned GetChangeCount() { return s_uChangeCount.load(); }
 
   void SetNotifyWhenSamevalue(bool notify) { m_bNotifyWhenSameValue = notify; }
   bool IsAvailable() const { return m_bAvailable; }
@@ -40,7 +51,7 @@ class CQelValueBase : public CQelALTShortCutBaseManager {
   CQelParameter* m_pOwnerParameter = nullptr;
   BYTE m_byType;
   BYTE m_bySubType;
-  BYTE m_byChange[2] = {0, 0};
+  std::atomic<BYTE> m_byChange[2] = {0, 0};
   bool m_bNotifyWhenSameValue = false;
   bool m_bAvailable = true;
   BYTE m_byPublicIndex = 255;
@@ -48,6 +59,7 @@ class CQelValueBase : public CQelALTShortCutBaseManager {
 
  protected:
   CQelValueBase(BYTE type, BYTE subType);
+  static std::atomic<unsigned> s_uChangeCount;
   // The byte every record except the communication value's starts with; read through, it is
   // not kept.
   void SerializePublicIndex(int pos, CArchive& ar);

@@ -51,6 +51,14 @@ CQelRenderBase* CQelWorkFlow::QueryRender(const char* name) const {
   return nullptr;
 }
 
+bool CQelWorkFlow::HasVisibleLayer() const {
+  for (void* item : m_listRenderBase) {
+    auto* layer = static_cast<CQelRenderBase*>(item);
+    if (layer->IsVisible(0) || layer->IsVisible(1)) return true;
+  }
+  return false;
+}
+
 CQelMixerBase* CQelWorkFlow::QueryMixer(const char* name) const {
   for (void* item : m_listMixer)
     if (CQelMixerBase* found = static_cast<CQelMixerBase*>(item)->QueryMixer(name)) return found;

@@ -42,6 +42,8 @@ class CQelWorkFlow : public CQelALTShortCutBaseManager {
   HRESULT DeleteDeviceObjects(IDirect3DDevice8* device);
 
   BYTE GetActionStatus();
+  // Whether any layer of the tree is shown on either pos.
+  bool HasVisibleLayer() const;
   void AllHide(int pos);
   void PropertyLerp(int pos, float factor);
   bool Serialize(int pos, CArchive& ar);

@@ -35,7 +35,7 @@ BYTE CQel_EnumValue::SetValue(BYTE index) {
 bool CQel_EnumValue::Serialize(int pos, CArchive& ar) {
   SerializePublicIndex(pos, ar);
   if (ar.IsStoring()) {
-    ar << m_bySelected[pos & 1];
+    ar << m_bySelected[pos & 1].load();
   } else {
     BYTE index = 255;
     ar >> index;

@@ -1,6 +1,8 @@
 // Kind 2: a list of candidate texts and a selected index per pos (255 = none).
 #pragma once
 
+#include <atomic>
+
 #include "QelValueBase.h"
 #include "mfc/cstringlist.h"
 
@@ -21,6 +23,7 @@ class CQel_EnumValue : public CQelValueBase {
   void SetBooleanType(bool boolean) { m_bBooleanType = boolean; }
 
   CStringList m_listCandidacy{10};
-  BYTE m_bySelected[2] = {255, 255};
+  // Read for display on the UI thread while a frame may change it.
+  std::atomic<BYTE> m_bySelected[2] = {255, 255};
   bool m_bBooleanType = false;
 };

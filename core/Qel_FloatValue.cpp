@@ -31,8 +31,8 @@ void CQel_FloatValue::SetValueForSerialize(int pos, float value) {
   const bool fades = pos == 0 && IsPublic();
   if (value != m_fValue[pos]) {
     if (fades) {
-      m_fBase = m_fValue[0];
-      m_fDelta = value - m_fValue[0];
+      m_fBase = m_fValue[0].load();
+      m_fDelta = value - m_fValue[0].load();
     } else {
       m_fValue[pos] = value;
     }
@@ -51,7 +51,7 @@ void CQel_FloatValue::PropertyLerp(int pos, float factor) {
 bool CQel_FloatValue::Serialize(int pos, CArchive& ar) {
   SerializePublicIndex(pos, ar);
   if (ar.IsStoring()) {
-    ar << m_fValue[pos & 1];
+    ar << m_fValue[pos & 1].load();
   } else {
     float value = 0.0f;
     ar >> value;

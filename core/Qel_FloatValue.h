@@ -2,6 +2,8 @@
 // state is loaded.
 #pragma once
 
+#include <atomic>
+
 #include "QelValueBase.h"
 
 class CQel_FloatValue : public CQelValueBase {
@@ -15,7 +17,8 @@ class CQel_FloatValue : public CQelValueBase {
   float GetValue(int pos, bool target = false) const;
   void SetValueForSerialize(int pos, float value);
 
-  float m_fValue[2] = {0.0f, 0.0f};
-  float m_fBase = 0.0f;
-  float m_fDelta = 0.0f;
+  // A frame's fade writes pos 0 while the UI thread reads it for display.
+  std::atomic<float> m_fValue[2] = {0.0f, 0.0f};
+  std::atomic<float> m_fBase = 0.0f;
+  std::atomic<float> m_fDelta = 0.0f;
 };

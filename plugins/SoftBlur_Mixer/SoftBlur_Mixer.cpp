@@ -148,12 +148,10 @@ HRESULT CSoftBlur_Mixer::DeleteDeviceObjects(IDirect3DDevice8* device) {
 HRESULT CSoftBlur_Mixer::OnRender(int pos, IDirect3DDevice8* device, float time, float elapsed) {
   pos &= 1;
   m_byEffectChanged[pos] = 0;
-  if (m_pDivision && m_pDivision->IsChange(pos)) {
-    m_pDivision->ClearChangeFlag(pos);
+  if (m_pDivision && m_pDivision->TakeChange(pos)) {
     m_iBillBoardMode[pos] = m_pDivision->GetSelectedIndex(pos) + 1;
   }
-  if (m_pEffect && m_pEffect->IsChange(pos)) {
-    m_pEffect->ClearChangeFlag(pos);
+  if (m_pEffect && m_pEffect->TakeChange(pos)) {
     m_byEffectChanged[pos] = 1;
   }
   m_fSoundLevel = static_cast<float>(GetSoundCurrentLevel()) / 65536.0f;

@@ -167,13 +167,13 @@ HRESULT CVym_3DModel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixer
   CQelRenderEngine* engine = GetRenderEngine();
   // Both media are asked for every frame, not only when the slot number changes: loading a slot
   // again frees the model or texture it held, and a kept pointer would then be stale.
-  if (m_pModel->IsChange(pos)) m_pModel->ClearChangeFlag(pos);
+  m_pModel->ClearChangeFlag(pos);
   CQel3DModelManager* models = engine ? engine->Get3DModelManager() : nullptr;
   m_pMesh[pos] = nullptr;
   if (models) models->Query3DModel(m_pModel->GetData(pos), m_pMesh[pos]);
   CDX8w52PrimObj_Mesh* mesh = m_pMesh[pos];
   if (!mesh) return 0;
-  if (m_pTexture->IsChange(pos)) m_pTexture->ClearChangeFlag(pos);
+  m_pTexture->ClearChangeFlag(pos);
   m_pTex[pos] = QuerySlotTexture(this, m_pTexture, pos);
 
   D3DXMatrixPerspectiveFovLH(&m_matProjection, 0.5236f, 4.0f / 3.0f, 0.01f, 200.0f);

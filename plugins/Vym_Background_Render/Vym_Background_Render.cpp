@@ -28,9 +28,8 @@ const DWORD kSkyDeclaration[] = {D3DVSD_STREAM(0), D3DVSD_REG(0, D3DVSDT_FLOAT3)
 
 // A value changed on pos marks the effect changed; the value's flag is taken.
 void TakeChange(CQelValueBase* value, int pos, CBackgroundEffect& effect) {
-  if (!value->IsChange(pos)) return;
+  if (!value->TakeChange(pos)) return;
   effect.m_byChanged[pos] = 1;
-  value->ClearChangeFlag(pos);
 }
 
 }  // namespace
@@ -126,8 +125,7 @@ HRESULT CVym_Background_Render::Render(int pos, IDirect3DDevice8* device, CQelMi
   TakeChange(m_pAmount, pos, effect);
   TakeChange(m_pBrightness, pos, effect);
   TakeChange(m_pSkyParam, pos, effect);
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     effect.Reset(pos);
     effect.m_byChanged[pos] = 1;
   }

@@ -133,8 +133,8 @@ HRESULT CVym_Bump3DModel_Render::Render(int pos, IDirect3DDevice8* device, CQelM
   CQel3DModelManager* models = engine ? engine->Get3DModelManager() : nullptr;
   // All three media are asked for every frame, not only when the slot number changes: loading
   // a slot again frees the texture or model it held, and a kept pointer would then be stale.
-  if (m_pTexture->IsChange(pos)) m_pTexture->ClearChangeFlag(pos);
-  if (m_pBump->IsChange(pos)) m_pBump->ClearChangeFlag(pos);
+  m_pTexture->ClearChangeFlag(pos);
+  m_pBump->ClearChangeFlag(pos);
   m_pTex[pos] = nullptr;
   m_pBumpTex[pos] = nullptr;
   if (textures) {

@@ -102,8 +102,7 @@ HRESULT CVym_Dust_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBas
   const float beat = 60.0f / bpm;
   m_fBeatTimer[pos] += elapsed;
   if (m_fBeatTimer[pos] > beat) m_fBeatTimer[pos] = 0.0f;
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     m_byType[pos] = m_pType->m_bySelected[pos];
   }
   m_fVScale[pos] = 1.0f;

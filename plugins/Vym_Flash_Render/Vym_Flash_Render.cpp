@@ -180,10 +180,13 @@ HRESULT CVym_Flash_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   if (replaced) {
     request.m_pPlayer = nullptr;
     m_SlotWatch.Forget(pos);
-    if (m_pCanvas[pos]) m_pCanvas[pos]->Fill(0);
+    if (m_pCanvas[pos]) {
+      std::lock_guard<std::mutex> lock(request.m_CanvasLock);
+      m_pCanvas[pos]->Fill(0);
+    }
   }
-  if (m_pMovie->IsChange(pos) || replaced) {
-    m_pMovie->ClearChangeFlag(pos);
+  const bool changed = m_pMovie->TakeChange(pos);
+  if (changed || replaced) {
     const int slot = m_pMovie->GetData(pos);
     if (slot != -1 && manager) {
       if (Cw52SWFRender* held = HeldPlayer(pos)) held->m_bInUse = false;
@@ -264,6 +267,7 @@ HRESULT CVym_Flash_Render::DoRenderSample(int pos) {
       break;
   }
   if (copy && bits) {
+    std::lock_guard<std::mutex> lock(m_Request[pos].m_CanvasLock);
     // never past the texture, whatever size the engine made it
     const int width = std::min<int>(canvas->GetWidth(), static_cast<int>(m_uWorkWidth));
     const int height = std::min<int>(canvas->GetHeight(), static_cast<int>(m_uWorkHeight));

@@ -118,8 +118,7 @@ HRESULT CVym_GBlob_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   pos &= 1;
   if (!m_pType) return 0;  // never given its values: not part of a tree
   CGBlobEffect& effect = *m_pEffect;
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     effect.Reset(pos);
   }
 

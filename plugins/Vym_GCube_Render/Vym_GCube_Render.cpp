@@ -70,7 +70,7 @@ HRESULT CVym_GCube_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
 
   // the slot is looked up every frame: a texture loaded again into the same slot frees the one
   // before, which must not be drawn after it
-  if (m_pTexture->IsChange(pos)) m_pTexture->ClearChangeFlag(pos);
+  m_pTexture->ClearChangeFlag(pos);
   IDirect3DTexture8* texture = QuerySlotTexture(this, m_pTexture, pos);
   effect.m_pTexture[pos] = texture;
 

@@ -59,8 +59,7 @@ HRESULT CVym_GTunnel_Render::Render(int pos, IDirect3DDevice8* device, CQelMixer
   pos &= 1;
   if (!m_pType) return 0;  // never given its values: not part of a tree
   CGTunnelEffect& effect = *m_pEffect;
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     effect.Reset(pos);
   }
 

@@ -86,8 +86,7 @@ HRESULT CVym_Landscape_Render::Render(int pos, IDirect3DDevice8* device, CQelMix
   pos &= 1;
   if (!m_pType || !device) return 0;  // never given its values: not part of a tree
   CLandscapeScene& scene = *m_pScene[m_pType->m_bySelected[pos] & 1];
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     scene.Reset(pos);
   }
 

@@ -218,8 +218,7 @@ bool CVym_Movie_Render::SetShape(int pos, IDirect3DDevice8*, float time) {
 HRESULT CVym_Movie_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBase*, float time, float elapsed) {
   pos &= 1;
   if (!m_pDisplay) return 0;  // never given its values: not part of a tree
-  if (m_pDisplay->IsChange(pos)) {
-    m_pDisplay->ClearChangeFlag(pos);
+  if (m_pDisplay->TakeChange(pos)) {
     const BYTE selected = m_pDisplay->GetSelectedIndex(pos);
     m_iShape[pos] = selected < CMovieShape::kNum ? selected : -1;
   }
@@ -227,8 +226,8 @@ HRESULT CVym_Movie_Render::Render(int pos, IDirect3DDevice8* device, CQelMixerBa
   CQelRenderEngine* engine = GetRenderEngine();
   const CQelMovieManager* movies = engine ? engine->GetMovieManager() : nullptr;
   const bool replaced = movies && m_SlotWatch.Moved(pos, movies->GetGeneration(m_SlotWatch.Slot(pos)));
-  if (m_pMovie->IsChange(pos) || replaced) {
-    m_pMovie->ClearChangeFlag(pos);
+  const bool changed = m_pMovie->TakeChange(pos);
+  if (changed || replaced) {
     const int slot = m_pMovie->GetData(pos);
     if (slot < 0 || SetMediaSource(pos, slot) < 0) return 0;
   }

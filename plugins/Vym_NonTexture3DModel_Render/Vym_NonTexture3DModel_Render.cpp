@@ -86,7 +86,7 @@ HRESULT CVym_NonTexture3DModel_Render::Render(int pos, IDirect3DDevice8* device,
   if (!m_pModel) return 0;  // never given its values: not part of a tree
   // Asked for every frame, not only when the slot number changes: loading a slot again frees
   // the model it held, and a kept pointer would then be stale.
-  if (m_pModel->IsChange(pos)) m_pModel->ClearChangeFlag(pos);
+  m_pModel->ClearChangeFlag(pos);
   CQelRenderEngine* engine = GetRenderEngine();
   CQel3DModelManager* models = engine ? engine->Get3DModelManager() : nullptr;
   m_pMesh[pos] = nullptr;

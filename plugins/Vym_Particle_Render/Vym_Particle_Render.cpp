@@ -94,8 +94,7 @@ HRESULT CVym_Particle_Render::Render(int pos, IDirect3DDevice8* device, CQelMixe
   if (!m_pType) return 0;  // never given its values: not part of a tree
   CParticleSystem& system = *m_pSystem[pos];
   system.m_fSoundLevel = static_cast<float>(GetSoundCurrentLevel()) / 35000.0f;
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     system.SetType(m_pType->m_bySelected[pos]);
   }
   m_pTexture[pos] = QuerySlotTexture(this, m_pTextureSlot, pos);

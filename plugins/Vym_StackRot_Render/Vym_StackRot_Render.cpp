@@ -124,8 +124,7 @@ HRESULT CVym_StackRot_Render::Render(int pos, IDirect3DDevice8* device, CQelMixe
 
   CStackRotFlashArt* shape = m_pShape[pos];
   if (!shape) return 0;  // no device objects yet: the type waits for the shape
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     shape->m_nType = m_pType->m_bySelected[pos];
   }
 

@@ -85,12 +85,10 @@ HRESULT CVym_TextureLight_Render::Render(int pos, IDirect3DDevice8* device, CQel
   pos &= 1;
   if (!m_pType || !device) return 0;  // never given its values: not part of a tree
   CTextureLightEffect& effect = *m_pEffect;
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     effect.StartShot(pos, m_pType->m_bySelected[pos]);
   }
-  if (m_pLoop->IsChange(pos)) {
-    m_pLoop->ClearChangeFlag(pos);
+  if (m_pLoop->TakeChange(pos)) {
     effect.m_bLoop[pos] = m_pLoop->m_bySelected[pos] != 0;
     if (effect.m_bLoop[pos] && effect.m_fPhase[pos] < 0.0f) effect.StartShot(pos, m_pType->m_bySelected[pos]);
   }

@@ -90,8 +90,7 @@ HRESULT CVym_Texture_Render::Render(int pos, IDirect3DDevice8* device, CQelMixer
   if (!m_pType) return 0;  // never given its values: not part of a tree
   const int type = m_pType->m_bySelected[pos];
   CTextureEffect* motion = m_pEffect[type & 1];
-  if (m_pType->IsChange(pos)) {
-    m_pType->ClearChangeFlag(pos);
+  if (m_pType->TakeChange(pos)) {
     motion->Reset(pos);
   }
 

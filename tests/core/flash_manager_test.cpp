@@ -36,8 +36,10 @@ class FlashManagerTest : public ::testing::Test {
   // What the Flash layer holds per pos: a 320 x 240 canvas and a request on the movie's player.
   void Bind(CQelFlashManager_Request& request, CDIBCanvas& canvas, int pos, int slot, int bits = 32) {
     ASSERT_NE(canvas.Create(320, 240, bits), nullptr);
-    manager.QueryMovie(pos, slot, request.m_pPlayer);
-    ASSERT_NE(request.m_pPlayer, nullptr);
+    Cw52SWFRender* player = nullptr;
+    manager.QueryMovie(pos, slot, player);
+    ASSERT_NE(player, nullptr);
+    request.m_pPlayer = player;
     request.m_pCanvas = &canvas;
   }
 
@@ -213,7 +215,7 @@ TEST_F(FlashManagerTest, QueuedRequestsPaintTheFramesIntoTheCanvas) {
     manager.RequestFrameRender(&request, -3);
     manager.OnIdle();
     EXPECT_EQ(request.m_lCurrentFrame, 3);
-    EXPECT_EQ(request.m_pPlayer->CurrentFrame(), 3);
+    EXPECT_EQ(request.m_pPlayer.load()->CurrentFrame(), 3);
     ExpectFrame(canvas.GetBitmap(), 3);
 
     // Beyond the last frame the player stays on it.

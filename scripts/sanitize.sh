@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Builds the engine, the plug-ins, the program and their tests under a sanitizer with g++ into
+# build-<kind>/ and runs the core and program tests there, each test in its own process (CTest),
+# the end-to-end show sessions among them.
+#
+#   scripts/sanitize.sh thread [CTEST ARGS...]
+#
+# thread: ThreadSanitizer. Reports from third-party libraries are suppressed by
+# scripts/tsan.supp (each with its reason); any other report is a fault of ours. Every report
+# is kept in build-thread/sanitizer/ and summarised at the end, and the script fails when there
+# is one or when a test fails.
+#
+# Environment: SANITIZE_JOBS (build and test processes, default the number of cores),
+# SANITIZE_LABELS (the CTest labels run, default core, app and app/ui).
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+kind=${1:-}
+case $kind in
+  thread) flags="-fsanitize=thread" ;;
+  *) echo "usage: scripts/sanitize.sh thread [ctest args...]" >&2; exit 2 ;;
+esac
+shift
+build_dir=${VELMORA_SANITIZE_BUILD_DIR:-$root/build-$kind}
+jobs=${SANITIZE_JOBS:-$(nproc)}
+labels=${SANITIZE_LABELS:-'^(core|app|app/ui)$'}
+
+launcher=()
+command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+start=$(date +%s)
+# -O1 keeps the reports' stacks whole at a fraction of -O0's run time.
+cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "${launcher[@]}" \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
+  -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+  -DCMAKE_MODULE_LINKER_FLAGS="$flags" >/dev/null
+cmake --build "$build_dir" -j "$jobs" --target test_core test_app test_app_ui
+built=$(date +%s)
+
+reports=$build_dir/sanitizer
+rm -rf "$reports"
+mkdir -p "$reports"
+export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+# exitcode: a test with a report fails in CTest too; log_path: one file per process.
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$reports/report exitcode=66 history_size=4 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+status=0
+(cd "$build_dir" && ctest --output-on-failure -j "$jobs" -L "$labels" "$@") || status=$?
+ran=$(date +%s)
+
+shopt -s nullglob
+files=("$reports"/report.*)
+if [ ${#files[@]} -gt 0 ]; then
+  echo
+  echo "== $kind sanitizer reports (${#files[@]} processes; full stacks in $reports) =="
+  # one line per distinct report: its kind and the first frames of our own code
+  for f in "${files[@]}"; do
+    awk '/^WARNING: ThreadSanitizer:|^ERROR: ThreadSanitizer:/ {kind=$0; n=0; frames=""; next}
+         kind && /^ +#[0-9]+ / && $0 !~ /\/usr\/(include|lib)\// && n < 2 {frames=frames " | " $2 " " $NF; n++}
+         kind && /^SUMMARY:/ {print kind frames; kind=""}' "$f"
+  done | sort | uniq -c | sort -rn
+  status=1
+fi
+echo "$kind sanitizer: build $((built - start)) s, tests $((ran - built)) s"
+exit $status
