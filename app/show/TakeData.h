@@ -2,6 +2,11 @@
 // and the take file (".tcf"), which may carry the scene bank and the media set behind it.
 // Times are seconds of the program's clock in double precision; events hold hundredths of a
 // second since the start of the recording or playback.
+//
+// Two files, no window in either: the events and the take file are in TakeData.cpp, which needs
+// nothing but the archive (velmora_app_files, which the fuzzers link alone); the recording and
+// playback clock is in TakeData_Playback.cpp, which plays into the engine of the show that owns
+// the take (velmora_show). A take owned by no show plays its events into nothing.
 #pragma once
 
 #include <cstddef>
@@ -12,6 +17,9 @@
 #include "mfc/carchive.h"
 #include "mfc/cmemfile.h"
 #include "mfc/cstring.h"
+
+class Take;
+class velmShow;
 
 class TakeData {
  public:
@@ -25,10 +33,11 @@ class TakeData {
   TakeData(const TakeData&) = delete;
   TakeData& operator=(const TakeData&) = delete;
 
+  // ---- the record and the file (TakeData.cpp)
+
   // Empties the path, flags, sound reference, track and events; the tempo and the loop flag stay.
   void Reset();
   void ClearEvents();
-  void BeginRecording(double t);
   void AddSceneEvent(double t, int slot);
   // Each returns the new event's empty, rewound body for the caller to write into.
   CMemFile* AddEngineEvent(double t);
@@ -36,13 +45,6 @@ class TakeData {
   CMemFile* AddLayerEvent(double t, BYTE mixer, const char* layer);
   CMemFile* AddArcballEvent(double t);
   void AddEndMarker(double t);
-  void BeginPlayback(double t);
-  // Plays the events stamped at the start (the take's opening state) at once, so the output
-  // never shows a frame between a restart and them.
-  void PlayOpening();
-  // Plays the events due at t; false once the take has ended (or at the end marker while
-  // exporting or without loop). At the end marker with loop the main frame starts the take again.
-  bool Play(double t, bool exporting);
   int GetLength() const;
   CString GetSoundFilePath() const;
   int GetSoundSource(CString& text, int& track) const;
@@ -53,8 +55,26 @@ class TakeData {
   // itself is thrown (CFileException) for the caller to report with its reason.
   // The changed flag is the caller's to clear once the whole file is through.
   bool Serialize(CArchive& ar);
-  // Exchanges the takes; the loop flag is the loop button's and stays.
+  // Exchanges the takes; the loop flag is the loop button's and stays, and so does the owner.
   void Swap(TakeData& other);
+
+  // ---- recording and playback (TakeData_Playback.cpp)
+
+  // The start of a recording: the tempo is the show's.
+  void BeginRecording(double t);
+  // The start of playback: the show takes the take's tempo.
+  void BeginPlayback(double t);
+  // Plays the events stamped at the start (the take's opening state) at once, so the output
+  // never shows a frame between a restart and them.
+  void PlayOpening();
+  // Plays the events due at t under the show's door; false once the take has ended (or at the
+  // end marker while exporting or without loop). At the end marker with loop the owning take
+  // starts again within the same hold. While exporting it runs on the render thread within its
+  // frame and tells nobody; otherwise the owner's outputChanged follows.
+  bool Play(double t, bool exporting);
+  // The take unit this data belongs to (null: none, and the events play into nothing).
+  void SetOwner(Take* take) { m_pOwner = take; }
+  velmShow* GetShow() const;
 
   BYTE GetFlags() const { return m_byFlags; }
   void SetFlags(BYTE flags) { m_byFlags = flags; }
@@ -91,4 +111,5 @@ class TakeData {
   double m_dStartTime = 0.0;
   bool m_bLoop = false;
   bool m_bChanged = false;
+  Take* m_pOwner = nullptr;
 };

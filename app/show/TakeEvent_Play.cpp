@@ -1,20 +1,56 @@
-// Playing an event into the output; the record itself is in TakeEvent.cpp and needs no window.
-#include "MainFrame.h"
+// Playing an event into the show's output; the record itself is in TakeEvent.cpp.
+#include "DX8ArcBall.h"
 #include "QelMixerBase.h"
 #include "QelParameter.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "QelValueBase.h"
 #include "TakeEvent.h"
-#include "velmArcBall.h"
-#include "velmScreenView.h"
+#include "mfc/cfile.h"
+#include "velmShow.h"
 
-void TakeEvent::Play() {
-  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+namespace {
+
+// The state in take order.
+struct ArcBallState {
+  float lastX;
+  float lastY;
+  D3DXMATRIX rotation;
+  D3DXMATRIX rotationDelta;
+  D3DXMATRIX translation;
+  D3DXMATRIX translationDelta;
+  int dragging;
+};
+static_assert(sizeof(ArcBallState) == TakeEvent::kArcBallStateBytes);
+
+}  // namespace
+
+void TakeEvent::SaveArcBallState(const CDX8ArcBall& arcBall, CFile& body) {
+  const ArcBallState state{arcBall.m_fLastScreenX,   arcBall.m_fLastScreenY,        arcBall.m_matRotation,
+                           arcBall.m_matRotationDelta, arcBall.m_matTranslation, arcBall.m_matTranslationDelta,
+                           arcBall.m_bDrag};
+  body.Write(&state, sizeof(state));
+}
+
+void TakeEvent::LoadArcBallState(CDX8ArcBall& arcBall, CFile& body) {
+  ArcBallState state;
+  if (body.Read(&state, sizeof(state)) != sizeof(state)) return;
+  arcBall.m_fLastScreenX = state.lastX;
+  arcBall.m_fLastScreenY = state.lastY;
+  arcBall.m_matRotation = state.rotation;
+  arcBall.m_matRotationDelta = state.rotationDelta;
+  arcBall.m_matTranslation = state.translation;
+  arcBall.m_matTranslationDelta = state.translationDelta;
+  arcBall.m_bDrag = state.dragging;
+}
+
+void TakeEvent::Play(velmShow* show) {
+  if (!show) return;
   if (m_byType == kScene) {
-    if (g_pMainFrame) g_pMainFrame->RecallScene(m_byIndex, true);
+    show->RecallScene(m_byIndex, true);
     return;
   }
+  CQelRenderEngine* engine = show->GetEngine();
   if (!engine || !m_pBody) return;
   m_pBody->SeekToBegin();
   CArchive ar(m_pBody.get(), CArchive::load);
@@ -46,7 +82,7 @@ void TakeEvent::Play() {
         }
         break;
       case kArcBall:
-        if (auto* arcBall = dynamic_cast<velmArcBall*>(engine->GetArcBall())) arcBall->LoadState(*m_pBody);
+        if (CDX8ArcBall* arcBall = engine->GetArcBall()) LoadArcBallState(*arcBall, *m_pBody);
         break;
       default:
         break;
