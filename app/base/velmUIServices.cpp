@@ -1,23 +1,14 @@
 #include "velmUIServices.h"
 
-#include "ConfirmDlg.h"
-#include "velmQtUIServices.h"
-
-namespace {
-
-IvelmUIServices* g_pServices = nullptr;
-
-}  // namespace
-
-IvelmUIServices& velmUIServices() {
-  static velmQtUIServices qtServices;
-  return g_pServices ? *g_pServices : qtServices;
-}
-
-void velmSetUIServices(IvelmUIServices* services) { g_pServices = services; }
+#include "velmSettings.h"
+#include "velmStringTable.h"
 
 bool velmConfirm(const char* key, UINT textId, bool notice) {
-  CConfirmDlg dialog;
-  dialog.m_bCancelEnabled = !notice;
-  return dialog.Ask(key, textId) == IDOK;
+  velmSettings* settings = velmGetSettings();
+  if (settings && !settings->GetSettingString("WARNING", key, "").IsEmpty()) return true;
+  bool dontShowAgain = false;
+  if (!velmUIServices().Confirm(velmLoadString(textId).str(), notice, dontShowAgain)) return false;
+  // Only an accepted dialog remembers the choice.
+  if (dontShowAgain && settings) settings->SetSettingString("WARNING", key, "No");
+  return true;
 }

@@ -7,27 +7,16 @@
 #include "SkinButton.h"
 #include "velmSkin.h"
 
-namespace {
-// Skin places of the arrow strips and the two thumbs.
-const QPoint kUpCells(0, 295);
-const QPoint kDownCells(0, 308);
-const QRect kThumbNormal(65, 295, 17, 46);
-const QRect kThumbHover(82, 295, 17, 46);
-// Where the bar's own background lies in the skin (the menu offset is added).
-constexpr int kBackgroundX = 872;
-constexpr int kBackgroundY = 205;
-}  // namespace
-
 CSkinScrollBar::CSkinScrollBar(QWidget* parent, const QRect& geometry)
     : QWidget(parent),
       m_pUp(new CSkinButton(this, CSkinButton::Push, kUpId)),
       m_pDown(new CSkinButton(this, CSkinButton::Push, kDownId)) {
   setMouseTracking(true);
   if (geometry.isValid()) setGeometry(geometry);
-  m_pUp->SetSkin(kUpCells, QSize(kArrowSize, kArrowSize));
-  m_pDown->SetSkin(kDownCells, QSize(kArrowSize, kArrowSize));
-  m_thumbNormal.Create(kThumbNormal, velmSkin::kKeyColour);
-  m_thumbHover.Create(kThumbHover, velmSkin::kKeyColour);
+  m_pUp->SetSkin(velmSkin::Origin(skin::kScrollUp), QSize(kArrowSize, kArrowSize));
+  m_pDown->SetSkin(velmSkin::Origin(skin::kScrollDown), QSize(kArrowSize, kArrowSize));
+  m_thumbNormal.Create(velmSkin::Rect(skin::kScrollThumb), velmSkin::kKeyColour);
+  m_thumbHover.Create(velmSkin::Rect(skin::kScrollThumbHover), velmSkin::kKeyColour);
   connect(m_pUp, &QAbstractButton::clicked, this, [this] {
     if (m_iStep > 0) ScrollTo(m_iStep - 1);
   });
@@ -86,7 +75,8 @@ void CSkinScrollBar::ScrollTo(int step) {
 void CSkinScrollBar::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect clip = event->rect();
-  velmSkin::Draw(painter, clip, kBackgroundX + clip.x(), kBackgroundY + velmSkin::MenuOffset() + clip.y());
+  // The bar's own background: the track lies in the tool window's picture, under its menu bar.
+  velmSkin::Draw(painter, clip, skin::kScrollTrack.x + clip.x(), skin::kScrollTrack.y + clip.y());
   const QRect thumb = ThumbRect();
   (m_bHover ? m_thumbHover : m_thumbNormal).Draw(painter, thumb.x(), thumb.y());
 }

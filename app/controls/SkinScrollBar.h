@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QWidget>
 
+#include "SkinLayout.h"
 #include "SkinSprite.h"
 
 class CSkinButton;
@@ -18,9 +19,9 @@ class CSkinScrollBar : public QWidget {
   static constexpr int kDownId = 50001;
   static constexpr int kStepPixels = 26;
   static constexpr int kPageSteps = 5;
-  static constexpr int kThumbWidth = 17;
-  static constexpr int kThumbHeight = 46;
-  static constexpr int kArrowSize = 13;
+  static constexpr int kThumbWidth = skin::kScrollThumb.w;
+  static constexpr int kThumbHeight = skin::kScrollThumb.h;
+  static constexpr int kArrowSize = skin::kScrollUp.w;
 
   // Builds the arrows and thumb sprites for the bar's current size; give it its size first.
   explicit CSkinScrollBar(QWidget* parent = nullptr, const QRect& geometry = QRect());

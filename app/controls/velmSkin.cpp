@@ -69,7 +69,7 @@ void velmSkin::Draw(QPainter& painter, const QRect& dest, int sx, int sy) {
 }
 
 void velmSkin::DrawToolPane(QPainter& painter, const QRect& dest, int px, int py) {
-  Draw(painter, dest, 640 + px + dest.x(), py + MenuOffset() + dest.y());
+  Draw(painter, dest, skin::kToolX + px + dest.x(), py + MenuOffset() + dest.y());
 }
 
 QImage velmSkin::Piece(const QRect& piece) {

@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 
+#include "SkinLayout.h"
 #include "win/types.h"
 
 class CDIBImage;
@@ -19,7 +21,21 @@ class velmSkin {
   // The menu-bar height the skin's tool-window picture is drawn under. Qt's menu bar height
   // depends on the style and the font, so the skin keeps one fixed offset: the pane pictures
   // then line up with the media pane's fixed rows on every machine.
-  static constexpr int kMenuOffset = 19;
+  static constexpr int kMenuOffset = skin::kMenuOffset;
+
+  // A place of the layout table (a piece, or a strip's first cell) as Qt geometry.
+  template <class Place>
+  static constexpr QRect Rect(const Place& place) {
+    return QRect(place.x, place.y, place.w, place.h);
+  }
+  template <class Place>
+  static constexpr QPoint Origin(const Place& place) {
+    return QPoint(place.x, place.y);
+  }
+  template <class Place>
+  static constexpr QSize Size(const Place& place) {
+    return QSize(place.w, place.h);
+  }
 
   // The skin as a 32-bit picture (null when no skin is loaded). Made from the application's
   // skin image on first use, or from the image handed to SetImage.

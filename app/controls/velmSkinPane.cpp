@@ -5,7 +5,7 @@
 
 #include "velmSkin.h"
 
-QPoint velmToolWindowSkinOrigin(int px, int py) { return QPoint(640 + px, py + velmSkin::MenuOffset()); }
+QPoint velmToolWindowSkinOrigin(int px, int py) { return QPoint(skin::kToolX + px, py + velmSkin::MenuOffset()); }
 
 void velmDrawSkin(QPainter& painter, const QRect& target, int sx, int sy) { velmSkin::Draw(painter, target, sx, sy); }
 

@@ -5,9 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "velmApp.h"
 #include "velmDialogLayout.h"
-#include "velmStringTable.h"
 #include "velmUIServices.h"
 
 namespace {
@@ -36,14 +34,7 @@ CConfirmDlg::CConfirmDlg(QWidget* parent) : QDialog(parent) {
 int CConfirmDlg::Ask(const char* name, UINT messageId) {
   m_strName = name;
   m_nMessageId = messageId;
-  CvelmApp* app = velmGetApp();
-  if (app && !app->GetSettingString("WARNING", name, "").IsEmpty()) return IDOK;
-  bool dontShowAgain = false;
-  const bool accepted = velmUIServices().Confirm(velmLoadString(messageId).str(), !m_bCancelEnabled, dontShowAgain);
-  if (!accepted) return IDCANCEL;
-  // Only an accepted dialog remembers the choice.
-  if (dontShowAgain && app) app->SetSettingString("WARNING", name, "No");
-  return IDOK;
+  return velmConfirm(name, messageId, !m_bCancelEnabled) ? IDOK : IDCANCEL;
 }
 
 int CConfirmDlg::ShowText(const CString& text, bool& dontShowAgain) {

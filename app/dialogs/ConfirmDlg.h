@@ -19,8 +19,8 @@ class CConfirmDlg : public QDialog {
 
   explicit CConfirmDlg(QWidget* parent = nullptr);
 
-  // IDOK when skipped or accepted, else the dialog's result. The question goes through the
-  // UI services, whose Qt side shows this dialog (ShowText).
+  // IDOK when skipped or accepted, else the dialog's result (velmConfirm). The question goes
+  // through the UI services, whose program side shows this dialog (ShowText).
   int Ask(const char* name, UINT messageId);
 
   // Runs the dialog with the text; dontShowAgain tells whether the box was ticked on OK.

@@ -26,7 +26,9 @@
 #include "Qel_StringValue.h"
 #include "Qel_VectorValue.h"
 #include "velmApp.h"
+#include "velmQtUIServices.h"
 #include "velmScreenView.h"
+#include "velmUIServices.h"
 
 namespace {
 
@@ -397,7 +399,11 @@ int main(int argc, char** argv) {
     ++next;
   });
   timer.start();
+  // The program's own dialogs, as when it runs by itself.
+  velmQtUIServices dialogs;
+  velmSetUIServices(&dialogs);
   app.InitInstance();
   app.ExitInstance();
+  velmSetUIServices(nullptr);
   return failed || !done ? 1 : 0;
 }

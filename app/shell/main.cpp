@@ -8,6 +8,7 @@
 #include "MainFrame.h"
 #include "velmApp.h"
 #include "velmQtUIServices.h"
+#include "velmUIServices.h"
 
 namespace {
 
@@ -26,6 +27,9 @@ int main(int argc, char** argv) {
 
   QApplication application(argc, argv);
   velmQtUIServices::InstallKitTranslation();
+  // The program's own dialogs behind the seam, for as long as it runs.
+  velmQtUIServices dialogs;
+  velmSetUIServices(&dialogs);
   QTimer closeWatch;
   QObject::connect(&closeWatch, &QTimer::timeout, [] {
     if (!g_bCloseRequested.exchange(false)) return;

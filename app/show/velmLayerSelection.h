@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "SkinLayout.h"
 #include "mfc/carchive.h"
 #include "mfc/cptrlist.h"
 #include "win/types.h"
@@ -16,10 +17,10 @@ class velmLayerSelection {
  public:
   static constexpr int kLevels = 3;
   static constexpr int kCellSize = 32;
-  static constexpr int kColumnPitch = 37;
+  static constexpr int kColumnPitch = skin::kLayerPitch;
   static constexpr int kRowPitch = 36;
   static constexpr int kColumns = 6;
-  static constexpr int kLeft = 7;
+  static constexpr int kLeft = skin::kLayerCellX;
   static constexpr int kTop = 7;
   static constexpr int kLevelGap = 7;  // between the last row of a level and the next level
   static constexpr BYTE kNothing = 255;

@@ -420,8 +420,9 @@ TEST_F(ShowPanesTest, TakeManagerButtonsTimeMeterAndLamps) {
 // The replace dialog answers with the path a test gives it.
 class ReplaceUI : public ScriptedUIServices {
  public:
-  std::string OpenFileName(const std::string&, const std::string&, const std::string& filter) override {
-    filters.push_back(filter);
+  std::string ChooseFile(const UIFileRequest& request) override {
+    if (request.save) return ScriptedUIServices::ChooseFile(request);
+    filters.push_back(request.filter);
     return next;
   }
   std::string next;

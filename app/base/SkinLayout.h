@@ -105,6 +105,8 @@ constexpr Box kCheckOn{225, 373, 36, 18};
 constexpr Box kRowArrow{225, 409, 20, 18};    // three states side by side
 constexpr Box kRowThumb{225, 427, 13, 12};    // hover thumb to its right
 constexpr Strip kRowLabel{225, 439, 65, 26};  // value names; the button writes the name
+// The slider's own background: its row without the row's last column.
+constexpr Box kRowSliderTrack{kRowSlider.x, kRowSlider.y, kRowSlider.w - 1, kRowSlider.h};
 
 // ---- Tool window panes (skin x 640, y = pane y + menu offset) ----
 constexpr int kToolX = 640, kToolWidth = 250;
