@@ -1,14 +1,134 @@
-// CPU use of the whole program while nothing happens but the output running: the program on a
-// virtual display, its user and system time read from /proc over a few seconds. An idle show
-// must leave the machine to the rest of the performance: far below one core.
+// CPU use of the program while nothing happens but the output running: every layer hidden,
+// no transition, no root effect. An idle show must leave the machine to the rest of the
+// performance: far below one core.
+//  - BM_IdleEngineCpu: the program started in this process (offscreen, a copy of the built
+//    program folder), its engine and render thread idle; the process's user and system time
+//    (getrusage) per wall second, in cores.
+//  - BM_IdleProgramCpu: the built program on a virtual display, its time read from /proc.
+// links: velmora_app Qt6::Widgets
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <QApplication>
+#include <QTimer>
 #include <chrono>
+#include <filesystem>
+#include <string>
 #include <thread>
 
 #include "../tests/support/xvfb_program.h"
+#include "MainFrame.h"
+#include "velmApp.h"
+#include "velmScreenView.h"
+#include "velmUIServices.h"
 
 namespace {
+
+double ProcessCpuSeconds() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+// Every question answered at once, so no dialog waits for a user.
+class QuietUIServices : public IvelmUIServices {
+ public:
+  int MessageBox(const std::string&, const std::string&, UINT) override { return IDOK; }
+  bool Confirm(const std::string&, bool, bool& dontShowAgain) override {
+    dontShowAgain = false;
+    return true;
+  }
+  std::string ChooseFile(const UIFileRequest&) override { return {}; }
+  std::string BrowseFolder(const std::string&, const std::string&) override { return {}; }
+  bool OpenURL(const std::string&) override { return true; }
+};
+
+// The built program folder in a scratch folder the program may write to.
+class ScratchProgramFolder {
+ public:
+  ScratchProgramFolder() {
+    namespace fs = std::filesystem;
+    char pattern[] = "/tmp/velmora_bench_XXXXXX";
+    root_ = mkdtemp(pattern);
+    // folders linked, files copied: what the program stores goes to the scratch folder
+    for (const fs::directory_entry& entry : fs::directory_iterator(VELMORA_PROGRAM_DIR)) {
+      const fs::path name = entry.path().filename();
+      if (name == "velmora.ini") continue;
+      if (entry.is_directory())
+        fs::create_directory_symlink(entry.path(), root_ / name);
+      else
+        fs::copy_file(entry.path(), root_ / name);
+    }
+  }
+  ~ScratchProgramFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  std::string Path() const { return root_.string(); }
+
+ private:
+  std::filesystem::path root_;
+};
+
+void BM_IdleEngineCpu(benchmark::State& state) {
+  if (!QCoreApplication::instance()) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
+    qputenv("SDL_AUDIODRIVER", "dummy");
+    static int argc = 1;
+    static char name[] = "bench_app_idle_cpu";
+    static char* argv[] = {name, nullptr};
+    new QApplication(argc, argv);
+  }
+  QuietUIServices quiet;
+  velmSetUIServices(&quiet);
+  ScratchProgramFolder folder;
+  const auto span = std::chrono::seconds(state.range(0));
+  double share = -1.0;
+  unsigned drawn = 0;
+  for (auto _ : state) {
+    // Measured from inside the program's own loop, once it has run for a while.
+    enum { kStarting, kMeasuring, kDone } stage = kStarting;
+    std::chrono::steady_clock::time_point start;
+    double cpuBefore = 0.0;
+    unsigned drawnBefore = 0;
+    QTimer timer;
+    timer.setInterval(100);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      const auto now = std::chrono::steady_clock::now();
+      if (!g_pScreenView || !g_pScreenView->IsRunning()) return;
+      if (stage == kStarting) {
+        if (start == std::chrono::steady_clock::time_point{}) start = now;
+        if (now - start < std::chrono::seconds(3)) return;  // past start-up
+        stage = kMeasuring;
+        start = now;
+        cpuBefore = ProcessCpuSeconds();
+        drawnBefore = g_pScreenView->GetDrawnFrameCount();
+      } else if (stage == kMeasuring && now - start >= span) {
+        const std::chrono::duration<double> wall = now - start;
+        share = (ProcessCpuSeconds() - cpuBefore) / wall.count();
+        drawn = g_pScreenView->GetDrawnFrameCount() - drawnBefore;
+        stage = kDone;
+        if (g_pMainFrame) g_pMainFrame->PostClose();
+      }
+    });
+    timer.start();
+    CvelmApp app(folder.Path().c_str());
+    app.InitInstance();
+    app.ExitInstance();
+  }
+  velmSetUIServices(nullptr);
+  if (share < 0.0) {
+    state.SkipWithError("the program did not come up");
+    return;
+  }
+  state.counters["cores"] = share;
+  state.counters["frames_drawn_per_s"] = drawn / static_cast<double>(span.count());
+}
+
+BENCHMARK(BM_IdleEngineCpu)->Arg(5)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_IdleProgramCpu(benchmark::State& state) {
   std::string missing;
