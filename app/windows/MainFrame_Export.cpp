@@ -1,200 +1,89 @@
-// The main frame's movie export: the command with its confirmation and save dialog, the writer
-// and the export image, one frame per step of the render thread, and the end of the export.
-#include <QMetaObject>
-#include <sys/stat.h>
+// The main frame's movie export: the command with its confirmation, save dialog and progress
+// dialog. The export itself (the writer, the export image, the frames and the take on the
+// render thread) is its own object, velmMovieExport, which touches no window; the main frame's
+// export operations forward to it.
+#include <QObject>
 
-#include <cstdio>
-#include <cstring>
-
-#include "DIBCanvas.h"
 #include "DIBImage.h"
-#include "DShowMakeMovieByVFW32.h"
-#include "MainFrame.h"
-#include "QelLogger.h"
-#include "QelRenderEngine.h"
-#include "TakeData.h"
 #include "ExportProgressDlg.h"
 #include "LayerSelectView.h"
-#include "velmPictureWidget.h"
-#include "velmApp.h"
+#include "MainFrame.h"
+#include "TakeData.h"
 #include "velmCommandIds.h"
-#include "velmFileReport.h"
+#include "velmMessage.h"
+#include "velmMovieExport.h"
+#include "velmPictureWidget.h"
 #include "velmScreenView.h"
+#include "velmSettings.h"
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
 #include "velmUIServices.h"
-#include "win/gdi/gdi.h"
 
-namespace {
-
-void LogError(const char* text, const char* detail = nullptr) {
-  if (g_pScreenView && g_pScreenView->GetEngine() && g_pScreenView->GetEngine()->GetLogger())
-    g_pScreenView->GetEngine()->GetLogger()->WriteMessage(0, text, detail);
-}
-
-// The writer, remembering whether the user cancelled its compressor choice, so that a file that
-// cannot be created is told apart from a cancel.
-class ExportWriter : public CDShowMakeMovieByVFW32 {
- public:
-  BOOL OnNotifyCompressConfig(HWND parent) override {
-    const BOOL chosen = CDShowMakeMovieByVFW32::OnNotifyCompressConfig(parent);
-    m_bCancelled = !chosen;
-    return chosen;
+velmMovieExport* CMainFrame::GetMovieExport() {
+  if (!m_pMovieExport && m_pScreenView) {
+    m_pMovieExport = std::make_unique<velmMovieExport>(*m_pShow, *m_pScreenView);
+    connect(m_pMovieExport.get(), &velmMovieExport::finished, this, [this] {
+      if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
+      UpdateCommandStates();
+    });
   }
-  bool m_bCancelled = false;
-};
-
-}  // namespace
+  return m_pMovieExport.get();
+}
 
 void CMainFrame::OnMovieExport() {
   TakeData* take = GetTakeData();
-  if (!take || take->GetEventCount() == 0 || m_byTakeState != kTakeIdle) return;
+  if (!take || take->GetEventCount() == 0 || GetTakeState() != kTakeIdle) return;
   if (take->GetSoundFilePath().IsEmpty() && !velmConfirm("EXPORT_MOVIE", IDS_EXPORT_NO_SOUND, false)) return;
   const std::string path = AskSavePath(ID_MOVIE_EXPORT, nullptr);
   if (path.empty()) return;
+  velmMovieExport* exporter = GetMovieExport();
+  if (!exporter) return;
   if (FAILED(BeginMovieExport(path.c_str()))) {
-    if (m_bExportFailed.exchange(false)) {
-      if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_EXPORT_WRITE_FAILED, MB_ICONEXCLAMATION);
-    }
+    if (exporter->TakeFailure()) velmShowMessage(IDS_EXPORT_WRITE_FAILED, MB_ICONEXCLAMATION);
     return;
   }
-  CExportProgressDlg dialog(g_pScreenView ? g_pScreenView->GetOutputWindow() : nullptr);
+  CExportProgressDlg dialog(m_pScreenView->GetOutputWindow());
   dialog.SetFileName(path.c_str());
   dialog.SetTakeLength(take->GetLength());
-  dialog.SetCancelHandler([this] { m_bExportCancelled = true; });
-  m_pExportDialog = &dialog;
-  // The end of the export may have come before the dialog runs.
-  if (m_byTakeState == kTakeExporting) dialog.exec();
-  m_pExportDialog = nullptr;
+  dialog.SetCancelHandler([exporter] { exporter->Cancel(); });
+  // The end reaches this thread queued, so it cannot come before the dialog runs; Cancel may
+  // have closed the dialog already.
+  const QMetaObject::Connection ended =
+      connect(exporter, &velmMovieExport::finished, &dialog, [&dialog] { dialog.done(IDOK); });
+  if (exporter->IsRunning()) dialog.exec();
+  disconnect(ended);
   // A frame that could not be written ended the export; the show goes on and the user is told.
-  if (m_bExportFailed.exchange(false)) {
-    if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_EXPORT_WRITE_FAILED, MB_ICONEXCLAMATION);
-  }
+  if (exporter->TakeFailure()) velmShowMessage(IDS_EXPORT_WRITE_FAILED, MB_ICONEXCLAMATION);
 }
 
 HRESULT CMainFrame::BeginMovieExport(const char* path) {
-  TakeData* take = GetTakeData();
-  if (!path || !take || !g_pScreenView || !g_pScreenView->GetEngine()) return E_FAIL;
-  CvelmApp* app = velmGetApp();
-  const int size = static_cast<int>(g_pScreenView->GetOffscreenSize());
-  if (size <= 0) return E_FAIL;
-
-  BITMAPINFOHEADER header{};
-  header.biSize = sizeof header;
-  header.biWidth = size;
-  header.biHeight = size;
-  header.biPlanes = 1;
-  header.biBitCount = 24;
-  header.biCompression = BI_RGB;
-  header.biSizeImage = static_cast<DWORD>(size) * static_cast<DWORD>((size * 3 + 3) & ~3);
-  auto image = std::make_unique<CDIBImage>();
-  try {
-    if (!image->CreateFromHeader(&header, nullptr)) return E_FAIL;
-  } catch (const CDIBResourceException&) {
-    return E_FAIL;
-  }
-
-  int width = 320, height = 240;
-  const CString sizeText = app ? app->GetSettingString("Export", "size", "") : CString();
-  if (!sizeText.IsEmpty() && (std::sscanf(sizeText, "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0)) {
-    width = 320;
-    height = 240;
-  }
-  const int fpsSetting = app ? app->GetSettingInt("Export", "fps", 0) : 0;
-  const DWORD fps = fpsSetting == 1 ? 30 : fpsSetting == 2 ? 60 : 24;
-
-  const CString sound = take->GetSoundFilePath();
-  auto writer = std::make_unique<ExportWriter>();
-  writer->SetFramePerSec(fps);
-  writer->SetSoundTrackPath(sound);
-  writer->SetSoundTimeLength(static_cast<float>(take->GetLength()) * 0.01f);
+  velmMovieExport* exporter = GetMovieExport();
+  if (!exporter) return E_FAIL;
+  velmSettings* settings = velmGetSettings();
+  const CString size = settings ? settings->GetSettingString("Export", "size", "") : CString();
+  const velmMovieExport::Format format =
+      velmMovieExport::FormatOf(size, settings ? settings->GetSettingInt("Export", "fps", 0) : 0);
+  // The compressor dialog runs inside the main frame's modal state.
   BeginModalState();
-  const BOOL created = writer->CreateFileA(path, width, height, reinterpret_cast<HWND>(this));
+  const HRESULT hr = exporter->Begin(path, format, reinterpret_cast<HWND>(this));
   EndModalState();
-  if (!created) {
-    // A cancelled compressor choice changes nothing; a file that cannot be made is said so.
-    if (!writer->m_bCancelled) {
-      velmLogFileFailure("Can not create the movie file", path, writer->GetOsError());
-      m_bExportFailed = true;
-    }
-    return E_FAIL;
-  }
-  m_pExportImage = std::move(image);
-  m_pMovieWriter = std::move(writer);
-  m_strExportPath = path;
-  m_bExportCancelled = false;
-  m_bExportFailed = false;
-
-  CQelRenderEngine* engine = g_pScreenView->GetEngine();
-  engine->AllHide(0);
-  engine->AllHide(1);
-  SetCurrentLayer(nullptr);
-  if (g_pTakePlayerFrm) g_pTakePlayerFrm->ClearPublicSlots();
-  g_pScreenView->m_fExportStep = 1.0f / static_cast<float>(fps);
-  take->BeginPlayback(0.0f);
-  // The first frame shows the take's opening state, not the hidden output.
-  take->PlayOpening();
-  SetTakeState(kTakeExporting);
-  g_pScreenView->BeginExport(m_pExportImage.get(), sound.IsEmpty() ? nullptr : static_cast<const char*>(sound));
-  return 0;
+  // The public controller shows the slots the take cleared.
+  if (SUCCEEDED(hr) && m_pTakePlayer) m_pTakePlayer->ClearPublicSlots();
+  return hr;
 }
 
 bool CMainFrame::WriteExportFrame(float time) {
-  CDShowMakeMovieByVFW32* writer = m_pMovieWriter.get();
-  if (!writer || !m_pExportImage || !m_pExportImage->IsCreated()) return false;
-  // The movie ends with the frame at the take's length; the step after it only ends the take.
-  if (static_cast<int>(time * 100.0f + 0.01f) > GetTakeData()->GetLength()) return true;
-  CDIBCanvas canvas;
-  if (!canvas.Create(writer->GetWidth(), writer->GetHeight(), 24)) return false;
-  CDIBImage frame;
-  if (!frame.CreateFromBitmap(canvas.GetBitmap())) return false;
-  DIBSurface* target = frame.SelectIntoDC();
-  DIBSurface* source = m_pExportImage->SelectIntoDC();
-  bool written = false;
-  if (target && source) {
-    const DIBSurface from = *source;
-    target->stretchMode = HALFTONE;
-    DIBStretchBlt(*target, 0, 0, writer->GetWidth(), writer->GetHeight(), from, 0, 0, m_pExportImage->GetWidth(),
-                  m_pExportImage->GetHeight(), SRCCOPY);
-    written = writer->WriteStream(reinterpret_cast<DWORD*>(frame.GetBits())) == 0;
-  }
-  m_pExportImage->DeselectFromDC();
-  frame.DeselectFromDC();
-  if (!written) {
-    LogError("Can not write the movie frame", m_strExportPath);
-    m_bExportFailed = true;
-  }
-  return written;
+  velmMovieExport* exporter = m_pMovieExport.get();
+  return exporter && exporter->WriteFrame(time);
 }
 
 bool CMainFrame::PlayExportTake(float time) {
-  if (m_bExportCancelled) return false;
-  return GetTakeData()->Play(time, true);
+  velmMovieExport* exporter = m_pMovieExport.get();
+  return exporter && exporter->PlayTake(time);
 }
 
 void CMainFrame::EndMovieExport() {
-  if (m_pMovieWriter) {
-    // Cancel ends the take like its end, so the movie so far is stored; a movie with a failed
-    // write is not, and the partial file is gone (a fifo or device named as the target stays).
-    if (!m_pMovieWriter->Close()) {
-      struct stat st{};
-      const bool special = ::stat(m_strExportPath, &st) == 0 && !S_ISREG(st.st_mode);
-      velmLogFileFailure(special ? "The movie could not be written whole"
-                                 : "The movie could not be stored; the partial file was removed",
-                         m_strExportPath, m_pMovieWriter->GetOsError());
-      m_bExportFailed = true;
-    }
-    m_pMovieWriter.reset();
-  }
-  // The rest belongs to the UI thread, where Cancel may already have closed the dialog: the
-  // dialog is ended only while it still runs.
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        SetTakeState(kTakeIdle);
-        if (m_pExportDialog) m_pExportDialog->done(IDOK);
-        if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
-        UpdateCommandStates();
-      },
-      Qt::QueuedConnection);
+  if (m_pMovieExport) m_pMovieExport->OnEnded();
 }
+
+CDIBImage* CMainFrame::GetExportImage() const { return m_pMovieExport ? m_pMovieExport->GetImage() : nullptr; }

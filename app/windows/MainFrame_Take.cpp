@@ -21,23 +21,18 @@
 #include "PropertyScrollView.h"
 #include "PublicGuiView.h"
 #include "SceneControlView.h"
-#include "velmApp.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
 #include "velmFileReport.h"
+#include "velmMessage.h"
 #include "velmUIServices.h"
 
 namespace {
 
-bool PlayMode() {
-  CvelmApp* app = velmGetApp();
-  return app ? app->IsPlayMode() : true;
-}
-
 void ShowMessage(UINT id) {
-  if (CvelmApp* app = velmGetApp()) app->ShowMessage(id, MB_ICONEXCLAMATION);
+  velmShowMessage(id, MB_ICONEXCLAMATION);
 }
 
 struct WaitCursor {
@@ -45,178 +40,35 @@ struct WaitCursor {
   ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
 };
 
-// Reads a scene snapshot through without applying any of it: the controller block, the engine
-// state record and the layer selection, with nothing left over.
-bool SnapshotReadsWhole(CMemFile& snapshot, CQelRenderEngine& engine, CLayerSelectView* selection) {
-  snapshot.SeekToBegin();
-  bool whole = false;
-  try {
-    CArchive ar(&snapshot, CArchive::load);
-    CPublicGuiView::SerializeEmpty(ar);
-    whole = engine.Serialize(CQelValueBase::kReadThrough, ar);
-    if (whole && selection) selection->Serialize(ar, false);
-    whole = whole && ar.GetBytesLeft() == 0;
-  } catch (const CArchiveException&) {
-    whole = false;
-  }
-  snapshot.SeekToBegin();
-  return whole;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Scenes
 
-bool CMainFrame::StoreScene(int slot) {
-  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
-  if (!engine || slot < 0 || slot >= SceneBank::kSlots) return false;
-  const bool play = PlayMode();
-  try {
-    if (play) {
-      // The thumbnail is taken of pos 1: in play mode it shows the output first.
-      velmScreenView::FrameHold hold;
-      CMemFile copy(1024);
-      CArchive store(&copy, CArchive::store);
-      engine->Serialize(0, store);
-      store.Close();
-      copy.SeekToBegin();
-      CArchive load(&copy, CArchive::load);
-      engine->Serialize(1, load);
-    }
-    engine->SetTransitionType(m_iTransitionType, m_fTransitionTime);
-    SceneSlot& entry = m_pSceneBank->GetSlot(slot);
-    if (FAILED(g_pScreenView->GrabThumbnail(entry.GetThumbnail(true)))) return false;
-    CArchive ar(entry.GetFile(true), CArchive::store);
-    if (g_pTakePlayerFrm)
-      g_pTakePlayerFrm->SerializePublic(false, ar);
-    else
-      CPublicGuiView::SerializeEmpty(ar);
-    engine->Serialize(play ? 0 : 1, ar);
-    if (m_pLayerSelectView) m_pLayerSelectView->Serialize(ar, true);
-    ar.Close();
-  } catch (const CException&) {
-    return false;
-  }
-  m_pSceneBank->DrawCell(slot);
-  m_pSceneBank->SetChanged(true);
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
-  if (play) engine->AllHide(1);
-  return true;
-}
+bool CMainFrame::StoreScene(int slot) { return m_pShow->StoreScene(slot); }
 
-bool CMainFrame::RecallScene(int slot, bool fromTake) {
-  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
-  if (!engine || !m_pSceneBank->IsUsed(slot)) return false;
-  // During an export this runs on the render thread, between its frames: no wait, no windows.
-  const bool exporting = m_byTakeState == kTakeExporting;
-  const int pos = fromTake || PlayMode() ? 0 : 1;
-  bool whole = false;
-  {
-    velmScreenView::FrameHold hold(!exporting);
-    // A snapshot that does not read whole (damaged, or of another layer tree) is refused before
-    // any of it reaches the engine, so the output stays as it was.
-    CMemFile* snapshot = m_pSceneBank->GetSlot(slot).GetFile(false);
-    whole = SnapshotReadsWhole(*snapshot, *engine, m_pLayerSelectView);
-    if (whole) {
-      CArchive ar(snapshot, CArchive::load);
-      try {
-        const bool skipPublic = pos != 0 || exporting;
-        if (g_pTakePlayerFrm) {
-          g_pTakePlayerFrm->SerializePublic(skipPublic, ar);
-        } else {
-          CPublicGuiView::SerializeEmpty(ar);
-        }
-        engine->Serialize(pos, ar);
-        if (m_pLayerSelectView) m_pLayerSelectView->Serialize(ar, !exporting);
-      } catch (const CException&) {
-        // Read whole above: nothing is left to fail here.
-      }
-    }
-  }
-  if (!whole) {
-    char what[64];
-    std::snprintf(what, sizeof what, "Can not recall the scene of slot %d (F%d)", slot, slot % 12 + 1);
-    // Take playback and the export go on: their recalls are logged, not shown.
-    if (fromTake || exporting)
-      velmLogFileFailure(what, m_pSceneBank->GetPath(), 0);
-    else
-      velmReportFileFailure(IDS_SCENE_RECALL_REFUSED, what, m_pSceneBank->GetPath(), 0);
-    return false;
-  }
-  if (!exporting) {
-    engine->GetTransitionInformation(m_iTransitionType, m_fTransitionTime);
-    if (m_pSceneControlView) m_pSceneControlView->SetTransition(m_iTransitionType, m_fTransitionTime);
-  }
-  if (m_byTakeState == kTakeRecording && PlayMode()) GetTakeData()->AddSceneEvent(GetTime(), slot);
-  if (exporting) return true;
-  if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
-  if (m_pPropertyScrollView) m_pPropertyScrollView->RefreshValue(nullptr);
-  if (g_pTakePlayerFrm) {
-    g_pTakePlayerFrm->RefreshPublicValue(nullptr);
-    g_pTakePlayerFrm->UpdateLamps();
-  }
-  return true;
-}
+bool CMainFrame::RecallScene(int slot, bool fromTake) { return m_pShow->RecallScene(slot, fromTake); }
 
 // ---------------------------------------------------------------------------------------------
 // Takes
 
+// The take's state machine is the take's own (Take); the take manager, the scene select window
+// and the panes follow the show's takeStateChanged and the take's outputChanged.
+
 void CMainFrame::StartRecording() {
-  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
-  // Recording starts only from rest, never over a take that plays.
-  if (!engine || m_byTakeState != kTakeIdle) return;
-  engine->AllHide(1);
-  if (m_pLayerSelectView) m_pLayerSelectView->Refresh();
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
-  TakeData* take = GetTakeData();
-  take->ClearEvents();
-  if (m_bSoundTrackLoaded) {
-    m_pSoundTrack->SetPosition(0);
-    m_pSoundTrack->ChangeMediaControlState(Running);
-  }
-  const double t = GetTime();
-  take->BeginRecording(t);
-  SetTakeState(kTakeRecording);
-  // The take starts from what the output shows.
-  CMemFile* body = take->AddEngineEvent(t);
-  try {
-    CArchive ar(body, CArchive::store);
-    engine->Serialize(0, ar);
-    ar.Close();
-  } catch (const CException&) {
-  }
+  // The take starts at the tempo the public controller shows.
+  if (m_pTakePlayer && GetTakeState() == kTakeIdle && m_pShow->GetBpm() != m_pTakePlayer->GetTempo())
+    m_pShow->SetBpm(m_pTakePlayer->GetTempo());
+  GetTake()->StartRecording();
 }
 
-void CMainFrame::StopTake() {
-  if (m_byTakeState == kTakeRecording) GetTakeData()->AddEndMarker(GetTime());
-  SetTakeState(kTakeIdle);
-  if (m_bSoundTrackLoaded) {
-    m_pSoundTrack->ChangeMediaControlState(Stopped);
-    m_pSoundTrack->SetPosition(0);
-  }
-}
+void CMainFrame::StopTake() { GetTake()->Stop(); }
 
 void CMainFrame::PlayTake() {
-  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
-  if (!engine || m_byTakeState == kTakeRecording || m_byTakeState == kTakeExporting) return;
-  if (!PlayMode()) OnPlayMode();
-  if (m_bSoundTrackLoaded) {
-    m_pSoundTrack->SetPosition(0);
-    m_pSoundTrack->ChangeMediaControlState(Running);
-  }
-  {
-    // The take's opening state goes on in the frame hold of the hide, so no frame is drawn in
-    // between (it would be black): at the first start as at every loop point.
-    velmScreenView::FrameHold hold;
-    engine->AllHide(0);
-    engine->AllHide(1);
-    GetTakeData()->BeginPlayback(GetTime());
-    GetTakeData()->PlayOpening();
-  }
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
-  ShowPlayedEvents();
-  SetTakeState(kTakePlaying);
+  if (GetTakeState() == kTakeRecording || GetTakeState() == kTakeExporting) return;
+  // Play mode's panes change with it.
+  if (!m_pShow->IsPlayMode()) OnPlayMode();
+  GetTake()->Play();
 }
 
 // A read error of the file itself (not its contents) is reported with the system's reason.
@@ -276,23 +128,23 @@ bool CMainFrame::LoadTakeFile(const char* path) try {
   if (bank) {
     // The scenes came with the take: saving them asks for a file of their own.
     bank->SetChanged(false);
-    m_pSceneBank->Swap(*bank);
-    if (g_pSceneSelectFrm) {
-      g_pSceneSelectFrm->ClearFileName();
-      g_pSceneSelectFrm->Refresh();
+    m_pShow->ReplaceSceneBank(*bank);
+    if (m_pSceneSelect) {
+      m_pSceneSelect->ClearFileName();
+      m_pSceneSelect->Refresh();
     }
   }
   if (withMedia) {
     // Read whole above, so only media that cannot be made again fail here, with rendering
     // stopped.
-    if (!g_pScreenView || FAILED(g_pScreenView->LoadMediaSetFromArchive(ar))) {
+    if (!m_pScreenView || FAILED(m_pScreenView->LoadMediaSetFromArchive(ar))) {
       velmReportFileFailure(IDS_TAKE_MEDIA_BAD, "Can not load the media of the take", path,
                             "the media could not be made ready");
       return false;
     }
     ShowMediaFileName(nullptr, false);
   }
-  if (replaceSound && g_pTakePlayerFrm) g_pTakePlayerFrm->OpenSoundTrackDialog();
+  if (replaceSound && m_pTakePlayer) m_pTakePlayer->OpenSoundTrackDialog();
   return true;
 } catch (const CFileException& error) {
   velmReportFileFailure(IDS_TAKE_LOAD_FAILED, "Can not read the take file", path,
@@ -312,13 +164,13 @@ bool CMainFrame::StoreTakeFile(const char* path) {
   }
   TakeData* take = GetTakeData();
   const BYTE flags = take->GetFlags();
-  MediaManager* media = g_pScreenView ? g_pScreenView->GetMediaManager() : nullptr;
+  MediaManager* media = m_pScreenView ? m_pScreenView->GetMediaManager() : nullptr;
   const bool mediaChanged = media && media->IsModified();
   bool stored = true;
   try {
     CArchive ar(&file, CArchive::store);
     stored = take->Serialize(ar);
-    if (stored && (flags & TakeData::kWithScenes)) stored = m_pSceneBank->Serialize(ar);
+    if (stored && (flags & TakeData::kWithScenes)) stored = GetSceneBank()->Serialize(ar);
     if (stored && (flags & TakeData::kWithMedia)) stored = media && media->SerializeMediaSet(nullptr, ar, false);
     ar.Close();
     if (stored) file.Close();
@@ -333,11 +185,8 @@ bool CMainFrame::StoreTakeFile(const char* path) {
     return false;
   }
   take->SetChanged(false);
-  if (flags & TakeData::kWithScenes) m_pSceneBank->SetChanged(false);
+  if (flags & TakeData::kWithScenes) GetSceneBank()->SetChanged(false);
   return true;
 }
 
-bool CMainFrame::LoadSoundTrack(const char* path) {
-  m_bSoundTrackLoaded = m_pSoundTrack && path && SUCCEEDED(m_pSoundTrack->LoadFromFile(path));
-  return m_bSoundTrackLoaded;
-}
+bool CMainFrame::LoadSoundTrack(const char* path) { return GetTake()->LoadSoundTrack(path); }

@@ -46,17 +46,7 @@ class ExportTest : public AppTest {
   // The take: an engine event at 0 that shows the texture layer (the plasma, a picture that
   // holds still) under the blur mixer, and the end marker at seconds.
   static void MakeTake(double seconds, const std::string& sound) {
-    CQelRenderEngine* engine = g_pScreenView->GetEngine();
-    ShowOnly(engine, "Texture");
-    TakeData* take = g_pMainFrame->GetTakeData();
-    take->Reset();
-    take->BeginRecording(0.0);
-    CMemFile* body = take->AddEngineEvent(0.0);
-    CArchive ar(body, CArchive::store);
-    engine->Serialize(0, ar);
-    ar.Close();
-    take->AddEndMarker(seconds);
-    take->SetChanged(false);  // nothing to save at close
+    TakeData* take = MakeTextureTake(seconds);
     if (!sound.empty()) {
       take->SetFlags(TakeData::kSoundFile);
       take->SetSoundReference(sound.c_str());

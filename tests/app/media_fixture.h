@@ -14,6 +14,9 @@
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "Qel_PlugInCommValue.h"
+#include "mfc/carchive.h"
+#include "MainFrame.h"
+#include "TakeData.h"
 #include "app_fixture.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
@@ -34,6 +37,22 @@ inline void ShowOnly(CQelRenderEngine* engine, const char* layer) {
   engine->AllHide(0);
   engine->QueryMixer("SoftBlur")->Show(0, true);
   engine->QueryRender(layer)->Show(0, true);
+}
+
+// The program's take made anew: an engine event at 0 that shows only the texture layer (the
+// plasma, a picture that holds still) and the end marker at seconds, nothing to save.
+inline TakeData* MakeTextureTake(double seconds) {
+  CQelRenderEngine* engine = g_pScreenView->GetEngine();
+  ShowOnly(engine, "Texture");
+  TakeData* take = g_pMainFrame->GetTakeData();
+  take->Reset();
+  take->BeginRecording(0.0);
+  CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
+  engine->Serialize(0, ar);
+  ar.Close();
+  take->AddEndMarker(seconds);
+  take->SetChanged(false);
+  return take;
 }
 
 // Share of sampled pixels of the output window's latest picture that pass the test.

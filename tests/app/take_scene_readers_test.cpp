@@ -258,17 +258,8 @@ TEST_F(LoopTest, ATakeStartsAndLoopsWithoutABlackFrameLiveAndInItsExport) {
       {[&] { return OutputPictures() >= 3; },
        [&] {
          // The take: the plasma texture (a still picture) from its first event, 0.3 s long.
-         CQelRenderEngine* engine = g_pScreenView->GetEngine();
-         ShowOnly(engine, "Texture");
-         TakeData* take = g_pMainFrame->GetTakeData();
-         take->Reset();
-         take->BeginRecording(0.0);
-         CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
-         engine->Serialize(0, ar);
-         ar.Close();
-         take->AddEndMarker(0.3);
-         take->SetChanged(false);
-         engine->AllHide(0);  // the output shows nothing before the export starts
+         MakeTextureTake(0.3);
+         g_pScreenView->GetEngine()->AllHide(0);  // the output shows nothing before the export starts
          begun = g_pMainFrame->BeginMovieExport(movie.c_str());
          return true;
        },
