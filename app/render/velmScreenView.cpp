@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "DIBImage.h"
-#include "MainFrame.h"
 #include "DShowCaptureCamera.h"
 #include "QelCaptureMovieManager.h"
 #include "QelFlashManager.h"
@@ -20,23 +19,21 @@
 #include "QelRenderEngine.h"
 #include "QelSoundCaptureManager.h"
 #include "QelTextureManager.h"
-#include "SceneBank.h"
-#include "SceneSlot.h"
+#include "QelValueBase.h"
 #include "mfc/carray.h"
 #include "mfc/cfile.h"
 #include "mfc/cmemfile.h"
 #include "mfc/cstorefile.h"
-#include "LayerSelectView.h"
-#include "PublicGuiView.h"
 #include "velmAccelerator.h"
-#include "velmApp.h"
+#include "velmMessage.h"
+#include "velmSettings.h"
 #include "velmFileReport.h"
 #include "velmArcBall.h"
 #include "velmFrameCadence.h"
+#include "velmMovieExport.h"
 #include "velmPictureWidget.h"
-#include "velmSceneSelectFrm.h"
+#include "velmShow.h"
 #include "velmStringTable.h"
-#include "velmTakePlayerFrm.h"
 #include "velmUIServices.h"
 #include "win/timer.h"
 #include "win/winuser.h"
@@ -45,8 +42,8 @@ velmScreenView* g_pScreenView = nullptr;
 
 namespace {
 
-// Bound of the waits for a frame in progress: 1001 sleeps of 1 ms.
-constexpr int kFrameWaitTurns = 1001;
+// How long the render thread waits at the door before it looks again whether it still runs.
+constexpr std::chrono::milliseconds kDoorWait(25);
 // How long a thumbnail request may wait for a render thread that cannot render.
 constexpr DWORD kThumbnailStallMs = 2000;
 // How often a failed device reset is tried again.
@@ -101,7 +98,10 @@ class AcceleratorFilter : public QObject {
 
 }  // namespace
 
-velmScreenView::velmScreenView() : m_pMediaManager(std::make_unique<MediaManager>()) { g_pScreenView = this; }
+velmScreenView::velmScreenView() : m_pMediaManager(std::make_unique<MediaManager>()) {
+  g_pScreenView = this;
+  m_pMediaManager->SetFrame(this, &m_door);
+}
 
 velmScreenView::~velmScreenView() {
   if (m_bRunning) {
@@ -113,6 +113,10 @@ velmScreenView::~velmScreenView() {
   m_pMediaManager->SetEngine(nullptr);
   m_pMediaManager.reset();
   velmSetFileLogger(nullptr);
+  if (velmShow* show = velmGetShow(); show && show->GetEngine() == m_pEngine) {
+    show->SetEngine(nullptr);
+    show->SetEngineDoor(nullptr);
+  }
   delete m_pEngine;  // frees the view arcball
   m_pEngine = nullptr;
   delete m_pOutputWnd;
@@ -124,32 +128,35 @@ void velmScreenView::Trace(const char* text, const char* detail) {
   if (m_pEngine && m_pEngine->GetLogger()) m_pEngine->GetLogger()->WriteMessage(1, text, detail);
 }
 
-bool velmScreenView::IsPlayMode() const {
-  CvelmApp* app = velmGetApp();
-  return app ? app->IsPlayMode() : true;
-}
+bool velmScreenView::IsPlayMode() const { return m_pHost->IsPlayMode(); }
 
 // ---------------------------------------------------------------------------------------------
 // Start-up
 
 bool velmScreenView::CreateView(const QRect& rect) {
-  CvelmApp* app = velmGetApp();
-  if (!app) return false;
-  const CString folder = app->GetProgramFolder();
-  const CString logLevel = app->GetSettingString("SYSTEM", "LOG", "MSG");
-  CQelTextureManager::m_fMakeMipmap = app->GetSettingInt("DirectX", "Mipmap", 0) != 0;
+  velmSettings* settings = velmGetSettings();
+  if (!settings) return false;
+  const CString folder = settings->GetProgramFolder();
+  const CString logLevel = settings->GetSettingString("SYSTEM", "LOG", "MSG");
+  CQelTextureManager::m_fMakeMipmap = settings->GetSettingInt("DirectX", "Mipmap", 0) != 0;
 
   auto* arcBall = new velmArcBall;
+  arcBall->SetHost(m_pHost);
   m_pEngine = new CQelRenderEngine(folder, logLevel);
   velmSetFileLogger(m_pEngine->GetLogger());
   m_pEngine->SetCustomArcBall(arcBall);
-  if (m_pEngine->Initilization(reinterpret_cast<HWND>(g_pMainFrame)) < 0) {
-    app->ShowMessage(IDS_ENGINE_INIT_FAILED, MB_ICONHAND);
+  if (m_pEngine->Initilization(m_pHost->GetMainWindow()) < 0) {
+    velmShowMessage(IDS_ENGINE_INIT_FAILED, MB_ICONHAND);
     return false;
   }
 
   m_pMediaManager->SetEngine(m_pEngine);
-  const CString mediaPath = app->GetSettingPath("MEDIA", "MCF_PATH");
+  // The show changes this engine, through this door.
+  if (velmShow* show = velmGetShow()) {
+    show->SetEngineDoor(&m_door);
+    show->SetEngine(m_pEngine);
+  }
+  const CString mediaPath = settings->GetSettingPath("MEDIA", "MCF_PATH");
   // The default media list is made here, not by the VJ: it alone is no change to save. Its
   // file name (Sample.mcf) goes to the settings when the list is first saved there, not before,
   // so the settings never name a file that was not written.
@@ -171,7 +178,7 @@ bool velmScreenView::CreateView(const QRect& rect) {
       error = failure.m_lOsError > 0 ? static_cast<int>(failure.m_lOsError) : ENOENT;
     }
     if (loaded) {
-      if (g_pMainFrame) g_pMainFrame->ShowMediaFileName(mediaPath, false);
+      m_pHost->ShowMediaFileName(mediaPath);
       Trace("load mediafile", mediaPath);
     } else {
       // The key keeps its path, so the list is read again once the file is back.
@@ -188,11 +195,8 @@ bool velmScreenView::CreateView(const QRect& rect) {
   m_pOutputWnd->SetMessageHandler([this](UINT message, WPARAM wParam, LPARAM lParam) {
     return MsgProc(m_hWnd, message, wParam, lParam);
   });
-  m_pOutputWnd->SetCloseRequestHandler([] {
-    if (g_pMainFrame) g_pMainFrame->PostClose();
-  });
-  SetWindows(m_pOutputWnd->GetHWND(),
-             g_pMainFrame && g_pMainFrame->GetPreviewWindow() ? g_pMainFrame->GetPreviewWindow()->GetHWND() : nullptr);
+  m_pOutputWnd->SetCloseRequestHandler([this] { m_pHost->RequestClose(); });
+  SetWindows(m_pOutputWnd->GetHWND(), m_pHost->GetPreviewWindow());
   SetClientSize(rect.width(), rect.height());
   SetPresentSink(this);
 
@@ -201,7 +205,7 @@ bool velmScreenView::CreateView(const QRect& rect) {
   const HRESULT flow = m_pEngine->LoadFlowFile(nullptr, flowPath);
   const HRESULT d3d = FAILED(flow) ? E_FAIL : CreateD3D(nullptr, m_pEngine->GetLogger());
   if (FAILED(flow) || FAILED(d3d)) {
-    app->ShowMessage(FAILED(flow) ? IDS_FLOW_LOAD_FAILED : IDS_DIRECTX_INIT_FAILED, MB_ICONHAND);
+    velmShowMessage(FAILED(flow) ? IDS_FLOW_LOAD_FAILED : IDS_DIRECTX_INIT_FAILED, MB_ICONHAND);
     m_pMediaManager->SetModified(false);
     return false;
   }
@@ -223,16 +227,16 @@ void velmScreenView::HandSurfacesToEngine() {
 }
 
 HRESULT velmScreenView::StartRendering() {
-  CvelmApp* app = velmGetApp();
-  if (!app || !m_pEngine) return E_FAIL;
+  velmSettings* settings = velmGetSettings();
+  if (!settings || !m_pEngine) return E_FAIL;
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   struct CursorBack {
     ~CursorBack() { QGuiApplication::restoreOverrideCursor(); }
   } cursorBack;
 
   if (CQelFlashManager* flash = m_pEngine->GetFlashManager())
-    flash->SetDoRenderThreadSendMessage(app->GetSettingInt("FLASH", "DoRenderThreadPost", 0) != 0);
-  const CString video = app->GetSettingString("Device", "VideoCapture", "none");
+    flash->SetDoRenderThreadSendMessage(settings->GetSettingInt("FLASH", "DoRenderThreadPost", 0) != 0);
+  const CString video = settings->GetSettingString("Device", "VideoCapture", "none");
   if (CQelCaptureMovieManager* capture = m_pEngine->GetCaptureMovieManager()) {
     capture->SetAvailable(video != "none");
     CDShowCaptureCamera* camera = m_pEngine->GetCaptureCameraManager();
@@ -247,11 +251,7 @@ HRESULT velmScreenView::StartRendering() {
     }
   }
 
-  if (g_pMainFrame) {
-    const CString scenePath = app->GetSettingPath("SCENE", "SCF_PATH");
-    if (!scenePath.IsEmpty()) g_pMainFrame->LoadSceneFile(scenePath);
-    if (g_pMainFrame->GetLayerSelectView()) g_pMainFrame->GetLayerSelectView()->Rebuild();
-  }
+  m_pHost->LoadStartScenes();
 
   HRESULT hr = Setup3DEnvironment();
   if (FAILED(hr)) return hr;
@@ -269,14 +269,14 @@ HRESULT velmScreenView::StartRendering() {
     }
     // Every start has a media list by now, from its file or from the default folders.
     if (m_pMediaManager->GetMediaSet()) {
-      app->ShowMessage(IDS_MEDIA_RETRY_DEFAULT, MB_ICONEXCLAMATION);
-      m_pMediaManager->DefaultScan(app->GetProgramFolder());
+      velmShowMessage(IDS_MEDIA_RETRY_DEFAULT, MB_ICONEXCLAMATION);
+      m_pMediaManager->DefaultScan(settings->GetProgramFolder());
       m_bStartScan = true;
       hr = ResetMediaSet();
       if (SUCCEEDED(hr)) m_bActive = 1;
     }
     if (hr != 0) {
-      app->ShowMessage(IDS_MEDIA_FATAL, MB_ICONHAND);
+      velmShowMessage(IDS_MEDIA_FATAL, MB_ICONHAND);
       Release3DEnvironment();
       m_pMediaManager->SetModified(false);
       return hr;
@@ -299,8 +299,7 @@ HRESULT velmScreenView::StartRendering() {
 // Whether a stored scene shows a layer on media that did not load. Each scene is read into
 // pos 1, which nothing draws before rendering starts; pos 1 and the transition are put back.
 bool velmScreenView::ScenesUseFailedMedia() {
-  SceneBank* bank = g_pMainFrame ? g_pMainFrame->GetSceneBank() : nullptr;
-  if (!bank || !m_pEngine) return false;
+  if (!m_pEngine) return false;
   int transition = 0;
   float transitionTime = 0.0f;
   m_pEngine->GetTransitionInformation(transition, transitionTime);
@@ -313,16 +312,14 @@ bool velmScreenView::ScenesUseFailedMedia() {
     return false;
   }
   bool uses = false;
-  for (int slot = 0; slot < SceneBank::kSlots && !uses; ++slot) {
-    if (!bank->IsUsed(slot)) continue;
+  m_pHost->VisitStoredScenes([&](CArchive& ar) {
     try {
-      CArchive ar(bank->GetSlot(slot).GetFile(false), CArchive::load);
-      CPublicGuiView::SerializeEmpty(ar);
       uses = m_pEngine->Serialize(1, ar) && m_pMediaManager->UsesFailedEntry(1);
     } catch (const CException&) {
       // a damaged scene says nothing about the media
     }
-  }
+    return uses;
+  });
   saved.SeekToBegin();
   try {
     CArchive ar(&saved, CArchive::load);
@@ -336,13 +333,14 @@ bool velmScreenView::ScenesUseFailedMedia() {
 void velmScreenView::ReportStartupMedia() {
   if (!m_bStartMediaMissing) return;
   m_bStartMediaMissing = false;
-  if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_MISSING_AT_START, MB_ICONEXCLAMATION);
+  velmShowMessage(IDS_MEDIA_MISSING_AT_START, MB_ICONEXCLAMATION);
 }
 
 // ---------------------------------------------------------------------------------------------
 // The render thread
 
 void velmScreenView::RenderThreadProc(velmScreenView* view) {
+  view->m_door.SetRenderThread(std::this_thread::get_id());
   // A frame every 25 ms, counted from the start of the frame, so a heavier frame does not
   // lower the rate.
   velmFrameCadence cadence(std::chrono::milliseconds(25));
@@ -352,31 +350,71 @@ void velmScreenView::RenderThreadProc(velmScreenView* view) {
       cadence.Start();
       continue;
     }
-    // Busy is raised before the flags are read, so a UI thread that clears ready and then
-    // waits for busy never misses a frame that is about to start.
-    view->m_bBusy = 1;
-    if (!view->m_bError && view->m_bActive && view->m_bReady && view->m_hrDevice == 0) {
-      if (view->Render3DEnvironment() < 0) {
-        view->m_bError = 1;
-        view->m_hrDevice = D3DERR_DEVICELOST;
-      }
-    }
-    view->m_bBusy = 0;
+    view->RenderTurn();
     cadence.WaitNextTurn();
   }
+  view->m_door.SetRenderThread(std::thread::id());
   view->m_bThreadStored = false;
 }
 
-void velmScreenView::WaitFrameDone() {
-  for (int turn = 0; m_bBusy && turn < kFrameWaitTurns; ++turn) {
-    DispatchOneMessage();
-    Sleep(1);
+void velmScreenView::RenderTurn() {
+  // The flags are read inside the door: a change the UI thread makes under a hold (ready off,
+  // a reset, a media change) is whole before a frame looks at it.
+  velmEngineDoor::Frame frame(m_door, kDoorWait);
+  if (!frame) return;
+  m_bBusy = 1;
+  if (!m_bError && m_bActive && m_bReady && m_hrDevice == 0) {
+    const bool redraw = m_bRedraw.exchange(false);
+    const bool still = !m_bExportMode && !m_bThumbnailRequest && m_pEngine && m_pEngine->IsOutputStill();
+    if (still && m_bDrawnStill && !redraw && !ValuesChanged()) {
+      MoveClocksOnly();
+      ++m_uKeptFrames;
+    } else if (Render3DEnvironment() < 0) {
+      m_bError = 1;
+      m_hrDevice = D3DERR_DEVICELOST;
+      m_bDrawnStill = false;
+    } else {
+      m_bDrawnStill = still;
+      ++m_uDrawnFrames;
+    }
+    // What this turn changed itself (a fade's last step, the live input) is no change to draw;
+    // the UI thread's changes are made between turns.
+    m_uSeenChanges = CQelValueBase::GetChangeCount();
+  } else {
+    m_bDrawnStill = false;
   }
+  m_bBusy = 0;
+}
+
+bool velmScreenView::ValuesChanged() const { return CQelValueBase::GetChangeCount() != m_uSeenChanges; }
+
+void velmScreenView::MoveClocksOnly() {
+  double exact = 0.0;
+  const float dt = static_cast<float>(FrameStep(exact));
+  if (dt == 0.0f) return;
+  m_dTime = exact;
+  m_fTime = static_cast<float>(exact);
+  m_fElapsedTime = dt;
+  FrameMovePos0();
+}
+
+void velmScreenView::WaitFrameDone() {
+  // The frame in progress always ends; a caller inside the door has none to wait for.
+  m_door.WaitFrame("frame done");
+}
+
+void velmScreenView::SetHost(std::unique_ptr<velmScreenHost> host) {
+  m_pOwnHost = std::move(host);
+  m_pHost = m_pOwnHost ? m_pOwnHost.get() : &m_noHost;
+  if (m_pEngine)
+    if (auto* arcBall = dynamic_cast<velmArcBall*>(m_pEngine->GetArcBall())) arcBall->SetHost(m_pHost);
 }
 
 void velmScreenView::StopRenderThread() {
   if (m_bRunning) {
     Trace("Wait : Thread Pause");
+    // Waiting for the thread's end from inside the door would keep its last frame out.
+    if (m_door.IsInside()) m_door.CheckThread("the render thread stopped from inside the door");
     WaitFrameDone();
     m_bRunning = 0;
     if (m_pRenderThread) {
@@ -463,13 +501,13 @@ HRESULT velmScreenView::InitDeviceObjects() {
 
 HRESULT velmScreenView::RestoreDeviceObjects() {
   m_fAccumulatedPos1Time = 0.0f;
-  CvelmApp* app = velmGetApp();
+  velmSettings* settings = velmGetSettings();
   CQelSoundCaptureManager* sound = m_pEngine ? m_pEngine->GetSoundCaptureManager() : nullptr;
-  if (sound && app) {
-    sound->SetSoundCaptureLevel(static_cast<float>(40000 - 200 * app->GetSettingInt("Device", "SoundLevel", 50)));
+  if (sound && settings) {
+    sound->SetSoundCaptureLevel(static_cast<float>(40000 - 200 * settings->GetSettingInt("Device", "SoundLevel", 50)));
     CArray<CQelSoundCaptureManager_SoundAdapter*> adapters;
     if (FAILED(sound->GetEnumAdapter(adapters))) return E_FAIL;
-    const CString wanted = app->GetSettingString("Device", "SoundCapture", "");
+    const CString wanted = settings->GetSettingString("Device", "SoundCapture", "");
     GUID* device = nullptr;
     for (int i = 0; i < adapters.GetSize(); ++i) {
       if (std::strcmp(adapters[i]->m_strDescription, wanted) == 0) {
@@ -536,16 +574,10 @@ HRESULT velmScreenView::AfterRender() {
       image->CreateFromHeader(&header, dib.data());
     // The frame goes into the movie, then the take plays what is due; a frame that could not
     // be written ends the export like the end of the take.
-    const float time = m_fTime;
-    const bool more = g_pMainFrame && g_pMainFrame->WriteExportFrame(time) && g_pMainFrame->PlayExportTake(time);
-    if (!more) {
-      m_pGrabImage = nullptr;
-      m_bExportMode = 0;
-      m_pEngine->SetOutputType(0, nullptr);
-      m_fTime = 0.0f;
-      // The live clock's next elapsed time starts now, not before the export.
-      FrameTimer(TIMER_GETELAPSEDTIME);
-      if (g_pMainFrame) g_pMainFrame->EndMovieExport();
+    velmMovieExport* exporter = m_pExport;
+    if (!exporter || !exporter->OnFrame(m_fTime)) {
+      EndExport();
+      if (exporter) exporter->OnEnded();
     }
   }
   return 0;
@@ -567,13 +599,19 @@ void velmScreenView::PostQuitMessage(int code) {
 }
 
 LRESULT velmScreenView::MsgProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  velmD3DFrame::MsgProc(window, message, wParam, lParam);
-  if (message == WM_CLOSE) {
-    if (m_pOutputWnd) m_pOutputWnd->hide();
-    PostQuitMessage(0);
-    return 1;
+  {
+    // A reset, a pause and the view arcball under the mouse change what the frame uses. The
+    // command itself goes on outside: it may open a dialog or wait for a thumbnail.
+    velmEngineDoor::Hold hold(&m_door, "output window message");
+    RequestRedraw();  // a resize, the view arcball under the mouse
+    velmD3DFrame::MsgProc(window, message, wParam, lParam);
+    if (message == WM_CLOSE) {
+      if (m_pOutputWnd) m_pOutputWnd->hide();
+      PostQuitMessage(0);
+      return 1;
+    }
+    if (m_pEngine) m_pEngine->MsgProc(window, message, wParam, lParam);
   }
-  if (m_pEngine) m_pEngine->MsgProc(window, message, wParam, lParam);
   if (message == WM_COMMAND) ExecuteCommand(LOWORD(wParam));
   return 1;
 }
@@ -605,8 +643,14 @@ void velmScreenView::OnIdle() {
     return;
   }
   if (!m_bActive || !m_bReady) return;
-  m_pEngine->OnIdle();
-  if (g_pMainFrame) g_pMainFrame->OnIdleTick();
+  // The idle work paints Flash pictures into the canvases the frame copies from: between
+  // frames, and only when a frame asked for one, so an idle turn seldom waits for a frame.
+  CQelFlashManager* flash = m_pEngine->GetFlashManager();
+  if (flash && flash->HasRequests()) {
+    velmEngineDoor::Hold hold(&m_door, "idle work");
+    m_pEngine->OnIdle();
+  }
+  m_pHost->OnIdleTick();
   const HRESULT state = m_pd3dDevice->TestCooperativeLevel();
   m_hrDevice = state;
   // A frame that failed on a working device is recovered by a reset too, so a passing fault
@@ -621,38 +665,51 @@ void velmScreenView::RecoverDevice() {
   D3DDISPLAYMODE desktop{};
   if (m_pD3D && SUCCEEDED(m_pD3D->GetAdapterDisplayMode(m_dwAdapter, &desktop)))
     m_d3dpp.BackBufferFormat = desktop.Format;
-  m_bReady = 0;
-  if (FAILED(Reset3DEnvironment())) {
-    m_bResetPending = true;
-    return;
+  bool restored = false;
+  {
+    velmEngineDoor::Hold hold(&m_door, "device reset");
+    m_bReady = 0;
+    if (FAILED(Reset3DEnvironment())) {
+      m_bResetPending = true;
+      return;
+    }
+    m_bResetPending = false;
+    HandSurfacesToEngine();
+    restored = SUCCEEDED(RestoreDeviceObjects());
+    if (restored) {
+      m_bReady = 1;
+      m_hrDevice = 0;
+      RequestRedraw();
+      m_bError = 0;
+    }
   }
-  m_bResetPending = false;
-  HandSurfacesToEngine();
-  if (FAILED(RestoreDeviceObjects())) {
+  if (!restored) {
     // The program cannot draw any more: it says so and closes the way it always does.
-    if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_FATAL, MB_ICONHAND);
-    if (g_pMainFrame)
-      g_pMainFrame->PostClose();
+    velmShowMessage(IDS_MEDIA_FATAL, MB_ICONHAND);
+    if (m_pHost != &m_noHost)
+      m_pHost->RequestClose();
     else
       StopRenderThread();
     return;
   }
-  m_bReady = 1;
-  m_hrDevice = 0;
-  m_bError = 0;
-  if (g_pMainFrame) g_pMainFrame->update();
+  m_pHost->DeviceRestored();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Media-set changes: rendering is held while the media are replaced
 
-void velmScreenView::HoldRendering() {
-  WaitFrameDone();
+HRESULT velmScreenView::ReplaceMedia(const std::function<bool()>& replace) {
+  // The whole change is one stay inside the door: the render thread finds ready off after it,
+  // never a half-replaced media set.
+  velmEngineDoor::Hold hold(&m_door, "media change");
   m_pEngine->AllHide(0);
   m_pEngine->AllHide(1);
   // Painted now, not later: the layers' marks go while the media load, which may take a while.
-  if (g_pMainFrame && g_pMainFrame->GetLayerSelectView()) g_pMainFrame->GetLayerSelectView()->repaint();
+  m_pHost->LayersHidden();
   m_bReady = 0;
+  if (!replace()) return E_FAIL;
+  m_bReady = 1;
+  return 0;
 }
 
 HRESULT velmScreenView::LoadMediaSet(const char* path, int* osError) {
@@ -677,29 +734,20 @@ HRESULT velmScreenView::LoadMediaSet(const char* path, int* osError) {
   // The set keeps its file, so saving it again and the close prompt know where it goes.
   set->SetPath(path);
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-  HoldRendering();
-  const bool loaded = m_pMediaManager->UseMediaSet(std::move(set), true);
-  QGuiApplication::restoreOverrideCursor();
   // Media that cannot be made again leave rendering stopped until a media set loads.
-  if (!loaded) return E_FAIL;
-  m_bReady = 1;
-  return 0;
+  const HRESULT hr = ReplaceMedia([&] { return m_pMediaManager->UseMediaSet(std::move(set), true); });
+  QGuiApplication::restoreOverrideCursor();
+  return hr;
 }
 
 HRESULT velmScreenView::LoadMediaSetFromArchive(CArchive& ar) {
   std::unique_ptr<MediaSet> set = MediaManager::ReadMediaSet(ar);
   if (!set) return kMediaSetRefused;
-  HoldRendering();
-  if (!m_pMediaManager->UseMediaSet(std::move(set), true)) return E_FAIL;
-  m_bReady = 1;
-  return 0;
+  return ReplaceMedia([&] { return m_pMediaManager->UseMediaSet(std::move(set), true); });
 }
 
 HRESULT velmScreenView::ResetMediaSet() {
-  HoldRendering();
-  if (!m_pMediaManager->Reload()) return E_FAIL;
-  m_bReady = 1;
-  return 0;
+  return ReplaceMedia([this] { return m_pMediaManager->Reload(); });
 }
 
 HRESULT velmScreenView::SaveMediaSet(const char* path, int* osError) {
@@ -732,26 +780,22 @@ HRESULT velmScreenView::SaveMediaSet(const char* path, int* osError) {
   return E_FAIL;
 }
 
-velmScreenView::FrameHold::FrameHold(bool hold) : m_pView(hold ? g_pScreenView : nullptr) {
-  if (!m_pView) return;
-  m_iReady = m_pView->m_bReady.exchange(0);
-  // No messages are dispatched here: the caller is in the middle of a change.
-  for (int turn = 0; m_pView->m_bBusy && turn < kFrameWaitTurns; ++turn) Sleep(1);
-}
-
-velmScreenView::FrameHold::~FrameHold() {
-  if (m_pView && m_iReady) m_pView->m_bReady = m_iReady;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Grabs, export, commands and screen modes
 
 HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
-  WaitFrameDone();
-  m_pGrabImage = image;
-  m_fAccumulatedPos1Time = 1.0f;
-  m_bThumbnailRequest = 1;
-  m_pEngine->SetOutputType(2, nullptr);
+  // Served by a frame, which cannot start while the caller keeps the door.
+  if (m_door.IsInside()) {
+    m_door.CheckThread("a thumbnail asked for from inside the door");
+    return E_FAIL;
+  }
+  {
+    velmEngineDoor::Hold hold(&m_door, "thumbnail request");
+    m_pGrabImage = image;
+    m_fAccumulatedPos1Time = 1.0f;
+    m_bThumbnailRequest = 1;
+    m_pEngine->SetOutputType(2, nullptr);
+  }
   // Served by the next pos-1 frame; a render thread that cannot render does not serve it, and
   // the wait gives up once it has not been able to for a while.
   DWORD stalledSince = 0;
@@ -774,67 +818,41 @@ HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
   return 0;
 }
 
-HRESULT velmScreenView::BeginExport(CDIBImage* image, const char* soundTrackPath) {
-  WaitFrameDone();
+HRESULT velmScreenView::BeginExport(CDIBImage* image, const char* soundTrackPath, velmMovieExport* exporter) {
+  velmEngineDoor::Hold hold(&m_door, "export start");
   m_fTime = 0.0f;
   m_dTime = 0.0;
   m_pGrabImage = image;
+  m_pExport = exporter;
   m_bExportMode = 1;
   m_pEngine->SetOutputType(1, soundTrackPath);
   return 0;
 }
 
-void velmScreenView::ExecuteCommand(UINT id) {
-  if (id >= ID_SCENE_RECALL_FIRST && id <= ID_SCENE_RECALL_LAST) {
-    if (g_pSceneSelectFrm) g_pSceneSelectFrm->RecallScene(static_cast<int>(id - ID_SCENE_RECALL_FIRST));
-    return;
-  }
-  if (!g_pMainFrame) return;
-  switch (id) {
-    case ID_APPLY_TO_SCREEN: g_pMainFrame->OnApplyToScreen(); break;
-    case ID_SCREEN_MODE: g_pMainFrame->OnScreenModeDialog(); break;
-    case ID_PLAY_MODE: g_pMainFrame->OnPlayMode(); break;
-    case ID_CLEAR: g_pMainFrame->OnClear(); break;
-    case ID_TAKE_RECORD:
-      if (g_pMainFrame->GetTakeState() == 0) g_pMainFrame->OnTakeRecord();
-      break;
-    case ID_TAKE_STOP_PLAY: g_pMainFrame->OnTakeStopOrPlay(); break;
-    default: break;
-  }
+void velmScreenView::EndExport() {
+  m_pGrabImage = nullptr;
+  m_pExport = nullptr;
+  m_bExportMode = 0;
+  m_pEngine->SetOutputType(0, nullptr);
+  m_fTime = 0.0f;
+  // The live clock's next elapsed time starts now, not before the export.
+  FrameTimer(TIMER_GETELAPSEDTIME);
 }
+
+void velmScreenView::ExecuteCommand(UINT id) { m_pHost->ExecuteCommand(id); }
 
 void velmScreenView::SetScreenMode(int mode) {
   if (mode == m_iScreenMode) return;
   m_iScreenMode = mode;
-  QWidget* frame = g_pMainFrame;
-  QWidget* take = g_pTakePlayerFrm;
-  QWidget* scene = g_pSceneSelectFrm;
+  QRect work(0, 0, 1280, 1024);
+  if (mode == 2)
+    if (QScreen* screen = QGuiApplication::primaryScreen()) work = screen->availableGeometry();
+  m_pHost->PlaceWindows(mode, work);
+  if (!m_pOutputWnd) return;
   switch (mode) {
-    case 0:
-      if (frame) { frame->move(640, 0); frame->show(); }
-      if (take) { take->move(0, 480); take->show(); }
-      if (scene) { scene->move(0, 570); scene->show(); }
-      if (m_pOutputWnd) m_pOutputWnd->setGeometry(0, 0, 640, 480);
-      break;
-    case 1:
-      if (frame) frame->move(1024, 284);
-      if (take) take->move(384, 768);
-      if (scene) scene->move(384, 858);
-      if (m_pOutputWnd) m_pOutputWnd->setGeometry(0, 0, 1024, 768);
-      break;
-    case 2: {
-      QRect work(0, 0, 1280, 1024);
-      if (QScreen* screen = QGuiApplication::primaryScreen()) work = screen->availableGeometry();
-      const int right = work.x() + work.width();
-      const int bottom = work.y() + work.height();
-      if (frame) { frame->move(right, 0); frame->hide(); }
-      if (take) take->move(right - 640, bottom - 90);
-      if (scene) { scene->move(right - 640, bottom); scene->hide(); }
-      if (m_pOutputWnd) m_pOutputWnd->setGeometry(0, 0, work.width(), work.height() - 90);
-      break;
-    }
-    default:
-      break;
+    case 0: m_pOutputWnd->setGeometry(0, 0, 640, 480); break;
+    case 1: m_pOutputWnd->setGeometry(0, 0, 1024, 768); break;
+    case 2: m_pOutputWnd->setGeometry(0, 0, work.width(), work.height() - 90); break;
+    default: break;
   }
-  if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateScreenModeButton(mode);
 }

@@ -6,15 +6,19 @@
 #include <QImage>
 #include <QRect>
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <thread>
 
 #include "MediaManager.h"
 #include "mfc/carchive.h"
 #include "velmD3DFrame.h"
+#include "velmEngineDoor.h"
+#include "velmScreenHost.h"
 
 class CDIBImage;
 class CQelRenderEngine;
+class velmMovieExport;
 class velmPictureWidget;
 
 class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
@@ -43,7 +47,13 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   HRESULT SaveMediaSet(const char* path, int* osError = nullptr);
   HRESULT ResetMediaSet();
   HRESULT GrabThumbnail(CDIBImage* image);
-  HRESULT BeginExport(CDIBImage* image, const char* soundTrackPath);
+  // Export mode: from the next frame on, each frame of pos 0 is grabbed into image and handed to
+  // exporter (render thread, within the frame) until it says the export is over.
+  HRESULT BeginExport(CDIBImage* image, const char* soundTrackPath, velmMovieExport* exporter = nullptr);
+  // Leaves export mode: the live clock and the capture input again. The frame step calls it at
+  // the export's end; the UI thread only under the door.
+  void EndExport();
+  bool IsExporting(const velmMovieExport* exporter) const { return m_bExportMode && m_pExport == exporter; }
   void ExecuteCommand(UINT id);
   void SetScreenMode(int mode);
   int GetScreenMode() const { return m_iScreenMode; }
@@ -51,25 +61,23 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   void PostMessage(UINT message, WPARAM wParam, LPARAM lParam);
   void PostQuitMessage(int code);
 
-  // While it lives no frame starts, and the frame in progress has ended: the UI thread changes
-  // the engine's state in between. Without hold (on the render thread, during an export) it
-  // does nothing.
-  class FrameHold {
-   public:
-    explicit FrameHold(bool hold = true);
-    ~FrameHold();
-    FrameHold(const FrameHold&) = delete;
-    FrameHold& operator=(const FrameHold&) = delete;
-
-   private:
-    velmScreenView* m_pView;
-    int m_iReady = 0;
-  };
+  // The door every change of the engine from the UI thread goes through; the render thread
+  // draws each frame inside it.
+  velmEngineDoor* GetEngineDoor() { return &m_door; }
+  // The windows above the view, kept until the view goes; null leaves the view on its own.
+  void SetHost(std::unique_ptr<velmScreenHost> host);
+  velmScreenHost* GetHost() { return m_pHost; }
 
   CQelRenderEngine* GetEngine() const { return m_pEngine; }
   MediaManager* GetMediaManager() const { return m_pMediaManager.get(); }
   velmPictureWidget* GetOutputWindow() const { return m_pOutputWnd; }
   bool IsRunning() const { return m_bRunning != 0; }
+  // The next turn draws even an output that cannot change (a window resized, a device reset).
+  void RequestRedraw() { m_bRedraw = true; }
+  // Frames drawn since the start, and the turns that left an output that could not change as
+  // it was: together, the frames the output has shown.
+  unsigned GetDrawnFrameCount() const { return m_uDrawnFrames; }
+  unsigned GetKeptFrameCount() const { return m_uKeptFrames; }
   bool HasFrameError() const { return m_bError != 0; }
   HRESULT GetDeviceResult() const { return m_hrDevice; }
 
@@ -98,12 +106,25 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
  private:
   static void RenderThreadProc(velmScreenView* view);
   void HandSurfacesToEngine();
-  void HoldRendering();
+  // The frame step, inside the door.
+  void RenderTurn();
+  // Whether a value has changed since the last turn (render thread).
+  bool ValuesChanged() const;
+  // A turn that draws nothing still moves the clocks the take, the beat and the meters read.
+  void MoveClocksOnly();
+  // Every layer hidden, rendering off and the media replaced, all inside the door; rendering
+  // goes on when replace succeeds.
+  HRESULT ReplaceMedia(const std::function<bool()>& replace);
   bool ScenesUseFailedMedia();
   void OnIdle();
   void RecoverDevice();
   void Trace(const char* text, const char* detail = nullptr);
 
+  // Made on the UI thread, which the door then knows as its own.
+  velmEngineDoor m_door;
+  velmScreenHost m_noHost;
+  std::unique_ptr<velmScreenHost> m_pOwnHost;
+  velmScreenHost* m_pHost = &m_noHost;
   std::unique_ptr<MediaManager> m_pMediaManager;
   CQelRenderEngine* m_pEngine = nullptr;
   velmPictureWidget* m_pOutputWnd = nullptr;
@@ -115,6 +136,14 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   std::atomic<BYTE> m_bError{0};
   std::atomic<HRESULT> m_hrDevice{0};
   std::atomic<CDIBImage*> m_pGrabImage{nullptr};
+  std::atomic<velmMovieExport*> m_pExport{nullptr};
+  // The output is not drawn again while it cannot change (render thread): the last frame drawn
+  // was of a still engine and no value has changed since.
+  std::atomic<bool> m_bRedraw{true};
+  std::atomic<unsigned> m_uDrawnFrames{0};
+  std::atomic<unsigned> m_uKeptFrames{0};
+  bool m_bDrawnStill = false;
+  unsigned m_uSeenChanges = 0;
   // Pictures handed to the windows, reused once a window has let go of them (render thread).
   struct PresentImages {
     HWND window = nullptr;

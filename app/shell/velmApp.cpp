@@ -7,6 +7,7 @@
 
 #include "DIBImage.h"
 #include "MainFrame.h"
+#include "velmPanelScreenHost.h"
 #include "velmPictureWidget.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
@@ -26,12 +27,16 @@ CvelmApp* g_pApp = nullptr;
 CvelmApp* velmGetApp() { return g_pApp; }
 
 CvelmApp::CvelmApp(const char* programFolder)
-    : m_strProgramFolderOverride(programFolder), m_pSkinImage(std::make_unique<CDIBImage>()) {
+    : m_pShow(std::make_unique<velmShow>()),
+      m_strProgramFolderOverride(programFolder),
+      m_pSkinImage(std::make_unique<CDIBImage>()) {
   g_pApp = this;
+  velmSetShow(m_pShow.get());
   velmRegisterStringTable();
   if (!m_strProgramFolderOverride.IsEmpty()) m_settings.SetProgramFolder(m_strProgramFolderOverride);
   velmSetMessageHost(this);
   velmSkin::SetSkinImage(m_pSkinImage.get());
+  MediaManager::SetSkinImage(m_pSkinImage.get());
 }
 
 CvelmApp::~CvelmApp() {
@@ -39,6 +44,7 @@ CvelmApp::~CvelmApp() {
   delete g_pMainFrame;
   if (velmGetMessageHost() == this) velmSetMessageHost(nullptr);
   if (velmSkin::SkinImage() == m_pSkinImage.get()) velmSkin::SetSkinImage(nullptr);
+  MediaManager::SetSkinImage(nullptr);
   m_pSkinImage.reset();
   if (g_pApp == this) g_pApp = nullptr;
 }
@@ -70,16 +76,20 @@ int CvelmApp::InitInstance() {
   }
 
   auto* frame = new CMainFrame;
-  if (!frame->Create()) {
+  if (!frame->Create(m_iMenuHeight)) {
     delete frame;
     return 0;
   }
   m_pSplash = new CvelmSplashFrm;
   m_pSplash->Create(frame);
-  (new CvelmTakePlayerFrm)->Create(QRect(0, 480, 640, 90), frame);
-  (new CvelmSceneSelectFrm)->Create(QRect(0, 570, 640, 170), frame);
+  auto* take = new CvelmTakePlayerFrm;
+  take->Create(QRect(0, 480, 640, 90), frame);
+  auto* scene = new CvelmSceneSelectFrm;
+  scene->Create(QRect(0, 570, 640, 170), frame);
 
   auto* view = new velmScreenView;
+  frame->SetScreenView(view);
+  view->SetHost(std::make_unique<velmPanelScreenHost>(frame, take, scene));
   if (!view->CreateView(QRect(0, 0, 640, 480))) {
     view->Release3DEnvironment();
     ExitInstance();
@@ -106,6 +116,7 @@ int CvelmApp::InitInstance() {
 int CvelmApp::ExitInstance() {
   delete g_pTakePlayerFrm;
   delete g_pSceneSelectFrm;
+  if (g_pMainFrame) g_pMainFrame->SetScreenView(nullptr);
   // The output view releases Direct3D, the media manager and the engine.
   delete g_pScreenView;
   return 0;

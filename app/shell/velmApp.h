@@ -11,6 +11,7 @@
 #include "velmFontCache.h"
 #include "velmMessage.h"
 #include "velmSettings.h"
+#include "velmShow.h"
 #include "velmSplashFrm.h"
 #include "win/types.h"
 
@@ -61,8 +62,10 @@ class CvelmApp : public IvelmMessageHost {
   const CString& GetSettingsPath() const { return m_settings.GetSettingsPath(); }
   CDIBImage* GetSkinImage() const { return m_pSkinImage.get(); }
   int GetMenuHeight() const { return m_iMenuHeight; }
-  bool IsPlayMode() const { return m_bPlayMode; }
-  void SetPlayMode(bool on) { m_bPlayMode = on; }
+  // The show the windows present; the play mode is the show's.
+  velmShow* GetShow() const { return m_pShow.get(); }
+  bool IsPlayMode() const { return m_pShow->IsPlayMode(); }
+  void SetPlayMode(bool on) { m_pShow->SetPlayMode(on); }
   CvelmSplashFrm* GetSplash() const { return m_pSplash; }
   void SetSplash(CvelmSplashFrm* splash) { m_pSplash = splash; }
   void DestroySplash();
@@ -78,14 +81,14 @@ class CvelmApp : public IvelmMessageHost {
  private:
   void ReadMenuHeight();
 
+  // Made first and gone last: every window and the output view hold it.
+  std::unique_ptr<velmShow> m_pShow;
   CString m_strProgramFolderOverride;
   velmSettings m_settings;
   // Cleared when the splash window is destroyed, by whoever destroys it.
   QPointer<CvelmSplashFrm> m_pSplash;
   std::unique_ptr<CDIBImage> m_pSkinImage;
   int m_iMenuHeight = 19;
-  // Read by the render thread every frame.
-  std::atomic<bool> m_bPlayMode{true};
   velmFontCache m_fonts;
   CString m_strDirect3DLibrary{"libvelmora_d3d8.so"};
   CString m_strDirectXExtraLibrary{"libvelmora_d3dx.so"};

@@ -1,10 +1,9 @@
-// The operator's 36 scenes, the 12 x 3 grid of their thumbnails that the scene-grid pane shows
-// (columns F1-F12, rows none, Shift, Ctrl), and the scene file (SceneFile), which take files
-// also carry.
+// The operator's 36 scenes with their thumbnails, laid out 12 x 3 (columns F1-F12, rows none,
+// Shift, Ctrl), and the scene file (SceneFile), which take files also carry. The pane that
+// shows the grid draws it from the thumbnails.
 #pragma once
 
 #include <array>
-#include <memory>
 #include <vector>
 
 #include "SceneFile.h"
@@ -18,30 +17,25 @@ class SceneBank {
  public:
   static constexpr int kSlots = SceneFile::kSlots;
   static constexpr int kColumns = 12;
-  static constexpr int kCellSize = 50;
-  static constexpr int kThumbnailSize = 44;
-  static constexpr int kGridWidth = 600;
-  static constexpr int kGridHeight = 150;
 
   SceneBank();
   ~SceneBank();
   SceneBank(const SceneBank&) = delete;
   SceneBank& operator=(const SceneBank&) = delete;
 
-  // Empties every slot and the path, and puts the empty cells' skin back into the grid.
+  // Empties every slot and the path.
   void Clear();
   void ClearSlot(int slot);
-  void DrawCell(int slot);
-  // Stores or loads the scene file (SceneFile). Loading clears this bank first and draws the
-  // cells it filled; on false the bank is partly filled, so callers load into a fresh bank and
-  // keep it only on success.
+  // Stores or loads the scene file (SceneFile). Loading clears this bank first; on false the
+  // bank is partly filled, so callers load into a fresh bank and keep it only on success.
   bool Serialize(CArchive& ar);
-  // Exchanges everything but the object itself, so the grid the panes hold stays current.
+  // Exchanges everything but the object itself, so the bank the panes hold stays current.
   void Swap(SceneBank& other);
 
   SceneSlot& GetSlot(int slot) { return m_slots[static_cast<std::size_t>(slot)]; }
   bool IsUsed(int slot) const { return slot >= 0 && slot < kSlots && m_slots[static_cast<std::size_t>(slot)].IsUsed(); }
-  CDIBImage* GetGridImage() const { return m_pGridImage.get(); }
+  // The picture a used slot shows (null for an empty one).
+  CDIBImage* GetThumbnail(int slot);
   bool IsChanged() const { return m_bChanged; }
   void SetChanged(bool changed) { m_bChanged = changed; }
   const CString& GetPath() const { return m_strPath; }
@@ -51,11 +45,7 @@ class SceneBank {
   static CString GetCaption(int slot);
 
  private:
-  void CopySkin(int x, int y, int width, int height);
-  void DrawCaption(int slot, int x, int y);
-
   SceneFile::Slots m_slots;
-  std::unique_ptr<CDIBImage> m_pGridImage;
   bool m_bChanged = false;
   // Holds the largest block read, so loads do not allocate per slot.
   std::vector<BYTE> m_transfer;

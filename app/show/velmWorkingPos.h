@@ -2,9 +2,6 @@
 // else 1 (the preview).
 #pragma once
 
-#include "velmApp.h"
+#include "velmShow.h"
 
-inline int velmWorkingPos() {
-  const CvelmApp* app = velmGetApp();
-  return app && !app->IsPlayMode() ? 1 : 0;
-}
+inline int velmWorkingPos(const velmShow* show = velmGetShow()) { return show ? show->GetWorkingPos() : 0; }

@@ -7,6 +7,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPalette>
+#include <QSignalBlocker>
 #include <cerrno>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include "QelMixerBase.h"
 #include "QelParameter.h"
 #include "QelRenderBase.h"
+#include "SkinLayout.h"
 #include "QelRenderEngine.h"
 #include "Qel_PlugInCommValue.h"
 #include "SceneBank.h"
@@ -31,14 +33,16 @@
 #include "MediaView.h"
 #include "PropertyScrollView.h"
 #include "SceneControlView.h"
-#include "velmApp.h"
 #include "velmCommandIds.h"
 #include "velmDialogs.h"
 #include "velmFileReport.h"
+#include "velmFontCache.h"
 #include "velmMenu.h"
+#include "velmMovieExport.h"
 #include "velmPictureWidget.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
+#include "velmSettings.h"
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
 #include "velmUIServices.h"
@@ -47,17 +51,14 @@ CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
 
-void Trace(const char* text) {
-  if (g_pScreenView && g_pScreenView->GetEngine() && g_pScreenView->GetEngine()->GetLogger())
-    g_pScreenView->GetEngine()->GetLogger()->WriteMessage(1, text);
+void Trace(velmScreenView* view, const char* text) {
+  if (view && view->GetEngine() && view->GetEngine()->GetLogger()) view->GetEngine()->GetLogger()->WriteMessage(1, text);
 }
 
-CQelRenderEngine* Engine() { return g_pScreenView ? g_pScreenView->GetEngine() : nullptr; }
+CQelRenderEngine* Engine(velmScreenView* view) { return view ? view->GetEngine() : nullptr; }
+velmEngineDoor* Door(velmScreenView* view) { return view ? view->GetEngineDoor() : nullptr; }
 
-bool IsPlayMode() {
-  CvelmApp* app = velmGetApp();
-  return app ? app->IsPlayMode() : true;
-}
+bool IsPlayMode() { return g_pMainFrame ? g_pMainFrame->GetShow()->IsPlayMode() : true; }
 
 // The commands' save prompts and the closing sequence's are captioned differently.
 constexpr const char* kCommandCaption = "VELMORA";
@@ -197,37 +198,62 @@ void LogMenu(const QMenu* menu, const std::string& path) {
 // ---------------------------------------------------------------------------------------------
 // Creation and layout
 
-CMainFrame::CMainFrame()
+CMainFrame::CMainFrame(velmShow* show)
     : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint),
-      m_pSceneBank(std::make_unique<SceneBank>()),
-      m_pTake(std::make_unique<Take>()),
-      m_pSoundTrack(std::make_unique<CDShowRenderSound>()),
-      m_pExportImage(std::make_unique<CDIBImage>()) {
+      m_pShow(show ? show : velmGetShow()),
+      m_pSoundTrack(std::make_unique<CDShowRenderSound>()) {
   g_pMainFrame = this;
-  if (CvelmApp* app = velmGetApp()) app->QueryFont("MS UI Gothic", 12, 400, this, 0, 0, 1);
+  if (!m_pShow) {
+    m_pOwnShow = std::make_unique<velmShow>();
+    m_pShow = m_pOwnShow.get();
+  }
+  if (velmFontCache* fonts = velmGetFontCache()) fonts->QueryFont("MS UI Gothic", 12, 400, this, 0, 0, 1);
+  // The show outlives a frame: what it is given reaches the frame of the moment, if any.
+  m_pShow->SetTimeSource([] { return g_pMainFrame ? g_pMainFrame->GetTime() : 0.0; });
+  m_pShow->SetThumbnailGrabber(
+      [this](CDIBImage* thumbnail) { return m_pScreenView && SUCCEEDED(m_pScreenView->GrabThumbnail(thumbnail)); });
+  connect(m_pShow, &velmShow::currentLayerChanged, this, [this](CQelALTShortCutBaseManager* layer) {
+    if (m_pPropertyScrollView) m_pPropertyScrollView->SetLayer(layer);
+    if (m_pMediaView) m_pMediaView->Refresh();
+  });
+  // Store and clear are offered only at rest; the take manager's buttons follow the state.
+  connect(m_pShow, &velmShow::takeStateChanged, this, [this](int state) {
+    if (m_pSceneSelect) m_pSceneSelect->Refresh();
+    if (m_pTakePlayer) m_pTakePlayer->OnTakeStateChanged(state);
+  });
+  // What the take played, or cleared at a recording's start, shows in the panes.
+  connect(GetTake(), &Take::outputChanged, this, [this] { ShowPlayedEvents(); });
+  // The public controller shows the tempo a take's playback gives the show.
+  connect(m_pShow, &velmShow::tempoChanged, this, [this](int bpm) {
+    if (m_pTakePlayer && m_pTakePlayer->GetTempo() != bpm) m_pTakePlayer->SetTempo(bpm);
+  });
+  // A recalled scene brings its blend and its values, layers and slots.
+  connect(m_pShow, &velmShow::transitionChanged, this, [this](int type, float time) {
+    if (m_pSceneControlView) m_pSceneControlView->SetTransition(type, time);
+  });
+  connect(m_pShow, &velmShow::sceneRecalled, this, [this] { ShowPlayedEvents(); });
+  GetTake()->SetSoundTrackPlayer(m_pSoundTrack.get());
 }
 
 CMainFrame::~CMainFrame() {
   if (g_pMainFrame == this) g_pMainFrame = nullptr;
 }
 
-bool CMainFrame::Create() {
+bool CMainFrame::Create(int menuHeight) {
   setWindowTitle("Vym");
   setObjectName("mainframe");
   QPalette palette = this->palette();
   palette.setColor(QPalette::Window, QColor(20, 22, 28));
   setPalette(palette);
   setAutoFillBackground(true);
-  CreateMenus();
+  CreateMenus(menuHeight);
   CreatePanes();
   setGeometry(640, 0, 250, 740);
   LayoutPanes();
   return true;
 }
 
-void CMainFrame::CreateMenus() {
-  CvelmApp* app = velmGetApp();
-  const int menuHeight = app ? app->GetMenuHeight() : 19;
+void CMainFrame::CreateMenus(int menuHeight) {
   m_pMenuBar = new CloseBandMenuBar(this);
   m_pMenuBar->setObjectName("menubar");
   m_pMenuBar->setNativeMenuBar(false);
@@ -270,11 +296,11 @@ void CMainFrame::CreateMenus() {
 void CMainFrame::CreatePanes() {
   m_pClient = new QWidget(this);
   m_pClient->setObjectName("client");
-  m_pLayerSelectView = new CLayerSelectView(m_pClient);
-  m_pPropertyScrollView = new CPropertyScrollView(m_pClient);
-  m_pPropertyScrollView->resize(250, 160);
-  m_pSceneControlView = new CSceneControlView(m_pClient);
-  m_pMediaView = new CMediaView(m_pClient);
+  m_pLayerSelectView = new CLayerSelectView(m_pClient, this);
+  m_pPropertyScrollView = new CPropertyScrollView(m_pClient, this);
+  m_pPropertyScrollView->resize(skin::kToolWidth, skin::kPropertyPaneH);
+  m_pSceneControlView = new CSceneControlView(m_pClient, this);
+  m_pMediaView = new CMediaView(m_pClient, this);
 }
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
@@ -288,10 +314,11 @@ void CMainFrame::LayoutPanes() {
   m_pMenuBar->setGeometry(0, 0, width(), menuHeight);
   m_pClient->setGeometry(0, menuHeight, width(), height() - menuHeight);
   const int w = m_pClient->width();
-  if (m_pLayerSelectView) m_pLayerSelectView->setGeometry(0, 0, w, 190);
-  if (m_pPropertyScrollView) m_pPropertyScrollView->setGeometry(0, 190, w, 160);
-  if (m_pSceneControlView) m_pSceneControlView->setGeometry(0, 350, w, 92);
-  if (m_pMediaView) m_pMediaView->setGeometry(0, 442, w, 280);
+  // The panes stand where the skin's tool-window picture has them.
+  if (m_pLayerSelectView) m_pLayerSelectView->setGeometry(0, skin::kLayerPaneY, w, skin::kLayerPaneH);
+  if (m_pPropertyScrollView) m_pPropertyScrollView->setGeometry(0, skin::kPropertyPaneY, w, skin::kPropertyPaneH);
+  if (m_pSceneControlView) m_pSceneControlView->setGeometry(0, skin::kScenePaneY, w, skin::kScenePaneH);
+  if (m_pMediaView) m_pMediaView->setGeometry(0, skin::kMediaPaneY - skin::kMenuOffset, w, skin::kMediaPaneH);
 }
 
 QAction* CMainFrame::FindAction(UINT id) const {
@@ -309,13 +336,6 @@ QAction* CMainFrame::FindAction(UINT id) const {
 // ---------------------------------------------------------------------------------------------
 // Services for the panes
 
-void CMainFrame::SetCurrentLayer(CQelALTShortCutBaseManager* layer) {
-  if (layer == m_pCurrentLayer) return;
-  m_pCurrentLayer = layer;
-  if (m_pPropertyScrollView) m_pPropertyScrollView->SetLayer(layer);
-  if (m_pMediaView) m_pMediaView->Refresh();
-}
-
 CQelValueBase* CMainFrame::GetSelectedValue() const {
   return m_pPropertyScrollView ? m_pPropertyScrollView->GetSelectedValue() : nullptr;
 }
@@ -327,8 +347,8 @@ velmPictureWidget* CMainFrame::GetPreviewWindow() const {
 CQelParameter* CMainFrame::QueryMediaGroup(int category) const {
   static constexpr const char* kGroups[] = {"COMMONMOVIE",   "COMMON3DMODEL", "COMMONQUICKTIME", "COMMONTEXT",
                                             "COMMONTEXTURE", "COMMONCUBEMAP", "COMMONBUMP",      "COMMONPICTURE"};
-  if (!m_pCurrentLayer || category < 0 || category >= 8) return nullptr;
-  return m_pCurrentLayer->QueryParameter(kGroups[category]);
+  if (!GetCurrentLayer() || category < 0 || category >= 8) return nullptr;
+  return GetCurrentLayer()->QueryParameter(kGroups[category]);
 }
 
 namespace {
@@ -345,7 +365,10 @@ bool CMainFrame::SetMediaSlot(int category, int slot) {
   if (!value) return false;
   const int pos = IsPlayMode() ? 0 : 1;
   if (value->GetData(pos) == slot) return false;
-  value->SetData(pos, slot);
+  {
+    velmEngineDoor::Hold hold(Door(m_pScreenView), "media slot chosen");
+    value->SetData(pos, slot);
+  }
   OnValueChanged(value);
   return true;
 }
@@ -360,50 +383,26 @@ void CMainFrame::GetMediaSlot(int category, int& slotPos0, int& slotPos1) const 
 
 void CMainFrame::OnValueChanged(CQelValueBase* value) {
   if (value && IsPlayMode()) {
-    if (m_byTakeState == kTakeRecording) AddTakeValueEvent(value);
-    if (value->GetVariableType() == 2 && g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateLamps();
+    if (GetTakeState() == kTakeRecording) AddTakeValueEvent(value);
+    if (value->GetVariableType() == 2 && m_pTakePlayer) m_pTakePlayer->UpdateLamps();
   }
   if (m_pPropertyScrollView) m_pPropertyScrollView->RefreshValue(value);
-  if (g_pTakePlayerFrm) g_pTakePlayerFrm->RefreshPublicValue(value);
+  if (m_pTakePlayer) m_pTakePlayer->RefreshPublicValue(value);
 }
 
-void CMainFrame::AddTakeValueEvent(CQelValueBase* value) {
-  CQelParameter* group = value->GetOwnerParameter();
-  // The event names the layer whose group holds the value: a public slot may show a value of
-  // another layer than the current one, and playback looks the value up by that name.
-  CQelALTShortCutBaseManager* layer = group ? group->GetOwner() : nullptr;
-  if (!layer || (layer->GetClassType() != 0 && layer->GetClassType() != 1)) layer = m_pCurrentLayer;
-  if (!layer || !group) return;
-  CMemFile* body = GetTakeData()->AddValueEvent(GetTime(), layer->GetClassType() == 1, layer->GetInstanceID(),
-                                                group->GetParameterCaption(), group->GetIndex(value));
-  if (!body) return;
-  CArchive ar(body, CArchive::store);
-  value->Serialize(0, ar);
-  ar.Close();
-}
+void CMainFrame::AddTakeValueEvent(CQelValueBase* value) { GetTake()->RecordValue(value, GetCurrentLayer()); }
 
 void CMainFrame::OnLayerChanged(CQelALTShortCutBaseManager* layer) {
   if (!layer || !IsPlayMode()) return;
-  if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateLamps();
-  if (m_byTakeState == kTakeRecording) AddTakeLayerEvent(layer);
+  if (m_pTakePlayer) m_pTakePlayer->UpdateLamps();
+  if (GetTakeState() == kTakeRecording) AddTakeLayerEvent(layer);
 }
 
-void CMainFrame::AddTakeLayerEvent(CQelALTShortCutBaseManager* layer) {
-  const bool mixer = layer->GetClassType() == 1;
-  if (!mixer && layer->GetClassType() != 0) return;
-  CMemFile* body = GetTakeData()->AddLayerEvent(GetTime(), mixer, layer->GetInstanceID());
-  if (!body) return;
-  CArchive ar(body, CArchive::store);
-  if (mixer)
-    static_cast<CQelMixerBase*>(layer)->Serialize(0, ar);
-  else
-    static_cast<CQelRenderBase*>(layer)->Serialize(0, ar);
-  ar.Close();
-}
+void CMainFrame::AddTakeLayerEvent(CQelALTShortCutBaseManager* layer) { GetTake()->RecordLayer(layer); }
 
 void CMainFrame::ShowMediaFileName(const char* path, bool saved) {
   if (m_pMediaView) m_pMediaView->SetFileName(path, saved);
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+  if (m_pSceneSelect) m_pSceneSelect->Refresh();
 }
 
 void CMainFrame::RefreshLayerPanes() {
@@ -414,29 +413,27 @@ void CMainFrame::RefreshLayerPanes() {
 void CMainFrame::ShowPlayedEvents() {
   if (m_pLayerSelectView) m_pLayerSelectView->update();
   if (m_pPropertyScrollView) m_pPropertyScrollView->RefreshValue(nullptr);
-  if (g_pTakePlayerFrm) {
-    g_pTakePlayerFrm->RefreshPublicValue(nullptr);
-    g_pTakePlayerFrm->UpdateLamps();
+  if (m_pTakePlayer) {
+    m_pTakePlayer->RefreshPublicValue(nullptr);
+    m_pTakePlayer->UpdateLamps();
   }
 }
 
 double CMainFrame::GetTime() const {
   if (m_timeSource) return m_timeSource();
-  return g_pScreenView ? g_pScreenView->m_dTime.load() : 0.0;
+  return m_pScreenView ? m_pScreenView->m_dTime.load() : 0.0;
 }
-
-TakeData* CMainFrame::GetTakeData() const { return m_pTake->GetData(); }
 
 bool CMainFrame::IsTakeChanged() const { return GetTakeData()->IsChanged(); }
 
-bool CMainFrame::IsSceneBankChanged() const { return m_pSceneBank->IsChanged(); }
+bool CMainFrame::IsSceneBankChanged() const { return GetSceneBank()->IsChanged(); }
 
 bool CMainFrame::IsMediaSetChanged() const {
-  return g_pScreenView && g_pScreenView->GetMediaManager() && g_pScreenView->GetMediaManager()->IsModified();
+  return m_pScreenView && m_pScreenView->GetMediaManager() && m_pScreenView->GetMediaManager()->IsModified();
 }
 
 CString CMainFrame::GetMediaSetPath() const {
-  MediaManager* media = g_pScreenView ? g_pScreenView->GetMediaManager() : nullptr;
+  MediaManager* media = m_pScreenView ? m_pScreenView->GetMediaManager() : nullptr;
   return media && media->GetMediaSet() ? media->GetMediaSet()->GetPath() : CString();
 }
 
@@ -448,7 +445,7 @@ bool CMainFrame::IsCommandEnabled(UINT id) const {
   if (!command) return false;
   if (command->rule == Rule::Always) return true;
   if (command->rule == Rule::MediaPane) return m_pMediaView && m_pMediaView->IsCommandEnabled(id);
-  if (m_byTakeState != kTakeIdle) return false;
+  if (GetTakeState() != kTakeIdle) return false;
   switch (command->rule) {
     case Rule::TakeChanged: return IsTakeChanged();
     case Rule::SceneChanged: return IsSceneBankChanged();
@@ -489,7 +486,7 @@ void CMainFrame::OnCommand(UINT id) {
     case ID_PLAY_MODE: OnPlayMode(); break;
     case ID_CLEAR: OnClear(); break;
     case ID_CLEAR_SCENE_PROPERTIES:
-      if (g_pTakePlayerFrm) g_pTakePlayerFrm->ClearPublicSlots();
+      if (m_pTakePlayer) m_pTakePlayer->ClearPublicSlots();
       break;
     case ID_SCREEN_MODE: OnScreenModeDialog(); break;
     case ID_APP_ABOUT: OnAbout(); break;
@@ -529,7 +526,7 @@ void CMainFrame::OnTakeOpen() {
   if (path.empty()) return;
   if (!LoadTakeFile(path.c_str())) return;
   GetTakeData()->SetPath(path.c_str());
-  if (g_pTakePlayerFrm) g_pTakePlayerFrm->OnTakeLoaded();
+  if (m_pTakePlayer) m_pTakePlayer->OnTakeLoaded();
 }
 
 bool CMainFrame::OnTakeSave() {
@@ -556,13 +553,13 @@ bool CMainFrame::OnTakeSaveAs() {
 
 void CMainFrame::OnSceneOpen() {
   if (!StoredOrLetGo(IsSceneBankChanged(), IDS_SCENE_CHANGED, kCommandCaption, &CMainFrame::OnSceneSaveAs)) return;
-  const std::string path = AskOpenPath(ID_SCENE_OPEN, m_pSceneBank->GetPath());
+  const std::string path = AskOpenPath(ID_SCENE_OPEN, GetSceneBank()->GetPath());
   if (!path.empty()) LoadSceneFile(path.c_str());
 }
 
 // A bank without a file (loaded from a take) asks where it goes.
 bool CMainFrame::OnSceneSave() {
-  const CString path = m_pSceneBank->GetPath();
+  const CString path = GetSceneBank()->GetPath();
   return path.IsEmpty() ? OnSceneSaveAs() : StoreSceneFile(path);
 }
 
@@ -590,29 +587,29 @@ bool CMainFrame::OnMediaSaveAs() {
 }
 
 void CMainFrame::OnSettings() {
-  QWidget* parent = g_pScreenView ? g_pScreenView->GetOutputWindow() : nullptr;
+  QWidget* parent = m_pScreenView ? m_pScreenView->GetOutputWindow() : nullptr;
   if (velmRunSettingsSheet(parent)) velmConfirm("MODIFIED_CONFIG", IDS_SETTINGS_CHANGED, true);
 }
 
 void CMainFrame::OnAbout() { velmRunAboutBox(this); }
 
 void CMainFrame::OnScreenModeDialog() {
-  int mode = g_pScreenView ? g_pScreenView->GetScreenMode() : 0;
-  if (velmRunScreenSizeDialog(this, mode) && g_pScreenView) g_pScreenView->SetScreenMode(mode);
+  int mode = m_pScreenView ? m_pScreenView->GetScreenMode() : 0;
+  if (velmRunScreenSizeDialog(this, mode) && m_pScreenView) m_pScreenView->SetScreenMode(mode);
 }
 
 void CMainFrame::OnApplyToScreen() { ApplyToScreen(); }
 
 void CMainFrame::ApplyToScreen() {
-  CQelRenderEngine* engine = Engine();
+  CQelRenderEngine* engine = Engine(m_pScreenView);
   if (!engine) return;
   CMemFile own(1024);
   CMemFile* file = &own;
-  if (m_byTakeState == kTakeRecording)
+  if (GetTakeState() == kTakeRecording)
     if (CMemFile* body = GetTakeData()->AddEngineEvent(GetTime())) file = body;
   {
-    velmScreenView::FrameHold hold;
-    engine->SetTransitionType(m_iTransitionType, m_fTransitionTime);
+    velmEngineDoor::Hold hold(Door(m_pScreenView), "apply to screen");
+    engine->SetTransitionType(GetTransitionType(), GetTransitionTime());
     try {
       {
         CArchive store(file, CArchive::store);
@@ -623,32 +620,30 @@ void CMainFrame::ApplyToScreen() {
       CArchive load(file, CArchive::load);
       engine->Serialize(0, load);
     } catch (const CException&) {
-      Trace("apply to screen: the preview could not be copied");
+      Trace(m_pScreenView, "apply to screen: the preview could not be copied");
     }
   }
   if (m_pLayerSelectView) m_pLayerSelectView->update();
   if (m_pMediaView) m_pMediaView->update();
-  if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateLamps();
+  if (m_pTakePlayer) m_pTakePlayer->UpdateLamps();
 }
 
 void CMainFrame::OnPlayMode() {
-  CvelmApp* app = velmGetApp();
-  if (!app) return;
-  app->SetPlayMode(!app->IsPlayMode());
-  if (app->IsPlayMode() && m_pMediaView) m_pMediaView->update();
+  m_pShow->SetPlayMode(!m_pShow->IsPlayMode());
+  if (m_pShow->IsPlayMode() && m_pMediaView) m_pMediaView->update();
   if (m_pLayerSelectView) m_pLayerSelectView->Reset();
   if (m_pMediaView) m_pMediaView->Refresh();
   if (m_pSceneControlView) m_pSceneControlView->UpdatePlayMode();
 }
 
 void CMainFrame::OnClear() {
-  if (CQelRenderEngine* engine = Engine()) {
-    velmScreenView::FrameHold hold;
+  if (CQelRenderEngine* engine = Engine(m_pScreenView)) {
+    velmEngineDoor::Hold hold(Door(m_pScreenView), "clear");
     engine->AllHide(0);
     engine->AllHide(1);
     // The take gets the cleared output too, so its playback shows what was on screen: as a cut,
     // like the key's, not with the scene's transition.
-    if (m_byTakeState == kTakeRecording) {
+    if (GetTakeState() == kTakeRecording) {
       if (CMemFile* body = GetTakeData()->AddEngineEvent(GetTime())) {
         int type = 0;
         float bars = 0.0f;
@@ -659,7 +654,7 @@ void CMainFrame::OnClear() {
           engine->Serialize(0, ar);
           ar.Close();
         } catch (const CException&) {
-          Trace("clear: the output could not be recorded");
+          Trace(m_pScreenView, "clear: the output could not be recorded");
         }
         engine->SetTransitionType(type, bars);
       }
@@ -669,28 +664,15 @@ void CMainFrame::OnClear() {
 }
 
 void CMainFrame::OnTakeRecord() {
-  if (m_byTakeState != kTakeIdle) return;
-  if (g_pTakePlayerFrm)
-    g_pTakePlayerFrm->Record();
-  else
-    StartRecording();
-}
-
-void CMainFrame::SetTakeState(BYTE state) {
-  m_byTakeState = state;
-  // Store and clear are offered only at rest.
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+  if (GetTakeState() == kTakeIdle) StartRecording();
 }
 
 void CMainFrame::OnTakeStopOrPlay() {
-  if (m_byTakeState != kTakeIdle) {
-    if (g_pTakePlayerFrm)
-      g_pTakePlayerFrm->Stop();
-    else
-      StopTake();
-  } else if (g_pTakePlayerFrm) {
-    g_pTakePlayerFrm->PlayIfAny();
-  }
+  // At rest the take plays as from the play button, play mode's panes included.
+  if (GetTakeState() == kTakeIdle && GetTakeData()->GetEventCount() > 0)
+    PlayTake();
+  else
+    GetTake()->OnStopOrPlayKey();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -720,21 +702,21 @@ bool CMainFrame::LoadSceneFile(const char* path) {
       ok = false;
     }
   }
-  CvelmApp* app = velmGetApp();
+  velmSettings* settings = velmGetSettings();
   if (ok) {
     loaded->SetPath(path);
     loaded->SetChanged(false);
-    m_pSceneBank->Swap(*loaded);
-    if (app) app->SetSettingPath("SCENE", "SCF_PATH", path);
+    m_pShow->ReplaceSceneBank(*loaded);
+    if (settings) settings->SetSettingPath("SCENE", "SCF_PATH", path);
   } else {
     // The key keeps what it named: a bank missing at start opens again once it is back.
     velmReportFileFailure(IDS_SCENE_LOAD_FAILED, "Can not load the scene file", path, osError);
   }
-  if (g_pSceneSelectFrm) {
-    const CString shown = m_pSceneBank->GetPath();
-    g_pSceneSelectFrm->ShowFileName(shown.IsEmpty() ? nullptr : static_cast<const char*>(shown), false);
+  if (m_pSceneSelect) {
+    const CString shown = GetSceneBank()->GetPath();
+    m_pSceneSelect->ShowFileName(shown.IsEmpty() ? nullptr : static_cast<const char*>(shown), false);
     // Every slot may have changed: the grid shows the bank now in hand.
-    if (ok) g_pSceneSelectFrm->Refresh();
+    if (ok) m_pSceneSelect->Refresh();
   }
   return ok;
 }
@@ -749,7 +731,7 @@ bool CMainFrame::StoreSceneFile(const char* path) {
     if (file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::shareDenyNone, &failure)) {
       try {
         CArchive ar(&file, CArchive::store);
-        stored = m_pSceneBank->Serialize(ar);
+        stored = GetSceneBank()->Serialize(ar);
         ar.Close();
         if (stored) file.Close();
       } catch (const CException&) {
@@ -760,54 +742,54 @@ bool CMainFrame::StoreSceneFile(const char* path) {
       osError = failure.m_lOsError > 0 ? static_cast<int>(failure.m_lOsError) : 0;
     }
   }
-  CvelmApp* app = velmGetApp();
+  velmSettings* settings = velmGetSettings();
   if (stored) {
-    if (app) app->SetSettingPath("SCENE", "SCF_PATH", path);
-    m_pSceneBank->SetPath(path);
-    m_pSceneBank->SetChanged(false);
+    if (settings) settings->SetSettingPath("SCENE", "SCF_PATH", path);
+    GetSceneBank()->SetPath(path);
+    GetSceneBank()->SetChanged(false);
   } else {
     // SCF_PATH keeps naming the bank file, which the failed store left whole. The bank keeps
     // its changes: they have not been stored anywhere.
-    m_pSceneBank->SetChanged(true);
+    GetSceneBank()->SetChanged(true);
     velmReportFileFailure(IDS_SCENE_STORE_FAILED, "Can not store the scene file", path, osError);
   }
   // A failed store leaves the bank named by its file, which is whole.
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->ShowFileName(stored ? path : static_cast<const char*>(m_pSceneBank->GetPath()), true);
+  if (m_pSceneSelect) m_pSceneSelect->ShowFileName(stored ? path : static_cast<const char*>(GetSceneBank()->GetPath()), true);
   return stored;
 }
 
 bool CMainFrame::LoadMediaFile(const char* path) {
-  CvelmApp* app = velmGetApp();
+  velmSettings* settings = velmGetSettings();
   int osError = 0;
-  const HRESULT hr = g_pScreenView ? g_pScreenView->LoadMediaSet(path, &osError) : E_FAIL;
+  const HRESULT hr = m_pScreenView ? m_pScreenView->LoadMediaSet(path, &osError) : E_FAIL;
   if (hr == velmScreenView::kMediaSetRefused) {
     // Nothing was let go: the media set, its file and the show stay as they were.
     velmReportFileFailure(IDS_MEDIA_LOAD_KEPT, "Can not load the media set", path, osError);
     return false;
   }
   if (FAILED(hr)) {
-    if (app) app->SetSettingString("MEDIA", "MCF_PATH", "");
+    if (settings) settings->SetSettingString("MEDIA", "MCF_PATH", "");
     velmReportFileFailure(IDS_MEDIA_LOAD_FAILED, "Can not load the media of the media set", path,
                           "the media could not be made ready");
     if (m_pMediaView) m_pMediaView->SetFileName(nullptr, false);
     return false;
   }
-  if (app) app->SetSettingPath("MEDIA", "MCF_PATH", path);
+  if (settings) settings->SetSettingPath("MEDIA", "MCF_PATH", path);
   if (m_pMediaView) m_pMediaView->SetFileName(path, false);
   return true;
 }
 
 bool CMainFrame::StoreMediaFile(const char* path) {
-  CvelmApp* app = velmGetApp();
+  velmSettings* settings = velmGetSettings();
   int osError = ENOENT;
-  const bool stored = g_pScreenView && path && *path && SUCCEEDED(g_pScreenView->SaveMediaSet(path, &osError));
+  const bool stored = m_pScreenView && path && *path && SUCCEEDED(m_pScreenView->SaveMediaSet(path, &osError));
   if (!stored) {
     velmReportFileFailure(IDS_MEDIA_STORE_FAILED, "Can not store the media set file", path, osError);
     // The media set keeps the file it had, whole, and shows its name.
     if (m_pMediaView) m_pMediaView->SetFileName(GetMediaSetPath(), true);
     return false;
   }
-  if (app) app->SetSettingPath("MEDIA", "MCF_PATH", path);
+  if (settings) settings->SetSettingPath("MEDIA", "MCF_PATH", path);
   if (m_pMediaView) m_pMediaView->SetFileName(path, true);
   return true;
 }
@@ -816,45 +798,40 @@ bool CMainFrame::StoreMediaFile(const char* path) {
 // The message loop's calls: idle tick, closing, modal state
 
 void CMainFrame::OnIdleTick() {
-  const double t = GetTime();
-  auto stop = [] {
-    if (g_pTakePlayerFrm)
-      g_pTakePlayerFrm->Stop();
-    else if (g_pMainFrame)
-      g_pMainFrame->StopTake();
-  };
-  if (m_byTakeState == kTakePlaying && !GetTakeData()->Play(t, false)) stop();
-  float elapsed = -1.0f;
-  if (m_byTakeState != kTakeIdle) {
-    elapsed = static_cast<float>(t - GetTakeData()->GetStartTime());
-    if (elapsed > kTakeLimitSeconds) stop();
-  }
-  if (g_pTakePlayerFrm) g_pTakePlayerFrm->UpdateTakeDisplay(Engine(), elapsed);
+  const float elapsed = GetTake()->Tick();
+  if (m_pTakePlayer) m_pTakePlayer->UpdateTakeDisplay(Engine(m_pScreenView), elapsed);
 }
 
 void CMainFrame::OnClose() {
   if (m_bClosed) return;
-  Trace("OnClose start");
+  Trace(m_pScreenView, "OnClose start");
   // Whatever is not stored when asked to be keeps the program open: nothing is lost on the way out.
   if (!StoredOrLetGo(IsTakeChanged(), IDS_TAKE_CHANGED, kCloseCaption, &CMainFrame::OnTakeSave)) return;
   if (!StoredOrLetGo(IsSceneBankChanged(), IDS_SCENE_CHANGED, kCloseCaption, &CMainFrame::OnSceneSave)) return;
   if (!StoredOrLetGo(IsMediaSetChanged(), IDS_MEDIA_CHANGED, kCloseCaption, &CMainFrame::OnMediaSave)) return;
   m_bClosed = true;
+  // An export still running ends between two frames, its movie so far stored; the writer and
+  // the export image go only once the render thread, which wrote into them, has stopped.
+  if (m_pMovieExport) m_pMovieExport->Stop();
+  GetTake()->SetSoundTrackPlayer(nullptr);
   m_pSoundTrack.reset();
-  m_pMovieWriter.reset();
-  m_pExportImage.reset();
-  m_pCurrentLayer = nullptr;
+  {
+    // The panes go next: none needs to follow.
+    const QSignalBlocker quiet(m_pShow);
+    m_pShow->SetCurrentLayer(nullptr);
+  }
   delete m_pLayerSelectView;
   m_pLayerSelectView = nullptr;
   delete m_pPropertyScrollView;
   m_pPropertyScrollView = nullptr;
   delete m_pMediaView;
   m_pMediaView = nullptr;
-  if (g_pScreenView) g_pScreenView->StopRenderThread();
+  if (m_pScreenView) m_pScreenView->StopRenderThread();
+  m_pMovieExport.reset();
   delete m_pSceneControlView;
   m_pSceneControlView = nullptr;
   hide();
-  Trace("OnClose quit");
+  Trace(m_pScreenView, "OnClose quit");
 }
 
 void CMainFrame::PostClose() {
@@ -862,7 +839,7 @@ void CMainFrame::PostClose() {
 }
 
 void CMainFrame::OnCloseBandDoubleClick() {
-  if (m_byTakeState == kTakeIdle) PostClose();
+  if (GetTakeState() == kTakeIdle) PostClose();
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

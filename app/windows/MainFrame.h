@@ -4,12 +4,17 @@
 // and the services through which the panes reach the engine.
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <atomic>
 #include <functional>
 #include <memory>
 
 #include "mfc/cstring.h"
+#include "velmFrameServices.h"
+#include "velmSceneSelectFrm.h"
+#include "velmShow.h"
+#include "velmTakePlayerFrm.h"
 #include "win/types.h"
 
 class CArchive;
@@ -30,21 +35,28 @@ class QMenuBar;
 class SceneBank;
 class Take;
 class TakeData;
+class velmMovieExport;
 class velmPictureWidget;
+class velmScreenView;
 
-class CMainFrame : public QWidget {
+class CMainFrame : public QWidget, public IvelmFrameServices {
  public:
-  // Take states.
-  enum : BYTE { kTakeIdle = 0, kTakeRecording = 1, kTakePlaying = 2, kTakeExporting = 3 };
-  // A take plays or records for at most this long.
-  static constexpr float kTakeLimitSeconds = 900.0f;
+  // Take states: the show's.
+  enum : BYTE {
+    kTakeIdle = velmShow::kTakeIdle,
+    kTakeRecording = velmShow::kTakeRecording,
+    kTakePlaying = velmShow::kTakePlaying,
+    kTakeExporting = velmShow::kTakeExporting
+  };
+  static constexpr float kTakeLimitSeconds = velmShow::kTakeLimitSeconds;
 
-  CMainFrame();
+  // The show the windows present (null: the running program's, or one of its own without it).
+  explicit CMainFrame(velmShow* show = nullptr);
   ~CMainFrame() override;
 
   // Builds the menus and the panes and places the tool window at (640, 0)-(890, 740), not
-  // shown yet.
-  bool Create();
+  // shown yet. menuHeight: the system's menu height, which the close band follows.
+  bool Create(int menuHeight = 19);
 
   // ---- panes and menus
   CLayerSelectView* GetLayerSelectView() const { return m_pLayerSelectView; }
@@ -58,9 +70,19 @@ class CMainFrame : public QWidget {
   // The menu action of a command id (menu bar or popup), or none.
   QAction* FindAction(UINT id) const;
 
+  // ---- the windows around the frame, handed over by the application when it has made them
+  QWidget* GetFrameWindow() override { return this; }
+  velmScreenView* GetScreenView() const override { return m_pScreenView; }
+  void SetScreenView(velmScreenView* view) { m_pScreenView = view; }
+  CvelmTakePlayerFrm* GetTakePlayerFrm() const override { return m_pTakePlayer; }
+  void SetTakePlayerFrm(CvelmTakePlayerFrm* player) { m_pTakePlayer = player; }
+  CvelmSceneSelectFrm* GetSceneSelectFrm() const override { return m_pSceneSelect; }
+  void SetSceneSelectFrm(CvelmSceneSelectFrm* frame) { m_pSceneSelect = frame; }
+
   // ---- services for the panes
-  void SetCurrentLayer(CQelALTShortCutBaseManager* layer);
-  CQelALTShortCutBaseManager* GetCurrentLayer() const { return m_pCurrentLayer; }
+  velmShow* GetShow() const { return m_pShow; }
+  void SetCurrentLayer(CQelALTShortCutBaseManager* layer) { m_pShow->SetCurrentLayer(layer); }
+  CQelALTShortCutBaseManager* GetCurrentLayer() const { return m_pShow->GetCurrentLayer(); }
   CQelValueBase* GetSelectedValue() const;
   velmPictureWidget* GetPreviewWindow() const;
   // The current layer's media group of category 0-7, or none.
@@ -85,21 +107,23 @@ class CMainFrame : public QWidget {
   bool LoadTakeFile(const char* path);
   bool StoreTakeFile(const char* path);
   bool LoadSoundTrack(const char* path);
-  SceneBank* GetSceneBank() const { return m_pSceneBank.get(); }
-  Take* GetTake() const { return m_pTake.get(); }
-  TakeData* GetTakeData() const;
+  SceneBank* GetSceneBank() const { return m_pShow->GetSceneBank(); }
+  Take* GetTake() const { return m_pShow->GetTake(); }
+  TakeData* GetTakeData() const { return m_pShow->GetTakeData(); }
   CDShowRenderSound* GetSoundTrackPlayer() const { return m_pSoundTrack.get(); }
 
-  // ---- movie export (MainFrame_Export.cpp)
+  // ---- movie export (MainFrame_Export.cpp), forwarded to the export object, whose frames the
+  // output view drives on the render thread without the main frame
   HRESULT BeginMovieExport(const char* path);
-  // One frame for time into the movie (render thread); false when it could not be written.
+  // One frame for time into the movie; false when it could not be written.
   bool WriteExportFrame(float time);
-  // The take's events due at time (render thread); false once the take has ended or the export
-  // was cancelled.
+  // The take's events due at time; false once the take has ended or the export was cancelled.
   bool PlayExportTake(float time);
-  // Closes the writer (render thread) and hands the end to the UI thread.
+  // Closes the writer and hands the end to the UI thread.
   void EndMovieExport();
-  CDIBImage* GetExportImage() const { return m_pExportImage.get(); }
+  CDIBImage* GetExportImage() const;
+  // The export object (made on first use, once the output view is there).
+  velmMovieExport* GetMovieExport();
 
   // ---- scene and media set files
   // The scene file of SCF_PATH at start; a failure empties the bank and says so.
@@ -124,15 +148,12 @@ class CMainFrame : public QWidget {
   void OnTakeStopOrPlay();
 
   // ---- state
-  BYTE GetTakeState() const { return m_byTakeState; }
-  // Every change of the take state goes through here: the panes whose buttons depend on it follow.
-  void SetTakeState(BYTE state);
-  int GetTransitionType() const { return m_iTransitionType; }
-  float GetTransitionTime() const { return m_fTransitionTime; }
-  void SetTransition(int type, float time) {
-    m_iTransitionType = type;
-    m_fTransitionTime = time;
-  }
+  BYTE GetTakeState() const { return m_pShow->GetTakeState(); }
+  // The panes whose buttons depend on it follow the show's signal.
+  void SetTakeState(BYTE state) { m_pShow->SetTakeState(state); }
+  int GetTransitionType() const { return m_pShow->GetTransitionType(); }
+  float GetTransitionTime() const { return m_pShow->GetTransitionTime(); }
+  void SetTransition(int type, float time) { m_pShow->SetTransition(type, time); }
   // The render thread's time, which stamps take events and drives the take clock.
   double GetTime() const;
   // Tests drive the take clock with their own time (null: the render thread's).
@@ -156,7 +177,7 @@ class CMainFrame : public QWidget {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
-  void CreateMenus();
+  void CreateMenus(int menuHeight);
   void CreatePanes();
   void LayoutPanes();
   // The save prompt before what is in hand is replaced or closed: true when it may go (nothing
@@ -193,21 +214,17 @@ class CMainFrame : public QWidget {
   CPropertyScrollView* m_pPropertyScrollView = nullptr;
   CSceneControlView* m_pSceneControlView = nullptr;
   CMediaView* m_pMediaView = nullptr;
-  CQelALTShortCutBaseManager* m_pCurrentLayer = nullptr;
-  std::unique_ptr<SceneBank> m_pSceneBank;
-  std::unique_ptr<Take> m_pTake;
+  velmScreenView* m_pScreenView = nullptr;
+  // Cleared by Qt when the window goes, whoever deletes it.
+  QPointer<CvelmTakePlayerFrm> m_pTakePlayer;
+  QPointer<CvelmSceneSelectFrm> m_pSceneSelect;
+  // Without a running program's show the frame keeps one of its own.
+  std::unique_ptr<velmShow> m_pOwnShow;
+  velmShow* m_pShow = nullptr;
+  // The take's sound-track player; the take runs it once a file loaded.
   std::unique_ptr<CDShowRenderSound> m_pSoundTrack;
-  // The sound-track player runs with the take only when its file loaded.
-  bool m_bSoundTrackLoaded = false;
-  std::unique_ptr<CDShowMakeMovieByVFW32> m_pMovieWriter;
-  std::unique_ptr<CDIBImage> m_pExportImage;
-  CExportProgressDlg* m_pExportDialog = nullptr;
-  CString m_strExportPath;
-  std::atomic<bool> m_bExportCancelled{false};
-  std::atomic<bool> m_bExportFailed{false};
-  BYTE m_byTakeState = kTakeIdle;
-  int m_iTransitionType = 0;
-  float m_fTransitionTime = 1.0f;
+  // Made with the first export; it owns the writer and the export image.
+  std::unique_ptr<velmMovieExport> m_pMovieExport;
   std::function<double()> m_timeSource;
   int m_iModalDepth = 0;
   bool m_bClosed = false;

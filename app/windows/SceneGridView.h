@@ -4,17 +4,23 @@
 
 #include <QRect>
 #include <QWidget>
+#include <memory>
 
+#include "SkinLayout.h"
+
+class CDIBImage;
 class CSceneSelectView;
+class SceneBank;
 
 class CSceneGridView : public QWidget {
  public:
-  static constexpr int kLeft = 43;
-  static constexpr int kTop = 4;
-  static constexpr int kPitch = 50;
-  static constexpr int kThumbnail = 44;
+  static constexpr int kLeft = skin::kSsGridX;
+  static constexpr int kTop = skin::kSsGridY;
+  static constexpr int kPitch = skin::kSsPitch;
+  static constexpr int kThumbnail = skin::kSsCell;
 
   explicit CSceneGridView(CSceneSelectView* notify);
+  ~CSceneGridView() override;
 
   // The slot under a point of the grid, or -1.
   static int HitTest(int x, int y);
@@ -24,6 +30,8 @@ class CSceneGridView : public QWidget {
   void Select(int slot, bool recall);
   void ClearSelection();
   int GetSelected() const { return m_iSelected; }
+  // Draws the slot's cell again from the bank's thumbnail (every cell for -1).
+  void RedrawCell(int slot);
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -31,6 +39,12 @@ class CSceneGridView : public QWidget {
   void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
+  SceneBank* Bank() const;
+  void CopySkin(int x, int y, int width, int height);
+  void DrawCaption(int slot, int x, int y);
+
+  // The 16-bit grid the cells are drawn into: the empty cells' skin, the thumbnails and captions.
+  std::unique_ptr<CDIBImage> m_pGrid;
   int m_iSelected = -1;
   CSceneSelectView* m_pNotify;
 };
