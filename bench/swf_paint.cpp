@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "../tests/platform/swf/swf_writer.h"
+#include "swf_writer.h"
 #include "swf/ShockwaveFlash.h"
 
 using namespace swftest;

@@ -49,12 +49,13 @@ function(velmora_add_test_folder folder)
   endif()
   string(REPLACE "/" "_" name "test_${folder}")
   add_executable(${name} ${sources})
-  target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS} velmora_test_fakes GTest::gtest GTest::gtest_main GTest::gmock)
   # fixtures and fakes that several test folders share
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests/support)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     VELMORA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/data"
+    VELMORA_SUPPORT_DATA_DIR="${CMAKE_SOURCE_DIR}/tests/support/data"
     VELMORA_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
     VELMORA_PROGRAM_DIR="${VELMORA_PROGRAM_DIR}")
   include(GoogleTest)

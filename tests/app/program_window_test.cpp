@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "../support/xvfb_program.h"
+#include "xvfb_program.h"
 
 namespace {
 

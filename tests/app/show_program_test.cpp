@@ -6,7 +6,7 @@
 #include <QImage>
 #include <filesystem>
 
-#include "../support/xvfb_program.h"
+#include "xvfb_program.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "../support/xvfb_program.h"
+#include "xvfb_program.h"
 #include "movie_facts.h"
 
 namespace {

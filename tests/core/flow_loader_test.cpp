@@ -10,7 +10,7 @@
 #include <memory>
 #include <string>
 
-#include "../tools/flowtool_run.h"
+#include "flowtool_run.h"
 #include "QelMixerBase.h"
 #include "QelPlugInManager.h"
 #include "QelRenderBase.h"

@@ -139,7 +139,7 @@ TEST(FontCacheDefaultTest, WithoutADeviceNothingIsMade) {
 }  // namespace
 
 // The default factory makes real fonts on a real device.
-#include "../platform/d3d8/D3D8Fixture.h"
+#include "D3D8Fixture.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "QelLogger.h"
 #include "QelRenderEngine.h"
 #include "QelSoundCaptureManager.h"
-#include "dsound/capture_backend.h"
+#include "fake_capture_backend.h"
 #include "sound_test_util.h"
 #include "wait_until.h"
 

@@ -8,10 +8,8 @@
 #include <vector>
 
 #include "GWheelEffect.h"
-#include "QelSoundCaptureManager.h"
 #include "Vym_GWheel_Render.h"
-#include "dsound/capture_backend.h"
-#include "engine_fixture.h"
+#include "layer_engine.h"
 
 namespace {
 
@@ -21,97 +19,25 @@ using enginetest::kSize;
 constexpr float kShowTime = 2.0f;  // the camera stands still: every frame is drawn at this time
 constexpr float kElapsed = 0.05f;  // each frame refreshes the sound (more than 1/24 s)
 
-// A mono 16-bit 44100 Hz WAVE of `seconds` whose samples swing by +-amplitude.
-void WriteWave(const fs::path& path, int amplitude, float seconds) {
-  const auto frames = static_cast<std::uint32_t>(44100 * seconds);
-  std::vector<std::int16_t> samples(frames);
-  for (std::uint32_t i = 0; i < frames; ++i)
-    samples[i] = static_cast<std::int16_t>((i / 50) % 2 ? amplitude : -amplitude);
-  auto put32 = [](std::ofstream& out, std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  auto put16 = [](std::ofstream& out, std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  std::ofstream out(path, std::ios::binary);
-  out.write("RIFF", 4);
-  put32(out, 36 + frames * 2);
-  out.write("WAVEfmt ", 8);
-  put32(out, 16);
-  put16(out, 1);      // PCM
-  put16(out, 1);      // mono
-  put32(out, 44100);
-  put32(out, 88200);
-  put16(out, 2);
-  put16(out, 16);
-  out.write("data", 4);
-  put32(out, frames * 2);
-  out.write(reinterpret_cast<const char*>(samples.data()), static_cast<std::streamsize>(frames * 2));
-}
+using layertest::ChangedPixels;
+using layertest::LitPixels;
 
-int Brightness(DWORD p) { return static_cast<int>((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)); }
-
-// Pixels brighter than a faint glow.
-int LitPixels(const std::vector<DWORD>& picture) {
-  int lit = 0;
-  for (DWORD p : picture) lit += Brightness(p) > 60;
-  return lit;
-}
-
-int ChangedPixels(const std::vector<DWORD>& a, const std::vector<DWORD>& b) {
-  int changed = 0;
-  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
-    int d = 0;
-    for (int s = 0; s < 24; s += 8)
-      d += std::abs(static_cast<int>((a[i] >> s) & 0xFF) - static_cast<int>((b[i] >> s) & 0xFF));
-    changed += d > 24;
-  }
-  return changed;
-}
-
-// The engine on a headless device, in a scratch copy of the program folder (DLLs/ the built
-// one, System/flow.dll the built flow file), with the tree loaded from the flow file, restored,
-// at a tempo of 120, and its sound taken from a track as during a movie export.
-class ProgramFolder : public enginetest::EngineOnDevice {
+// The built program folder's flow file with the GWheel layer and its mixer shown on pos 0, the
+// sound taken from a track as during a movie export.
+class ProgramFolder : public layertest::SoundLayerProgram {
  protected:
+  ProgramFolder() : SoundLayerProgram(VELMORA_PROGRAM_DIR "/System/flow.dll", "GWheel") {}
+
   void SetUp() override {
-    EngineOnDevice::SetUp();
+    SoundLayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    const fs::path root = folder.path;
-    fs::create_directories(root / "System");
-    fs::create_directory_symlink(fs::path(VELMORA_PROGRAM_DIR) / "DLLs", root / "DLLs");
-    fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "System" / "flow.dll", root / "System" / "flow.dll");
-    ASSERT_EQ(engine->LoadFlowFile(nullptr, (root / "System" / "flow.dll").c_str()), S_OK) << folder.Log();
-    Restore();
-    engine->SetBPM(120);
-
-    silentTrack = (root / "silent.wav").string();
-    loudTrack = (root / "loud.wav").string();
-    WriteWave(silentTrack, 0, 30.0f);
-    WriteWave(loudTrack, 30000, 30.0f);
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
-    engine->GetSoundCaptureManager()->Initialization(engine, engine->GetLogger(), nullptr);
-    engine->SetOutputType(1, silentTrack.c_str());
-
-    mixer = engine->QueryMixer("SoftBlur");
-    layer = static_cast<CVym_GWheel_Render*>(engine->QueryRender("GWheel"));
-    ASSERT_NE(mixer, nullptr);
-    ASSERT_NE(layer, nullptr);
+    layer = static_cast<CVym_GWheel_Render*>(SoundLayerProgram::layer);
     effect = layer->m_pEffect;
-    mixer->Show(0, true);
-    layer->Show(0, true);
-  }
-
-  void TearDown() override {
-    if (engine) engine->SetOutputType(0, nullptr);
-    EngineOnDevice::TearDown();  // the engine frees the layers and closes their libraries
-    DSoundSetCaptureBackend(nullptr);
   }
 
   // One frame of pos 0 at the show time; its picture.
-  std::vector<DWORD> Picture() {
-    Frame(0, kShowTime, kElapsed);
-    return capture.pixels;
-  }
+  std::vector<DWORD> Picture() { return SoundLayerProgram::Picture(kShowTime, kElapsed); }
 
-  std::string silentTrack, loudTrack;
-  CQelMixerBase* mixer = nullptr;
   CVym_GWheel_Render* layer = nullptr;
   CGWheelEffect* effect = nullptr;
 };

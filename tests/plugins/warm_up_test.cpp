@@ -14,7 +14,7 @@
 #include "QelTextureManager.h"
 #include "Qel_PlugInCommValue.h"
 #include "QelSoundCaptureManager.h"
-#include "dsound/capture_backend.h"
+#include "fake_capture_backend.h"
 #include "engine_fixture.h"
 #include "headless_device.h"
 #include "layer_program.h"

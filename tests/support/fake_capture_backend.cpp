@@ -1,6 +1,7 @@
+#include "fake_capture_backend.h"
+
 #include <algorithm>
 
-#include "dsound/capture_backend.h"
 #include "dsound/dsound.h"
 
 class CDSoundFakeCaptureBackend::Stream : public CDSoundCaptureStream {

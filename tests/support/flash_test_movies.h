@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/swf/swf_writer.h"
+#include "swf_writer.h"
 
 namespace flashtest {
 

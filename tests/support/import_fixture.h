@@ -12,7 +12,7 @@
 
 #include <unistd.h>
 
-#include "../../platform/d3d8/D3D8Fixture.h"
+#include "D3D8Fixture.h"
 #include "d3dx/d3dx8.h"
 
 namespace importtest {

@@ -1,6 +1,6 @@
 // Shared ground of the layer tests: a device without GL that keeps its buffers in memory and
-// records the states a layer sets (and what they were at each draw), and the program folder
-// run headless through the engine with a sound track made on the spot.
+// records the states a layer sets (and what they were at each draw), beside an engine without a
+// device; and, from layer_engine.h, the program folder run headless through the engine.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,11 +18,10 @@
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
-#include "QelSoundCaptureManager.h"
-#include "dsound/capture_backend.h"
-#include "engine_fixture.h"
-#include "sound_test_util.h"
+#include "fake_capture_backend.h"
+#include "layer_engine.h"
 #include "recording_device.h"
+#include "sound_test_util.h"
 
 namespace layertest {
 
@@ -138,71 +137,5 @@ class EngineBeside : public testing::Test {
 };
 
 class EngineWithoutDevice : public EngineBeside<StateDevice> {};
-
-// The engine on a headless device in a scratch copy of the program folder (DLLs/ the built one,
-// System/flow.dll the built flow file), its tree loaded from the flow file and restored, at a
-// tempo of 120, its sound taken from a track as during a movie export. Every layer starts hidden;
-// the test shows the mixer and the layer it looks at.
-class ProgramFolder : public enginetest::EngineOnDevice {
- protected:
-  void SetUp() override {
-    EngineOnDevice::SetUp();
-    if (IsSkipped() || HasFatalFailure()) return;
-    namespace fs = std::filesystem;
-    const fs::path root = folder.path;
-    fs::create_directories(root / "System");
-    fs::create_directory_symlink(fs::path(VELMORA_PROGRAM_DIR) / "DLLs", root / "DLLs");
-    fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "System" / "flow.dll", root / "System" / "flow.dll");
-    ASSERT_EQ(engine->LoadFlowFile(nullptr, (root / "System" / "flow.dll").c_str()), S_OK) << folder.Log();
-    Restore();
-    engine->SetBPM(120);
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
-    engine->GetSoundCaptureManager()->Initialization(engine, engine->GetLogger(), nullptr);
-    PlayTrack(0);
-    mixer = engine->QueryMixer("SoftBlur");
-    ASSERT_NE(mixer, nullptr);
-  }
-
-  void TearDown() override {
-    if (engine) engine->SetOutputType(0, nullptr);
-    EngineOnDevice::TearDown();  // the engine frees the layers and closes their libraries
-    DSoundSetCaptureBackend(nullptr);
-  }
-
-  // Thirty seconds of noise of +-amplitude (0: silence) as the sound of the following frames.
-  void PlayTrack(int amplitude) {
-    const int frames = 44100 * 30;
-    soundtest::WaveLayout wave;
-    std::srand(7);
-    wave.data = soundtest::Samples(16, 1, frames, [amplitude](int, int) {
-      return amplitude ? std::rand() % (2 * amplitude + 1) - amplitude : 0;
-    });
-    track = tracks.Write("track" + std::to_string(trackCount++) + ".wav", soundtest::MakeWave(wave));
-    engine->SetOutputType(1, track.c_str());
-  }
-
-  // Only the mixer and the named layer are seen on pos.
-  CQelRenderBase* ShowOnly(const char* name, int pos) {
-    for (int i = 0; i < mixer->GetRenderBaseNum(); ++i) mixer->GetRenderBase(i)->Show(pos, false);
-    mixer->Show(pos, true);
-    CQelRenderBase* layer = engine->QueryRender(name);
-    if (layer) layer->Show(pos, true);
-    return layer;
-  }
-
-  soundtest::TempDir tracks;
-  std::string track;
-  int trackCount = 0;
-  CQelMixerBase* mixer = nullptr;
-};
-
-inline int Brightness(DWORD p) { return static_cast<int>((p & 0xFF) + ((p >> 8) & 0xFF) + ((p >> 16) & 0xFF)); }
-
-// Pixels brighter than a faint glow.
-inline int LitPixels(const std::vector<DWORD>& picture) {
-  int lit = 0;
-  for (DWORD p : picture) lit += Brightness(p) > 60;
-  return lit;
-}
 
 }  // namespace layertest

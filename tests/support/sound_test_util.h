@@ -13,7 +13,7 @@
 
 #include "QelRenderEngine.h"
 #include "QelSoundCaptureManager.h"
-#include "dsound/capture_backend.h"
+#include "fake_capture_backend.h"
 
 namespace soundtest {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../platform/d3d8/D3D8Fixture.h"
+#include "D3D8Fixture.h"
 
 namespace toolkit2 {
 

@@ -26,7 +26,7 @@
 #include "DIBColorConverter.h"
 #include "DIBImage.h"
 #include "d3dx/d3dx8.h"
-#include "dsound/capture_backend.h"
+#include "fake_capture_backend.h"
 #include "win/crt.h"
 
 namespace {

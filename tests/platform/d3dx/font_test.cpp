@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "../d3d8/D3D8Fixture.h"
+#include "D3D8Fixture.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // into the default pool, and DrawSubset drawing only its own faces.
 #include "d3dx/mesh.h"
 
-#include "../d3d8/D3D8Fixture.h"
+#include "D3D8Fixture.h"
 
 #include <gtest/gtest.h>
 

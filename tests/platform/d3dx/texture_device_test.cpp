@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "../d3d8/D3D8Fixture.h"
+#include "D3D8Fixture.h"
 #include "d3dx/image_core.h"
 #include "d3dx/texture.h"
 #include "d3dx/texture_access.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "dsound/capture_backend.h"
+#include "fake_capture_backend.h"
 #include "dsound/dsound.h"
 #include "win/event.h"
 

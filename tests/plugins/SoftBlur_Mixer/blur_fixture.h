@@ -11,8 +11,7 @@
 #include "QelMixerPlugInBase.h"
 #include "QelPlugInManager.h"
 #include "SoftBlur_Mixer.h"
-#include "engine_fixture.h"
-#include "sound_test_util.h"
+#include "layer_engine.h"
 
 namespace blurtest {
 
@@ -26,7 +25,7 @@ inline std::string LibraryPath() { return std::string(VELMORA_PROGRAM_DIR) + "/D
 inline int Channel(DWORD pixel, int shift) { return static_cast<int>((pixel >> shift) & 0xFF); }
 inline int Grey(DWORD pixel) { return (Channel(pixel, 0) + Channel(pixel, 8) + Channel(pixel, 16)) / 3; }
 
-class BlurMixerTest : public enginetest::EngineOnDevice {
+class BlurMixerTest : public layertest::LayerEngine {
  protected:
   // The offscreen size of pos 0 (the size of the mixer's textures); 64 draws 1:1 to the output.
   explicit BlurMixerTest(UINT offscreenSize = kSize) : m_offscreen(offscreenSize) {}
@@ -42,8 +41,7 @@ class BlurMixerTest : public enginetest::EngineOnDevice {
                 D3D_OK);
       engine->SetScreenZBuffer(0, m_largeDepth);
     }
-    DSoundSetCaptureBackend(std::make_shared<CDSoundFakeCaptureBackend>());
-    engine->GetSoundCaptureManager()->Initialization(engine, engine->GetLogger(), nullptr);
+    UseSoundTracks();
 
     beneath = AddMixer("Beneath");
     red = AddLayer("Red", beneath);
@@ -54,13 +52,11 @@ class BlurMixerTest : public enginetest::EngineOnDevice {
   }
 
   void TearDown() override {
-    if (engine) engine->SetOutputType(0, nullptr);
     if (m_largeDepth) {
       engine->SetScreenZBuffer(0, depth);
       m_largeDepth->Release();
     }
-    EngineOnDevice::TearDown();  // frees the plug-in's instances and closes its library
-    DSoundSetCaptureBackend(nullptr);
+    LayerEngine::TearDown();  // frees the plug-in's instances and closes its library
   }
 
   // A blur mixer made by the library; the engine's plug-in manager frees it.
@@ -86,10 +82,7 @@ class BlurMixerTest : public enginetest::EngineOnDevice {
   void SelectEffect(int index) { blur->m_pEffect->SetValue(0, static_cast<BYTE>(index)); }
 
   // One frame of pos 0; the output picture (0xRRGGBB, row 0 at the top).
-  const std::vector<DWORD>& Picture(float time = 1.0f, float elapsed = 0.05f) {
-    Frame(0, time, elapsed);
-    return capture.pixels;
-  }
+  std::vector<DWORD> Picture(float time = 1.0f, float elapsed = 0.05f) { return LayerEngine::Picture(time, elapsed); }
 
   // The content of a render texture, read back through the engine's lockable work texture.
   std::vector<DWORD> ReadTexture(IDirect3DTexture8* texture, UINT& width, UINT& height) {
@@ -118,15 +111,7 @@ class BlurMixerTest : public enginetest::EngineOnDevice {
   }
 
   // The sound of the next frames, from a track as during a movie export.
-  void SetSound(bool loud) {
-    if (m_tracks.path().empty()) return;
-    const std::string name = loud ? "loud.wav" : "silent.wav";
-    soundtest::WaveLayout wave;
-    wave.data = soundtest::Samples(16, 1, 44100 * 10, [loud](int f, int) {
-      return loud ? ((f / 50) % 2 ? 30000 : -30000) : 0;
-    });
-    engine->SetOutputType(1, m_tracks.Write(name, soundtest::MakeWave(wave)).c_str());
-  }
+  void SetSound(bool loud) { PlaySquareWave(loud ? 30000 : 0, 10.0f); }
 
   enginetest::TestMixer* beneath = nullptr;
   ColorLayer* red = nullptr;
@@ -136,7 +121,6 @@ class BlurMixerTest : public enginetest::EngineOnDevice {
  private:
   UINT m_offscreen;
   IDirect3DSurface8* m_largeDepth = nullptr;
-  soundtest::TempDir m_tracks;
 };
 
 }  // namespace blurtest

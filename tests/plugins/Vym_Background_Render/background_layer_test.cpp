@@ -14,7 +14,7 @@
 #include "SmokeEffect.h"
 #include "SunSky.h"
 #include "Vym_Background_Render.h"
-#include "layer_in_engine.h"
+#include "layer_engine.h"
 #include "library_layer.h"
 #include "plugin_library.h"
 
@@ -172,10 +172,14 @@ TEST_F(BackgroundLayer, SkyTakesItsValuesOnlyWhenOneChanges) {
 
 // ---- drawn through the engine
 
-class BackgroundInEngine : public LayerInEngine {
+using layertest::ChangedPixels;
+using layertest::LitPixels;
+using layertest::Mean;
+
+class BackgroundInEngine : public layertest::LayerEngine {
  protected:
   void SetUp() override {
-    LayerInEngine::SetUp();
+    LayerEngine::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     LoadLayerUnderBlur("Vym_Background_Render", "Background", layer);
     if (HasFatalFailure()) return;

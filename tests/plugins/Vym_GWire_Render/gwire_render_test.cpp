@@ -10,11 +10,11 @@
 #include "Qel_EnumValue.h"
 #include "Qel_FloatValue.h"
 #include "Vym_GWire_Render.h"
-#include "layer_on_engine.h"
+#include "layer_engine.h"
 
 namespace {
 
-using layertest::LitPixels;
+using layertest::GlowingPixels;
 
 constexpr float kElapsed = 0.05f;
 
@@ -39,13 +39,13 @@ int Rim(const std::vector<DWORD>& picture) {
   return lit;
 }
 
-class GWireProgram : public layertest::LayerOnEngine {
+class GWireProgram : public layertest::SoundLayerProgram {
  protected:
-  GWireProgram() : LayerOnEngine(GWIRE_FLOW_FILE, "GWire") {}
+  GWireProgram() : SoundLayerProgram(GWIRE_FLOW_FILE, "GWire", 2) {}
   void SetUp() override {
-    LayerOnEngine::SetUp();
+    SoundLayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    wire = static_cast<CVym_GWire_Render*>(render);
+    wire = static_cast<CVym_GWire_Render*>(SoundLayerProgram::layer);
     effect = wire->m_pEffect;
   }
 
@@ -101,7 +101,7 @@ TEST_F(GWireProgram, ShadersAndFontComeFromTheEngine) {
   // a lost device: shaders and buffers come back, and the grid is drawn again
   ResetDevice();
   EXPECT_EQ(effect->m_pSlot[1], wire->m_pFont);
-  EXPECT_GT(LitPixels(Run(0, 2)), 0);
+  EXPECT_GT(GlowingPixels(Run(0, 2)), 0);
 
   // the font goes with the device objects and the next start fetches it again
   ASSERT_EQ(engine->InvalidateDeviceObjects(device), 0);
@@ -115,15 +115,15 @@ TEST_F(GWireProgram, ShadersAndFontComeFromTheEngine) {
 }
 
 TEST_F(GWireProgram, GridShowsAgainstAHiddenLayerAndSpreadsWithTheSound) {
-  render->Show(0, false);
-  EXPECT_EQ(LitPixels(Run(0, 4)), 0);
-  render->Show(0, true);
+  layer->Show(0, false);
+  EXPECT_EQ(GlowingPixels(Run(0, 4)), 0);
+  layer->Show(0, true);
 
   engine->SetBPM(1);             // no beat within the test: the camera stays at (0, 0, -10)
   effect->m_pSlot[1] = nullptr;  // the figure alone
   const std::vector<DWORD> quiet = Run(0, 12);
   EXPECT_EQ(effect->m_fLevel[0], 0.0f);
-  EXPECT_GT(LitPixels(quiet), 0) << "in silence every cube stands on one point";
+  EXPECT_GT(GlowingPixels(quiet), 0) << "in silence every cube stands on one point";
   EXPECT_EQ(Rim(quiet), 0) << "one cube in the middle of the view";
 
   Loud();
@@ -161,7 +161,7 @@ TEST_F(GWireProgram, LineFiguresInTheColourAndBrightnessOfTheirPos) {
     wire->m_pType->SetValue(0, type);
     pictures[type] = Run(0, 1);
     if (type == 0) continue;  // the grid's head-up lines are white
-    EXPECT_GT(LitPixels(pictures[type]), 40) << "type " << type;
+    EXPECT_GT(GlowingPixels(pictures[type]), 40) << "type " << type;
     int red = 0;
     for (DWORD p : pictures[type]) {
       EXPECT_LE(Channel(p, 8) + Channel(p, 0), 4) << "type " << type;
@@ -177,11 +177,11 @@ TEST_F(GWireProgram, LineFiguresInTheColourAndBrightnessOfTheirPos) {
   const std::vector<DWORD> chords = Still(0);
   EXPECT_GT(Differing(chords, Run(0, 4)), 20);
   wire->m_pBrightness->SetValue(0, 0.0f);
-  EXPECT_EQ(LitPixels(Run(0, 1)), 0);
+  EXPECT_EQ(GlowingPixels(Run(0, 1)), 0);
   wire->m_pType->SetValue(0, 1);
-  EXPECT_EQ(LitPixels(Run(0, 1)), 0);
+  EXPECT_EQ(GlowingPixels(Run(0, 1)), 0);
   // the preview keeps its own values
-  EXPECT_GT(LitPixels(Run(1, 1)), 0);
+  EXPECT_GT(GlowingPixels(Run(1, 1)), 0);
 }
 
 }  // namespace

@@ -5,19 +5,19 @@
 #include "Qel_PlugInCommValue.h"
 #include "RibbonEffect.h"
 #include "Vym_LightRibbon_Render.h"
-#include "layer_on_engine.h"
+#include "layer_engine.h"
 
 namespace {
 
-using layertest::LitPixels;
+using layertest::GlowingPixels;
 
-class LightRibbonLayer : public layertest::LayerOnEngine {
+class LightRibbonLayer : public layertest::SoundLayerProgram {
  protected:
-  LightRibbonLayer() : LayerOnEngine(LIGHTRIBBON_FLOW_FILE, "LightRibbon") {}
+  LightRibbonLayer() : SoundLayerProgram(LIGHTRIBBON_FLOW_FILE, "LightRibbon", 2) {}
   void SetUp() override {
-    LayerOnEngine::SetUp();
+    SoundLayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    layer = static_cast<CVym_LightRibbon_Render*>(render);
+    layer = static_cast<CVym_LightRibbon_Render*>(SoundLayerProgram::layer);
     effect = layer->m_pEffect;
   }
   std::vector<DWORD> Run(float& time, int frames, int pos = 0) {
@@ -61,13 +61,13 @@ TEST_F(LightRibbonLayer, ValuesOfTheParameterAndTextureGroups) {
 TEST_F(LightRibbonLayer, RibbonsGlowWithTheMusicAndFadeInTheQuiet) {
   float time = 0.0f;
   // silence: the ribbons have no width and nothing is seen
-  EXPECT_EQ(LitPixels(Run(time, 10)), 0);
+  EXPECT_EQ(GlowingPixels(Run(time, 10)), 0);
   EXPECT_EQ(effect->m_fArcAngle[0], 0.0f);
 
   Loud();
   const std::vector<DWORD> loud = Run(time, 20);
   EXPECT_GT(engine->GetSoundCurrentLevel(), 60000);
-  EXPECT_GT(LitPixels(loud), 100);
+  EXPECT_GT(GlowingPixels(loud), 100);
   EXPECT_GT(effect->m_fArcAngle[0], 0.0f);
   EXPECT_FLOAT_EQ(effect->m_fLength[0], 0.5f);
   EXPECT_FLOAT_EQ(effect->m_fRotationSpeed[0], 0.2f);
@@ -75,19 +75,19 @@ TEST_F(LightRibbonLayer, RibbonsGlowWithTheMusicAndFadeInTheQuiet) {
 
   // against the hidden layer the mixer's picture stays dark
   layer->Show(0, false);
-  EXPECT_EQ(LitPixels(Run(time, 1)), 0);
+  EXPECT_EQ(GlowingPixels(Run(time, 1)), 0);
   layer->Show(0, true);
 
   // brighter with a higher brightness
   layer->m_pBrightness->SetValue(0, 0.2f);
-  const int dim = LitPixels(Run(time, 1), 120);
+  const int dim = layertest::LitPixels(Run(time, 1), 120);
   layer->m_pBrightness->SetValue(0, 1.0f);
-  EXPECT_GT(LitPixels(Run(time, 1), 120), dim);
+  EXPECT_GT(layertest::LitPixels(Run(time, 1), 120), dim);
 
   // the quiet takes their width away
   Silent();
   Run(time, 150);
-  EXPECT_EQ(LitPixels(Run(time, 1)), 0);
+  EXPECT_EQ(GlowingPixels(Run(time, 1)), 0);
 }
 
 TEST_F(LightRibbonLayer, ThePreviewDrawsItsOwnRibbons) {
@@ -101,7 +101,7 @@ TEST_F(LightRibbonLayer, ThePreviewDrawsItsOwnRibbons) {
     Frame(0, time, 0.05f);
     preview = Picture(time, 0.05f, 1);
   }
-  EXPECT_GT(LitPixels(preview), 20);
+  EXPECT_GT(GlowingPixels(preview), 20);
   EXPECT_GT(effect->m_fArcAngle[1], 0.0f);
   EXPECT_EQ(effect->m_fArcAngle[0], 0.0f);
 }
@@ -116,7 +116,7 @@ TEST_F(LightRibbonLayer, DeviceResetKeepsTheRibbonsTurning) {
   EXPECT_EQ(effect->m_fArcAngle[0], angle);  // cleared only by a reset of the effect
   ASSERT_NE(effect->m_pLine, nullptr);
   Loud();  // the restore ended the track's output
-  EXPECT_GT(LitPixels(Run(time, 10)), 100);
+  EXPECT_GT(GlowingPixels(Run(time, 10)), 100);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
 #include "Vym_Particle_Render.h"
-#include "layer_in_engine.h"
+#include "layer_engine.h"
 #include "library_layer.h"
 #include "plugin_library.h"
 
@@ -104,10 +104,13 @@ TEST_F(ParticleLayer, FrameOfOnePosMovesOnlyThatPosSystem) {
 
 // ---- drawn through the engine
 
-class ParticleInEngine : public LayerInEngine {
+using layertest::LitPixels;
+using layertest::Mean;
+
+class ParticleInEngine : public layertest::LayerEngine {
  protected:
   void SetUp() override {
-    LayerInEngine::SetUp();
+    LayerEngine::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
     LoadLayerUnderBlur("Vym_Particle_Render", "Particle", layer);
   }
@@ -146,12 +149,12 @@ TEST_F(ParticleInEngine, SoundWaveSwellsWithTheSound) {
   float time = 0.0f;
   layer->m_pType->SetValue(0, kSoundWave);
   layer->m_pBrightness->SetValue(0, 1.0f);
-  PlaySoundTrack(0);
+  PlaySquareWave(0, 20.0f);
   const std::vector<DWORD> quiet = Run(time, 3, 0.05f);
   EXPECT_EQ(engine->GetSoundCurrentLevel(), 0);
   EXPECT_GT(LitPixels(quiet, 20), 0) << "a flat line";
 
-  PlaySoundTrack(30000);
+  PlaySquareWave(30000, 20.0f);
   const std::vector<DWORD> loud = Run(time, 3, 0.05f);
   EXPECT_GT(engine->GetSoundCurrentLevel(), 20000);
   EXPECT_NEAR(layer->m_pSystem[0]->m_fSoundLevel, engine->GetSoundCurrentLevel() / 35000.0f, 1e-6f);

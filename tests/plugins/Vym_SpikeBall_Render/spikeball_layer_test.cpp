@@ -8,20 +8,20 @@
 #include "Qel_PlugInCommValue.h"
 #include "SpikeBallEffect.h"
 #include "Vym_SpikeBall_Render.h"
-#include "layer_on_engine.h"
+#include "layer_engine.h"
 
 namespace {
 
-using layertest::LitPixels;
-using layertest::TotalBrightness;
+using layertest::GlowingPixels;
+using layertest::Light;
 
-class SpikeBallLayer : public layertest::LayerOnEngine {
+class SpikeBallLayer : public layertest::SoundLayerProgram {
  protected:
-  SpikeBallLayer() : LayerOnEngine(SPIKEBALL_FLOW_FILE, "SpikeBall") {}
+  SpikeBallLayer() : SoundLayerProgram(SPIKEBALL_FLOW_FILE, "SpikeBall", 2) {}
   void SetUp() override {
-    LayerOnEngine::SetUp();
+    SoundLayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    layer = static_cast<CVym_SpikeBall_Render*>(render);
+    layer = static_cast<CVym_SpikeBall_Render*>(SoundLayerProgram::layer);
     effect = layer->m_pEffect;
   }
   // Frames of pos 0 from time on, `elapsed` apart; the last picture.
@@ -110,25 +110,25 @@ TEST_F(SpikeBallLayer, SpikesShootOutWithTheMusicAndSinkInTheQuiet) {
   float time = 0.0f;
   layer->m_pSpikeSpeed->SetValue(0, 0.9f);  // moves of half a second
   // silence from the start: every spike stays in the ball and nothing is drawn
-  EXPECT_EQ(LitPixels(Run(time, 20)), 0);
+  EXPECT_EQ(GlowingPixels(Run(time, 20)), 0);
   EXPECT_EQ(Raised(0), 0);
 
   Loud();
   const std::vector<DWORD> loud = Run(time, 30);
   EXPECT_GT(engine->GetSoundCurrentLevel(), 60000);
   EXPECT_GT(Raised(0), 30);
-  EXPECT_GT(LitPixels(loud), 40);
+  EXPECT_GT(GlowingPixels(loud), 40);
 
   // hidden, the layer leaves the mixer's picture dark
   layer->Show(0, false);
-  EXPECT_EQ(LitPixels(Run(time, 1)), 0);
+  EXPECT_EQ(GlowingPixels(Run(time, 1)), 0);
   layer->Show(0, true);
 
   // the quiet sinks them all (at most 3 high, 0.5 per move) and the picture empties
   Silent();
   Run(time, 140);
   EXPECT_EQ(Raised(0), 0);
-  EXPECT_EQ(LitPixels(Run(time, 1)), 0);
+  EXPECT_EQ(GlowingPixels(Run(time, 1)), 0);
 }
 
 TEST_F(SpikeBallLayer, AdditiveBlendingAddsWhateverTheAlpha) {
@@ -144,7 +144,7 @@ TEST_F(SpikeBallLayer, AdditiveBlendingAddsWhateverTheAlpha) {
   int darker = 0;
   for (std::size_t i = 0; i < added.size(); ++i) darker += layertest::Brightness(added[i]) + 6 < layertest::Brightness(blended[i]);
   EXPECT_EQ(darker, 0);
-  EXPECT_GT(TotalBrightness(added), TotalBrightness(blended) + 300);
+  EXPECT_GT(Light(added), Light(blended) + 300);
 }
 
 TEST_F(SpikeBallLayer, ThePreviewDrawsItsOwnTwoBalls) {
@@ -159,7 +159,7 @@ TEST_F(SpikeBallLayer, ThePreviewDrawsItsOwnTwoBalls) {
   }
   EXPECT_GT(Raised(1), 30);
   EXPECT_EQ(Raised(0), 0);  // the output's balls did not move
-  EXPECT_GT(LitPixels(capture.pixels), 0);
+  EXPECT_GT(GlowingPixels(capture.pixels), 0);
 }
 
 TEST_F(SpikeBallLayer, DeviceResetLowersEverySpikeAndRestartsTheCamera) {
@@ -177,7 +177,7 @@ TEST_F(SpikeBallLayer, DeviceResetLowersEverySpikeAndRestartsTheCamera) {
   Loud();
   Run(time, 30);
   EXPECT_GT(Raised(0), 30);
-  EXPECT_GT(LitPixels(capture.pixels), 40);
+  EXPECT_GT(GlowingPixels(capture.pixels), 40);
 }
 
 }  // namespace

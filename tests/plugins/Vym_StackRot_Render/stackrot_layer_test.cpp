@@ -6,19 +6,19 @@
 #include "Qel_PlugInCommValue.h"
 #include "StackRotFlashArt.h"
 #include "Vym_StackRot_Render.h"
-#include "layer_on_engine.h"
+#include "layer_engine.h"
 
 namespace {
 
-using layertest::LitPixels;
+using layertest::GlowingPixels;
 
-class StackRotLayer : public layertest::LayerOnEngine {
+class StackRotLayer : public layertest::SoundLayerProgram {
  protected:
-  StackRotLayer() : LayerOnEngine(STACKROT_FLOW_FILE, "StackRot") {}
+  StackRotLayer() : SoundLayerProgram(STACKROT_FLOW_FILE, "StackRot", 2) {}
   void SetUp() override {
-    LayerOnEngine::SetUp();
+    SoundLayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    layer = static_cast<CVym_StackRot_Render*>(render);
+    layer = static_cast<CVym_StackRot_Render*>(SoundLayerProgram::layer);
     // a grey texture in slot 3
     IDirect3DTexture8* texture = nullptr;
     ASSERT_EQ(device->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &texture), D3D_OK);
@@ -45,27 +45,27 @@ class StackRotLayer : public layertest::LayerOnEngine {
 
 TEST_F(StackRotLayer, FigureAddsOntoTheImageWhereTheLayerIsShown) {
   // an empty slot: nothing, and the figure waits
-  EXPECT_EQ(LitPixels(Run(3)), 0);
+  EXPECT_EQ(GlowingPixels(Run(3)), 0);
   ASSERT_NE(layer->m_pShape[0], nullptr);
   EXPECT_EQ(layer->m_pShape[0]->m_fTime, 0.0f);
 
   layer->m_pTexture->SetData(0, 3);
-  EXPECT_GT(LitPixels(Run(3)), 200);
+  EXPECT_GT(GlowingPixels(Run(3)), 200);
   EXPECT_GT(layer->m_pShape[0]->m_fTime, 0.0f);
 
   layer->Show(0, false);
-  EXPECT_EQ(LitPixels(Run(1)), 0);
+  EXPECT_EQ(GlowingPixels(Run(1)), 0);
   layer->Show(0, true);
 
   // taken off the dark image instead, nothing is left to see
   layer->m_pBlend->SetValue(0, 1);
-  EXPECT_EQ(LitPixels(Run(1)), 0);
+  EXPECT_EQ(GlowingPixels(Run(1)), 0);
   layer->m_pBlend->SetValue(0, 0);
 
   // every figure is in view of its camera
   for (int type = 0; type < 4; ++type) {
     layer->m_pType->SetValue(0, static_cast<BYTE>(type));
-    EXPECT_GT(LitPixels(Run(2)), 50) << type;
+    EXPECT_GT(GlowingPixels(Run(2)), 50) << type;
     EXPECT_EQ(layer->m_pShape[0]->m_nType, type);
   }
 }
@@ -74,7 +74,7 @@ TEST_F(StackRotLayer, ThePreviewHasItsOwnFigureAndADeviceResetStartsThemAgain) {
   layer->m_pTexture->SetData(1, 3);
   layer->m_pType->SetValue(1, 1);
   layer->Show(0, false);
-  EXPECT_GT(LitPixels(Run(4, 1)), 20);
+  EXPECT_GT(GlowingPixels(Run(4, 1)), 20);
   EXPECT_GT(layer->m_pShape[1]->m_fTime, 0.0f);
   EXPECT_EQ(layer->m_pShape[1]->m_nType, 1);
   EXPECT_EQ(layer->m_pShape[0]->m_fTime, 0.0f);
@@ -82,7 +82,7 @@ TEST_F(StackRotLayer, ThePreviewHasItsOwnFigureAndADeviceResetStartsThemAgain) {
   ResetDevice();
   EXPECT_EQ(layer->m_pShape[1]->m_fTime, 0.0f);
   EXPECT_EQ(layer->m_pShape[1]->m_nType, 0);
-  EXPECT_GT(LitPixels(Run(2, 1)), 20);
+  EXPECT_GT(GlowingPixels(Run(2, 1)), 20);
   EXPECT_EQ(layer->m_pShape[1]->m_nType, 1);  // the selection taken again
 }
 

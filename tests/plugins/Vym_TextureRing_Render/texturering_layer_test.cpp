@@ -8,20 +8,20 @@
 #include "Qel_PlugInCommValue.h"
 #include "TextureRingEffect.h"
 #include "Vym_TextureRing_Render.h"
-#include "layer_on_engine.h"
+#include "layer_engine.h"
 
 namespace {
 
-using layertest::LitPixels;
-using layertest::TotalBrightness;
+using layertest::GlowingPixels;
+using layertest::Light;
 
-class TextureRingLayer : public layertest::LayerOnEngine {
+class TextureRingLayer : public layertest::SoundLayerProgram {
  protected:
-  TextureRingLayer() : LayerOnEngine(TEXTURERING_FLOW_FILE, "TextureRing") {}
+  TextureRingLayer() : SoundLayerProgram(TEXTURERING_FLOW_FILE, "TextureRing", 2) {}
   void SetUp() override {
-    LayerOnEngine::SetUp();
+    SoundLayerProgram::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    layer = static_cast<CVym_TextureRing_Render*>(render);
+    layer = static_cast<CVym_TextureRing_Render*>(SoundLayerProgram::layer);
     effect = layer->m_pEffect;
     // a white 256 x 64 picture in slot 2
     auto* pixels = static_cast<DWORD*>(std::malloc(256 * 64 * 4));
@@ -35,8 +35,8 @@ class TextureRingLayer : public layertest::LayerOnEngine {
     for (int i = 0; i < frames; ++i) {
       time += 0.1f;
       std::vector<DWORD> picture = Picture(time, 0.1f, pos);
-      if (TotalBrightness(picture) > most) {
-        most = TotalBrightness(picture);
+      if (Light(picture) > most) {
+        most = Light(picture);
         best = std::move(picture);
       }
     }
@@ -77,12 +77,12 @@ TEST_F(TextureRingLayer, WithoutAPictureNothingIsDrawnAndTheRingsStandStill) {
   float time = 0.0f;
   Loud();
   const D3DXVECTOR3 anchor = effect->m_vAnchor[0][0];
-  EXPECT_EQ(LitPixels(Run(time, 10)), 0);
+  EXPECT_EQ(GlowingPixels(Run(time, 10)), 0);
   EXPECT_EQ(effect->m_fAngle[0], 0.0f);
   EXPECT_EQ(effect->m_vAnchor[0][0], anchor);
   // a slot that holds no picture is the same
   layer->m_pPicture->SetData(0, 7);
-  EXPECT_EQ(LitPixels(Run(time, 5)), 0);
+  EXPECT_EQ(GlowingPixels(Run(time, 5)), 0);
   EXPECT_EQ(effect->m_fAngle[0], 0.0f);
 }
 
@@ -91,14 +91,14 @@ TEST_F(TextureRingLayer, RingsOfThePictureAddUpWhereTheLayerIsShown) {
   layer->m_pPicture->SetData(0, 2);
   layer->m_pDiameter->SetValue(0, 1.5f);  // rings large enough to be seen on the small target
   const std::vector<DWORD> shown = Run(time, 40);
-  EXPECT_GT(LitPixels(shown), 100);
+  EXPECT_GT(GlowingPixels(shown), 100);
   EXPECT_GT(effect->m_fAngle[0], 3.0f);
   EXPECT_FLOAT_EQ(effect->m_Ring[0].m_fVExtent, 1.0f);  // 256 wide
   EXPECT_NEAR(effect->m_Ring[0].m_fRadius, 1.6f * 0.6f, 1e-3f);  // silence
 
   // against the hidden layer the mixer's picture stays dark
   layer->Show(0, false);
-  EXPECT_EQ(LitPixels(Picture(time + 0.1f, 0.1f)), 0);
+  EXPECT_EQ(GlowingPixels(Picture(time + 0.1f, 0.1f)), 0);
   layer->Show(0, true);
 
   // the sound swells the rings
@@ -116,7 +116,7 @@ TEST_F(TextureRingLayer, ThePreviewDrawsItsOwnRingsAndSurvivesADeviceReset) {
   layer->m_pPicture->SetData(1, 2);
   layer->m_pDiameter->SetValue(1, 1.5f);
   layer->Show(0, false);
-  EXPECT_GT(LitPixels(Run(time, 17, 1)), 20);
+  EXPECT_GT(GlowingPixels(Run(time, 17, 1)), 20);
   EXPECT_GT(effect->m_fAngle[1], 0.0f);
   EXPECT_EQ(effect->m_fAngle[0], 0.0f);
 
@@ -126,7 +126,7 @@ TEST_F(TextureRingLayer, ThePreviewDrawsItsOwnRingsAndSurvivesADeviceReset) {
   ResetDevice();
   EXPECT_EQ(effect->m_fAngle[1], angle);
   EXPECT_NE(effect->m_pDynamicVB, nullptr);
-  EXPECT_GT(LitPixels(Run(time, 10, 1)), 20);
+  EXPECT_GT(GlowingPixels(Run(time, 10, 1)), 20);
 }
 
 }  // namespace
