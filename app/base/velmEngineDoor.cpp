@@ -46,6 +46,37 @@ void velmEngineDoor::SetViolationHandler(std::function<void(const char*)> handle
   g_handler = std::move(handler);
 }
 
+bool velmEngineDoor::IsFrameWaiting() const {
+  std::lock_guard<std::mutex> lock(m_lock);
+  return m_iFramesWaiting > 0;
+}
+
+void velmEngineDoor::Enter() {
+  std::unique_lock<std::mutex> lock(m_lock);
+  m_free.wait(lock, [this] { return !m_bTaken && m_iFramesWaiting == 0; });
+  m_bTaken = true;
+}
+
+bool velmEngineDoor::EnterFrame(const std::chrono::steady_clock::time_point* until) {
+  std::unique_lock<std::mutex> lock(m_lock);
+  ++m_iFramesWaiting;
+  const auto free = [this] { return !m_bTaken; };
+  const bool in = until ? m_free.wait_until(lock, *until, free) : (m_free.wait(lock, free), true);
+  --m_iFramesWaiting;
+  if (in) m_bTaken = true;
+  // A hold that gave way to this frame may go now if the frame did not come in.
+  if (!in) m_free.notify_all();
+  return in;
+}
+
+void velmEngineDoor::Leave() {
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_bTaken = false;
+  }
+  m_free.notify_all();
+}
+
 velmEngineDoor::Hold::Hold(velmEngineDoor* door, const char* what) : m_pDoor(door) {
   if (!m_pDoor) return;
   if (t_pInside == m_pDoor) {  // a frame or an outer hold of this thread already keeps others out
@@ -53,7 +84,7 @@ velmEngineDoor::Hold::Hold(velmEngineDoor* door, const char* what) : m_pDoor(doo
     return;
   }
   m_pDoor->CheckThread(what);
-  m_pDoor->m_frameLock.lock();
+  m_pDoor->Enter();
   m_bLocked = true;
   t_pInside = m_pDoor;
   t_iDepth = 1;
@@ -62,17 +93,26 @@ velmEngineDoor::Hold::Hold(velmEngineDoor* door, const char* what) : m_pDoor(doo
 velmEngineDoor::Hold::~Hold() {
   if (!m_pDoor) return;
   if (--t_iDepth == 0) t_pInside = nullptr;
-  if (m_bLocked) m_pDoor->m_frameLock.unlock();
+  if (m_bLocked) m_pDoor->Leave();
 }
 
 velmEngineDoor::Frame::Frame(velmEngineDoor& door) : m_door(door) {
-  m_door.m_frameLock.lock();
+  m_bIn = m_door.EnterFrame(nullptr);
+  t_pInside = &m_door;
+  t_iDepth = 1;
+}
+
+velmEngineDoor::Frame::Frame(velmEngineDoor& door, std::chrono::milliseconds wait) : m_door(door) {
+  const auto until = std::chrono::steady_clock::now() + wait;
+  m_bIn = m_door.EnterFrame(&until);
+  if (!m_bIn) return;
   t_pInside = &m_door;
   t_iDepth = 1;
 }
 
 velmEngineDoor::Frame::~Frame() {
+  if (!m_bIn) return;
   t_pInside = nullptr;
   t_iDepth = 0;
-  m_door.m_frameLock.unlock();
+  m_door.Leave();
 }

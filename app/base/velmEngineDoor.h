@@ -10,9 +10,15 @@
 // Only the UI thread, and the render thread within its frame, may come in. Anyone else is
 // reported to the violation handler (by default a line on stderr), because a change from a
 // third thread would race the frame whether or not it holds the lock.
+//
+// A frame that waits goes before any hold that comes after it, so a burst of changes from the
+// UI thread never starves the output. Nothing may wait for the render thread while it holds
+// the door (a thumbnail grab, the thread stop): the frame it waits for cannot start.
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -38,16 +44,20 @@ class velmEngineDoor {
     bool m_bLocked = false;
   };
 
-  // The render thread's side: a frame runs while one lives.
+  // The render thread's side: a frame runs while one lives. With a wait, the frame gives up
+  // when the door is not free within it (the thread then looks again whether it still runs).
   class Frame {
    public:
     explicit Frame(velmEngineDoor& door);
+    Frame(velmEngineDoor& door, std::chrono::milliseconds wait);
     ~Frame();
     Frame(const Frame&) = delete;
     Frame& operator=(const Frame&) = delete;
+    explicit operator bool() const { return m_bIn; }
 
    private:
     velmEngineDoor& m_door;
+    bool m_bIn = false;
   };
 
   // The render thread names itself when it starts and lets go when it ends.
@@ -62,12 +72,23 @@ class velmEngineDoor {
   // Reports what, when the calling thread is neither the UI thread nor the render thread in
   // its frame. Returns whether the caller may go on.
   bool CheckThread(const char* what) const;
+  // Whether the render thread waits at the door for its next frame.
+  bool IsFrameWaiting() const;
+  // Waits for the frame in progress to end (nothing when the caller is inside already).
+  void WaitFrame(const char* what = nullptr) { Hold hold(this, what); }
 
   // Where violations go (tests make them failures); empty restores the default.
   static void SetViolationHandler(std::function<void(const char* what)> handler);
 
  private:
-  std::mutex m_frameLock;
+  void Enter();
+  bool EnterFrame(const std::chrono::steady_clock::time_point* until);
+  void Leave();
+
+  mutable std::mutex m_lock;
+  std::condition_variable m_free;
+  bool m_bTaken = false;       // a frame or a hold is inside
+  int m_iFramesWaiting = 0;    // frames that wait go first
   std::atomic<std::thread::id> m_uiThread;
   std::atomic<std::thread::id> m_renderThread;
 };

@@ -15,23 +15,24 @@
 #include "SkinSlider.h"
 #include "StringEdit.h"
 #include "VectorEdit.h"
-#include "velmApp.h"
+#include "velmEngineDoor.h"
 #include "velmFontCache.h"
+#include "velmSkin.h"
 
 namespace {
 
 // Where the value controls' pieces lie in the skin.
-const QRect kSliderBackground(64, 355, 160, 26);
-const QRect kSliderThumb(225, 427, 13, 12);
+constexpr QRect kSliderBackground = velmSkin::Rect(skin::kRowSliderTrack);
+constexpr QRect kSliderThumb = velmSkin::Rect(skin::kRowThumb);
 constexpr int kSliderLeftMargin = 28, kSliderRightMargin = 27, kSliderThumbY = 6;
-const QPoint kCheckBackground(64, 381);
-const QPoint kCheckSprite(225, 355);
-const QSize kCheckSpriteSize(36, 18);
-const QPoint kListBackground(64, 433);
-const QPoint kListArrow(225, 409);
-const QSize kListArrowSize(20, 18);
-const QPoint kLabelCells(225, 439);
-const QSize kLabelCell(65, 26);
+constexpr QPoint kCheckBackground = velmSkin::Origin(skin::kRowCheck);
+constexpr QPoint kCheckSprite = velmSkin::Origin(skin::kCheckOff);
+constexpr QSize kCheckSpriteSize = velmSkin::Size(skin::kCheckOff);
+constexpr QPoint kListBackground = velmSkin::Origin(skin::kRowCombo);
+constexpr QPoint kListArrow = velmSkin::Origin(skin::kRowArrow);
+constexpr QSize kListArrowSize = velmSkin::Size(skin::kRowArrow);
+constexpr QPoint kLabelCells = velmSkin::Origin(skin::kRowLabel);
+constexpr QSize kLabelCell = velmSkin::Size(skin::kRowLabel);
 
 QString Text(const char* utf8) { return QString::fromUtf8(utf8 ? utf8 : ""); }
 
@@ -255,8 +256,10 @@ void velmValueControls::Show(QWidget* control, CQelValueBase* value, int pos, bo
   m_bShowing = false;
 }
 
-void velmValueControls::Apply(QWidget* control, CQelValueBase* value, int pos) {
+void velmValueControls::Apply(QWidget* control, CQelValueBase* value, int pos, velmEngineDoor* door) {
   if (!control || !value) return;
+  // The frame reads the value: it is written between frames.
+  velmEngineDoor::Hold hold(door, "value edited");
   switch (KindOf(control)) {
     case kSlider: {
       auto* slider = static_cast<CSkinSlider*>(control);

@@ -14,6 +14,7 @@ class CQelValueBase;
 class CSkinButton;
 class QFont;
 class QWidget;
+class velmEngineDoor;
 
 class velmValueControls {
  public:
@@ -44,8 +45,9 @@ class velmValueControls {
 
   // Shows the value of pos (with the transition target when asked) in its control.
   void Show(QWidget* control, CQelValueBase* value, int pos, bool target);
-  // Puts what the control holds into the value at pos.
-  static void Apply(QWidget* control, CQelValueBase* value, int pos);
+  // Puts what the control holds into the value at pos, through the engine's door (null: a
+  // value no frame reads).
+  static void Apply(QWidget* control, CQelValueBase* value, int pos, velmEngineDoor* door);
 
   // The id the next new control gets.
   int GetNextId() const { return m_iNextId; }

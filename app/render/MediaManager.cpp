@@ -32,11 +32,14 @@
 #include "QelMovieManager.h"
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
+#include "SkinLayout.h"
 #include "d3dx/d3dx8.h"
 #include "dshow/dshow.h"
-#include "velmApp.h"
+#include "velmMessage.h"
+#include "velmSettings.h"
 #include "velmFileReport.h"
-#include "velmScreenView.h"
+#include "velmD3DFrame.h"
+#include "velmEngineDoor.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
 #include "win/findfile.h"
@@ -51,8 +54,8 @@ namespace fs = std::filesystem;
 constexpr UINT kNowTimeThumbnailId = 204;
 constexpr UINT kFinalOutThumbnailId = 203;
 // Where the thumbnails' background comes from in the skin.
-constexpr int kSkinThumbnailX = 648;
-constexpr int kSkinThumbnailY = 484;
+constexpr int kSkinThumbnailX = skin::kMediaGridX;
+constexpr int kSkinThumbnailY = skin::kMediaGridY;
 
 // A blank bitmap of the size and depth, cleared to black.
 void MakeBlank(CDIBImage& image, int width, int height, int bits) {
@@ -104,7 +107,7 @@ MediaManager::~MediaManager() {
 }
 
 CString MediaManager::ProgramFolder() const {
-  if (CvelmApp* app = velmGetApp()) return app->GetProgramFolder();
+  if (velmSettings* settings = velmGetSettings()) return settings->GetProgramFolder();
   return m_strProgramFolder.IsEmpty() ? CString(".") : m_strProgramFolder;
 }
 
@@ -132,8 +135,7 @@ CDIBImage* MediaManager::GetThumbnail(int category) const {
 // Thumbnails
 
 void MediaManager::ResetThumbnails() {
-  CvelmApp* app = velmGetApp();
-  CDIBImage* skin = app ? app->GetSkinImage() : nullptr;
+  CDIBImage* skin = s_pSkinImage;
   for (auto& thumbnail : m_pThumbnails) {
     DIBSurface* dc = thumbnail->SelectIntoDC();
     if (!dc) continue;
@@ -149,8 +151,7 @@ void MediaManager::DrawThumbnail(int category, int slot, CDIBImage* image, const
   DIBSurface* dc = thumbnail->SelectIntoDC();
   if (!dc) return;
   const int x = kCellPitch * (slot % 5), y = kCellPitch * (slot / 5);
-  CvelmApp* app = velmGetApp();
-  if (CDIBImage* skin = app ? app->GetSkinImage() : nullptr; skin && skin->IsCreated())
+  if (CDIBImage* skin = s_pSkinImage; skin && skin->IsCreated())
     skin->DrawPart(dc, x, y, x + kCellSize, y + kCellSize, kSkinThumbnailX + x, kSkinThumbnailY + y);
 
   if (image && image->IsCreated()) {
@@ -369,7 +370,7 @@ std::unique_ptr<MediaSet> MediaManager::ReadMediaSet(CArchive& ar) {
 bool MediaManager::UseMediaSet(std::unique_ptr<MediaSet> set, bool reload) {
   if (!set) return false;
   ResetThumbnails();
-  velmScreenView* view = g_pScreenView;
+  velmD3DFrame* view = m_pFrame;
   if (reload && view) {
     if (FAILED(view->InvalidateDeviceObjects()) || FAILED(view->DeleteDeviceObjects())) return false;
   }
@@ -380,7 +381,7 @@ bool MediaManager::UseMediaSet(std::unique_ptr<MediaSet> set, bool reload) {
 
 bool MediaManager::Reload() {
   ResetThumbnails();
-  velmScreenView* view = g_pScreenView;
+  velmD3DFrame* view = m_pFrame;
   if (!view) return false;
   return SUCCEEDED(view->InvalidateDeviceObjects()) && SUCCEEDED(view->DeleteDeviceObjects()) &&
          SUCCEEDED(view->InitDeviceObjects()) && SUCCEEDED(view->RestoreDeviceObjects());
@@ -552,7 +553,7 @@ HRESULT MediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
   Log(1, "RenderEngine InitDeviceObjects");
   const HRESULT hr = m_pEngine->InitDeviceObjects(device);
   if (hr == QEL_E_SCREENMODE) {
-    if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_SCREEN_MODE, MB_ICONHAND);
+    velmShowMessage(IDS_SCREEN_MODE, MB_ICONHAND);
   }
   return hr;
 }

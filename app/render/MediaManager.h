@@ -17,6 +17,8 @@ class CDIBImage;
 class CQelRenderBase;
 class CQelRenderEngine;
 class CQel_PlugInCommValue;
+class velmD3DFrame;
+class velmEngineDoor;
 
 class MediaManager {
  public:
@@ -45,6 +47,14 @@ class MediaManager {
   MediaManager& operator=(const MediaManager&) = delete;
 
   void SetEngine(CQelRenderEngine* engine) { m_pEngine = engine; }
+  // The skin whose thumbnail background the grids start from (the application's; null: none).
+  static void SetSkinImage(CDIBImage* skin) { s_pSkinImage = skin; }
+  // The frame whose device objects a reload makes again, and the door a slot changes through;
+  // without them the manager only keeps its list.
+  void SetFrame(velmD3DFrame* frame, velmEngineDoor* door) {
+    m_pFrame = frame;
+    m_pDoor = door;
+  }
   CQelRenderEngine* GetEngine() const { return m_pEngine; }
 
   HRESULT InitDeviceObjects(IDirect3DDevice8* device);
@@ -126,7 +136,10 @@ class MediaManager {
   // The icon a Qmx model carries.
   void ModelThumbnail(int slot, CDIBImage& image);
 
+  static inline CDIBImage* s_pSkinImage = nullptr;
   CQelRenderEngine* m_pEngine = nullptr;
+  velmD3DFrame* m_pFrame = nullptr;
+  velmEngineDoor* m_pDoor = nullptr;
   std::unique_ptr<MediaSet> m_pMediaSet;
   std::unique_ptr<CDIBImage> m_pThumbnails[MediaSet::kCategories];
   CString m_strProgramFolder;

@@ -18,7 +18,8 @@
 #include "QelRenderEngine.h"
 #include "QelTextureManager.h"
 #include "velmFileReport.h"
-#include "velmScreenView.h"
+#include "velmD3DFrame.h"
+#include "velmEngineDoor.h"
 #include "velmStringTable.h"
 #include "win/text.h"
 
@@ -48,7 +49,7 @@ MediaManager::EntryChange MediaManager::SetMediaEntry(int category, int slot, co
 
   CString entry = hasPath ? path : "";
   CDIBImage image;
-  const bool live = m_pEngine && m_pEngine->GetMediaManager() && g_pScreenView;
+  const bool live = m_pEngine && m_pEngine->GetMediaManager() && m_pFrame;
   if (!live) {
     // Nothing to load into: the cell shows the picture of a BMP file and the pending mark.
     if (hasPath && HasEnding(path, ".BMP")) image.LoadFromFile(Locate(entry));
@@ -67,7 +68,7 @@ MediaManager::EntryChange MediaManager::SetMediaEntry(int category, int slot, co
     }
     if (category == kMovie && !MovieThumbnail(Locate(entry), image)) image.Reset();
   } else {
-    velmScreenView::FrameHold hold;
+    velmEngineDoor::Hold hold(m_pDoor, "media slot cleared");
     m_pEngine->GetMediaManager()->RemoveSlot(category, slot);
   }
   m_pMediaSet->SetEntry(category, slot, entry);
@@ -76,7 +77,7 @@ MediaManager::EntryChange MediaManager::SetMediaEntry(int category, int slot, co
 }
 
 HRESULT MediaManager::LoadSlot(int category, int slot, CString& entry, CDIBImage& image) {
-  IDirect3DDevice8* device = g_pScreenView->GetDevice();
+  IDirect3DDevice8* device = m_pFrame->GetDevice();
   CString file = Locate(entry);
   // A DXF model becomes a Qmx file first, which the entry then names; no frame waits for it.
   if (category == kModel && HasEnding(file, ".DXF")) {
@@ -84,7 +85,7 @@ HRESULT MediaManager::LoadSlot(int category, int slot, CString& entry, CDIBImage
     if (file.IsEmpty()) return E_FAIL;
     entry = file;
   }
-  velmScreenView::FrameHold hold;
+  velmEngineDoor::Hold hold(m_pDoor, "media slot loaded");
   switch (category) {
     case kMovie: return m_pEngine->GetMovieManager()->RegisterMovie(slot, file);
     case kModel: {

@@ -5,6 +5,7 @@
 
 #include "DX8ArcBall.h"
 #include "mfc/cfile.h"
+#include "velmScreenHost.h"
 
 class velmArcBall : public CDX8ArcBall {
  public:
@@ -14,9 +15,14 @@ class velmArcBall : public CDX8ArcBall {
   LRESULT HandleMouseMessages(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) override;
   ~velmArcBall() override = default;
 
+  // Where the take's state comes from; null: no take.
+  void SetHost(velmScreenHost* host) { m_pHost = host; }
   // Adds the state to the take while recording in play mode.
   void RecordState();
   void SaveState(CFile& body) const;
   // Reads the state back; a body shorter than the state changes nothing.
   void LoadState(CFile& body);
+
+ private:
+  velmScreenHost* m_pHost = nullptr;
 };

@@ -6,13 +6,12 @@
 #include <vector>
 
 #include "QelLogger.h"
-#include "velmApp.h"
+#include "velmSettings.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
 #include "win/timer.h"
 #include "win/winuser.h"
 
-velmD3DFrame* g_pD3DFrame = nullptr;
 velmD3DFrame::Direct3DCreateFunc velmD3DFrame::s_pfnDirect3DCreate8 = &Direct3DCreate8;
 
 namespace {
@@ -21,8 +20,8 @@ namespace {
 #define SIZE_MAXHIDE 4
 
 int SettingInt(const char* section, const char* key, int defaultValue) {
-  CvelmApp* app = velmGetApp();
-  return app ? app->GetSettingInt(section, key, defaultValue) : defaultValue;
+  velmSettings* settings = velmGetSettings();
+  return settings ? settings->GetSettingInt(section, key, defaultValue) : defaultValue;
 }
 
 bool Is32Bit(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D3DFMT_A8R8G8B8; }
@@ -30,14 +29,12 @@ bool Is32Bit(D3DFORMAT format) { return format == D3DFMT_X8R8G8B8 || format == D
 }  // namespace
 
 velmD3DFrame::velmD3DFrame() {
-  g_pD3DFrame = this;
   m_fExportStep = 1.0f / 24.0f;
   m_iMultiSample = 0;
 }
 
 velmD3DFrame::~velmD3DFrame() {
   SafeRelease(m_pD3D);
-  if (g_pD3DFrame == this) g_pD3DFrame = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -53,14 +50,14 @@ HRESULT velmD3DFrame::CreateD3D(HINSTANCE, CQelLogger* logger) {
   const int offscreen = SettingInt("DirectX", "OffscreenSize", 0);
   // Hand-edited values outside 0..2 keep the middle size rather than none at all.
   m_dwOffscreenSize = offscreen == 0 ? 256 : (offscreen == 2 ? 1024 : 512);
-  if (CvelmApp* app = velmGetApp()) app->SetSettingInt("DirectX", "OffscreenSize", offscreen);
+  if (velmSettings* settings = velmGetSettings()) settings->SetSettingInt("DirectX", "OffscreenSize", offscreen);
 
   if (FAILED(EnumerateDevices())) {
     SafeRelease(m_pD3D);
     return E_FAIL;
   }
-  if (CvelmApp* app = velmGetApp()) {
-    const CString adapter = app->GetSettingString("DirectX", "Adapter", "");
+  if (velmSettings* settings = velmGetSettings()) {
+    const CString adapter = settings->GetSettingString("DirectX", "Adapter", "");
     if (!adapter.IsEmpty()) {
       m_dwAdapter = 0;
       for (DWORD i = 0; i < m_dwNumAdapters; ++i) {
@@ -70,7 +67,7 @@ HRESULT velmD3DFrame::CreateD3D(HINSTANCE, CQelLogger* logger) {
         }
       }
     } else {
-      app->SetSettingString("DirectX", "Adapter", m_Adapters[m_dwAdapter].d3dAdapterIdentifier.Description);
+      settings->SetSettingString("DirectX", "Adapter", m_Adapters[m_dwAdapter].d3dAdapterIdentifier.Description);
     }
   }
   return 0;

@@ -194,6 +194,3 @@ class velmD3DFrame {
   // The timer's present tick and its rate; m_timerLock is held.
   LONGLONG TimerNow(double& ticksPerSec);
 };
-
-// The frame of the output window's window procedure.
-extern velmD3DFrame* g_pD3DFrame;

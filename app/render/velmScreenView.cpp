@@ -365,23 +365,24 @@ void velmScreenView::RenderTurn() {
   m_bBusy = 1;
   if (!m_bError && m_bActive && m_bReady && m_hrDevice == 0) {
     const bool redraw = m_bRedraw.exchange(false);
+    const bool fresh = redraw || ValuesChanged();
     const bool still = !m_bExportMode && !m_bThumbnailRequest && m_pEngine && m_pEngine->IsOutputStill();
-    if (still && m_bDrawnStill && !redraw && !ValuesChanged()) {
+    if (still && !fresh && m_iStillFramesDrawn >= kStillFramesToRest) {
       MoveClocksOnly();
       ++m_uKeptFrames;
     } else if (Render3DEnvironment() < 0) {
       m_bError = 1;
       m_hrDevice = D3DERR_DEVICELOST;
-      m_bDrawnStill = false;
+      m_iStillFramesDrawn = 0;
     } else {
-      m_bDrawnStill = still;
+      m_iStillFramesDrawn = !still ? 0 : fresh ? 1 : m_iStillFramesDrawn + 1;
       ++m_uDrawnFrames;
     }
     // What this turn changed itself (a fade's last step, the live input) is no change to draw;
     // the UI thread's changes are made between turns.
     m_uSeenChanges = CQelValueBase::GetChangeCount();
   } else {
-    m_bDrawnStill = false;
+    m_iStillFramesDrawn = 0;
   }
   m_bBusy = 0;
 }

@@ -137,12 +137,15 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   std::atomic<HRESULT> m_hrDevice{0};
   std::atomic<CDIBImage*> m_pGrabImage{nullptr};
   std::atomic<velmMovieExport*> m_pExport{nullptr};
-  // The output is not drawn again while it cannot change (render thread): the last frame drawn
-  // was of a still engine and no value has changed since.
+  // The output is not drawn again while it cannot change (render thread): the last frames drawn
+  // were of a still engine and no value has changed since.
   std::atomic<bool> m_bRedraw{true};
   std::atomic<unsigned> m_uDrawnFrames{0};
   std::atomic<unsigned> m_uKeptFrames{0};
-  bool m_bDrawnStill = false;
+  // Still frames drawn in a row. The windows get each picture one present late, so the first
+  // still picture reaches them only with the second.
+  static constexpr int kStillFramesToRest = 2;
+  int m_iStillFramesDrawn = 0;
   unsigned m_uSeenChanges = 0;
   // Pictures handed to the windows, reused once a window has let go of them (render thread).
   struct PresentImages {

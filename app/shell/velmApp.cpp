@@ -75,7 +75,7 @@ int CvelmApp::InitInstance() {
     return 0;
   }
 
-  auto* frame = new CMainFrame;
+  auto* frame = new CMainFrame(m_pShow.get());
   if (!frame->Create(m_iMenuHeight)) {
     delete frame;
     return 0;

@@ -5,17 +5,16 @@
 #include <QPainter>
 
 #include "DIBImage.h"
-#include "MainFrame.h"
 #include "PlugInBitmap.h"
+#include "SkinLayout.h"
 #include "velmWorkingPos.h"
 #include "QelMixerBase.h"
 #include "QelMixerPlugInBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderPlugInBase.h"
-#include "velmApp.h"
 #include "velmFontCache.h"
+#include "velmEngineDoor.h"
 #include "velmQtImage.h"
-#include "velmScreenView.h"
 
 namespace {
 
@@ -37,52 +36,50 @@ void Letter(QPainter& painter, const QRect& square, const char* letter) {
 
 }  // namespace
 
-CLayerSelectView::CLayerSelectView(QWidget* parent)
-    : velmSkinPane(parent, "3layer", velmToolWindowSkinOrigin(0, 0)) {}
-
-CQelRenderEngine* CLayerSelectView::GetEngine() const {
-  if (m_pEngine) return m_pEngine;
-  return g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+CLayerSelectView::CLayerSelectView(QWidget* parent, IvelmFrameServices* frame, velmShow* show)
+    : velmSkinPane(parent, "3layer", velmToolWindowSkinOrigin(0, skin::kLayerPaneY)) {
+  m_pFrame = frame;
+  m_pShow = show ? show : frame ? frame->GetShow() : nullptr;
+  if (!m_pShow) {
+    m_pOwnShow = std::make_unique<velmShow>();
+    m_pShow = m_pOwnShow.get();
+  }
+  // A recalled scene or a new current layer changes the marks.
+  connect(m_pShow, &velmShow::selectionChanged, this, [this] { update(); });
+  connect(m_pShow, &velmShow::currentLayerChanged, this, [this] { update(); });
 }
 
 void CLayerSelectView::Sync() {
-  m_selection.SetEngine(GetEngine());
-  if (height() > 0) m_selection.SetHeight(height());
+  if (height() > 0) Selection().SetHeight(height());
 }
 
 void CLayerSelectView::resizeEvent(QResizeEvent*) { Sync(); }
 
 void CLayerSelectView::OnClick(int x, int y, bool doubleClick) {
   Sync();
-  const velmLayerSelection::ClickResult result = m_selection.Click(x, y, doubleClick, velmWorkingPos());
+  velmLayerSelection::ClickResult result;
+  {
+    // A click shows or hides a layer that the frame draws.
+    velmEngineDoor::Hold hold(m_pShow->GetEngineDoor(), "layer shown or hidden");
+    result = Selection().Click(x, y, doubleClick, velmWorkingPos(m_pShow));
+  }
   if (!result.layer) return;
-  if (result.toggled && g_pMainFrame) g_pMainFrame->OnLayerChanged(result.layer);
-  if (g_pMainFrame) g_pMainFrame->SetCurrentLayer(result.layer);
+  if (result.toggled && m_pFrame) m_pFrame->OnLayerChanged(result.layer);
+  m_pShow->SetCurrentLayer(result.layer);
   update();
 }
 
 void CLayerSelectView::Reset() {
   Sync();
-  m_selection.Reset();
-  if (g_pMainFrame) g_pMainFrame->SetCurrentLayer(m_selection.GetSelection(0));
+  Selection().Reset();
+  m_pShow->SetCurrentLayer(Selection().GetSelection(0));
   update();
 }
 
 void CLayerSelectView::Rebuild() {
   Sync();
-  m_selection.Rebuild();
+  Selection().Rebuild();
   update();
-}
-
-bool CLayerSelectView::Serialize(CArchive& ar, bool apply) {
-  Sync();
-  CQelALTShortCutBaseManager* selected = nullptr;
-  m_selection.Serialize(ar, apply, &selected);
-  if (ar.IsLoading() && apply) {
-    if (g_pMainFrame) g_pMainFrame->SetCurrentLayer(selected);
-    update();
-  }
-  return true;
 }
 
 void CLayerSelectView::mousePressEvent(QMouseEvent* event) {
@@ -113,7 +110,7 @@ void CLayerSelectView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(velmPanelFont(10));
   constexpr int size = velmLayerSelection::kCellSize;
-  const std::vector<velmLayerSelection::Cell> cells = m_selection.Layout();
+  const std::vector<velmLayerSelection::Cell> cells = GetSelection().Layout();
   for (const velmLayerSelection::Cell& cell : cells) {
     const QRect rect(cell.left, cell.top, size, size);
     if (const QImage* icon = IconOf(cell.layer))
@@ -125,7 +122,7 @@ void CLayerSelectView::paintEvent(QPaintEvent* event) {
   // drawn closer together do not hide the marks of the row above.
   for (const velmLayerSelection::Cell& cell : cells) {
     const QRect rect(cell.left, cell.top, size, cell.height);
-    if (m_selection.GetSelection(cell.level) == cell.layer) {
+    if (GetSelection().GetSelection(cell.level) == cell.layer) {
       Frame(painter, rect, 0, QColor(0, 220, 0));
       Letter(painter, QRect(rect.left(), rect.top(), 10, 10), "S");
     }

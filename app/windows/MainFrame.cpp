@@ -223,10 +223,6 @@ CMainFrame::CMainFrame(velmShow* show)
   });
   // What the take played, or cleared at a recording's start, shows in the panes.
   connect(GetTake(), &Take::outputChanged, this, [this] { ShowPlayedEvents(); });
-  // The public controller shows the tempo a take's playback gives the show.
-  connect(m_pShow, &velmShow::tempoChanged, this, [this](int bpm) {
-    if (m_pTakePlayer && m_pTakePlayer->GetTempo() != bpm) m_pTakePlayer->SetTempo(bpm);
-  });
   // A recalled scene brings its blend and its values, layers and slots.
   connect(m_pShow, &velmShow::transitionChanged, this, [this](int type, float time) {
     if (m_pSceneControlView) m_pSceneControlView->SetTransition(type, time);
@@ -486,7 +482,7 @@ void CMainFrame::OnCommand(UINT id) {
     case ID_PLAY_MODE: OnPlayMode(); break;
     case ID_CLEAR: OnClear(); break;
     case ID_CLEAR_SCENE_PROPERTIES:
-      if (m_pTakePlayer) m_pTakePlayer->ClearPublicSlots();
+      m_pShow->ClearPublicSlots();
       break;
     case ID_SCREEN_MODE: OnScreenModeDialog(); break;
     case ID_APP_ABOUT: OnAbout(); break;

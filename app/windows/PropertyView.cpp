@@ -6,15 +6,16 @@
 #include <string>
 
 #include "MainFrame.h"
+#include "velmScreenView.h"
 #include "QelALTShortCutBaseManager.h"
 #include "QelParameter.h"
 #include "QelValueBase.h"
 #include "SkinButton.h"
-#include "velmApp.h"
 #include "velmSkin.h"
 
-CPropertyView::CPropertyView(QWidget* parent)
+CPropertyView::CPropertyView(QWidget* parent, IvelmFrameServices* frame)
     : QWidget(parent), m_controls(this, [this](QWidget* control) { OnControl(control); }) {
+  m_pFrame = frame;
   setObjectName("propertyview");
   setAttribute(Qt::WA_OpaquePaintEvent);
 }
@@ -80,9 +81,10 @@ void CPropertyView::OnControl(QWidget* control) {
   CPropertyRow* row = found->second;
   SelectRow(row);
   if (control == row->label) return;
-  velmValueControls::Apply(control, row->value, velmWorkingPos());
-  if (g_pMainFrame)
-    g_pMainFrame->OnValueChanged(row->value);
+  velmValueControls::Apply(control, row->value, velmWorkingPos(),
+                           velmEngineDoorOf(m_pFrame));
+  if (m_pFrame)
+    m_pFrame->OnValueChanged(row->value);
   else
     Refresh(row->value);
 }
@@ -96,5 +98,5 @@ void CPropertyView::Refresh(CQelValueBase* value) {
 void CPropertyView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect clip = event->rect();
-  velmSkin::Draw(painter, clip, kSkinX + clip.x(), kSkinY + velmSkin::MenuOffset() + clip.y());
+  velmSkin::Draw(painter, clip, kSkinX + clip.x(), kSkinY + clip.y());
 }

@@ -3,34 +3,27 @@
 #include <QPaintEvent>
 #include <QPainter>
 
-#include "MainFrame.h"
-#include "velmWorkingPos.h"
-#include "QelMixerBase.h"
-#include "QelParameter.h"
-#include "QelRenderBase.h"
-#include "QelRenderEngine.h"
 #include "QelValueBase.h"
 #include "SkinButton.h"
-#include "velmApp.h"
 #include "velmFontCache.h"
-#include "velmScreenView.h"
 #include "velmSkin.h"
+#include "velmWorkingPos.h"
 
 namespace {
 
-const QRect kTempoBox(0, 16, 40, 20);
-
-// The layer whose group holds the value: a slot's edits and its stored entry name that layer.
-CQelALTShortCutBaseManager* LayerOf(const CQelValueBase* value) {
-  const CQelParameter* group = value ? value->GetOwnerParameter() : nullptr;
-  return group ? group->GetOwner() : nullptr;
-}
+constexpr QRect kTempoBox = velmSkin::Rect(skin::kPcTempo);
 
 }  // namespace
 
-CPublicGuiView::CPublicGuiView(QWidget* parent)
-    : velmSkinPane(parent, "publicguiview", QPoint(320, 480)),
+CPublicGuiView::CPublicGuiView(QWidget* parent, IvelmFrameServices* frame, velmShow* show)
+    : velmSkinPane(parent, "publicguiview", velmSkin::Origin(skin::kPublic)),
       m_controls(this, [this](QWidget* control) { OnControl(control); }) {
+  m_pFrame = frame;
+  m_pShow = show ? show : frame ? frame->GetShow() : nullptr;
+  if (!m_pShow) {
+    m_pOwnShow = std::make_unique<velmShow>();
+    m_pShow = m_pOwnShow.get();
+  }
   setAttribute(Qt::WA_OpaquePaintEvent);
   auto button = [this](int id, QPoint cells, QSize size) {
     auto* b = new CSkinButton(this, CSkinButton::Push, id);
@@ -38,38 +31,28 @@ CPublicGuiView::CPublicGuiView(QWidget* parent)
     b->show();
     return b;
   };
-  const QPoint assignCells[kSlots] = {{0, 183}, {135, 183}, {270, 183}};
   for (int k = 0; k < kSlots; ++k) {
-    m_pAssign[k] = button(kAssignIds[k], assignCells[k], QSize(27, 26));
+    m_pAssign[k] = button(kAssignIds[k], velmSkin::Origin(skin::kAssign[k]), velmSkin::Size(skin::kAssign[k]));
     QObject::connect(m_pAssign[k], &QAbstractButton::clicked, this, [this, k] {
-      AssignSlot(k, g_pMainFrame ? g_pMainFrame->GetSelectedValue() : nullptr);
+      AssignSlot(k, m_pFrame ? m_pFrame->GetSelectedValue() : nullptr);
     });
   }
-  m_pTap = button(kTapId, {0, 140}, {62, 43});
-  m_pTempoUp = button(kTempoUpId, {320, 120}, {20, 9});
-  m_pTempoDown = button(kTempoDownId, {320, 129}, {20, 9});
+  m_pTap = button(kTapId, velmSkin::Origin(skin::kTap), velmSkin::Size(skin::kTap));
+  m_pTempoUp = button(kTempoUpId, velmSkin::Origin(skin::kTempoUp), velmSkin::Size(skin::kTempoUp));
+  m_pTempoDown = button(kTempoDownId, velmSkin::Origin(skin::kTempoDown), velmSkin::Size(skin::kTempoDown));
   // The tap is taken on the press: its time is the beat.
   QObject::connect(m_pTap, &QAbstractButton::pressed, this, [this] { OnTap(); });
   QObject::connect(m_pTempoUp, &QAbstractButton::clicked, this, [this] { OnTempoUp(); });
   QObject::connect(m_pTempoDown, &QAbstractButton::clicked, this, [this] { OnTempoDown(); });
+  QObject::connect(m_pShow, &velmShow::publicSlotsChanged, this, [this] { FollowSlots(); });
+  QObject::connect(m_pShow, &velmShow::tempoChanged, this, [this] { RepaintTempo(); });
   Layout();
+  FollowSlots();
 }
 
 CPublicGuiView::~CPublicGuiView() {
-  for (CPublicSlot*& slot : m_pSlot) {
-    delete slot;
-    slot = nullptr;
-  }
-}
-
-void CPublicGuiView::SetEngine(CQelRenderEngine* engine) {
-  m_pEngine = engine;
-  m_tempo.SetEngine(engine);
-}
-
-CQelRenderEngine* CPublicGuiView::GetEngine() const {
-  if (m_pEngine) return m_pEngine;
-  return g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+  // The controls go with the pane; the show's slots stay.
+  for (int k = 0; k < kSlots; ++k) ReleaseControl(k);
 }
 
 CSkinButton* CPublicGuiView::GetButton(int id) const {
@@ -91,150 +74,65 @@ void CPublicGuiView::Layout() {
 
 void CPublicGuiView::resizeEvent(QResizeEvent*) { Layout(); }
 
-void CPublicGuiView::DeleteSlot(int k) {
-  CPublicSlot* slot = m_pSlot[k];
-  if (!slot) return;
-  m_pSlot[k] = nullptr;
-  if (slot->value) {
-    // Another slot showing the same value keeps it public under its own index.
-    int other = -1;
-    for (int j = 0; j < kSlots; ++j)
-      if (m_pSlot[j] && m_pSlot[j]->value == slot->value) other = j;
-    if (other < 0)
-      slot->value->SetPublicIndex(kEmpty);
-    else if (slot->value->GetPublicIndex() == k)
-      slot->value->SetPublicIndex(static_cast<BYTE>(other));
+const velmPublicSlots::Slot* CPublicGuiView::GetSlot(int k) const {
+  return m_pShow->GetPublicSlots().IsUsed(k) ? &m_pShow->GetPublicSlots().Get(k) : nullptr;
+}
+
+void CPublicGuiView::ReleaseControl(int k) {
+  QWidget* control = m_pControl[k];
+  m_pControl[k] = nullptr;
+  m_pShown[k] = nullptr;
+  if (!control) return;
+  m_slotOf.erase(control);
+  m_controls.Release(control);
+}
+
+void CPublicGuiView::FollowSlots() {
+  const int pos = velmWorkingPos(m_pShow);
+  for (int k = 0; k < kSlots; ++k) {
+    const velmPublicSlots::Slot* slot = GetSlot(k);
+    CQelValueBase* value = slot ? slot->value : nullptr;
+    if (value == m_pShown[k]) {
+      if (m_pControl[k]) m_controls.Show(m_pControl[k], value, pos, true);
+      continue;
+    }
+    ReleaseControl(k);
+    if (!value) continue;
+    m_pShown[k] = value;
+    m_pControl[k] = m_controls.Acquire(value, SlotControlRect(k), pos);
+    if (m_pControl[k]) m_slotOf[m_pControl[k]] = k;
   }
-  m_slotOf.erase(slot->control);
-  m_controls.Release(slot->control);
-  delete slot;
-}
-
-void CPublicGuiView::CreateSlot(int k, BYTE classType, const char* layerName, CQelValueBase* value) {
-  auto* slot = new CPublicSlot;
-  slot->classType = classType;
-  slot->layerName = layerName;
-  slot->valueName = value->GetPropertyName();
-  slot->value = value;
-  slot->control = m_controls.Acquire(value, SlotControlRect(k), velmWorkingPos());
-  if (slot->control) m_slotOf[slot->control] = k;
-  m_pSlot[k] = slot;
-}
-
-void CPublicGuiView::AssignSlot(int k, CQelValueBase* value) {
-  if (k < 0 || k >= kSlots || !value) return;
-  CQelALTShortCutBaseManager* layer = LayerOf(value);
-  if (!layer && g_pMainFrame) layer = g_pMainFrame->GetCurrentLayer();
-  if (!layer) return;
-  DeleteSlot(k);
-  CreateSlot(k, layer->GetClassType() == 1 ? 1 : 0, layer->GetInstanceID(), value);
-  update(68, 6 + 26 * k, 293 - 68, 26);
-}
-
-void CPublicGuiView::ClearSlots() {
-  for (int k = 0; k < kSlots; ++k) DeleteSlot(k);
   update();
 }
 
+void CPublicGuiView::AssignSlot(int k, CQelValueBase* value) { m_pShow->AssignPublicSlot(k, value); }
+
+void CPublicGuiView::ClearSlots() { m_pShow->ClearPublicSlots(); }
+
 void CPublicGuiView::Refresh(CQelValueBase* value) {
-  const int pos = velmWorkingPos();
-  for (CPublicSlot* slot : m_pSlot)
-    if (slot && (!value || slot->value == value)) m_controls.Show(slot->control, slot->value, pos, true);
+  const int pos = velmWorkingPos(m_pShow);
+  for (int k = 0; k < kSlots; ++k)
+    if (m_pControl[k] && (!value || m_pShown[k] == value)) m_controls.Show(m_pControl[k], m_pShown[k], pos, true);
 }
 
 void CPublicGuiView::OnControl(QWidget* control) {
   const auto found = m_slotOf.find(control);
-  if (found == m_slotOf.end() || !m_pSlot[found->second]) return;
-  CQelValueBase* value = m_pSlot[found->second]->value;
-  velmValueControls::Apply(control, value, velmWorkingPos());
-  if (g_pMainFrame)
-    g_pMainFrame->OnValueChanged(value);
+  if (found == m_slotOf.end() || !m_pShown[found->second]) return;
+  CQelValueBase* value = m_pShown[found->second];
+  velmValueControls::Apply(control, value, velmWorkingPos(m_pShow), m_pShow->GetEngineDoor());
+  if (m_pFrame)
+    m_pFrame->OnValueChanged(value);
   else
     Refresh(value);
 }
 
-bool CPublicGuiView::Serialize(bool skip, CArchive& ar) {
-  if (ar.IsStoring()) {
-    for (int k = 0; k < kSlots; ++k) {
-      CPublicSlot* slot = m_pSlot[k];
-      CQelParameter* group = slot && slot->value ? slot->value->GetOwnerParameter() : nullptr;
-      if (!group) {
-        ar << kEmpty;
-        continue;
-      }
-      ar << static_cast<BYTE>(k);
-      slot->value->SetPublicIndex(static_cast<BYTE>(k));
-      ar << slot->classType;
-      ar << slot->layerName;
-      ar << CString(group->GetParameterCaption());
-      ar << static_cast<BYTE>(group->GetIndex(slot->value));
-    }
-    return true;
-  }
-  // The whole block is read before anything changes, so a cut block leaves the slots as they are.
-  StoredSlot entries[kSlots];
-  ReadBlock(ar, entries);
-  if (skip) return true;
-  for (int k = 0; k < kSlots; ++k) DeleteSlot(k);
-  CQelRenderEngine* engine = GetEngine();
-  for (int k = 0; k < kSlots; ++k) {
-    const StoredSlot& e = entries[k];
-    if (!e.used || !engine) continue;
-    CQelALTShortCutBaseManager* layer = nullptr;
-    if (e.classType != 0)
-      layer = engine->QueryMixer(e.layer);
-    else
-      layer = engine->QueryRender(e.layer);
-    CQelParameter* group = layer ? layer->QueryParameter(e.group) : nullptr;
-    CQelValueBase* value = group ? group->GetVariable(e.index) : nullptr;
-    if (!value) continue;
-    CreateSlot(k, e.classType != 0 ? 1 : 0, e.layer, value);
-    value->SetPublicIndex(static_cast<BYTE>(k));
-  }
-  update(68, 6, 361 - 68, 84 - 6);
-  return true;
-}
+void CPublicGuiView::SetBpm(int bpm) { m_pShow->SetBpm(bpm); }
 
-void CPublicGuiView::ReadBlock(CArchive& ar, StoredSlot (&stored)[kSlots]) {
-  for (int k = 0; k < kSlots; ++k) {
-    BYTE marker = kEmpty;
-    ar >> marker;
-    if (marker != k) continue;
-    StoredSlot& slot = stored[k];
-    slot.used = true;
-    ar >> slot.classType >> slot.layer >> slot.group >> slot.index;
-  }
-}
+void CPublicGuiView::OnTap() { m_pShow->Tap(); }
 
-void CPublicGuiView::SerializeEmpty(CArchive& ar) {
-  if (ar.IsStoring()) {
-    for (int k = 0; k < kSlots; ++k) ar << kEmpty;
-    return;
-  }
-  StoredSlot ignored[kSlots];
-  ReadBlock(ar, ignored);
-}
+void CPublicGuiView::OnTempoUp() { m_pShow->StepTempoUp(); }
 
-void CPublicGuiView::SetBpm(int bpm) {
-  m_tempo.SetEngine(GetEngine());
-  m_tempo.SetBpm(bpm);
-  RepaintTempo();
-}
-
-void CPublicGuiView::OnTap() {
-  m_tempo.SetEngine(GetEngine());
-  if (m_tempo.Tap()) RepaintTempo();
-}
-
-void CPublicGuiView::OnTempoUp() {
-  m_tempo.SetEngine(GetEngine());
-  if (m_tempo.StepUp()) RepaintTempo();
-}
-
-void CPublicGuiView::OnTempoDown() {
-  m_tempo.SetEngine(GetEngine());
-  if (m_tempo.StepDown()) RepaintTempo();
-}
+void CPublicGuiView::OnTempoDown() { m_pShow->StepTempoDown(); }
 
 void CPublicGuiView::RepaintTempo() { update(kTempoBox); }
 
@@ -243,15 +141,16 @@ void CPublicGuiView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   painter.setFont(velmPanelFont(10));
   for (int k = 0; k < kSlots; ++k) {
-    if (!m_pSlot[k]) continue;
-    velmSkin::Draw(painter, QRect(68, 6 + 26 * k, 64, 26), 225, 439);
+    const velmPublicSlots::Slot* slot = GetSlot(k);
+    if (!slot) continue;
+    velmSkin::Draw(painter, QRect(skin::kPcSlotX, skin::kPcSlotY + 26 * k, 64, 26), skin::kRowLabel.x, skin::kRowLabel.y);
     painter.setPen(QColor(255, 255, 255));
     painter.drawText(QRect(78, 6 + 26 * k, 132 - 78, 26), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     QString::fromUtf8(static_cast<const char*>(m_pSlot[k]->valueName)));
+                     QString::fromUtf8(static_cast<const char*>(slot->valueName)));
   }
   painter.setPen(QColor(0, 0, 0));
   painter.setBrush(QColor(204, 204, 204));
   painter.drawRect(kTempoBox.adjusted(0, 0, -1, -1));
   painter.setFont(velmPanelFont(12));
-  painter.drawText(kTempoBox, Qt::AlignCenter | Qt::TextSingleLine, QString::fromUtf8(static_cast<const char*>(m_tempo.GetText())));
+  painter.drawText(kTempoBox, Qt::AlignCenter | Qt::TextSingleLine, QString::fromUtf8(static_cast<const char*>(m_pShow->GetTempoText())));
 }

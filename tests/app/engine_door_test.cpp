@@ -1,0 +1,258 @@
+// The engine's door: a hold waits for the frame in progress and keeps the next one out, a
+// frame that waits goes before later holds, holds nest and pass inside a frame, and any other
+// thread is reported. Then the whole program: the UI thread edits values, shows and hides
+// layers, changes media slots, taps the tempo and recalls scenes through the real panes while
+// the real render thread draws, and the output keeps coming.
+#include <QTest>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "LayerSelectView.h"
+#include "MediaGridView.h"
+#include "MediaView.h"
+#include "PropertyScrollView.h"
+#include "PropertyView.h"
+#include "PublicGuiView.h"
+#include "QelMixerBase.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+#include "SkinButton.h"
+#include "SkinSlider.h"
+#include "app_fixture.h"
+#include "loop_script.h"
+#include "velmEngineDoor.h"
+#include "velmTakePlayerFrm.h"
+
+namespace apptest {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Violations of the door, from whichever thread, kept for the test's end.
+class Violations {
+ public:
+  Violations() {
+    velmEngineDoor::SetViolationHandler([this](const char* what) {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_what.push_back(what);
+    });
+  }
+  ~Violations() { velmEngineDoor::SetViolationHandler(nullptr); }
+  std::vector<std::string> Seen() {
+    std::lock_guard<std::mutex> lock(m_lock);
+    return m_what;
+  }
+
+ private:
+  std::mutex m_lock;
+  std::vector<std::string> m_what;
+};
+
+void WaitUntil(const std::function<bool()>& done) {
+  while (!done()) std::this_thread::sleep_for(1ms);
+}
+
+TEST(EngineDoor, AHoldWaitsForTheFrameInProgressAndKeepsTheNextOneOut) {
+  Violations violations;
+  velmEngineDoor door;
+  std::atomic<int> stage{0};
+  int drawn = 0;  // written in the frame only, read in the hold only: the door orders them
+  std::atomic<bool> frameRefused{false};
+  std::thread render([&] {
+    door.SetRenderThread(std::this_thread::get_id());
+    {
+      velmEngineDoor::Frame frame(door);
+      stage = 1;
+      std::this_thread::sleep_for(30ms);  // a frame that takes a while
+      drawn = 1;
+    }
+    WaitUntil([&] { return stage == 2; });
+    // The UI thread holds the door: a frame with a wait gives up instead of blocking.
+    velmEngineDoor::Frame refused(door, 10ms);
+    frameRefused = !refused;
+    stage = 3;
+  });
+  WaitUntil([&] { return stage == 1; });
+  {
+    velmEngineDoor::Hold hold(&door, "test change");
+    EXPECT_EQ(1, drawn) << "the hold came in before the frame in progress ended";
+    stage = 2;
+    WaitUntil([&] { return stage == 3; });
+  }
+  render.join();
+  EXPECT_TRUE(frameRefused);
+  EXPECT_TRUE(violations.Seen().empty());
+}
+
+TEST(EngineDoor, AWaitingFrameGoesBeforeTheUiThreadsNextHold) {
+  velmEngineDoor door;
+  std::atomic<int> frames{0};
+  std::atomic<bool> stop{false};
+  std::optional<velmEngineDoor::Hold> first(std::in_place, &door, "first");
+  std::thread render([&] {
+    door.SetRenderThread(std::this_thread::get_id());
+    while (!stop) {
+      velmEngineDoor::Frame frame(door);
+      ++frames;
+    }
+  });
+  WaitUntil([&] { return door.IsFrameWaiting(); });
+  const int before = frames;
+  first.reset();
+  {
+    velmEngineDoor::Hold second(&door, "second");
+    // The frame that waited, and any that came up behind it, ran before this hold.
+    EXPECT_GT(frames.load(), before) << "the waiting frame ran between the two holds";
+    stop = true;
+  }
+  render.join();
+}
+
+TEST(EngineDoor, HoldsNestAndPassInsideTheFrameAndOtherThreadsAreReported) {
+  Violations violations;
+  velmEngineDoor door;
+  {
+    velmEngineDoor::Hold outer(&door, "outer");
+    velmEngineDoor::Hold inner(&door, "inner");  // would deadlock if it waited
+    EXPECT_TRUE(door.IsInside());
+    velmEngineDoor::Hold none(nullptr, "no engine");
+  }
+  EXPECT_FALSE(door.IsInside());
+
+  struct Case {
+    const char* what;
+    bool renderThread, inFrame;
+    bool reported;
+  } cases[] = {
+      {"render thread in its frame", true, true, false},
+      {"render thread between frames", true, false, true},
+      {"a third thread", false, false, true},
+  };
+  for (const Case& c : cases) {
+    const std::size_t seen = violations.Seen().size();
+    std::thread other([&] {
+      if (c.renderThread) door.SetRenderThread(std::this_thread::get_id());
+      std::optional<velmEngineDoor::Frame> frame;
+      if (c.inFrame) frame.emplace(door);
+      EXPECT_EQ(c.inFrame, door.IsInFrame()) << c.what;
+      velmEngineDoor::Hold hold(&door, c.what);
+      EXPECT_TRUE(door.IsInside()) << c.what;
+    });
+    other.join();
+    door.SetRenderThread(std::thread::id());
+    const std::vector<std::string> now = violations.Seen();
+    EXPECT_EQ(c.reported ? seen + 1 : seen, now.size()) << c.what;
+    if (c.reported && now.size() > seen) EXPECT_EQ(c.what, now.back());
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The running program
+
+// The blur mixer with the wheel, whose values the property editor shows, and a texture layer,
+// whose slot the media pane chooses.
+constexpr const char* kFlow =
+    "identify \"VELMORA-FLOW-0001\"\n"
+    "mixer SoftBlur_Mixer \"SoftBlur\" 1\n"
+    "  layer Vym_GWheel_Render \"GWheel\" 2\n"
+    "  layer Vym_Texture_Render \"Texture\" 3\n";
+
+class EngineDoorProgram : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    const std::string description = folder.Path() + "/flow.txt";
+    std::ofstream(description) << kFlow;
+    const std::string command = std::string("'") + VELMORA_FLOWTOOL + "' '" + description + "' '" + folder.Path() +
+                                "/System/flow.dll'";
+    ASSERT_EQ(0, std::system(command.c_str())) << command;
+  }
+};
+
+QPoint CentreOf(CLayerSelectView* view, CQelALTShortCutBaseManager* layer) {
+  for (const velmLayerSelection::Cell& cell : view->GetSelection().Layout())
+    if (cell.layer == layer) return QPoint(cell.left + 16, cell.top + 16);
+  return {};
+}
+
+QWidget* SliderRow(CPropertyView* view) {
+  for (int i = 0; i < view->GetRowCount(); ++i)
+    if (qobject_cast<CSkinSlider*>(view->GetRow(i).control)) return view->GetRow(i).control;
+  return nullptr;
+}
+
+TEST_F(EngineDoorProgram, TheUiThreadChangesTheEngineThousandsOfTimesWhileTheRenderThreadDraws) {
+  Violations violations;
+  constexpr int kRounds = 600;  // each: two show/hide toggles, a slider move, a slot, a tap
+  int round = 0, recalls = 0;
+  int picturesBefore = 0, picturesAfter = 0;
+  int textureSlot = -1;
+  bool setUp = false, storedScenes = false;
+  CQelALTShortCutBaseManager *blur = nullptr, *wheel = nullptr, *texture = nullptr;
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          [&] {  // the mixer selected opens its layers; two scenes to recall
+            CQelRenderEngine* engine = g_pScreenView->GetEngine();
+            blur = engine->QueryMixer("SoftBlur");
+            wheel = engine->QueryRender("GWheel");
+            texture = engine->QueryRender("Texture");
+            if (!blur || !wheel || !texture) return true;
+            CLayerSelectView* selector = g_pMainFrame->GetLayerSelectView();
+            QTest::mouseDClick(selector, Qt::LeftButton, {}, CentreOf(selector, blur));
+            storedScenes = g_pMainFrame->StoreScene(0);
+            QTest::mouseDClick(selector, Qt::LeftButton, {}, CentreOf(selector, wheel));
+            storedScenes = g_pMainFrame->StoreScene(1) && storedScenes;
+            setUp = !CentreOf(selector, wheel).isNull() && !CentreOf(selector, texture).isNull();
+            picturesBefore = OutputPictures();
+            return true;
+          },
+          [&] {  // a batch of rounds per turn of the loop, so the pictures keep arriving
+            if (!setUp) return true;
+            CLayerSelectView* selector = g_pMainFrame->GetLayerSelectView();
+            CPropertyView* properties = g_pMainFrame->GetPropertyScrollView()->GetPropertyView();
+            CMediaGridView* grid = g_pMainFrame->GetMediaView()->GetGrid();
+            CPublicGuiView* controller = g_pTakePlayerFrm->GetPublicGui();
+            for (int batch = 0; batch < 20 && round < kRounds; ++batch, ++round) {
+              QTest::mouseDClick(selector, Qt::LeftButton, {}, CentreOf(selector, wheel));
+              if (QWidget* slider = SliderRow(properties))
+                QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(round % slider->width(), 13));
+              QTest::mouseDClick(selector, Qt::LeftButton, {}, CentreOf(selector, texture));
+              const QRect cell = CMediaGridView::CellRect(round % 25);
+              QTest::mouseClick(grid, Qt::LeftButton, {}, cell.center());
+              QTest::mouseClick(controller->GetButton(CPublicGuiView::kTapId), Qt::LeftButton, {}, QPoint(31, 21));
+              if (round % 10 == 0) {
+                QTest::keyClick(g_pMainFrame, round % 20 ? Qt::Key_F2 : Qt::Key_F1);
+                ++recalls;
+              }
+            }
+            if (round < kRounds) return false;
+            picturesAfter = OutputPictures();
+            int pos1 = -1;
+            g_pMainFrame->GetMediaSlot(4, textureSlot, pos1);  // the texture is the current layer
+            return true;
+          },
+          [&] { return OutputPictures() >= picturesAfter + 3; },  // and goes on after them
+      },
+      std::chrono::seconds(240));
+
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  ASSERT_TRUE(setUp) << "the flow's layers are not in the layer selector";
+  EXPECT_TRUE(storedScenes);
+  EXPECT_EQ(kRounds, round);
+  EXPECT_EQ(kRounds / 10, recalls);
+  EXPECT_EQ((kRounds - 1) % 25, textureSlot) << "the last slot chosen reached the layer";
+  EXPECT_GE(picturesAfter - picturesBefore, 3) << "the output stalled under the changes";
+  EXPECT_TRUE(violations.Seen().empty()) << violations.Seen().front();
+  app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace apptest
