@@ -5,33 +5,38 @@
 
 #include <QImage>
 #include <map>
+#include <memory>
 
 #include "mfc/carchive.h"
 #include "velmLayerSelection.h"
+#include "velmShow.h"
 #include "velmSkinPane.h"
+#include "velmFrameServices.h"
 
 class CQelALTShortCutBaseManager;
 class CQelRenderEngine;
 
 class CLayerSelectView : public velmSkinPane {
  public:
-  explicit CLayerSelectView(QWidget* parent);
+  // frame: what the pane asks of the main frame (none for a pane made alone). show: the show
+  // whose layer selection it draws and changes (null: the frame's; a pane made alone without
+  // either keeps one of its own).
+  explicit CLayerSelectView(QWidget* parent, IvelmFrameServices* frame = nullptr, velmShow* show = nullptr);
+  IvelmFrameServices* GetFrame() const { return m_pFrame; }
+  velmShow* GetShow() const { return m_pShow; }
 
-  // The engine whose layers are shown (null: the output view's).
-  void SetEngine(CQelRenderEngine* engine) { m_pEngine = engine; }
-  CQelRenderEngine* GetEngine() const;
+  // The engine whose layers are shown: the show's.
+  CQelRenderEngine* GetEngine() const { return m_pShow->GetEngine(); }
 
   void OnClick(int x, int y, bool doubleClick);
   // Play mode was toggled or an export ended: nothing is selected.
   void Reset();
   // The layer tree is there (start-up).
   void Rebuild();
-  // The selected layer of each level, stored or loaded (applied unless apply is false).
-  bool Serialize(CArchive& ar, bool apply);
   // Redraws after a change of the layers' visibility.
   void Refresh() { update(); }
 
-  const velmLayerSelection& GetSelection() const { return m_selection; }
+  const velmLayerSelection& GetSelection() const { return m_pShow->GetLayerSelection(); }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -40,11 +45,13 @@ class CLayerSelectView : public velmSkinPane {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  IvelmFrameServices* m_pFrame = nullptr;
+  std::unique_ptr<velmShow> m_pOwnShow;
+  velmShow* m_pShow = nullptr;
+  velmLayerSelection& Selection() { return m_pShow->GetLayerSelection(); }
   void Sync();
   // The plug-in's icon of the layer as a picture (null when it has none).
   const QImage* IconOf(CQelALTShortCutBaseManager* layer);
 
-  velmLayerSelection m_selection;
-  CQelRenderEngine* m_pEngine = nullptr;
   std::map<const void*, QImage> m_icons;
 };

@@ -67,8 +67,6 @@ HRESULT CMainFrame::BeginMovieExport(const char* path) {
   BeginModalState();
   const HRESULT hr = exporter->Begin(path, format, reinterpret_cast<HWND>(this));
   EndModalState();
-  // The public controller shows the slots the take cleared.
-  if (SUCCEEDED(hr) && m_pTakePlayer) m_pTakePlayer->ClearPublicSlots();
   return hr;
 }
 

@@ -55,12 +55,8 @@ bool CMainFrame::RecallScene(int slot, bool fromTake) { return m_pShow->RecallSc
 // The take's state machine is the take's own (Take); the take manager, the scene select window
 // and the panes follow the show's takeStateChanged and the take's outputChanged.
 
-void CMainFrame::StartRecording() {
-  // The take starts at the tempo the public controller shows.
-  if (m_pTakePlayer && GetTakeState() == kTakeIdle && m_pShow->GetBpm() != m_pTakePlayer->GetTempo())
-    m_pShow->SetBpm(m_pTakePlayer->GetTempo());
-  GetTake()->StartRecording();
-}
+// The take starts at the show's tempo, the one the public controller shows.
+void CMainFrame::StartRecording() { GetTake()->StartRecording(); }
 
 void CMainFrame::StopTake() { GetTake()->Stop(); }
 

@@ -18,11 +18,15 @@ CvelmTakePlayerFrm::~CvelmTakePlayerFrm() {
   if (g_pTakePlayerFrm == this) g_pTakePlayerFrm = nullptr;
 }
 
-bool CvelmTakePlayerFrm::Create(const QRect& rect, QWidget*) {
+bool CvelmTakePlayerFrm::Create(const QRect& rect, QWidget* owner) {
+  // The owner is the main frame: the panes call it back, and it reaches this window.
+  auto* frame = dynamic_cast<CMainFrame*>(owner);
+  m_pFrame = frame;
+  if (frame) frame->SetTakePlayerFrm(this);
   velmPreparePopupWindow(this, "takeplayer", rect);
-  m_pTakeManager = new CTakeManagerView(this);
+  m_pTakeManager = new CTakeManagerView(this, frame);
   m_pTakeManager->setGeometry(0, 0, 320, 90);
-  m_pPublicGui = new CPublicGuiView(this);
+  m_pPublicGui = new CPublicGuiView(this, frame);
   m_pPublicGui->setGeometry(320, 0, 320, 90);
   return true;
 }
@@ -38,12 +42,14 @@ void CvelmTakePlayerFrm::UpdateTakeDisplay(CQelRenderEngine* engine, float elaps
   if (elapsed >= 0.0f) m_pTakeManager->SetTime(elapsed);
 }
 
+void CvelmTakePlayerFrm::OnTakeStateChanged(int state) { m_pTakeManager->OnTakeStateChanged(state); }
+
 void CvelmTakePlayerFrm::Record() { m_pTakeManager->OnRecord(); }
 
 void CvelmTakePlayerFrm::Stop() { m_pTakeManager->OnStop(); }
 
 void CvelmTakePlayerFrm::PlayIfAny() {
-  if (!g_pMainFrame || g_pMainFrame->GetTakeData()->GetEventCount() == 0) return;
+  if (!m_pFrame || m_pFrame->GetTakeData()->GetEventCount() == 0) return;
   m_pTakeManager->OnPlay();
 }
 
@@ -53,12 +59,4 @@ void CvelmTakePlayerFrm::UpdateScreenModeButton(int mode) { m_pTakeManager->Upda
 
 int CvelmTakePlayerFrm::GetScreenModeButton() const { return m_pTakeManager->GetScreenModeButton(); }
 
-void CvelmTakePlayerFrm::ClearPublicSlots() { m_pPublicGui->ClearSlots(); }
-
-bool CvelmTakePlayerFrm::SerializePublic(bool skip, CArchive& ar) { return m_pPublicGui->Serialize(skip, ar); }
-
 void CvelmTakePlayerFrm::RefreshPublicValue(CQelValueBase* value) { m_pPublicGui->Refresh(value); }
-
-int CvelmTakePlayerFrm::GetTempo() const { return m_pPublicGui->GetBpm(); }
-
-void CvelmTakePlayerFrm::SetTempo(int bpm) { m_pPublicGui->SetBpm(bpm); }

@@ -6,6 +6,7 @@
 #include <QWidget>
 
 class CArchive;
+class CMainFrame;
 class CPublicGuiView;
 class CQelRenderEngine;
 class CQelValueBase;
@@ -26,6 +27,8 @@ class CvelmTakePlayerFrm : public QWidget {
   void UpdateLamps();
   // Lamps and level meter; the time display too when elapsed >= 0.
   void UpdateTakeDisplay(CQelRenderEngine* engine, float elapsed);
+  // The take state changed: the take manager's buttons and time follow.
+  void OnTakeStateChanged(int state);
   void Record();
   void Stop();
   // Plays the take when it has events.
@@ -34,18 +37,15 @@ class CvelmTakePlayerFrm : public QWidget {
   void UpdateScreenModeButton(int mode);
   int GetScreenModeButton() const;
 
-  // ---- the public controller
-  void ClearPublicSlots();
-  bool SerializePublic(bool skip, CArchive& ar);
+  // ---- the public controller (its slots and tempo are the show's)
   void RefreshPublicValue(CQelValueBase* value);
-  int GetTempo() const;
-  void SetTempo(int bpm);
 
  protected:
   // The window has no close box: it goes only with the program.
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  CMainFrame* m_pFrame = nullptr;
   CTakeManagerView* m_pTakeManager = nullptr;
   CPublicGuiView* m_pPublicGui = nullptr;
 };

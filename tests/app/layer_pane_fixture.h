@@ -14,6 +14,7 @@
 #include "app_fixture.h"
 #include "mfc/carchive.h"
 #include "mfc/cmemfile.h"
+#include "velmShow.h"
 #include "velmSkin.h"
 
 namespace apptest {
@@ -51,6 +52,11 @@ class LayerPaneTest : public AppTest {
   }
   void TearDown() override {
     velmSkin::SetImage(nullptr);
+    // The application's show outlives the engine here: it lets go of its layers' values first.
+    if (app) {
+      app->GetShow()->ClearPublicSlots();
+      app->GetShow()->SetEngine(nullptr);
+    }
     engine.reset();
     app.reset();
     AppTest::TearDown();
@@ -71,6 +77,7 @@ class LayerPaneTest : public AppTest {
   CQelRenderBase* Render(const char* name) const { return engine->QueryRender(name); }
   CQelMixerBase* Mixer(const char* name) const { return engine->QueryMixer(name); }
   void SetPlayMode(bool on) { app->SetPlayMode(on); }
+  velmShow* Show() const { return app->GetShow(); }
 
   template <typename F>
   static Bytes Store(F serialize) {

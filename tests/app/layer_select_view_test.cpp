@@ -26,7 +26,7 @@ class LayerSelectViewTest : public LayerPaneTest {
     frame = std::make_unique<CMainFrame>();
     ASSERT_TRUE(frame->Create());
     view = frame->GetLayerSelectView();
-    view->SetEngine(engine.get());
+    Show()->SetEngine(engine.get());
     view->Rebuild();
   }
   void TearDown() override {
@@ -57,12 +57,12 @@ TEST_F(LayerSelectViewTest, AClickShowsTheLayerInThePropertyEditor) {
   EXPECT_FALSE(Render("Gear")->IsVisible(0));
 
   // a scene's selection block selects and shows its deepest layer
-  const Bytes block = Store([&](CArchive& ar) { view->Serialize(ar, true); });
+  const Bytes block = Store([&](CArchive& ar) { Show()->SerializeSelection(ar, true); });
   view->Reset();
   EXPECT_EQ(frame->GetCurrentLayer(), nullptr);
-  Load(block, [&](CArchive& ar) { view->Serialize(ar, false); });
+  Load(block, [&](CArchive& ar) { Show()->SerializeSelection(ar, false); });
   EXPECT_EQ(frame->GetCurrentLayer(), nullptr);
-  Load(block, [&](CArchive& ar) { view->Serialize(ar, true); });
+  Load(block, [&](CArchive& ar) { Show()->SerializeSelection(ar, true); });
   EXPECT_EQ(frame->GetCurrentLayer(), Render("Gear"));
   EXPECT_EQ(view->GetSelection().GetSelection(1), Mixer("Inner"));
 }
@@ -117,7 +117,7 @@ TEST_F(LayerSelectViewTest, MarksOfRowsDrawnCloserTogetherStayWhole) {
   std::string thirty = "identify \"THIRTY\"\nmixer SoftBlur_Mixer \"M\" 1\n";
   for (int i = 0; i < 30; ++i) thirty += "  layer Vym_GWheel_Render \"W" + std::to_string(i) + "\" " + std::to_string(i + 2) + "\n";
   LoadTree(thirty);
-  view->SetEngine(engine.get());
+  Show()->SetEngine(engine.get());
   view->Reset();
   Click(Mixer("M"));
   CQelRenderBase *above = Render("W0"), *below = Render("W6"), *last = Render("W24");
@@ -150,9 +150,9 @@ TEST_F(LayerSelectViewTest, MarksOfRowsDrawnCloserTogetherStayWhole) {
 // In play mode while a take records, switching a layer records the layer and an edit records the
 // value under the layer whose group holds it, also from a public slot of another layer.
 TEST_F(LayerSelectViewTest, PlayModeRecordsSwitchesAndEditsWhileATakeRecords) {
-  CPublicGuiView publicSlots(nullptr);
+  // The take player's controller beside the frame, showing the frame's show.
+  CPublicGuiView publicSlots(nullptr, frame.get());
   publicSlots.resize(320, 90);
-  publicSlots.SetEngine(engine.get());
   TakeData* take = frame->GetTakeData();
   frame->SetTimeSource([] { return 2.5; });
   take->BeginRecording(2.0);
@@ -197,7 +197,9 @@ TEST_F(LayerSelectViewTest, PlayModeRecordsSwitchesAndEditsWhileATakeRecords) {
   publicSlots.AssignSlot(0, edited);
   Click(Render("Model"));
   ASSERT_EQ(frame->GetCurrentLayer(), Render("Model"));
-  QTest::mouseClick(publicSlots.GetSlot(0)->control, Qt::LeftButton, {}, QPoint(publicSlots.GetSlot(0)->control->width() - 1, 13));
+  QWidget* control = publicSlots.GetSlotControl(0);
+  ASSERT_NE(control, nullptr);
+  QTest::mouseClick(control, Qt::LeftButton, {}, QPoint(control->width() - 1, 13));
   ASSERT_EQ(take->GetEventCount(), 3);
   EXPECT_STREQ(take->GetEvent(2)->m_strLayer, "Gear");
   EXPECT_EQ(take->GetEvent(2)->m_byIndex, value->m_byIndex);

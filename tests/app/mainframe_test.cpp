@@ -110,8 +110,16 @@ TEST_F(MainFrameTest, MenusCarryTheirTextsAndCommandsInOrder) {
   EXPECT_EQ(expected, barIds);
 }
 
+// The frame is given the output view for a test's span, as the application gives it its own.
+struct GivenView {
+  GivenView(CMainFrame* frame, velmScreenView* view) : frame(frame) { frame->SetScreenView(view); }
+  ~GivenView() { frame->SetScreenView(nullptr); }
+  CMainFrame* frame;
+};
+
 TEST_F(MainFrameTest, EnablingRulesFollowTheTakeStateAndWhatChanged) {
   velmScreenView view;  // for the media set only
+  const GivenView given(frame, &view);
   view.GetMediaManager()->DefaultScan(folder.Path().c_str());
   view.GetMediaManager()->SetModified(false);
 
@@ -211,6 +219,7 @@ TEST_F(MainFrameTest, ClosingAsksForEachChangeAndStaysOpenWhenAStoreFailsOrIsCan
 
 TEST_F(MainFrameTest, OpeningOverAChangeOpensNothingWhenTheAskedForStoreDidNotHappen) {
   velmScreenView view;  // for the media set only
+  const GivenView given(frame, &view);
   MediaManager* media = view.GetMediaManager();
   media->DefaultScan(folder.Path().c_str());
   struct Case {

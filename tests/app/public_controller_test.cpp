@@ -1,6 +1,6 @@
-// The public controller: values assigned to its three slots from the property editor, edited
-// there on the working pos, cleared, and its block of the scene snapshot with the values' public
-// indices; the tempo buttons.
+// The public controller: values assigned to the show's three slots from the property editor,
+// edited there on the working pos, cleared, and the slots' block of the scene snapshot with the
+// values' public indices, which the controller follows; the tempo buttons.
 #include <QTest>
 
 #include "PropertyScrollView.h"
@@ -20,9 +20,9 @@ class PublicControllerTest : public LayerPaneTest {
  protected:
   void SetUp() override {
     LayerPaneTest::SetUp();
-    view = std::make_unique<CPublicGuiView>(nullptr);
+    Show()->SetEngine(engine.get());
+    view = std::make_unique<CPublicGuiView>(nullptr, nullptr, Show());
     view->resize(320, 90);
-    view->SetEngine(engine.get());
     gear = Render("Gear");
     action = gear->QueryParameter("Action");
   }
@@ -32,7 +32,7 @@ class PublicControllerTest : public LayerPaneTest {
   }
   CQel_FloatValue* Float(int index) const { return static_cast<CQel_FloatValue*>(action->GetVariable(index)); }
   Bytes Block() {
-    return Store([&](CArchive& ar) { view->Serialize(false, ar); });
+    return Store([&](CArchive& ar) { Show()->SerializePublic(false, ar); });
   }
 
   std::unique_ptr<CPublicGuiView> view;
@@ -45,13 +45,14 @@ TEST_F(PublicControllerTest, AssignedSlotShowsTheValueAndEditsItOnTheWorkingPos)
   CQel_FloatValue* speed = Float(2);
   speed->SetValue(0, 0.25f);
   view->AssignSlot(1, speed);
-  const CPublicSlot* slot = view->GetSlot(1);
+  const velmPublicSlots::Slot* slot = view->GetSlot(1);
   ASSERT_NE(slot, nullptr);
   EXPECT_EQ(slot->classType, 0);
   EXPECT_STREQ(slot->layerName, "Gear");
   EXPECT_STREQ(slot->valueName, "回転速度");
-  EXPECT_EQ(slot->control->geometry(), QRect(132, 32, 161, 26));
-  auto* slider = static_cast<CSkinSlider*>(slot->control);
+  ASSERT_NE(view->GetSlotControl(1), nullptr);
+  EXPECT_EQ(view->GetSlotControl(1)->geometry(), QRect(132, 32, 161, 26));
+  auto* slider = static_cast<CSkinSlider*>(view->GetSlotControl(1));
   EXPECT_FLOAT_EQ(slider->GetPos(), 0.75f);
   EXPECT_EQ(speed->GetPublicIndex(), 255);  // public once a scene holds it
 
@@ -81,7 +82,7 @@ TEST_F(PublicControllerTest, AssignedSlotShowsTheValueAndEditsItOnTheWorkingPos)
   EXPECT_EQ(view->GetSlot(2)->value, action->GetVariable(6));
 
   view->ClearSlots();
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(view->GetSlot(k), nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(view->GetSlotControl(k), nullptr);
   EXPECT_FALSE(slider->isVisibleTo(view.get()));
 }
 
@@ -98,11 +99,13 @@ TEST_F(PublicControllerTest, BlockHoldsEachUsedSlotsLayerGroupAndIndex) {
   // a recall in edit mode reads the block and keeps the slots
   view->ClearSlots();
   EXPECT_EQ(Float(3)->GetPublicIndex(), 255);
-  EXPECT_EQ(Load(block, [&](CArchive& ar) { view->Serialize(true, ar); }), 0u);
+  EXPECT_EQ(Load(block, [&](CArchive& ar) { Show()->SerializePublic(true, ar); }), 0u);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(view->GetSlot(k), nullptr);
 
-  EXPECT_EQ(Load(block, [&](CArchive& ar) { view->Serialize(false, ar); }), 0u);
+  // a recall onto the output fills the show's slots, and the controller shows each
+  EXPECT_EQ(Load(block, [&](CArchive& ar) { Show()->SerializePublic(false, ar); }), 0u);
   ASSERT_NE(view->GetSlot(0), nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_NE(view->GetSlotControl(k), nullptr) << k;
   EXPECT_EQ(view->GetSlot(0)->value, Mixer("Inner")->m_pRed);
   EXPECT_EQ(view->GetSlot(0)->classType, 1);
   EXPECT_EQ(view->GetSlot(1)->value, Float(3));
@@ -115,12 +118,13 @@ TEST_F(PublicControllerTest, BlockHoldsEachUsedSlotsLayerGroupAndIndex) {
   const Bytes gone = {0, 0, 4, 'G', 'o', 'n', 'e', 6, 'A', 'c', 't', 'i', 'o', 'n', 3,  //
                       1, 0, 4, 'G', 'e', 'a', 'r', 4, 'N', 'o', 'n', 'e', 3,              //
                       2, 0, 4, 'G', 'e', 'a', 'r', 6, 'A', 'c', 't', 'i', 'o', 'n', 99};
-  EXPECT_EQ(Load(gone, [&](CArchive& ar) { view->Serialize(false, ar); }), 0u);
+  EXPECT_EQ(Load(gone, [&](CArchive& ar) { Show()->SerializePublic(false, ar); }), 0u);
   for (int k = 0; k < 3; ++k) EXPECT_EQ(view->GetSlot(k), nullptr);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(view->GetSlotControl(k), nullptr);
 
   // a cut block changes nothing
   view->AssignSlot(1, Float(3));
-  EXPECT_THROW(Load(Bytes{0, 0, 4, 'G'}, [&](CArchive& ar) { view->Serialize(false, ar); }), CArchiveException);
+  EXPECT_THROW(Load(Bytes{0, 0, 4, 'G'}, [&](CArchive& ar) { Show()->SerializePublic(false, ar); }), CArchiveException);
   EXPECT_EQ(view->GetSlot(1)->value, Float(3));
 }
 
@@ -140,9 +144,9 @@ TEST_F(PublicControllerTest, TheSameValueInTwoSlotsStaysPublicWhileOneHoldsIt) {
   SetPlayMode(true);
   view->AssignSlot(0, speed);
   view->AssignSlot(1, speed);
-  QTest::mouseClick(view->GetSlot(1)->control, Qt::LeftButton, {}, QPoint(0, 13));
+  QTest::mouseClick(view->GetSlotControl(1), Qt::LeftButton, {}, QPoint(0, 13));
   EXPECT_FLOAT_EQ(speed->GetValue(0), 1.0f);
-  EXPECT_FLOAT_EQ(static_cast<CSkinSlider*>(view->GetSlot(0)->control)->GetPos(), 0.0f);
+  EXPECT_FLOAT_EQ(static_cast<CSkinSlider*>(view->GetSlotControl(0))->GetPos(), 0.0f);
 }
 
 TEST_F(PublicControllerTest, TempoButtonsAndTapSetTheDisplayAndTheEngine) {
