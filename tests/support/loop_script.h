@@ -48,8 +48,11 @@ class LoopScript {
   QTimer timer_;
 };
 
+// The frames the output has shown: the pictures that reached its window, and the turns in which
+// the render thread left an output that could not change as it was.
 inline int OutputPictures() {
-  return g_pScreenView && g_pScreenView->GetOutputWindow() ? g_pScreenView->GetOutputWindow()->GetPictureCount() : 0;
+  if (!g_pScreenView || !g_pScreenView->GetOutputWindow()) return 0;
+  return g_pScreenView->GetOutputWindow()->GetPictureCount() + static_cast<int>(g_pScreenView->GetKeptFrameCount());
 }
 
 // The engine state record of pos as bytes: equal records mean an equal output state.

@@ -1,0 +1,156 @@
+// An output that cannot change is not drawn again: with every layer hidden the render thread
+// keeps its clocks going but draws nothing, until something could change the picture (a value,
+// a resized window, a thumbnail grab, a layer shown), and a shown layer is drawn every turn.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "DIBImage.h"
+#include "QelMixerBase.h"
+#include "QelParameter.h"
+#include "QelRenderBase.h"
+#include "QelRenderEngine.h"
+#include "Qel_FloatValue.h"
+#include "app_fixture.h"
+#include "loop_script.h"
+#include "velmEngineDoor.h"
+#include "velmPictureWidget.h"
+
+namespace apptest {
+namespace {
+
+using namespace std::chrono_literals;
+using IdleOutput = AppTest;
+
+unsigned Drawn() { return g_pScreenView->GetDrawnFrameCount(); }
+
+// The first float value of the layer.
+CQel_FloatValue* AFloatOf(CQelRenderBase* layer) {
+  for (auto [name, item] : *layer->GetParameterMap()) {
+    auto* parameter = static_cast<CQelParameter*>(item);
+    for (int i = 0; i < parameter->GetValueNum(); ++i)
+      if (CQelValueBase* value = parameter->GetVariable(i); value && value->GetVariableType() == 1)
+        return static_cast<CQel_FloatValue*>(value);
+  }
+  return nullptr;
+}
+
+// What the output did over a span: frames drawn and frames kept as they were.
+struct Span {
+  unsigned drawn = 0, kept = 0;
+};
+
+// A step that makes a change (none: nothing) and watches the output for the span after it.
+LoopScript::Step Watch(std::chrono::milliseconds span, Span& out, std::function<void()> change = {}) {
+  auto start = std::make_shared<LoopScript::Clock::time_point>();
+  auto drawn = std::make_shared<unsigned>(), kept = std::make_shared<unsigned>();
+  return [=, &out] {
+    if (*start == LoopScript::Clock::time_point{}) {
+      *drawn = Drawn();
+      *kept = g_pScreenView->GetKeptFrameCount();
+      if (change) change();
+      *start = LoopScript::Clock::now();
+      return false;
+    }
+    if (LoopScript::Clock::now() - *start < span) return false;
+    out = {Drawn() - *drawn, g_pScreenView->GetKeptFrameCount() - *kept};
+    return true;
+  };
+}
+
+// Waits until the output has been left alone for a while (the last change drawn).
+LoopScript::Step Settle() {
+  auto last = std::make_shared<unsigned>(~0u);
+  auto since = std::make_shared<LoopScript::Clock::time_point>();
+  return [=] {
+    const auto now = LoopScript::Clock::now();
+    if (Drawn() != *last) {
+      *last = Drawn();
+      *since = now;
+    }
+    return now - *since >= 300ms;
+  };
+}
+
+TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt) {
+  CQelRenderBase* wheel = nullptr;
+  CDIBImage thumbnail;
+  Span idle, afterValue, afterResize, afterGrab, shown, hiddenAgain;
+  bool blackAfterHide = false;
+  auto underDoor = [](auto change) {
+    velmEngineDoor::Hold hold(g_pScreenView->GetEngineDoor(), "test change");
+    change();
+  };
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          Settle(),
+          Watch(600ms, idle),
+          Watch(200ms, afterValue,
+                [&] {  // a value of a hidden layer changes
+                  wheel = g_pScreenView->GetEngine()->QueryRender("GWheel");
+                  CQel_FloatValue* value = wheel ? AFloatOf(wheel) : nullptr;
+                  if (value) underDoor([&] { value->SetValue(value->GetValue(0) + 0.25f); });
+                }),
+          Settle(),
+          Watch(200ms, afterResize,
+                [&] {
+                  QWidget* output = g_pScreenView->GetOutputWindow();
+                  output->resize(output->width() - 8, output->height());
+                }),
+          Settle(),
+          Watch(200ms, afterGrab, [&] { g_pScreenView->GrabThumbnail(&thumbnail); }),
+          Settle(),
+          Watch(500ms, shown,
+                [&] {
+                  if (wheel)
+                    underDoor([&] {
+                      g_pScreenView->GetEngine()->QueryMixer("SoftBlur")->Show(0, true);
+                      wheel->Show(0, true);
+                    });
+                }),
+          [&] {
+            if (wheel) underDoor([&] { g_pScreenView->GetEngine()->AllHide(0); });
+            return true;
+          },
+          Settle(),
+          Watch(500ms, hiddenAgain),
+          [&] {  // the window has the last picture drawn, the black one, not the layer before it
+            const QImage picture = g_pScreenView->GetOutputWindow()->GetPicture();
+            blackAfterHide = !picture.isNull();
+            for (int y = 0; blackAfterHide && y < picture.height(); ++y)
+              for (int x = 0; blackAfterHide && x < picture.width(); ++x)
+                blackAfterHide = (picture.pixel(x, y) & 0xFFFFFF) == 0;
+            return true;
+          },
+      },
+      std::chrono::seconds(120));
+
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  ASSERT_NE(wheel, nullptr);
+
+  // Idle: the turns go on (the take and the beat keep their clocks) but nothing is drawn.
+  EXPECT_EQ(0u, idle.drawn);
+  EXPECT_GE(idle.kept, 10u);
+  const struct {
+    const char* what;
+    const Span& span;
+  } wakers[] = {{"a changed value", afterValue}, {"a resized window", afterResize}, {"a thumbnail grab", afterGrab}};
+  for (const auto& w : wakers) {
+    EXPECT_GE(w.span.drawn, 1u) << w.what << " was not drawn";
+    EXPECT_LE(w.span.drawn, 3u) << w.what << " kept the output drawing";
+  }
+  // A shown layer moves: every turn draws.
+  EXPECT_GE(shown.drawn, 10u);
+  EXPECT_EQ(0u, shown.kept);
+  EXPECT_EQ(0u, hiddenAgain.drawn);
+  EXPECT_TRUE(blackAfterHide) << "the output kept a picture of the hidden layer";
+  app.ExitInstance();
+}
+
+}  // namespace
+}  // namespace apptest
