@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "QelLogger.h"
-#include "velmApp.h"
+#include "velmMessage.h"
 #include "velmUIServices.h"
 
 namespace {
@@ -43,8 +43,7 @@ void velmLogFileFailure(const char* what, const char* path, int osError) {
 
 int velmReportFileFailure(UINT messageId, const char* what, const char* path, const char* reason) {
   velmLogFileFailure(what, path, reason);
-  CvelmApp* app = velmGetApp();
-  return app ? app->ShowMessage(messageId, MB_ICONEXCLAMATION) : 0;
+  return velmShowMessage(messageId, MB_ICONEXCLAMATION);
 }
 
 int velmReportFileFailure(UINT messageId, const char* what, const char* path, int osError) {

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 
-#include "velmApp.h"
+#include "velmFontCache.h"
 #include "velmSkin.h"
 
 namespace {
@@ -37,8 +37,8 @@ CSkinComboBox::CSkinComboBox(QWidget* parent, int id) : QComboBox(parent), m_id(
   setMouseTracking(true);
   setEditable(false);
   setFocusPolicy(Qt::StrongFocus);
-  if (CvelmApp* app = velmGetApp())
-    app->QueryFont("MS UI Gothic", 12, 400, this, 0, 0, 1);
+  if (velmFontCache* fonts = velmGetFontCache())
+    fonts->QueryFont("MS UI Gothic", 12, 400, this, 0, 0, 1);
   else {
     QFont face("MS UI Gothic");
     face.setPixelSize(12);

@@ -5,7 +5,7 @@
 #include <QPaintEvent>
 #include <QWheelEvent>
 
-#include "velmApp.h"
+#include "velmFontCache.h"
 #include "velmSkin.h"
 
 namespace {
@@ -60,7 +60,7 @@ bool CVectorEdit::Create(const QRect& rect, int id) {
   setGeometry(rect);
   QFont face("MS UI Gothic");
   face.setPixelSize(10);
-  if (CvelmApp* app = velmGetApp()) face = *app->QueryFont("MS UI Gothic", 10, 400, nullptr, 0, 0, 1);
+  if (velmFontCache* fonts = velmGetFontCache()) face = *fonts->QueryFont("MS UI Gothic", 10, 400, nullptr, 0, 0, 1);
   for (int i = 0; i < 3; ++i) {
     QDoubleSpinBox* edit = new SlimSpinBox(this);
     edit->setObjectName(QString::number(kFirstEditId + i));

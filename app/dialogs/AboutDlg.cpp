@@ -12,7 +12,7 @@
 #include <cstdio>
 
 #include "d3d8/d3d8.h"
-#include "velmApp.h"
+#include "velmSettings.h"
 #include "velmDialogLayout.h"
 #include "velmFlashWidget.h"
 #include "velmScreenView.h"
@@ -97,8 +97,8 @@ std::string CAboutDlg::FormatVideoMemory(ULONGLONG total, ULONGLONG free, int& u
 }
 
 void CAboutDlg::OnInitDialog() {
-  if (CvelmApp* app = velmGetApp()) {
-    const std::string movie = app->GetProgramFolder().str() + "/System/stuffroll.swf";
+  if (velmSettings* settings = velmGetSettings()) {
+    const std::string movie = settings->GetProgramFolder().str() + "/System/stuffroll.swf";
     if (m_pFlash->LoadMovie(movie)) m_pFlash->Play();
   }
   for (int i = 0; i < 2; ++i) {

@@ -8,10 +8,10 @@
 #include "DShowCaptureCamera.h"
 #include "QelRenderEngine.h"
 #include "QelSoundCaptureManager.h"
-#include "velmApp.h"
 #include "velmDialogLayout.h"
 #include "velmFileReport.h"
 #include "velmScreenView.h"
+#include "velmSettings.h"
 #include "velmStringTable.h"
 
 namespace {
@@ -81,15 +81,15 @@ void CvelmPropPage_Device::showEvent(QShowEvent* event) {
 
 void CvelmPropPage_Device::OnInitDialog() {
   m_bInitialized = true;
-  CvelmApp* app = velmGetApp();
-  if (!app) return;
+  velmSettings* settings = velmGetSettings();
+  if (!settings) return;
 
   m_pVideoCapture->clear();
   m_pVideoCapture->addItem(Q("使用しない"));
   m_pVideoCapture->addItem(Q("ファイナルミキサーの出力"));
   const int devices = m_pCamera ? m_pCamera->GetCaptureDeviceNum() : 0;
   for (int i = 0; i < devices; ++i) m_pVideoCapture->addItem(Q(m_pCamera->QueryCaptureDevice(i)));
-  const std::string video = app->GetSettingString("Device", "VideoCapture", "").str();
+  const std::string video = settings->GetSettingString("Device", "VideoCapture", "").str();
   int selected = 0;
   if (video == "final") {
     selected = 1;
@@ -108,7 +108,7 @@ void CvelmPropPage_Device::OnInitDialog() {
   if (adapters.GetSize() == 0) {
     m_pSoundCaptureList->setEnabled(false);
   } else {
-    const std::string stored = app->GetSettingString("Device", "SoundCapture", "").str();
+    const std::string stored = settings->GetSettingString("Device", "SoundCapture", "").str();
     int chosen = -1;
     for (int i = 0; i < adapters.GetSize(); ++i) {
       m_pSoundCaptureList->addItem(Q(adapters[i]->m_strDescription));
@@ -117,35 +117,35 @@ void CvelmPropPage_Device::OnInitDialog() {
     m_pSoundCaptureList->setCurrentIndex(chosen < 0 ? 0 : chosen);
     m_pSoundLevel->setEnabled(true);
     m_pSoundLevel->setRange(0, 100);
-    m_pSoundLevel->setValue(app->GetSettingInt("Device", "SoundLevel", 50));
+    m_pSoundLevel->setValue(settings->GetSettingInt("Device", "SoundLevel", 50));
     m_pSoundLevel->update();
   }
 
   // An index the list does not offer (2, 1024 pixels, is set in the file only) shows no selection.
-  m_pOffscreen->setCurrentIndex(app->GetSettingInt("DirectX", "OffscreenSize", 0));
-  m_pMipmap->setChecked(app->GetSettingInt("DirectX", "Mipmap", 0) != 0);
-  m_pExportFps->setCurrentIndex(app->GetSettingInt("Export", "fps", 0));
+  m_pOffscreen->setCurrentIndex(settings->GetSettingInt("DirectX", "OffscreenSize", 0));
+  m_pMipmap->setChecked(settings->GetSettingInt("DirectX", "Mipmap", 0) != 0);
+  m_pExportFps->setCurrentIndex(settings->GetSettingInt("Export", "fps", 0));
 }
 
 bool CvelmPropPage_Device::OnOK() {
-  CvelmApp* app = velmGetApp();
-  if (!app || !m_bInitialized) return true;
+  velmSettings* settings = velmGetSettings();
+  if (!settings || !m_bInitialized) return true;
   const int video = m_pVideoCapture->currentIndex();
   const std::string device = video == 0 ? "none" : video == 1 ? "final" : S(m_pVideoCapture->currentText());
-  bool stored = app->SetSettingString("Device", "VideoCapture", device.c_str());
+  bool stored = settings->SetSettingString("Device", "VideoCapture", device.c_str());
   if (m_pSoundCaptureList->currentIndex() >= 0) {
-    stored &= app->SetSettingString("Device", "SoundCapture", S(m_pSoundCaptureList->currentText()).c_str());
-    stored &= app->SetSettingInt("Device", "SoundLevel", m_pSoundLevel->value());
+    stored &= settings->SetSettingString("Device", "SoundCapture", S(m_pSoundCaptureList->currentText()).c_str());
+    stored &= settings->SetSettingInt("Device", "SoundLevel", m_pSoundLevel->value());
   }
   // Without a selection the stored size stays: the list cannot show 1024 pixels, and writing
   // -1 would throw that setting away.
   if (m_pOffscreen->currentIndex() >= 0)
-    stored &= app->SetSettingInt("DirectX", "OffscreenSize", m_pOffscreen->currentIndex());
-  stored &= app->SetSettingInt("DirectX", "Mipmap", m_pMipmap->isChecked() ? 1 : 0);
-  stored &= app->SetSettingInt("Export", "fps", m_pExportFps->currentIndex());
+    stored &= settings->SetSettingInt("DirectX", "OffscreenSize", m_pOffscreen->currentIndex());
+  stored &= settings->SetSettingInt("DirectX", "Mipmap", m_pMipmap->isChecked() ? 1 : 0);
+  stored &= settings->SetSettingInt("Export", "fps", m_pExportFps->currentIndex());
   // The operator asked for these to be kept: a failure is shown, not only logged.
   if (!stored)
-    velmReportFileFailure(IDS_SETTINGS_STORE_FAILED, "Can not store the settings", app->GetSettingsPath(),
-                          app->GetSettingsError());
+    velmReportFileFailure(IDS_SETTINGS_STORE_FAILED, "Can not store the settings", settings->GetSettingsPath(),
+                          settings->GetSettingsError());
   return stored;
 }

@@ -6,7 +6,7 @@
 
 #include "MainFrame.h"
 #include "MediaView.h"
-#include "velmApp.h"
+#include "velmFontCache.h"
 #include "velmSkin.h"
 
 namespace {
@@ -25,7 +25,7 @@ void Frame(QPainter& painter, const QRect& cell, int l, int t, int r, int b, QCo
 CMediaGridView::CMediaGridView(CMediaView* pane) : QWidget(pane), m_pPane(pane) {
   setObjectName("media");
   setAttribute(Qt::WA_OpaquePaintEvent);
-  if (CvelmApp* app = velmGetApp()) app->QueryFont("MS UI Gothic", 12, 400, this, 0, 0, 1);
+  if (velmFontCache* fonts = velmGetFontCache()) fonts->QueryFont("MS UI Gothic", 12, 400, this, 0, 0, 1);
 }
 
 QRect CMediaGridView::CellRect(int cell) {
@@ -52,19 +52,19 @@ void CMediaGridView::Click(int x, int y) {
   update(CellRect(cell));
   const int category = m_pPane->GetCategory();
   // The slot goes to the working pos; the main frame records it in a take when it changed.
-  if (category >= 0 && g_pMainFrame && g_pMainFrame->SetMediaSlot(category, cell)) update();
+  if (category >= 0 && m_pPane->GetFrame() && m_pPane->GetFrame()->SetMediaSlot(category, cell)) update();
 }
 
 void CMediaGridView::paintEvent(QPaintEvent* event) {
   QPainter painter(this);
   const QRect area = event->rect();
-  velmSkin::Draw(painter, area, 648 + area.x(), 484 + area.y());
+  velmSkin::Draw(painter, area, skin::kMediaGridX + area.x(), skin::kMediaGridY + area.y());
   const int category = m_pPane->GetCategory();
   if (category < 0) return;
   m_pPane->DrawThumbnails(painter, category);
-  if (g_pMainFrame && g_pMainFrame->GetCurrentLayer()) {
+  if (m_pPane->GetFrame() && m_pPane->GetFrame()->GetCurrentLayer()) {
     int pos0 = -1, pos1 = -1;
-    g_pMainFrame->GetMediaSlot(category, pos0, pos1);
+    m_pPane->GetFrame()->GetMediaSlot(category, pos0, pos1);
     if (pos0 >= 0 && pos0 < kCells) Frame(painter, CellRect(pos0), 4, 4, 3, 3, QColor(220, 220, 0), 2);
     if (pos1 >= 0 && pos1 < kCells) Frame(painter, CellRect(pos1), 8, 8, 7, 7, QColor(0, 220, 220), 2);
   }

@@ -5,12 +5,14 @@
 #include <QRect>
 #include <QWidget>
 
+#include "SkinLayout.h"
+
 class CMediaView;
 
 class CMediaGridView : public QWidget {
  public:
-  static constexpr int kPitch = 47;
-  static constexpr int kCell = 45;
+  static constexpr int kPitch = skin::kMediaPitch;
+  static constexpr int kCell = skin::kMediaCell;
   static constexpr int kColumns = 5;
   static constexpr int kCells = 25;
 

@@ -9,12 +9,14 @@
 #include "MediaManager.h"
 #include "MediaSet.h"
 #include "SkinButton.h"
-#include "velmApp.h"
+#include "velmMessage.h"
+#include "velmSettings.h"
 #include "velmCommandIds.h"
 #include "velmPaneText.h"
 #include "velmQtImage.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
+#include "velmSkin.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
 
@@ -25,19 +27,24 @@ const char* const CMediaView::kCategoryPatterns[kCategories] = {
 
 namespace {
 
-constexpr QRect kTitleRect(120, 260, 120, 20);
+constexpr QRect kTitleRect = velmSkin::Rect(skin::kMpTitle);
 
-bool Idle() { return g_pMainFrame && g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle; }
+bool Idle(const IvelmFrameServices* frame) { return frame && frame->GetTakeState() == CMainFrame::kTakeIdle; }
 
-MediaManager* Media() { return g_pScreenView ? g_pScreenView->GetMediaManager() : nullptr; }
+MediaManager* Media(const IvelmFrameServices* frame) {
+  velmScreenView* view = velmScreenViewOf(frame);
+  return view ? view->GetMediaManager() : nullptr;
+}
 
-void ClearSceneSelection() {
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->ClearSelection();
+void ClearSceneSelection(const IvelmFrameServices* frame) {
+  if (CvelmSceneSelectFrm* scenes = velmSceneSelectOf(frame)) scenes->ClearSelection();
 }
 
 }  // namespace
 
-CMediaView::CMediaView(QWidget* parent) : velmSkinPane(parent, "media", velmToolWindowSkinOrigin(0, 442)) {
+CMediaView::CMediaView(QWidget* parent, IvelmFrameServices* frame)
+    : velmSkinPane(parent, "media", velmToolWindowSkinOrigin(0, skin::kMediaPaneY - skin::kMenuOffset)) {
+  m_pFrame = frame;
   m_titleFont = velmPanelFont(13);
   const QFont buttonFont = velmPanelFont(10);
   for (int j = 0; j < kCategories; ++j) {
@@ -48,8 +55,8 @@ CMediaView::CMediaView(QWidget* parent) : velmSkinPane(parent, "media", velmTool
     b->setFont(buttonFont);
     b->SetTextColor(Qt::white);
     b->m_crActiveText = QColor(255, 255, 0);
-    b->resize(80, 17);
-    b->SetSkin(QPoint(0, 277), QSize(80, 17));
+    b->resize(velmSkin::Size(skin::kCategory));
+    b->SetSkin(velmSkin::Origin(skin::kCategory), velmSkin::Size(skin::kCategory));
     b->hide();
     connect(b, &CSkinButton::Command, this, [this, j] { SelectCategory(j); });
     m_pCategory[j] = b;
@@ -61,25 +68,25 @@ void CMediaView::PlaceMenuButton() {
   if (!m_pMenuButton) {
     m_pMenuButton = new CSkinButton(this, CSkinButton::Push, kMediaMenuId);
     connect(m_pMenuButton, &CSkinButton::Command, this, [this] {
-      QMenu* popup = g_pMainFrame ? g_pMainFrame->GetMediaPopup() : nullptr;
+      QMenu* popup = m_pFrame ? m_pFrame->GetMediaPopup() : nullptr;
       if (popup) popup->popup(m_pMenuButton->mapToGlobal(QPoint(0, m_pMenuButton->height())));
     });
     m_pGrid = new CMediaGridView(this);
   }
-  m_pMenuButton->setGeometry(8, 259, 110, 17);
-  m_pMenuButton->SetSkin(QPoint(0, 260), QSize(110, 17));
+  m_pMenuButton->setGeometry(QRect(QPoint(8, 259), velmSkin::Size(skin::kMediaMenu)));
+  m_pMenuButton->SetSkin(velmSkin::Origin(skin::kMediaMenu), velmSkin::Size(skin::kMediaMenu));
   m_pGrid->setGeometry(8, 24, 233, 233);
 }
 
 void CMediaView::LayoutCategories() {
-  m_pLaidOutLayer = g_pMainFrame ? g_pMainFrame->GetCurrentLayer() : nullptr;
+  m_pLaidOutLayer = m_pFrame ? m_pFrame->GetCurrentLayer() : nullptr;
   for (CSkinButton* b : m_pCategory) {
     b->SetCheck(0);
     b->hide();
   }
   int shown = 0, first = -1;
   for (int j = 0; j < kCategories; ++j) {
-    if (!g_pMainFrame || !g_pMainFrame->QueryMediaGroup(j)) continue;
+    if (!m_pFrame || !m_pFrame->QueryMediaGroup(j)) continue;
     m_pCategory[j]->move(4 + 80 * shown, 4);
     m_pCategory[j]->show();
     if (first < 0) first = j;
@@ -103,7 +110,7 @@ void CMediaView::SelectCategory(int category) {
 
 void CMediaView::Refresh() {
   // The category buttons follow the selected layer; the grid shows its slots on both pos.
-  const void* layer = g_pMainFrame ? g_pMainFrame->GetCurrentLayer() : nullptr;
+  const void* layer = m_pFrame ? m_pFrame->GetCurrentLayer() : nullptr;
   if (layer != m_pLaidOutLayer) LayoutCategories();
   m_pGrid->update();
 }
@@ -115,7 +122,7 @@ void CMediaView::SetFileName(const char* path, bool keep) {
 }
 
 void CMediaView::DrawThumbnails(QPainter& painter, int category) const {
-  MediaManager* media = Media();
+  MediaManager* media = Media(m_pFrame);
   const CDIBImage* thumbnails = media ? media->GetThumbnail(category) : nullptr;
   if (thumbnails) painter.drawImage(0, 0, velmToQImage(*thumbnails));
 }
@@ -134,10 +141,10 @@ bool CMediaView::IsCommandEnabled(unsigned int id) const {
   switch (id) {
     case ID_MEDIA_REPLACE:
     case ID_MEDIA_DELETE:
-      return Idle() && m_iCategory >= 0 && cell >= 0 &&
+      return Idle(m_pFrame) && m_iCategory >= 0 && cell >= 0 &&
              !(m_iCategory == kTextureCategory && cell >= kFirstLiveTexture);
-    case ID_MEDIA_RELOAD: return Idle() && m_bModified;
-    case ID_MEDIA_DEFAULT: return Idle();
+    case ID_MEDIA_RELOAD: return Idle(m_pFrame) && m_bModified;
+    case ID_MEDIA_DEFAULT: return Idle(m_pFrame);
     default: return false;
   }
 }
@@ -153,7 +160,7 @@ void CMediaView::OnCommand(unsigned int id) {
 }
 
 MediaManager::EntryChange CMediaView::SetEntry(const char* path) {
-  MediaManager* media = Media();
+  MediaManager* media = Media(m_pFrame);
   const int slot = m_pGrid->GetSelected();
   if (!media || m_iCategory < 0 || slot < 0) return MediaManager::EntryChange::kRefused;
   // The manager refuses the same file twice in a category, reports a file it cannot load, and
@@ -171,7 +178,7 @@ void CMediaView::OnReplace() {
       m_pGrid->update(CMediaGridView::CellRect(m_pGrid->GetSelected()));
       break;
     case MediaManager::EntryChange::kDuplicate:
-      if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_DUPLICATE, MB_ICONINFORMATION);
+      velmShowMessage(IDS_MEDIA_DUPLICATE, MB_ICONINFORMATION);
       break;
     case MediaManager::EntryChange::kRefused: break;  // the manager said why
   }
@@ -186,16 +193,17 @@ void CMediaView::OnDelete() {
 
 void CMediaView::AfterReload(bool ok) {
   if (!ok) {
-    if (CvelmApp* app = velmGetApp()) app->ShowMessage(IDS_MEDIA_RESET_FAILED, MB_ICONEXCLAMATION);
+    velmShowMessage(IDS_MEDIA_RESET_FAILED, MB_ICONEXCLAMATION);
   }
   m_pGrid->update();
-  ClearSceneSelection();
+  ClearSceneSelection(m_pFrame);
 }
 
 void CMediaView::OnReload() {
   if (!IsCommandEnabled(ID_MEDIA_RELOAD)) return;
   if (velmConfirm("MEDIA_RELOAD", IDS_MEDIA_RELOAD_CONFIRM, false)) {
-    const bool ok = g_pScreenView && SUCCEEDED(g_pScreenView->ResetMediaSet());
+    velmScreenView* view = velmScreenViewOf(m_pFrame);
+    const bool ok = view && SUCCEEDED(view->ResetMediaSet());
     if (ok) {
       m_bModified = false;
       LayoutCategories();
@@ -204,15 +212,16 @@ void CMediaView::OnReload() {
     return;
   }
   m_pGrid->update();
-  ClearSceneSelection();
+  ClearSceneSelection(m_pFrame);
 }
 
 void CMediaView::OnReset() {
   if (!IsCommandEnabled(ID_MEDIA_DEFAULT)) return;
-  MediaManager* media = Media();
-  CvelmApp* app = velmGetApp();
-  if (media && app) media->DefaultScan(app->GetProgramFolder());
-  const bool ok = g_pScreenView && SUCCEEDED(g_pScreenView->ResetMediaSet());
+  MediaManager* media = Media(m_pFrame);
+  velmSettings* settings = velmGetSettings();
+  if (media && settings) media->DefaultScan(settings->GetProgramFolder());
+  velmScreenView* view = velmScreenViewOf(m_pFrame);
+  const bool ok = view && SUCCEEDED(view->ResetMediaSet());
   if (ok) {
     m_bModified = true;
     LayoutCategories();

@@ -7,6 +7,7 @@
 
 #include "MediaManager.h"
 #include "velmSkinPane.h"
+#include "velmFrameServices.h"
 
 class CMediaGridView;
 class CSkinButton;
@@ -24,7 +25,9 @@ class CMediaView : public velmSkinPane {
   // Each category's file patterns, separated by "|".
   static const char* const kCategoryPatterns[kCategories];
 
-  explicit CMediaView(QWidget* parent);
+  // frame: what the pane asks of the main frame (none for a pane made alone).
+  explicit CMediaView(QWidget* parent, IvelmFrameServices* frame = nullptr);
+  IvelmFrameServices* GetFrame() const { return m_pFrame; }
 
   // The menu button and the grid.
   void PlaceMenuButton();
@@ -60,6 +63,7 @@ class CMediaView : public velmSkinPane {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  IvelmFrameServices* m_pFrame = nullptr;
   // Replaces the selected slot with path (empty: deletes it).
   MediaManager::EntryChange SetEntry(const char* path);
   void AfterReload(bool ok);

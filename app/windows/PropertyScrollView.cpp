@@ -6,6 +6,7 @@
 
 #include "PropertyView.h"
 #include "QelALTShortCutBaseManager.h"
+#include "SkinLayout.h"
 #include "SkinScrollBar.h"
 #include "velmFontCache.h"
 
@@ -15,11 +16,12 @@ const QRect kNameArea(110, 0, 130, 20);
 
 }  // namespace
 
-CPropertyScrollView::CPropertyScrollView(QWidget* parent)
-    : velmSkinPane(parent, "propertyscrollview", velmToolWindowSkinOrigin(0, 190)) {
-  resize(250, 160);
+CPropertyScrollView::CPropertyScrollView(QWidget* parent, IvelmFrameServices* frame)
+    : velmSkinPane(parent, "propertyscrollview", velmToolWindowSkinOrigin(0, skin::kPropertyPaneY)) {
+  m_pFrame = frame;
+  resize(skin::kToolWidth, skin::kPropertyPaneH);
   m_pScrollBar = new CSkinScrollBar(this, QRect(width() - 18, 20, 17, height() - 20));
-  m_pView = new CPropertyView(this);
+  m_pView = new CPropertyView(this, m_pFrame);
   m_pView->setGeometry(4, 23, CPropertyView::kWidth, CPropertyView::kHeight);
   m_pScrollBar->SetScrolledWindow(m_pView);
   m_pScrollBar->show();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "velmSkinPane.h"
+#include "velmFrameServices.h"
 
 class CPropertyView;
 class CQelALTShortCutBaseManager;
@@ -13,7 +14,9 @@ class CPropertyScrollView : public velmSkinPane {
  public:
   static constexpr int kVisibleRows = 5;
 
-  explicit CPropertyScrollView(QWidget* parent);
+  // frame: what the pane asks of the main frame (none for a pane made alone).
+  explicit CPropertyScrollView(QWidget* parent, IvelmFrameServices* frame = nullptr);
+  IvelmFrameServices* GetFrame() const { return m_pFrame; }
 
   // Shows the parameters of layer (none: an empty editor).
   void SetLayer(CQelALTShortCutBaseManager* layer);
@@ -31,6 +34,7 @@ class CPropertyScrollView : public velmSkinPane {
   void resizeEvent(QResizeEvent* event) override;
 
  private:
+  IvelmFrameServices* m_pFrame = nullptr;
   CQelALTShortCutBaseManager* m_pLayer = nullptr;
   CSkinScrollBar* m_pScrollBar = nullptr;
   CPropertyView* m_pView = nullptr;

@@ -8,8 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "SkinLayout.h"
 #include "velmValueControls.h"
 #include "velmWorkingPos.h"
+#include "velmFrameServices.h"
 
 class CQelALTShortCutBaseManager;
 class CQelValueBase;
@@ -27,11 +29,13 @@ class CPropertyView : public QWidget {
   static constexpr int kLabelWidth = 64;
   static constexpr int kWidth = 226;
   static constexpr int kHeight = 130;  // five rows
-  // The view's background in the skin (below the menu-bar offset).
-  static constexpr int kSkinX = 644;
-  static constexpr int kSkinY = 212;
+  // The view's background in the skin (the menu-bar offset included).
+  static constexpr int kSkinX = skin::kPropertyView.x;
+  static constexpr int kSkinY = skin::kPropertyView.y;
 
-  explicit CPropertyView(QWidget* parent);
+  // frame: what the pane asks of the main frame (none for a pane made alone).
+  explicit CPropertyView(QWidget* parent, IvelmFrameServices* frame = nullptr);
+  IvelmFrameServices* GetFrame() const { return m_pFrame; }
   ~CPropertyView() override;
 
   // Removes every row and adds the rows of the layer's groups; returns the number of rows.
@@ -52,6 +56,7 @@ class CPropertyView : public QWidget {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  IvelmFrameServices* m_pFrame = nullptr;
   void Clear();
   void AddRow(CQelValueBase* value, const QRect& rect);
   void OnControl(QWidget* control);

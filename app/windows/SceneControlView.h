@@ -3,6 +3,7 @@
 #pragma once
 
 #include "velmSkinPane.h"
+#include "velmFrameServices.h"
 
 class CSkinButton;
 class CSkinComboBox;
@@ -18,7 +19,9 @@ class CSceneControlView : public velmSkinPane {
   // The transition types' names, in the order of their type numbers.
   static const char* const kTransitionNames[kTransitionCount];
 
-  explicit CSceneControlView(QWidget* parent);
+  // frame: what the pane asks of the main frame (none for a pane made alone).
+  explicit CSceneControlView(QWidget* parent, IvelmFrameServices* frame = nullptr);
+  IvelmFrameServices* GetFrame() const { return m_pFrame; }
 
   velmPictureWidget* GetPreviewWindow() const { return m_pPreview; }
   // Places the controls and shows the main frame's transition.
@@ -34,6 +37,7 @@ class CSceneControlView : public velmSkinPane {
   CSkinSlider* GetTimeSlider() const { return m_pTime; }
 
  private:
+  IvelmFrameServices* m_pFrame = nullptr;
   void OnTransitionChanged();
   void OnTimeChanged();
 

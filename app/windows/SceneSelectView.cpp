@@ -8,32 +8,34 @@
 #include "SceneBank.h"
 #include "SceneGridView.h"
 #include "SkinButton.h"
-#include "velmApp.h"
 #include "velmPaneText.h"
+#include "velmSkin.h"
 
-const QRect CSceneSelectView::kTitleRect(540, 150, 100, 20);
+const QRect CSceneSelectView::kTitleRect = velmSkin::Rect(skin::kSsTitle);
 
 namespace {
 
-bool Idle() { return g_pMainFrame && g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle; }
+bool Idle(const IvelmFrameServices* frame) { return frame && frame->GetTakeState() == CMainFrame::kTakeIdle; }
 
 }  // namespace
 
-CSceneSelectView::CSceneSelectView(QWidget* parent) : velmSkinPane(parent, "sceneselect", QPoint(0, 570)) {
+CSceneSelectView::CSceneSelectView(QWidget* parent, IvelmFrameServices* frame)
+    : velmSkinPane(parent, "sceneselect", velmSkin::Origin(skin::kSceneSelect)) {
+  m_pFrame = frame;
   m_titleFont = velmPanelFont(13);
   m_pGrid = new CSceneGridView(this);
   m_pGrid->setGeometry(0, 0, 640, 150);
   const QFont buttonFont = velmPanelFont(10);
-  auto button = [&](int id, QRect place, QPoint cells) {
+  auto button = [&](int id, const skin::Box& place, const skin::Strip& cells) {
     auto* b = new CSkinButton(this, CSkinButton::Push, id);
     b->setFont(buttonFont);
-    b->setGeometry(place);
-    b->SetSkin(cells, place.size());
+    b->setGeometry(velmSkin::Rect(place));
+    b->SetSkin(velmSkin::Origin(cells), velmSkin::Size(place));
     return b;
   };
-  m_pStore = button(kStoreId, QRect(43, 149, 86, 17), QPoint(0, 209));
-  m_pClear = button(kClearId, QRect(136, 149, 86, 17), QPoint(0, 226));
-  m_pSceneMenu = button(kSceneMenuId, QRect(418, 149, 110, 17), QPoint(0, 243));
+  m_pStore = button(kStoreId, skin::kSsStore, skin::kStore);
+  m_pClear = button(kClearId, skin::kSsClear, skin::kClear);
+  m_pSceneMenu = button(kSceneMenuId, skin::kSsMenu, skin::kSceneMenu);
   connect(m_pStore, &CSkinButton::Command, this, [this] { OnStore(); });
   connect(m_pClear, &CSkinButton::Command, this, [this] { OnClear(); });
   connect(m_pSceneMenu, &CSkinButton::Command, this, [this] { OnSceneMenu(); });
@@ -52,7 +54,7 @@ void CSceneSelectView::Refresh() {
 }
 
 void CSceneSelectView::UpdateButtons() {
-  const bool enable = Idle() && m_pGrid->GetSelected() >= 0;
+  const bool enable = Idle(m_pFrame) && m_pGrid->GetSelected() >= 0;
   m_pStore->setEnabled(enable);
   m_pClear->setEnabled(enable);
 }
@@ -65,16 +67,16 @@ void CSceneSelectView::SetFileName(const char* path, bool keep) {
 
 void CSceneSelectView::OnStore() {
   const int slot = m_pGrid->GetSelected();
-  if (!Idle() || slot < 0) return;
+  if (!Idle(m_pFrame) || slot < 0) return;
   // A store that fails leaves the slot and the bank as they were.
-  g_pMainFrame->StoreScene(slot);
+  m_pFrame->StoreScene(slot);
   m_pGrid->update();
 }
 
 void CSceneSelectView::OnClear() {
   const int slot = m_pGrid->GetSelected();
-  if (!Idle() || slot < 0) return;
-  SceneBank* bank = g_pMainFrame->GetSceneBank();
+  if (!Idle(m_pFrame) || slot < 0) return;
+  SceneBank* bank = m_pFrame->GetSceneBank();
   bank->ClearSlot(slot);
   bank->SetChanged(true);
   m_pGrid->ClearSelection();
@@ -82,7 +84,7 @@ void CSceneSelectView::OnClear() {
 }
 
 void CSceneSelectView::OnSceneMenu() {
-  QMenu* popup = g_pMainFrame ? g_pMainFrame->GetScenePopup() : nullptr;
+  QMenu* popup = m_pFrame ? m_pFrame->GetScenePopup() : nullptr;
   if (popup) popup->popup(m_pSceneMenu->mapToGlobal(QPoint(0, m_pSceneMenu->height())));
 }
 

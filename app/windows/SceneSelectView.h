@@ -5,6 +5,7 @@
 #include <QString>
 
 #include "velmSkinPane.h"
+#include "velmFrameServices.h"
 
 class CSceneGridView;
 class CSkinButton;
@@ -13,7 +14,9 @@ class CSceneSelectView : public velmSkinPane {
  public:
   enum { kStoreId = 1046, kClearId = 1047, kSceneMenuId = 1048 };
 
-  explicit CSceneSelectView(QWidget* parent);
+  // frame: what the pane asks of the main frame (none for a pane made alone).
+  explicit CSceneSelectView(QWidget* parent, IvelmFrameServices* frame = nullptr);
+  IvelmFrameServices* GetFrame() const { return m_pFrame; }
 
   // Selects slot through the grid and recalls it (the scene keys).
   void RecallSlot(int slot);
@@ -41,6 +44,7 @@ class CSceneSelectView : public velmSkinPane {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  IvelmFrameServices* m_pFrame = nullptr;
   CSceneGridView* m_pGrid = nullptr;
   CSkinButton* m_pStore = nullptr;
   CSkinButton* m_pClear = nullptr;

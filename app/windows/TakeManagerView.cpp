@@ -7,7 +7,6 @@
 #include "QelRenderEngine.h"
 #include "SkinButton.h"
 #include "TakeData.h"
-#include "velmApp.h"
 #include "velmCommandIds.h"
 #include "velmDialogs.h"
 #include "velmPaneText.h"
@@ -17,21 +16,24 @@
 
 namespace {
 
-constexpr QPoint kDigitsAt[3] = {{114, 50}, {135, 50}, {156, 50}};
-constexpr QRect kLampArea(122, 22, 42, 17);
-constexpr QRect kDigitArea(114, 50, 56, 9);
-constexpr QRect kMeterArea(113, 72, 59, 6);
-constexpr QRect kTransitionLamp(160, 67, 5, 6);
-constexpr QRect kAccentLamp(167, 67, 5, 6);
-constexpr QRect kTakeTitleRect(210, 40, 50, 20);
-constexpr QRect kSoundTitleRect(210, 64, 80, 20);
+constexpr QPoint kDigitsAt[3] = {
+    {skin::kTmMinutesX, skin::kTmDigitsY}, {skin::kTmSecondsX, skin::kTmDigitsY}, {skin::kTmHundredthsX, skin::kTmDigitsY}};
+constexpr QRect kLampArea(skin::kTmSoundLamp.x, skin::kTmMouseLamp.y, 42, 17);
+constexpr QRect kDigitArea(skin::kTmMinutesX, skin::kTmDigitsY, 56, 9);
+constexpr QRect kMeterArea(skin::kTmMeterX, skin::kTmMeterY, 59, 6);
+constexpr QRect kTransitionLamp = velmSkin::Rect(skin::kTmTransitionLamp);
+constexpr QRect kAccentLamp = velmSkin::Rect(skin::kTmAccentLamp);
+constexpr QRect kTakeTitleRect = velmSkin::Rect(skin::kTmTakeTitle);
+constexpr QRect kSoundTitleRect = velmSkin::Rect(skin::kTmSoundTitle);
 // Lit pieces: level segments 1-6 and the transition lamp, segments 7-9 and the accent lamp.
-constexpr QPoint kLitLow(315, 0);
-constexpr QPoint kLitHigh(315, 6);
+constexpr QPoint kLitLow = velmSkin::Origin(skin::kSegmentLow);
+constexpr QPoint kLitHigh = velmSkin::Origin(skin::kSegmentHigh);
 
-TakeData* CurrentTake() { return g_pMainFrame ? g_pMainFrame->GetTakeData() : nullptr; }
+TakeData* CurrentTake(const IvelmFrameServices* frame) { return frame ? frame->GetTakeData() : nullptr; }
 
-BYTE TakeState() { return g_pMainFrame ? g_pMainFrame->GetTakeState() : static_cast<BYTE>(CMainFrame::kTakeIdle); }
+BYTE TakeState(const IvelmFrameServices* frame) {
+  return frame ? frame->GetTakeState() : static_cast<BYTE>(CMainFrame::kTakeIdle);
+}
 
 void DrawLit(QPainter& painter, const QRect& at, bool lit, QPoint piece) {
   if (lit)
@@ -42,36 +44,39 @@ void DrawLit(QPainter& painter, const QRect& at, bool lit, QPoint piece) {
 
 }  // namespace
 
-CTakeManagerView::CTakeManagerView(QWidget* parent) : velmSkinPane(parent, "takemanager", QPoint(0, 480)) {
+CTakeManagerView::CTakeManagerView(QWidget* parent, IvelmFrameServices* frame)
+    : velmSkinPane(parent, "takemanager", velmSkin::Origin(skin::kTakeManager)) {
+  m_pFrame = frame;
   m_titleFont = velmPanelFont(10);
   velmPanelFont(13);
   CreateButtons();
 }
 
 void CTakeManagerView::CreateButtons() {
-  auto button = [this](int id, CSkinButton::Kind kind, QRect place, QPoint cells) {
+  auto button = [this](int id, CSkinButton::Kind kind, const skin::Box& place, const skin::Strip& cells) {
     auto* b = new CSkinButton(this, kind, id);
-    b->setGeometry(place);
-    b->SetSkin(cells, place.size());
+    b->setGeometry(velmSkin::Rect(place));
+    b->SetSkin(velmSkin::Origin(cells), velmSkin::Size(place));
     return b;
   };
-  m_pScreenMode = button(kScreenModeId, CSkinButton::Push, QRect(7, 26, 49, 42), QPoint(0, m_iScreenMode == 0 ? 0 : 42));
-  m_pSceneWindow = button(kSceneWindowId, CSkinButton::Push, QRect(7, 68, 49, 16), QPoint(0, 84));
-  m_pToolWindow = button(kToolWindowId, CSkinButton::Push, QRect(56, 26, 14, 58), QPoint(245, 0));
-  m_pRecord = button(kRecordId, CSkinButton::Push, QRect(178, 16, 28, 20), QPoint(0, 100));
-  m_pStop = button(kStopId, CSkinButton::Push, QRect(211, 16, 34, 20), QPoint(140, 100));
-  m_pPlay = button(kPlayId, CSkinButton::Push, QRect(250, 16, 64, 20), QPoint(0, 120));
-  m_pLoop = button(kLoopId, CSkinButton::Check, QRect(268, 40, 21, 20), QPoint(350, 58));
-  m_pOpenTake = button(kOpenTakeId, CSkinButton::Push, QRect(292, 40, 22, 20), QPoint(245, 78));
-  m_pSoundTrack = button(kSoundTrackId, CSkinButton::Push, QRect(292, 64, 22, 20), QPoint(245, 78));
+  m_pScreenMode = button(kScreenModeId, CSkinButton::Push, skin::kTmScreen,
+                         m_iScreenMode == 0 ? skin::kScreenModeWindow : skin::kScreenModeFull);
+  m_pSceneWindow = button(kSceneWindowId, CSkinButton::Push, skin::kTmScenes, skin::kSceneWindowToggle);
+  m_pToolWindow = button(kToolWindowId, CSkinButton::Push, skin::kTmTool, skin::kToolWindowToggle);
+  m_pRecord = button(kRecordId, CSkinButton::Push, skin::kTmRecord, skin::kRecord);
+  m_pStop = button(kStopId, CSkinButton::Push, skin::kTmStop, skin::kStop);
+  m_pPlay = button(kPlayId, CSkinButton::Push, skin::kTmPlay, skin::kPlay);
+  m_pLoop = button(kLoopId, CSkinButton::Check, skin::kTmLoop, skin::kLoopOff);
+  m_pOpenTake = button(kOpenTakeId, CSkinButton::Push, skin::kTmOpen, skin::kOpenFile);
+  m_pSoundTrack = button(kSoundTrackId, CSkinButton::Push, skin::kTmSound, skin::kOpenFile);
   m_pStop->setEnabled(false);
 
   connect(m_pScreenMode, &CSkinButton::Command, this, [this] { OnScreenMode(); });
-  connect(m_pSceneWindow, &CSkinButton::Command, this, [] {
-    if (g_pSceneSelectFrm) g_pSceneSelectFrm->setVisible(!g_pSceneSelectFrm->isVisible());
+  connect(m_pSceneWindow, &CSkinButton::Command, this, [this] {
+    if (CvelmSceneSelectFrm* scenes = velmSceneSelectOf(m_pFrame)) scenes->setVisible(!scenes->isVisible());
   });
-  connect(m_pToolWindow, &CSkinButton::Command, this, [] {
-    if (g_pMainFrame) g_pMainFrame->setVisible(!g_pMainFrame->isVisible());
+  connect(m_pToolWindow, &CSkinButton::Command, this, [this] {
+    if (QWidget* frame = m_pFrame ? m_pFrame->GetFrameWindow() : nullptr) frame->setVisible(!frame->isVisible());
   });
   connect(m_pRecord, &CSkinButton::Command, this, [this] { OnRecord(); });
   connect(m_pStop, &CSkinButton::Command, this, [this] { OnStop(); });
@@ -82,10 +87,10 @@ void CTakeManagerView::CreateButtons() {
 
   ShowTitles();
   LoadSoundTrack();
-  const TakeData* take = CurrentTake();
+  const TakeData* take = CurrentTake(m_pFrame);
   m_pPlay->setEnabled(take && take->GetEventCount() > 0);
-  m_soundLamp.Create(QRect(315, 12, 17, 15), velmSkin::kKeyColour);
-  m_mouseLamp.Create(QRect(315, 27, 15, 17), velmSkin::kKeyColour);
+  m_soundLamp.Create(velmSkin::Rect(skin::kSoundLamp), velmSkin::kKeyColour);
+  m_mouseLamp.Create(velmSkin::Rect(skin::kMouseLamp), velmSkin::kKeyColour);
 }
 
 CSkinButton* CTakeManagerView::GetButton(int id) const {
@@ -96,8 +101,8 @@ CSkinButton* CTakeManagerView::GetButton(int id) const {
 }
 
 void CTakeManagerView::ShowTakeState() {
-  const bool idle = TakeState() == CMainFrame::kTakeIdle;
-  const TakeData* take = CurrentTake();
+  const bool idle = TakeState(m_pFrame) == CMainFrame::kTakeIdle;
+  const TakeData* take = CurrentTake(m_pFrame);
   m_pStop->setEnabled(!idle);
   // Recording starts only from rest: a take that plays is stopped first.
   m_pRecord->setEnabled(idle);
@@ -106,32 +111,37 @@ void CTakeManagerView::ShowTakeState() {
   m_pSoundTrack->setEnabled(idle);
 }
 
+void CTakeManagerView::OnTakeStateChanged(int state) {
+  ShowTakeState();
+  if (state == CMainFrame::kTakeIdle) SetTime(0.0f);
+}
+
 void CTakeManagerView::OnRecord() {
-  if (!g_pMainFrame || TakeState() != CMainFrame::kTakeIdle) return;
-  g_pMainFrame->StartRecording();
+  if (!m_pFrame || TakeState(m_pFrame) != CMainFrame::kTakeIdle) return;
+  m_pFrame->StartRecording();
   ShowTakeState();
 }
 
 void CTakeManagerView::OnPlay() {
-  const TakeData* take = CurrentTake();
-  if (!take || take->GetEventCount() == 0 || TakeState() != CMainFrame::kTakeIdle) return;
-  g_pMainFrame->PlayTake();
+  const TakeData* take = CurrentTake(m_pFrame);
+  if (!take || take->GetEventCount() == 0 || TakeState(m_pFrame) != CMainFrame::kTakeIdle) return;
+  m_pFrame->PlayTake();
   ShowTakeState();
 }
 
 void CTakeManagerView::OnStop() {
-  if (g_pMainFrame) g_pMainFrame->StopTake();
+  if (m_pFrame) m_pFrame->StopTake();
   ShowTakeState();
   SetTime(0.0f);
-  if (g_pSceneSelectFrm) g_pSceneSelectFrm->Refresh();
+  if (CvelmSceneSelectFrm* scenes = velmSceneSelectOf(m_pFrame)) scenes->Refresh();
 }
 
 void CTakeManagerView::OnOpenTake() {
-  if (g_pMainFrame && TakeState() == CMainFrame::kTakeIdle) g_pMainFrame->OnCommand(ID_TAKE_OPEN);
+  if (m_pFrame && TakeState(m_pFrame) == CMainFrame::kTakeIdle) m_pFrame->OnCommand(ID_TAKE_OPEN);
 }
 
 void CTakeManagerView::OnSoundTrack() {
-  TakeData* take = CurrentTake();
+  TakeData* take = CurrentTake(m_pFrame);
   if (!take || !velmRunSoundTrackDialog(this, take)) return;
   ShowTitles();
   LoadSoundTrack();
@@ -139,36 +149,40 @@ void CTakeManagerView::OnSoundTrack() {
 
 void CTakeManagerView::OnLoop() {
   const bool loop = m_pLoop->GetCheck() != 0;
-  if (TakeData* take = CurrentTake()) take->SetLoop(loop);
-  m_pLoop->SetSkin(QPoint(loop ? 245 : 350, 58), QSize(21, 20));
+  if (TakeData* take = CurrentTake(m_pFrame)) take->SetLoop(loop);
+  const skin::Strip& cells = loop ? skin::kLoopOn : skin::kLoopOff;
+  m_pLoop->SetSkin(velmSkin::Origin(cells), velmSkin::Size(cells));
   m_pLoop->repaint();
 }
 
 void CTakeManagerView::OnScreenMode() {
-  if (!g_pScreenView || g_pScreenView->GetScreenMode() == 0) {
-    if (g_pMainFrame) g_pMainFrame->OnCommand(ID_SCREEN_MODE);
+  velmScreenView* view = velmScreenViewOf(m_pFrame);
+  if (!view || view->GetScreenMode() == 0) {
+    if (m_pFrame) m_pFrame->OnCommand(ID_SCREEN_MODE);
   } else {
-    g_pScreenView->SetScreenMode(0);
+    view->SetScreenMode(0);
   }
 }
 
 void CTakeManagerView::UpdateScreenModeButton(int mode) {
   m_iScreenMode = mode;
-  m_pScreenMode->SetSkin(QPoint(0, mode == 0 ? 0 : 42), QSize(49, 42));
+  const skin::Strip& cells = mode == 0 ? skin::kScreenModeWindow : skin::kScreenModeFull;
+  m_pScreenMode->SetSkin(velmSkin::Origin(cells), velmSkin::Size(cells));
 }
 
 void CTakeManagerView::OnTakeChanged() {
   m_iTime = 0;
   update(kDigitArea);
-  const TakeData* take = CurrentTake();
-  if (take && (take->GetFlags() & TakeData::kWithScenes) && g_pSceneSelectFrm) g_pSceneSelectFrm->ClearFileName();
+  const TakeData* take = CurrentTake(m_pFrame);
+  CvelmSceneSelectFrm* scenes = velmSceneSelectOf(m_pFrame);
+  if (take && (take->GetFlags() & TakeData::kWithScenes) && scenes) scenes->ClearFileName();
   ShowTitles();
   LoadSoundTrack();
   ShowTakeState();
 }
 
 void CTakeManagerView::ShowTitles() {
-  const TakeData* take = CurrentTake();
+  const TakeData* take = CurrentTake(m_pFrame);
   m_strTakeTitle = take ? velmFileTitle(take->GetPath()) : QString();
   m_strSoundTitle = take ? velmFileTitle(take->GetSoundFilePath()) : QString();
   update(kTakeTitleRect);
@@ -176,10 +190,10 @@ void CTakeManagerView::ShowTitles() {
 }
 
 void CTakeManagerView::LoadSoundTrack() {
-  const TakeData* take = CurrentTake();
-  if (!take || !g_pMainFrame) return;
+  const TakeData* take = CurrentTake(m_pFrame);
+  if (!take || !m_pFrame) return;
   const CString path = take->GetSoundFilePath();
-  if (!path.IsEmpty()) g_pMainFrame->LoadSoundTrack(path);
+  if (!path.IsEmpty()) m_pFrame->LoadSoundTrack(path);
 }
 
 void CTakeManagerView::SetTime(float seconds) {
@@ -212,7 +226,7 @@ void CTakeManagerView::ShowMeters(WORD level, bool transition, bool accent) {
 }
 
 void CTakeManagerView::UpdateActionLamps() {
-  CQelRenderEngine* engine = g_pScreenView ? g_pScreenView->GetEngine() : nullptr;
+  CQelRenderEngine* engine = velmEngineOf(m_pFrame);
   if (engine) ShowActionStatus(engine->GetActionStatus());
 }
 
@@ -224,15 +238,16 @@ void CTakeManagerView::ShowActionStatus(BYTE status) {
 
 void CTakeManagerView::DrawDigits(QPainter& painter, int value, int x) const {
   const int y = kDigitsAt[0].y();
-  velmSkin::Draw(painter, x, y, 5, 9, 315 + 5 * (value / 10 % 10), 44);
-  velmSkin::Draw(painter, x + 7, y, 5, 9, 315 + 5 * (value % 10), 44);
+  const skin::Box& digit = skin::kDigit0;
+  velmSkin::Draw(painter, x, y, digit.w, digit.h, digit.x + digit.w * (value / 10 % 10), digit.y);
+  velmSkin::Draw(painter, x + 7, y, digit.w, digit.h, digit.x + digit.w * (value % 10), digit.y);
 }
 
 void CTakeManagerView::paintEvent(QPaintEvent* event) {
   velmSkinPane::paintEvent(event);
   QPainter painter(this);
-  if (m_bSound) m_soundLamp.Draw(painter, 122, 24);
-  if (m_bMouse) m_mouseLamp.Draw(painter, 147, 22);
+  if (m_bSound) m_soundLamp.Draw(painter, skin::kTmSoundLamp.x, skin::kTmSoundLamp.y);
+  if (m_bMouse) m_mouseLamp.Draw(painter, skin::kTmMouseLamp.x, skin::kTmMouseLamp.y);
 
   painter.setFont(m_titleFont);
   painter.setPen(Qt::black);

@@ -8,6 +8,7 @@
 #include "SkinSprite.h"
 #include "velmSkinPane.h"
 #include "win/types.h"
+#include "velmFrameServices.h"
 
 class CQelRenderEngine;
 class CSkinButton;
@@ -30,7 +31,9 @@ class CTakeManagerView : public velmSkinPane {
   static constexpr int kLevelStep = 6553;
   static constexpr int kSegments = 10;
 
-  explicit CTakeManagerView(QWidget* parent);
+  // frame: what the pane asks of the main frame (none for a pane made alone).
+  explicit CTakeManagerView(QWidget* parent, IvelmFrameServices* frame = nullptr);
+  IvelmFrameServices* GetFrame() const { return m_pFrame; }
 
   // Builds and places the buttons and shows the current take.
   void CreateButtons();
@@ -44,6 +47,8 @@ class CTakeManagerView : public velmSkinPane {
   // The sound and mouse lamps from the engine's action status.
   void UpdateActionLamps();
   void ShowActionStatus(BYTE status);
+  // The take state changed, whoever changed it: the buttons follow, and a stop shows 0.
+  void OnTakeStateChanged(int state);
   void OnRecord();
   void OnPlay();
   void OnStop();
@@ -69,6 +74,7 @@ class CTakeManagerView : public velmSkinPane {
   void paintEvent(QPaintEvent* event) override;
 
  private:
+  IvelmFrameServices* m_pFrame = nullptr;
   // The buttons' enabling for the main frame's take state.
   void ShowTakeState();
   void ShowTitles();

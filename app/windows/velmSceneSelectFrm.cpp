@@ -1,5 +1,6 @@
 #include "velmSceneSelectFrm.h"
 
+#include "MainFrame.h"
 #include "SceneGridView.h"
 #include "SceneSelectView.h"
 #include "velmPopupWindow.h"
@@ -14,9 +15,12 @@ CvelmSceneSelectFrm::~CvelmSceneSelectFrm() {
   if (g_pSceneSelectFrm == this) g_pSceneSelectFrm = nullptr;
 }
 
-bool CvelmSceneSelectFrm::Create(const QRect& rect, QWidget*) {
+bool CvelmSceneSelectFrm::Create(const QRect& rect, QWidget* owner) {
+  // The owner is the main frame: the pane calls it back, and it reaches this window.
+  auto* frame = dynamic_cast<CMainFrame*>(owner);
+  if (frame) frame->SetSceneSelectFrm(this);
   velmPreparePopupWindow(this, "sceneselect", rect);
-  m_pSceneSelect = new CSceneSelectView(this);
+  m_pSceneSelect = new CSceneSelectView(this, frame);
   m_pSceneSelect->setGeometry(0, 0, 640, 170);
   return true;
 }
