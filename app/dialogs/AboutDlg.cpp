@@ -15,7 +15,6 @@
 #include "velmSettings.h"
 #include "velmDialogLayout.h"
 #include "velmFlashWidget.h"
-#include "velmScreenView.h"
 #include "velmUIServices.h"
 
 namespace {
@@ -25,11 +24,8 @@ constexpr int kMovieY = 8;
 constexpr int kMovieWidth = 320;
 constexpr int kMovieHeight = 240;
 
-HRESULT QueryDevice(bool local, ULONGLONG* total, ULONGLONG* free) {
-  // OpenGL reports one figure, the memory of the card itself.
-  if (!local || !g_pScreenView || !g_pScreenView->GetDevice()) return E_FAIL;
-  return D3D8QueryVideoMemory(g_pScreenView->GetDevice(), total, free);
-}
+// Without a device there is no figure to show.
+HRESULT QueryDevice(bool, ULONGLONG*, ULONGLONG*) { return E_FAIL; }
 
 // The program's mark: a white "V" on a blue square.
 QPixmap ProgramIcon() {

@@ -10,7 +10,7 @@
 #include "velmScreenView.h"
 #include "velmUIServices.h"
 
-CExportProgressDlg::CExportProgressDlg(QWidget* parent) : QDialog(parent) {
+CExportProgressDlg::CExportProgressDlg(QWidget* parent, velmScreenView* view) : QDialog(parent), m_pView(view) {
   velmSetupDialog(this, "ﾑｰﾋﾞｰ出力", 206, 61);
   setModal(true);
   velmCreateLabel(this, "出力ファイル", 7, 7, 44, 8);
@@ -43,10 +43,10 @@ void CExportProgressDlg::OnInitDialog() {
 }
 
 void CExportProgressDlg::OnTimer() {
-  if (g_pScreenView) {
-    const int hundredths = static_cast<int>(g_pScreenView->m_fTime.load() * 100.0f);
+  if (m_pView) {
+    const int hundredths = static_cast<int>(m_pView->m_fTime.load() * 100.0f);
     m_pProgress->setValue(std::min(m_pProgress->maximum(), hundredths >> m_iShift));
-    if (CQelRenderEngine* engine = g_pScreenView->GetEngine()) engine->OnIdle();
+    m_pView->PaintFlashPictures();
   }
 }
 

@@ -10,13 +10,15 @@
 #include "mfc/cstring.h"
 
 class QLabel;
+class velmScreenView;
 class QProgressBar;
 
 class CExportProgressDlg : public QDialog {
  public:
   enum { IDD = 103, IDC_PROGRESS = 1005, IDC_FILE = 1006 };
 
-  explicit CExportProgressDlg(QWidget* parent = nullptr);
+  // The bar follows view's clock, and the Flash pictures its frames ask for are painted meanwhile.
+  explicit CExportProgressDlg(QWidget* parent = nullptr, velmScreenView* view = nullptr);
 
   void SetFileName(const char* path) { m_strFileName = path; }
   // The take's length in hundredths of a second.
@@ -39,6 +41,7 @@ class CExportProgressDlg : public QDialog {
   CString m_strFileName;
   int m_iTakeLength = 0;
   int m_iShift = 0;
+  velmScreenView* m_pView = nullptr;
   bool m_bInitialized = false;
   QLabel* m_pFileName = nullptr;
   QProgressBar* m_pProgress = nullptr;

@@ -6,6 +6,10 @@
 #include "SoundTrackDlg.h"
 #include "TakeInfoDlg.h"
 #include "velmConfigPropertySheet.h"
+#include "QelRenderEngine.h"
+#include "d3d8/d3d8.h"
+#include "velmPropPage_Device.h"
+#include "velmScreenView.h"
 #include "velmStringTable.h"
 
 namespace {
@@ -35,8 +39,10 @@ class TakeSoundTrack : public IvelmSoundTrackTake {
 
 }  // namespace
 
-bool velmRunSettingsSheet(QWidget* parent) {
+bool velmRunSettingsSheet(QWidget* parent, CQelRenderEngine* engine) {
   CvelmConfigPropertySheet sheet(IDS_SETTINGS_CAPTION, parent, 0);
+  if (engine && sheet.GetDevicePage())
+    sheet.GetDevicePage()->SetCaptureSources(engine->GetCaptureCameraManager(), engine->GetSoundCaptureManager());
   return sheet.exec() == QDialog::Accepted;
 }
 
@@ -48,8 +54,15 @@ bool velmRunScreenSizeDialog(QWidget* parent, int& mode) {
   return true;
 }
 
-void velmRunAboutBox(QWidget* parent) {
-  CAboutDlg dialog(parent);
+void velmRunAboutBox(QWidget* parent, velmScreenView* view) {
+  CAboutDlg::VideoMemoryQuery query;
+  if (view)
+    query = [view](bool local, ULONGLONG* total, ULONGLONG* free) -> HRESULT {
+      // OpenGL reports one figure, the memory of the card itself.
+      if (!local || !view->GetDevice()) return E_FAIL;
+      return D3D8QueryVideoMemory(view->GetDevice(), total, free);
+    };
+  CAboutDlg dialog(parent, std::move(query));
   dialog.exec();
 }
 

@@ -6,12 +6,16 @@
 
 class QWidget;
 class TakeData;
+class CQelRenderEngine;
+class velmScreenView;
 
 // The settings sheet over parent; true after OK.
-bool velmRunSettingsSheet(QWidget* parent);
+// The capture devices it lists are the engine's, when given.
+bool velmRunSettingsSheet(QWidget* parent, CQelRenderEngine* engine = nullptr);
 // The screen-size dialog with the current mode; true after OK with the chosen mode.
 bool velmRunScreenSizeDialog(QWidget* parent, int& mode);
-void velmRunAboutBox(QWidget* parent);
+// The video memory it shows is the output view's device's, when given.
+void velmRunAboutBox(QWidget* parent, velmScreenView* view = nullptr);
 // The take-info dialog: whether the scene bank (bit 0) and the media set (bit 1) go with the
 // take; true after OK.
 bool velmRunTakeInfoDialog(QWidget* parent, BYTE& flags);

@@ -10,7 +10,6 @@
 #include "QelSoundCaptureManager.h"
 #include "velmDialogLayout.h"
 #include "velmFileReport.h"
-#include "velmScreenView.h"
 #include "velmSettings.h"
 #include "velmStringTable.h"
 
@@ -64,9 +63,6 @@ CvelmPropPage_Device::CvelmPropPage_Device(QWidget* parent) : QWidget(parent) {
   m_pMipmap->setText(Q("ﾐｯﾌﾟﾏｯﾌﾟを有効にする"));
   BreakBefore(velmCreateLabel(this, "ｴｸｽﾎﾟｰﾄﾑｰﾋﾞｰのﾌﾚｰﾑﾚｰﾄ", 4, 184, 68, 20), "ﾌﾚｰﾑﾚｰﾄ");
   m_pExportFps = DropDown(this, IDC_EXPORT_FPS, 73, 185, 127, {"24FPS", "30FPS", "60FPS"});
-  if (g_pScreenView)
-    if (CQelRenderEngine* engine = g_pScreenView->GetEngine())
-      SetCaptureSources(engine->GetCaptureCameraManager(), engine->GetSoundCaptureManager());
 }
 
 void CvelmPropPage_Device::SetCaptureSources(CDShowCaptureCamera* camera, CQelSoundCaptureManager* sound) {

@@ -636,6 +636,16 @@ int velmScreenView::RunMessageLoop() {
   return m_iQuitCode;
 }
 
+void velmScreenView::PaintFlashPictures() {
+  // The idle work paints Flash pictures into the canvases the frame copies from: between
+  // frames, and only when a frame asked for one, so an idle turn seldom waits for a frame.
+  CQelFlashManager* flash = m_pEngine ? m_pEngine->GetFlashManager() : nullptr;
+  if (flash && flash->HasRequests()) {
+    velmEngineDoor::Hold hold(&m_door, "idle work");
+    m_pEngine->OnIdle();
+  }
+}
+
 void velmScreenView::OnIdle() {
   if (!m_pd3dDevice) return;
   if (m_bResetPending) {
@@ -646,11 +656,7 @@ void velmScreenView::OnIdle() {
   if (!m_bActive || !m_bReady) return;
   // The idle work paints Flash pictures into the canvases the frame copies from: between
   // frames, and only when a frame asked for one, so an idle turn seldom waits for a frame.
-  CQelFlashManager* flash = m_pEngine->GetFlashManager();
-  if (flash && flash->HasRequests()) {
-    velmEngineDoor::Hold hold(&m_door, "idle work");
-    m_pEngine->OnIdle();
-  }
+  PaintFlashPictures();
   m_pHost->OnIdleTick();
   const HRESULT state = m_pd3dDevice->TestCooperativeLevel();
   m_hrDevice = state;

@@ -54,6 +54,8 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   // the export's end; the UI thread only under the door.
   void EndExport();
   bool IsExporting(const velmMovieExport* exporter) const { return m_bExportMode && m_pExport == exporter; }
+  // Paints the Flash pictures the frames asked for, between frames (UI thread).
+  void PaintFlashPictures();
   void ExecuteCommand(UINT id);
   void SetScreenMode(int mode);
   int GetScreenMode() const { return m_iScreenMode; }

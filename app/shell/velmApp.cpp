@@ -159,3 +159,8 @@ void CvelmApp::BeginMessage() {
 void CvelmApp::EndMessage() {
   if (g_pMainFrame) g_pMainFrame->EndModalState();
 }
+
+CMainFrame* CvelmApp::GetMainFrame() const { return g_pMainFrame; }
+velmScreenView* CvelmApp::GetScreenView() const { return g_pScreenView; }
+CvelmTakePlayerFrm* CvelmApp::GetTakePlayer() const { return g_pTakePlayerFrm; }
+CvelmSceneSelectFrm* CvelmApp::GetSceneSelect() const { return g_pSceneSelectFrm; }

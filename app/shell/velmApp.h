@@ -16,6 +16,10 @@
 #include "win/types.h"
 
 class CDIBImage;
+class CMainFrame;
+class CvelmSceneSelectFrm;
+class CvelmTakePlayerFrm;
+class velmScreenView;
 class QFont;
 class QWidget;
 
@@ -49,6 +53,11 @@ class CvelmApp : public IvelmMessageHost {
     m_settings.SetSettingPath(section, key, path);
   }
   velmSettings& GetSettings() { return m_settings; }
+  // The windows the application made (null before InitInstance and after ExitInstance).
+  CMainFrame* GetMainFrame() const;
+  velmScreenView* GetScreenView() const;
+  CvelmTakePlayerFrm* GetTakePlayer() const;
+  CvelmSceneSelectFrm* GetSceneSelect() const;
 
   // A string-table message captioned "velmora", system-modal; the splash goes first.
   int ShowMessage(UINT id, UINT style) { return velmShowMessage(id, style); }

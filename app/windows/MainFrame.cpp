@@ -584,10 +584,10 @@ bool CMainFrame::OnMediaSaveAs() {
 
 void CMainFrame::OnSettings() {
   QWidget* parent = m_pScreenView ? m_pScreenView->GetOutputWindow() : nullptr;
-  if (velmRunSettingsSheet(parent)) velmConfirm("MODIFIED_CONFIG", IDS_SETTINGS_CHANGED, true);
+  if (velmRunSettingsSheet(parent, m_pScreenView ? m_pScreenView->GetEngine() : nullptr)) velmConfirm("MODIFIED_CONFIG", IDS_SETTINGS_CHANGED, true);
 }
 
-void CMainFrame::OnAbout() { velmRunAboutBox(this); }
+void CMainFrame::OnAbout() { velmRunAboutBox(this, m_pScreenView); }
 
 void CMainFrame::OnScreenModeDialog() {
   int mode = m_pScreenView ? m_pScreenView->GetScreenMode() : 0;

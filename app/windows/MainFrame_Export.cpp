@@ -42,7 +42,7 @@ void CMainFrame::OnMovieExport() {
     if (exporter->TakeFailure()) velmShowMessage(IDS_EXPORT_WRITE_FAILED, MB_ICONEXCLAMATION);
     return;
   }
-  CExportProgressDlg dialog(m_pScreenView->GetOutputWindow());
+  CExportProgressDlg dialog(m_pScreenView->GetOutputWindow(), m_pScreenView);
   dialog.SetFileName(path.c_str());
   dialog.SetTakeLength(take->GetLength());
   dialog.SetCancelHandler([exporter] { exporter->Cancel(); });

@@ -25,6 +25,7 @@
 #include "Qel_PlugInCommValue.h"
 #include "loop_script.h"
 #include "media_fixture.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -122,7 +123,7 @@ TEST_F(BrokenMediaTest, EachIsLoggedItsSlotStaysEmptyAndTheShowGoesOn) {
       {
           [&] {
             if (OutputPictures() < 3) return false;
-            engine = g_pScreenView->GetEngine();
+            engine = TheScreenView()->GetEngine();
             CString path;
             for (int s = 0; s < 4; ++s) {
               engine->GetMovieManager()->QueryMovie(s, path);

@@ -27,6 +27,7 @@
 #include "loop_script.h"
 #include "velmEngineDoor.h"
 #include "velmTakePlayerFrm.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -147,7 +148,9 @@ TEST(EngineDoor, HoldsNestAndPassInsideTheFrameAndOtherThreadsAreReported) {
     door.SetRenderThread(std::thread::id());
     const std::vector<std::string> now = violations.Seen();
     EXPECT_EQ(c.reported ? seen + 1 : seen, now.size()) << c.what;
-    if (c.reported && now.size() > seen) EXPECT_EQ(c.what, now.back());
+    if (c.reported && now.size() > seen) {
+      EXPECT_EQ(c.what, now.back());
+    }
   }
 }
 
@@ -198,26 +201,26 @@ TEST_F(EngineDoorProgram, TheUiThreadChangesTheEngineThousandsOfTimesWhileTheRen
       {
           [&] { return OutputPictures() >= 3; },
           [&] {  // the mixer selected opens its layers; two scenes to recall
-            CQelRenderEngine* engine = g_pScreenView->GetEngine();
+            CQelRenderEngine* engine = TheScreenView()->GetEngine();
             blur = engine->QueryMixer("SoftBlur");
             wheel = engine->QueryRender("GWheel");
             texture = engine->QueryRender("Texture");
             if (!blur || !wheel || !texture) return true;
-            CLayerSelectView* selector = g_pMainFrame->GetLayerSelectView();
+            CLayerSelectView* selector = TheMainFrame()->GetLayerSelectView();
             QTest::mouseDClick(selector, Qt::LeftButton, {}, CentreOf(selector, blur));
-            storedScenes = g_pMainFrame->StoreScene(0);
+            storedScenes = TheMainFrame()->StoreScene(0);
             QTest::mouseDClick(selector, Qt::LeftButton, {}, CentreOf(selector, wheel));
-            storedScenes = g_pMainFrame->StoreScene(1) && storedScenes;
+            storedScenes = TheMainFrame()->StoreScene(1) && storedScenes;
             setUp = !CentreOf(selector, wheel).isNull() && !CentreOf(selector, texture).isNull();
             picturesBefore = OutputPictures();
             return true;
           },
           [&] {  // a batch of rounds per turn of the loop, so the pictures keep arriving
             if (!setUp) return true;
-            CLayerSelectView* selector = g_pMainFrame->GetLayerSelectView();
-            CPropertyView* properties = g_pMainFrame->GetPropertyScrollView()->GetPropertyView();
-            CMediaGridView* grid = g_pMainFrame->GetMediaView()->GetGrid();
-            CPublicGuiView* controller = g_pTakePlayerFrm->GetPublicGui();
+            CLayerSelectView* selector = TheMainFrame()->GetLayerSelectView();
+            CPropertyView* properties = TheMainFrame()->GetPropertyScrollView()->GetPropertyView();
+            CMediaGridView* grid = TheMainFrame()->GetMediaView()->GetGrid();
+            CPublicGuiView* controller = TheTakePlayer()->GetPublicGui();
             for (int batch = 0; batch < 20 && round < kRounds; ++batch, ++round) {
               QTest::mouseDClick(selector, Qt::LeftButton, {}, CentreOf(selector, wheel));
               if (QWidget* slider = SliderRow(properties))
@@ -227,14 +230,14 @@ TEST_F(EngineDoorProgram, TheUiThreadChangesTheEngineThousandsOfTimesWhileTheRen
               QTest::mouseClick(grid, Qt::LeftButton, {}, cell.center());
               QTest::mouseClick(controller->GetButton(CPublicGuiView::kTapId), Qt::LeftButton, {}, QPoint(31, 21));
               if (round % 10 == 0) {
-                QTest::keyClick(g_pMainFrame, round % 20 ? Qt::Key_F2 : Qt::Key_F1);
+                QTest::keyClick(TheMainFrame(), round % 20 ? Qt::Key_F2 : Qt::Key_F1);
                 ++recalls;
               }
             }
             if (round < kRounds) return false;
             picturesAfter = OutputPictures();
             int pos1 = -1;
-            g_pMainFrame->GetMediaSlot(4, textureSlot, pos1);  // the texture is the current layer
+            TheMainFrame()->GetMediaSlot(4, textureSlot, pos1);  // the texture is the current layer
             return true;
           },
           [&] { return OutputPictures() >= picturesAfter + 3; },  // and goes on after them

@@ -26,6 +26,7 @@
 #include "velmMovieExport.h"
 #include "velmShow.h"
 #include "win/profile.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -104,18 +105,18 @@ TEST_F(ExportObjectTest, ATakeWithASceneRecallExportsWithoutASignalFromTheRender
       {
           [&] {
             if (OutputPictures() < 3) return false;
-            CQelRenderEngine* engine = g_pScreenView->GetEngine();
+            CQelRenderEngine* engine = TheScreenView()->GetEngine();
             // slot 0 shows the texture layer; the take opens on an empty output, recalls the
             // scene at 0.5 s, hides the layer at 1 s and ends at 1.5 s
             {
-              velmEngineDoor::Hold hold(g_pScreenView->GetEngineDoor(), "the test's scene");
+              velmEngineDoor::Hold hold(TheScreenView()->GetEngineDoor(), "the test's scene");
               ShowOnly(engine, "Texture");
             }
-            if (!g_pMainFrame->StoreScene(0)) return false;
+            if (!TheMainFrame()->StoreScene(0)) return false;
             // The rest changes the engine while the output draws: through its door.
-            velmEngineDoor::Hold hold(g_pScreenView->GetEngineDoor(), "the test's take");
+            velmEngineDoor::Hold hold(TheScreenView()->GetEngineDoor(), "the test's take");
             engine->AllHide(0);
-            TakeData* take = g_pMainFrame->GetTakeData();
+            TakeData* take = TheMainFrame()->GetTakeData();
             take->Reset();
             take->BeginRecording(0.0);
             CMemFile* opening = take->AddEngineEvent(0.0);
@@ -140,12 +141,12 @@ TEST_F(ExportObjectTest, ATakeWithASceneRecallExportsWithoutASignalFromTheRender
             return true;
           },
           [&] {
-            WatchSignals(g_pMainFrame->GetShow(), g_pMainFrame->GetMovieExport());
+            WatchSignals(TheMainFrame()->GetShow(), TheMainFrame()->GetMovieExport());
             signalsBefore = fired;
-            begun = g_pMainFrame->BeginMovieExport(movie.c_str());
+            begun = TheMainFrame()->BeginMovieExport(movie.c_str());
             return true;
           },
-          [&] { return finished > 0 && g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle; },
+          [&] { return finished > 0 && TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle; },
       },
       std::chrono::seconds(120));
   CvelmApp app(folder.Path().c_str());
@@ -172,15 +173,15 @@ TEST_F(ExportObjectTest, ClosingDuringAnExportStopsItFirstAndKeepsTheMovieSoFar)
           [&] {
             if (OutputPictures() < 3) return false;
             {
-              velmEngineDoor::Hold hold(g_pScreenView->GetEngineDoor(), "the test's take");
+              velmEngineDoor::Hold hold(TheScreenView()->GetEngineDoor(), "the test's take");
               MakeTextureTake(600.0);  // ten minutes: closed long before the end
             }
-            QTimer::singleShot(0, [] { g_pMainFrame->OnCommand(ID_MOVIE_EXPORT); });
+            QTimer::singleShot(0, [] { TheMainFrame()->OnCommand(ID_MOVIE_EXPORT); });
             return true;
           },
           [&] {  // the progress dialog runs: the last step, after which the program closes
-            if (!QApplication::activeModalWidget() || g_pScreenView->m_fTime < 0.5f) return false;
-            closedAt = g_pScreenView->m_fTime;
+            if (!QApplication::activeModalWidget() || TheScreenView()->m_fTime < 0.5f) return false;
+            closedAt = TheScreenView()->m_fTime;
             return true;
           },
       },
@@ -188,7 +189,7 @@ TEST_F(ExportObjectTest, ClosingDuringAnExportStopsItFirstAndKeepsTheMovieSoFar)
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
-  EXPECT_TRUE(g_pMainFrame == nullptr || g_pMainFrame->IsClosed());
+  EXPECT_TRUE(TheMainFrame() == nullptr || TheMainFrame()->IsClosed());
   EXPECT_EQ(0, app.ExitInstance());
 
   const MovieFacts facts = ReadMovie(movie, 0);

@@ -24,6 +24,7 @@
 #include "velmFileReport.h"
 #include "win/profile.h"
 #include "win/storefile.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -85,18 +86,18 @@ TEST_P(ExportRateTest, WritesTheTakesFramesAtTheRateAndSizeWithItsSound) {
           },
           [&] {  // the same picture rendered live, for comparison
             if (OutputPictures() < before + 6) return false;
-            live = g_pScreenView->GetOutputWindow()->GetPicture().copy();
-            begun = g_pMainFrame->BeginMovieExport(movie.c_str());
+            live = TheScreenView()->GetOutputWindow()->GetPicture().copy();
+            begun = TheMainFrame()->BeginMovieExport(movie.c_str());
             return true;
           },
           [&] {
-            if (g_pMainFrame->GetTakeState() != CMainFrame::kTakeIdle) return false;
+            if (TheMainFrame()->GetTakeState() != CMainFrame::kTakeIdle) return false;
             before = OutputPictures();
             return true;
           },
           [&] {  // live frames again, with a sane clock
             if (OutputPictures() < before + 3) return false;
-            idleAfter = !g_pScreenView->m_bExportMode && g_pScreenView->m_fElapsedTime < 1.0f;
+            idleAfter = !TheScreenView()->m_bExportMode && TheScreenView()->m_fElapsedTime < 1.0f;
             return true;
           },
       },
@@ -147,24 +148,24 @@ TEST_F(ExportTest, CommandAsksWithoutSoundAndCancelLeavesAReadableMovieAndTheSho
           [&] {
             if (OutputPictures() < 3) return false;
             MakeTake(600.0, "");  // ten minutes: cancelled long before the end
-            QTimer::singleShot(0, [] { g_pMainFrame->OnCommand(ID_MOVIE_EXPORT); });
+            QTimer::singleShot(0, [] { TheMainFrame()->OnCommand(ID_MOVIE_EXPORT); });
             return true;
           },
           [&] {  // the progress dialog runs; Cancel after a while
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-            if (!dialog || g_pScreenView->m_fTime < 0.5f) return false;
+            if (!dialog || TheScreenView()->m_fTime < 0.5f) return false;
             dialog->reject();
             cancelled = true;
             return true;
           },
           [&] {
-            if (g_pMainFrame->GetTakeState() != CMainFrame::kTakeIdle) return false;
+            if (TheMainFrame()->GetTakeState() != CMainFrame::kTakeIdle) return false;
             before = OutputPictures();
             return true;
           },
           [&] {
             if (OutputPictures() < before + 3) return false;
-            statesAfter = g_pMainFrame->GetTakeState();
+            statesAfter = TheMainFrame()->GetTakeState();
             return true;
           },
       },
@@ -198,17 +199,17 @@ TEST_F(ExportTest, FullDiskIsReportedAndTheShowGoesOn) {
           [&] {
             if (OutputPictures() < 3) return false;
             MakeTake(3.0, "");
-            QTimer::singleShot(0, [] { g_pMainFrame->OnCommand(ID_MOVIE_EXPORT); });
+            QTimer::singleShot(0, [] { TheMainFrame()->OnCommand(ID_MOVIE_EXPORT); });
             return true;
           },
           [&] {
-            if (OtherMessages(ui).empty() || g_pMainFrame->GetTakeState() != CMainFrame::kTakeIdle) return false;
+            if (OtherMessages(ui).empty() || TheMainFrame()->GetTakeState() != CMainFrame::kTakeIdle) return false;
             before = OutputPictures();
             return true;
           },
           [&] {
             if (OutputPictures() < before + 3) return false;
-            running = !g_pScreenView->m_bExportMode;
+            running = !TheScreenView()->m_bExportMode;
             return true;
           },
       },
@@ -267,12 +268,12 @@ TEST_F(ExportTest, AFailedExportKeepsTheEarlierFileAndLeavesNoPartialFile) {
       MakeTake(c.seconds, "");
       ui.savePath = c.movie.string();
       if (c.error) win::InjectStoreFailure(c.step, c.error, c.movie.string());
-      QTimer::singleShot(0, [] { g_pMainFrame->OnCommand(ID_MOVIE_EXPORT); });
+      QTimer::singleShot(0, [] { TheMainFrame()->OnCommand(ID_MOVIE_EXPORT); });
       next = OtherMessages(ui).size() + 1;
       return true;
     });
     steps.push_back([&] {
-      if (OtherMessages(ui).size() < next || g_pMainFrame->GetTakeState() != CMainFrame::kTakeIdle) return false;
+      if (OtherMessages(ui).size() < next || TheMainFrame()->GetTakeState() != CMainFrame::kTakeIdle) return false;
       win::ClearStoreFailure();
       messagesAfter.push_back(OtherMessages(ui).size());
       return true;

@@ -17,6 +17,7 @@
 #include "loop_script.h"
 #include "velmEngineDoor.h"
 #include "velmPictureWidget.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -24,7 +25,7 @@ namespace {
 using namespace std::chrono_literals;
 using IdleOutput = AppTest;
 
-unsigned Drawn() { return g_pScreenView->GetDrawnFrameCount(); }
+unsigned Drawn() { return TheScreenView()->GetDrawnFrameCount(); }
 
 // The first float value of the layer.
 CQel_FloatValue* AFloatOf(CQelRenderBase* layer) {
@@ -49,13 +50,13 @@ LoopScript::Step Watch(std::chrono::milliseconds span, Span& out, std::function<
   return [=, &out] {
     if (*start == LoopScript::Clock::time_point{}) {
       *drawn = Drawn();
-      *kept = g_pScreenView->GetKeptFrameCount();
+      *kept = TheScreenView()->GetKeptFrameCount();
       if (change) change();
       *start = LoopScript::Clock::now();
       return false;
     }
     if (LoopScript::Clock::now() - *start < span) return false;
-    out = {Drawn() - *drawn, g_pScreenView->GetKeptFrameCount() - *kept};
+    out = {Drawn() - *drawn, TheScreenView()->GetKeptFrameCount() - *kept};
     return true;
   };
 }
@@ -80,7 +81,7 @@ TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt
   Span idle, afterValue, afterResize, afterGrab, shown, hiddenAgain;
   bool blackAfterHide = false;
   auto underDoor = [](auto change) {
-    velmEngineDoor::Hold hold(g_pScreenView->GetEngineDoor(), "test change");
+    velmEngineDoor::Hold hold(TheScreenView()->GetEngineDoor(), "test change");
     change();
   };
   LoopScript script(
@@ -90,35 +91,35 @@ TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt
           Watch(600ms, idle),
           Watch(200ms, afterValue,
                 [&] {  // a value of a hidden layer changes
-                  wheel = g_pScreenView->GetEngine()->QueryRender("GWheel");
+                  wheel = TheScreenView()->GetEngine()->QueryRender("GWheel");
                   CQel_FloatValue* value = wheel ? AFloatOf(wheel) : nullptr;
                   if (value) underDoor([&] { value->SetValue(value->GetValue(0) + 0.25f); });
                 }),
           Settle(),
           Watch(200ms, afterResize,
                 [&] {
-                  QWidget* output = g_pScreenView->GetOutputWindow();
+                  QWidget* output = TheScreenView()->GetOutputWindow();
                   output->resize(output->width() - 8, output->height());
                 }),
           Settle(),
-          Watch(200ms, afterGrab, [&] { g_pScreenView->GrabThumbnail(&thumbnail); }),
+          Watch(200ms, afterGrab, [&] { TheScreenView()->GrabThumbnail(&thumbnail); }),
           Settle(),
           Watch(500ms, shown,
                 [&] {
                   if (wheel)
                     underDoor([&] {
-                      g_pScreenView->GetEngine()->QueryMixer("SoftBlur")->Show(0, true);
+                      TheScreenView()->GetEngine()->QueryMixer("SoftBlur")->Show(0, true);
                       wheel->Show(0, true);
                     });
                 }),
           [&] {
-            if (wheel) underDoor([&] { g_pScreenView->GetEngine()->AllHide(0); });
+            if (wheel) underDoor([&] { TheScreenView()->GetEngine()->AllHide(0); });
             return true;
           },
           Settle(),
           Watch(500ms, hiddenAgain),
           [&] {  // the window has the last picture drawn, the black one, not the layer before it
-            const QImage picture = g_pScreenView->GetOutputWindow()->GetPicture();
+            const QImage picture = TheScreenView()->GetOutputWindow()->GetPicture();
             blackAfterHide = !picture.isNull();
             for (int y = 0; blackAfterHide && y < picture.height(); ++y)
               for (int x = 0; blackAfterHide && x < picture.width(); ++x)

@@ -25,6 +25,7 @@
 #include "velmQtImage.h"
 #include "velmScreenView.h"
 #include "velmTakePlayerFrm.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -35,10 +36,11 @@ class MainFrameTest : public AppTest {
   void SetUp() override {
     AppTest::SetUp();
     app = std::make_unique<CvelmApp>(folder.Path().c_str());
-    frame = new CMainFrame;  // the application object deletes it
+    frame = new CMainFrame;
     ASSERT_TRUE(frame->Create());
   }
   void TearDown() override {
+    delete frame;
     app.reset();
     AppTest::TearDown();
   }
@@ -213,8 +215,6 @@ TEST_F(MainFrameTest, ClosingAsksForEachChangeAndStaysOpenWhenAStoreFailsOrIsCan
     }
     delete closing;
   }
-  // The application object still owns the first frame's pointer.
-  g_pMainFrame = frame;
 }
 
 TEST_F(MainFrameTest, OpeningOverAChangeOpensNothingWhenTheAskedForStoreDidNotHappen) {
@@ -378,16 +378,16 @@ TEST_F(ProgramMenuTest, CtrlGAppliesThePreviewInPlayModeWhileTheMenuItemIsDisabl
       {
           [&] { return OutputPictures() >= 3; },
           [&] {
-            CQelRenderEngine* engine = g_pScreenView->GetEngine();
+            CQelRenderEngine* engine = TheScreenView()->GetEngine();
             engine->QueryMixer("SoftBlur")->Show(1, true);
             engine->QueryRender("GWheel")->Show(1, true);
             playMode = velmGetApp()->IsPlayMode();
-            g_pMainFrame->UpdateCommandStates();
-            QAction* apply = g_pMainFrame->FindAction(ID_APPLY_TO_SCREEN);
+            TheMainFrame()->UpdateCommandStates();
+            QAction* apply = TheMainFrame()->FindAction(ID_APPLY_TO_SCREEN);
             menuEnabled = apply->isEnabled();
             apply->trigger();
             shownByMenu = engine->QueryRender("GWheel")->IsVisible(0);
-            QTest::keyClick(g_pMainFrame, Qt::Key_G, Qt::ControlModifier);
+            QTest::keyClick(TheMainFrame(), Qt::Key_G, Qt::ControlModifier);
             shownByKey = engine->QueryRender("GWheel")->IsVisible(0) && engine->QueryMixer("SoftBlur")->IsVisible(0);
             return true;
           },

@@ -20,6 +20,7 @@
 #include "app_fixture.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
+#include "program_windows.h"
 
 namespace apptest {
 
@@ -42,9 +43,9 @@ inline void ShowOnly(CQelRenderEngine* engine, const char* layer) {
 // The program's take made anew: an engine event at 0 that shows only the texture layer (the
 // plasma, a picture that holds still) and the end marker at seconds, nothing to save.
 inline TakeData* MakeTextureTake(double seconds) {
-  CQelRenderEngine* engine = g_pScreenView->GetEngine();
+  CQelRenderEngine* engine = TheScreenView()->GetEngine();
   ShowOnly(engine, "Texture");
-  TakeData* take = g_pMainFrame->GetTakeData();
+  TakeData* take = TheMainFrame()->GetTakeData();
   take->Reset();
   take->BeginRecording(0.0);
   CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
@@ -58,7 +59,7 @@ inline TakeData* MakeTextureTake(double seconds) {
 // Share of sampled pixels of the output window's latest picture that pass the test.
 template <typename Test>
 double OutputShare(Test test) {
-  const QImage& picture = g_pScreenView->GetOutputWindow()->GetPicture();
+  const QImage& picture = TheScreenView()->GetOutputWindow()->GetPicture();
   if (picture.isNull()) return 0.0;
   int hits = 0, total = 0;
   for (int y = 0; y < picture.height(); y += 4)

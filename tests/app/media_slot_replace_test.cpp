@@ -17,6 +17,7 @@
 #include "Qel_EnumValue.h"
 #include "loop_script.h"
 #include "media_fixture.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -48,8 +49,8 @@ class MediaSlotReplaceTest : public AppTest {
                        const char* green, std::function<void(CQelRenderEngine*)> prepare = nullptr) {
     Judged& judged = results[layer + std::string(" ") + group];
     steps.push_back([=, this, &judged] {
-      CQelRenderEngine* engine = g_pScreenView->GetEngine();
-      MediaManager* manager = g_pScreenView->GetMediaManager();
+      CQelRenderEngine* engine = TheScreenView()->GetEngine();
+      MediaManager* manager = TheScreenView()->GetMediaManager();
       judged.first = manager->SetMediaEntry(category, slot, (media / magenta).c_str());
       SetSlot(engine, layer, group, slot);
       if (prepare) prepare(engine);
@@ -63,7 +64,7 @@ class MediaSlotReplaceTest : public AppTest {
       return true;
     });
     steps.push_back([=, this, &judged] {
-      judged.second = g_pScreenView->GetMediaManager()->SetMediaEntry(category, slot, (media / green).c_str());
+      judged.second = TheScreenView()->GetMediaManager()->SetMediaEntry(category, slot, (media / green).c_str());
       before = OutputPictures();
       return true;
     });
@@ -71,7 +72,7 @@ class MediaSlotReplaceTest : public AppTest {
       if (OutputPictures() < before + 3) return false;
       judged.picturesAfter = OutputPictures() - before;
       judged.green = OutputShare(Green);
-      const QImage& picture = g_pScreenView->GetOutputWindow()->GetPicture();
+      const QImage& picture = TheScreenView()->GetOutputWindow()->GetPicture();
       judged.middle = picture.isNull() ? 0 : picture.pixel(picture.width() / 2, picture.height() / 2);
       return true;
     });
@@ -107,7 +108,7 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
   double greenAfterRefusal = 0, litAfterDelete = 1;
   int deletedAfter = 0;
   steps.push_back([&] {
-    MediaManager* manager = g_pScreenView->GetMediaManager();
+    MediaManager* manager = TheScreenView()->GetMediaManager();
     refused = manager->SetMediaEntry(MediaManager::kTexture, 3, (media / "Noise.png").c_str());
     entryAfterRefusal = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
     // a playlist named like a movie: refused, and the log says why
@@ -121,7 +122,7 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
     if (OutputPictures() < before + 3) return false;
     greenAfterRefusal = OutputShare(Green);
     // deleted: the slot is empty from the next frames on
-    g_pScreenView->GetMediaManager()->SetMediaEntry(MediaManager::kMovie, 2, "");
+    TheScreenView()->GetMediaManager()->SetMediaEntry(MediaManager::kMovie, 2, "");
     before = OutputPictures();
     return true;
   });

@@ -20,6 +20,7 @@
 #include "media_fixture.h"
 #include "mfc/carchive.h"
 #include "mfc/cfile.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -44,7 +45,7 @@ TEST(MediaScanTest, FillsEachCategoryFromItsFolderByTheRules) {
   Touch(root / "Texture" / "bump_d.bmp");  // a bump mark on a non-DDS file: neither texture nor bump map
   Touch(root / "Texture" / "e.jpg");
   for (int i = 0; i < 30; ++i) {
-    char name[16];
+    char name[24];
     std::snprintf(name, sizeof name, "p%02d.bmp", 29 - i);
     Touch(root / "Picture" / name);
   }
@@ -159,10 +160,10 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
   std::vector<LoopScript::Step> steps;
   steps.push_back([&] {
     if (OutputPictures() < 3) return false;
-    engine = g_pScreenView->GetEngine();
+    engine = TheScreenView()->GetEngine();
     CQelMixerBase* mixer = engine->QueryMixer("SoftBlur");
     for (int i = 0; i < mixer->GetRenderBaseNum(); ++i) names.push_back(mixer->GetRenderBase(i)->GetInstanceID());
-    MediaManager* media = g_pScreenView->GetMediaManager();
+    MediaManager* media = TheScreenView()->GetMediaManager();
     modelEntry = media->GetMediaSet()->GetEntry(1, 1).str();
     // the first cell of every filled category shows its medium, not the skin or black
     thumbnailsFilled = true;
@@ -271,9 +272,9 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
       {
           [&] {
             if (OutputPictures() < 3) return false;
-            loaded = g_pScreenView->LoadMediaSet(set.c_str());
-            engine = g_pScreenView->GetEngine();
-            modelEntry = g_pScreenView->GetMediaManager()->GetMediaSet()->GetEntry(1, 4).str();
+            loaded = TheScreenView()->LoadMediaSet(set.c_str());
+            engine = TheScreenView()->GetEngine();
+            modelEntry = TheScreenView()->GetMediaManager()->GetMediaSet()->GetEntry(1, 4).str();
             SetSlot(engine, "Texture", "COMMONTEXTURE", 3);
             SetSlot(engine, "Movie", "COMMONMOVIE", 2);
             SetSlot(engine, "3DModel", "COMMON3DMODEL", 4);
@@ -327,7 +328,7 @@ TEST_F(AppTest, ADXFModelOfTheProgramFolderTakesOneSlotAtEveryStart) {
     std::vector<std::string> models;
     LoopScript script({[&] {
                          if (OutputPictures() < 3) return false;
-                         const MediaSet& set = *g_pScreenView->GetMediaManager()->GetMediaSet();
+                         const MediaSet& set = *TheScreenView()->GetMediaManager()->GetMediaSet();
                          for (int slot = 0; slot < 25; ++slot)
                            if (!set.GetEntry(1, slot).IsEmpty()) models.push_back(set.GetEntry(1, slot).str());
                          return true;

@@ -17,6 +17,7 @@
 #include "app_fixture.h"
 #include "loop_script.h"
 #include "mfc/cfile.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -95,7 +96,7 @@ std::string ReadAll(const std::string& path) {
 
 // A layer that moves on every frame, shown at the output.
 void ShowWheel() {
-  CQelRenderEngine* engine = g_pScreenView->GetEngine();
+  CQelRenderEngine* engine = TheScreenView()->GetEngine();
   engine->QueryMixer("SoftBlur")->Show(0, true);
   engine->QueryRender("GWheel")->Show(0, true);
 }
@@ -108,7 +109,7 @@ struct Motion {
   bool lit = false;
   LoopScript::Step Begin() {
     return [this] {
-      first = g_pScreenView->GetOutputWindow()->GetPicture().copy();
+      first = TheScreenView()->GetOutputWindow()->GetPicture().copy();
       mark = OutputPictures();
       return true;
     };
@@ -116,7 +117,7 @@ struct Motion {
   LoopScript::Step Check() {
     return [this] {
       if (OutputPictures() < mark + 5) return false;
-      const QImage now = g_pScreenView->GetOutputWindow()->GetPicture();
+      const QImage now = TheScreenView()->GetOutputWindow()->GetPicture();
       moving = !first.isNull() && now != first;
       lit = false;
       for (int y = 0; y < now.height() && !lit; y += 4)
@@ -149,25 +150,25 @@ TEST_F(MediaSetTest, RefusedFilesKeepTheMediaInUseAndTheShowMoving) {
           [&] { return OutputPictures() >= 3; },
           [&] {
             // a media set with a file, so that the menu's open has one in hand to keep
-            g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(0, 5, "/elsewhere/kept.avi");
-            if (!g_pMainFrame->StoreMediaFile(good.c_str()) || !g_pMainFrame->LoadMediaFile(good.c_str())) return false;
+            TheScreenView()->GetMediaManager()->GetMediaSet()->SetEntry(0, 5, "/elsewhere/kept.avi");
+            if (!TheMainFrame()->StoreMediaFile(good.c_str()) || !TheMainFrame()->LoadMediaFile(good.c_str())) return false;
             ShowWheel();
             return true;
           },
           WaitFor(std::chrono::milliseconds(300)),
           motion.Begin(),
           [&] {
-            before = g_pScreenView->GetMediaManager()->GetMediaSet();
+            before = TheScreenView()->GetMediaManager()->GetMediaSet();
             for (const auto& file : bad) {
               const std::string path = folder.Path() + "/" + file.name;
               file.make(path);
               const std::size_t shown = ui.messages.size();
-              if (g_pMainFrame->LoadMediaFile(path.c_str())) failures.push_back(std::string(file.name) + " loaded");
+              if (TheMainFrame()->LoadMediaFile(path.c_str())) failures.push_back(std::string(file.name) + " loaded");
               if (ui.messages.size() != shown + 1 || ui.messages.back().text != kept)
                 failures.push_back(std::string(file.name) + ": not the message that the media stay");
-              sameSet = sameSet && g_pScreenView->GetMediaManager()->GetMediaSet() == before;
+              sameSet = sameSet && TheScreenView()->GetMediaManager()->GetMediaSet() == before;
             }
-            shownFile = g_pScreenView->GetMediaManager()->GetMediaSet()->GetPath().str();
+            shownFile = TheScreenView()->GetMediaManager()->GetMediaSet()->GetPath().str();
             return true;
           },
           motion.Check(),
@@ -205,8 +206,8 @@ TEST_F(MediaSetTest, ATakeWithADamagedMediaSetKeepsTheTakeTheMediaAndTheShow) {
           [&] { return OutputPictures() >= 3; },
           [&] {
             ShowWheel();
-            g_pMainFrame->GetTakeData()->SetFlags(TakeData::kWithMedia);
-            stored = g_pMainFrame->StoreTakeFile(take.c_str());
+            TheMainFrame()->GetTakeData()->SetFlags(TakeData::kWithMedia);
+            stored = TheMainFrame()->StoreTakeFile(take.c_str());
             // the media set at the take's end, cut short
             fs::resize_file(take, fs::file_size(take) - 40);
             return true;
@@ -214,11 +215,11 @@ TEST_F(MediaSetTest, ATakeWithADamagedMediaSetKeepsTheTakeTheMediaAndTheShow) {
           WaitFor(std::chrono::milliseconds(300)),
           motion.Begin(),
           [&] {
-            before = g_pScreenView->GetMediaManager()->GetMediaSet();
+            before = TheScreenView()->GetMediaManager()->GetMediaSet();
             const std::size_t shown = ui.messages.size();
-            loaded = g_pMainFrame->LoadTakeFile(take.c_str());
+            loaded = TheMainFrame()->LoadTakeFile(take.c_str());
             if (ui.messages.size() == shown + 1) message = ui.messages.back().text;
-            sameSet = g_pScreenView->GetMediaManager()->GetMediaSet() == before;
+            sameSet = TheScreenView()->GetMediaManager()->GetMediaSet() == before;
             return true;
           },
           motion.Check(),
@@ -246,11 +247,11 @@ TEST_F(MediaSetTest, AGoodFileReplacesTheMediaSetAndRenderingGoesOn) {
       {
           [&] { return OutputPictures() >= 3; },
           [&] {
-            g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(2, 4, "/elsewhere/a.swf");
-            saved = g_pScreenView->SaveMediaSet(good.c_str());
-            g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(2, 4, "");
-            loaded = g_pScreenView->LoadMediaSet(good.c_str());
-            entry = g_pScreenView->GetMediaManager()->GetMediaSet()->GetEntry(2, 4).str();
+            TheScreenView()->GetMediaManager()->GetMediaSet()->SetEntry(2, 4, "/elsewhere/a.swf");
+            saved = TheScreenView()->SaveMediaSet(good.c_str());
+            TheScreenView()->GetMediaManager()->GetMediaSet()->SetEntry(2, 4, "");
+            loaded = TheScreenView()->LoadMediaSet(good.c_str());
+            entry = TheScreenView()->GetMediaManager()->GetMediaSet()->GetEntry(2, 4).str();
             mark = OutputPictures();
             return true;
           },

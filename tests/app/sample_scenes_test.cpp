@@ -17,6 +17,7 @@
 #include "loop_script.h"
 #include "media_fixture.h"
 #include "velmFileReport.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -79,7 +80,7 @@ TEST_F(SampleScenesTest, FirstStartHasTwoRowsOfScenesAndF1PlaysOne) {
   LoopScript script(
       {[&] {
          if (OutputPictures() < 3) return false;
-         SceneBank* bank = g_pMainFrame->GetSceneBank();
+         SceneBank* bank = TheMainFrame()->GetSceneBank();
          for (int slot = 0; slot < 36; ++slot) {
            if (!bank->IsUsed(slot)) continue;
            if (slot >= 24) ++usedBeyond;
@@ -93,7 +94,7 @@ TEST_F(SampleScenesTest, FirstStartHasTwoRowsOfScenesAndF1PlaysOne) {
        [&] {
          // F1 in play mode: straight to the output, with the scene's own transition.
          if (!recalled) {
-           recalled = g_pMainFrame->RecallScene(0, false);
+           recalled = TheMainFrame()->RecallScene(0, false);
            recalledAt = Clock::now();
            return !recalled;
          }
@@ -122,7 +123,7 @@ TEST_F(SampleScenesTest, ABankThatHasGoneIsReportedAndRemembered) {
   LoopScript script({[&] {
                        if (OutputPictures() < 3) return false;
                        empty = true;
-                       for (int slot = 0; slot < 36; ++slot) empty = empty && !g_pMainFrame->GetSceneBank()->IsUsed(slot);
+                       for (int slot = 0; slot < 36; ++slot) empty = empty && !TheMainFrame()->GetSceneBank()->IsUsed(slot);
                        return true;
                      }},
                     std::chrono::seconds(60));
@@ -157,8 +158,8 @@ TEST_F(SampleScenesTest, ACopiedProgramFolderOpensItsOwnBankAndAQuitAsksNothing)
   bool changed = true;
   LoopScript script({[&] {
                        if (OutputPictures() < 3) return false;
-                       bank = g_pMainFrame->GetSceneBank()->GetPath().str();
-                       changed = g_pScreenView->GetMediaManager()->IsModified();
+                       bank = TheMainFrame()->GetSceneBank()->GetPath().str();
+                       changed = TheScreenView()->GetMediaManager()->IsModified();
                        return true;
                      }},
                     std::chrono::seconds(60));

@@ -14,6 +14,7 @@
 #include "SceneBank.h"
 #include "loop_script.h"
 #include "media_fixture.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -145,9 +146,9 @@ TEST_P(SettingsPathStartTest, OpensTheNamedFilesFromAnotherWorkingFolder) {
   bool changed = true;
   LoopScript script({[&] {
                       if (OutputPictures() < 3) return false;
-                      openedBank = g_pMainFrame->GetSceneBank()->GetPath().str();
-                      for (int slot = 0; slot < 36; ++slot) scenes += g_pMainFrame->GetSceneBank()->IsUsed(slot);
-                      MediaManager* manager = g_pScreenView->GetMediaManager();
+                      openedBank = TheMainFrame()->GetSceneBank()->GetPath().str();
+                      for (int slot = 0; slot < 36; ++slot) scenes += TheMainFrame()->GetSceneBank()->IsUsed(slot);
+                      MediaManager* manager = TheScreenView()->GetMediaManager();
                       entry = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
                       changed = manager->IsModified();
                       return true;

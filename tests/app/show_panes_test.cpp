@@ -30,6 +30,7 @@
 #include "velmStringTable.h"
 #include "velmSkin.h"
 #include "velmTakePlayerFrm.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -37,13 +38,13 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<BYTE>;
 
-CQelRenderEngine* Engine() { return g_pScreenView->GetEngine(); }
+CQelRenderEngine* Engine() { return TheScreenView()->GetEngine(); }
 CQelRenderBase* Wheel() { return Engine()->QueryRender("GWheel"); }
 CQelMixerBase* Blur() { return Engine()->QueryMixer("SoftBlur"); }
 bool PlayMode() { return velmGetApp()->IsPlayMode(); }
-CSceneControlView* Control() { return g_pMainFrame->GetSceneControlView(); }
-CSceneSelectView* Select() { return g_pSceneSelectFrm->GetSceneSelect(); }
-CTakeManagerView* Manager() { return g_pTakePlayerFrm->GetTakeManager(); }
+CSceneControlView* Control() { return TheMainFrame()->GetSceneControlView(); }
+CSceneSelectView* Select() { return TheSceneSelect()->GetSceneSelect(); }
+CTakeManagerView* Manager() { return TheTakePlayer()->GetTakeManager(); }
 
 Bytes Record(int pos) {
   CMemFile file;
@@ -112,20 +113,20 @@ TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
             EXPECT_EQ(0, combo->currentIndex());
             combo->setCurrentIndex(7);
             emit combo->activated(7);
-            EXPECT_EQ(7, g_pMainFrame->GetTransitionType());
+            EXPECT_EQ(7, TheMainFrame()->GetTransitionType());
 
             // time = 4 x the slider's position; a click past either end of the track.
             CSkinSlider* slider = Control()->GetTimeSlider();
             EXPECT_EQ(QRect(42, 72, 105, 14), slider->geometry());
-            EXPECT_FLOAT_EQ(1.0f, g_pMainFrame->GetTransitionTime());
+            EXPECT_FLOAT_EQ(1.0f, TheMainFrame()->GetTransitionTime());
             EXPECT_EQ(22, slider->GetThumbOffset()) << "the slider shows the main frame's 1 second";
             ClickAt(slider, QPoint(104, 7));
-            EXPECT_FLOAT_EQ(4.0f, g_pMainFrame->GetTransitionTime());
+            EXPECT_FLOAT_EQ(4.0f, TheMainFrame()->GetTransitionTime());
             ClickAt(slider, QPoint(0, 7));
-            EXPECT_FLOAT_EQ(0.0f, g_pMainFrame->GetTransitionTime());
+            EXPECT_FLOAT_EQ(0.0f, TheMainFrame()->GetTransitionTime());
             ClickAt(slider, QPoint(8 + 44, 7));
-            EXPECT_FLOAT_EQ(2.0f, g_pMainFrame->GetTransitionTime());
-            EXPECT_EQ(7, g_pMainFrame->GetTransitionType());
+            EXPECT_FLOAT_EQ(2.0f, TheMainFrame()->GetTransitionTime());
+            EXPECT_EQ(7, TheMainFrame()->GetTransitionType());
 
             // A recalled scene's transition is shown.
             Control()->SetTransition(9, 3.0f);
@@ -144,7 +145,7 @@ TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
             EXPECT_EQ(QPoint(150, 335), mode->GetSkinOrigin());
 
             // Apply in edit mode: the preview goes to the output with the chosen transition.
-            g_pMainFrame->SetTransition(1, 0.5f);
+            TheMainFrame()->SetTransition(1, 0.5f);
             Blur()->Show(1, true);
             Wheel()->Show(1, true);
             ASSERT_FALSE(Wheel()->IsVisible(0));
@@ -185,7 +186,7 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
           [&] { return OutputPictures() >= 3; },
           Do([&] {
             CSceneGridView* grid = Select()->GetGrid();
-            SceneBank* bank = g_pMainFrame->GetSceneBank();
+            SceneBank* bank = TheMainFrame()->GetSceneBank();
             CSkinButton* store = Select()->GetStoreButton();
             CSkinButton* clear = Select()->GetClearButton();
             EXPECT_EQ(-1, grid->GetSelected());
@@ -204,7 +205,7 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             EXPECT_EQ(2, grid->GetSelected()) << "a click beside the slots changes nothing";
 
             // Store the output (play mode) with a blend of half a second.
-            g_pMainFrame->SetTransition(1, 0.5f);
+            TheMainFrame()->SetTransition(1, 0.5f);
             Blur()->Show(0, true);
             Wheel()->Show(0, true);
             stored = Record(0);
@@ -224,26 +225,26 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
 
             // Hide the scene, then double click its slot: recalled into the output with its blend.
             Engine()->AllHide(0);
-            g_pMainFrame->SetTransition(0, 1.0f);
+            TheMainFrame()->SetTransition(0, 1.0f);
             DoubleClickAt(grid, QPoint(43 + 50 * 2 + 10, 10));
             EXPECT_EQ(2, grid->GetSelected());
             EXPECT_TRUE(Wheel()->IsVisible(0));
-            EXPECT_EQ(1, g_pMainFrame->GetTransitionType());
+            EXPECT_EQ(1, TheMainFrame()->GetTransitionType());
             EXPECT_EQ(1, Control()->GetTransitionCombo()->currentIndex()) << "the pane shows the scene's blend";
 
             // The scene keys select through the grid with recall.
             Engine()->AllHide(0);
-            g_pSceneSelectFrm->RecallScene(2);
+            TheSceneSelect()->RecallScene(2);
             EXPECT_TRUE(Wheel()->IsVisible(0));
           }),
           WaitFor(100ms),
           Do([&] {
             EXPECT_TRUE(Engine()->IsTransitioning());
             CSceneGridView* grid = Select()->GetGrid();
-            SceneBank* bank = g_pMainFrame->GetSceneBank();
+            SceneBank* bank = TheMainFrame()->GetSceneBank();
             // While recording, store and clear are off (as soon as the recording starts) and do nothing.
             ASSERT_TRUE(Select()->GetStoreButton()->isEnabled());
-            g_pMainFrame->StartRecording();
+            TheMainFrame()->StartRecording();
             EXPECT_FALSE(Select()->GetStoreButton()->isEnabled());
             EXPECT_FALSE(Select()->GetClearButton()->isEnabled());
             Select()->OnClear();
@@ -273,12 +274,12 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             EXPECT_TRUE(Select()->GetTitle().isEmpty());
             EXPECT_EQ(-1, grid->GetSelected());
             bank->SetChanged(false);
-            g_pMainFrame->GetTakeData()->SetChanged(false);
+            TheMainFrame()->GetTakeData()->SetChanged(false);
 
             // A scene file opened: every slot shows the opened bank, not only the one selected.
             ClickAt(grid, QPoint(43 + 50 * 4 + 10, 10));
             ClickButton(Select()->GetStoreButton());
-            ASSERT_TRUE(g_pMainFrame->StoreSceneFile(sceneFile.c_str()));
+            ASSERT_TRUE(TheMainFrame()->StoreSceneFile(sceneFile.c_str()));
             bank->ClearSlot(4);
             ClickAt(grid, QPoint(50, 10));
           }),
@@ -286,15 +287,15 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
           Do([&] {
             // Watched from here, once the repaints the steps above asked for are done.
             Select()->GetGrid()->installEventFilter(&paints);
-            ASSERT_TRUE(g_pMainFrame->LoadSceneFile(sceneFile.c_str()));
-            EXPECT_TRUE(g_pMainFrame->GetSceneBank()->IsUsed(4));
+            ASSERT_TRUE(TheMainFrame()->LoadSceneFile(sceneFile.c_str()));
+            EXPECT_TRUE(TheMainFrame()->GetSceneBank()->IsUsed(4));
           }),
           WaitFor(200ms),
           Do([&] {
             Select()->GetGrid()->removeEventFilter(&paints);
             EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(4))) << "the opened scene's thumbnail shows";
             EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(35)));
-            g_pMainFrame->GetTakeData()->SetChanged(false);
+            TheMainFrame()->GetTakeData()->SetChanged(false);
           }),
       },
       60s);
@@ -325,21 +326,21 @@ TEST_F(ShowPanesTest, TakeManagerButtonsTimeMeterAndLamps) {
             };
             check({"idle, empty take", true, false, false, true, true});
             tm->OnPlay();
-            EXPECT_EQ(CMainFrame::kTakeIdle, g_pMainFrame->GetTakeState()) << "an empty take does not play";
+            EXPECT_EQ(CMainFrame::kTakeIdle, TheMainFrame()->GetTakeState()) << "an empty take does not play";
 
             ClickButton(tm->GetButton(V::kRecordId));
-            EXPECT_EQ(CMainFrame::kTakeRecording, g_pMainFrame->GetTakeState());
+            EXPECT_EQ(CMainFrame::kTakeRecording, TheMainFrame()->GetTakeState());
             check({"recording", false, true, false, false, false});
             ClickButton(tm->GetButton(V::kStopId));
-            EXPECT_EQ(CMainFrame::kTakeIdle, g_pMainFrame->GetTakeState());
+            EXPECT_EQ(CMainFrame::kTakeIdle, TheMainFrame()->GetTakeState());
             EXPECT_EQ(0, tm->GetShownTime());
             check({"idle, recorded take", true, false, true, true, true});
 
             ClickButton(tm->GetButton(V::kPlayId));
-            EXPECT_EQ(CMainFrame::kTakePlaying, g_pMainFrame->GetTakeState());
+            EXPECT_EQ(CMainFrame::kTakePlaying, TheMainFrame()->GetTakeState());
             check({"playing", false, true, false, false, false});
             tm->OnRecord();
-            EXPECT_EQ(CMainFrame::kTakePlaying, g_pMainFrame->GetTakeState()) << "no recording over a playing take";
+            EXPECT_EQ(CMainFrame::kTakePlaying, TheMainFrame()->GetTakeState()) << "no recording over a playing take";
             tm->OnOpenTake();
             EXPECT_TRUE(ui.messages.empty()) << "no take file is opened while playing";
             ClickButton(tm->GetButton(V::kStopId));
@@ -349,10 +350,10 @@ TEST_F(ShowPanesTest, TakeManagerButtonsTimeMeterAndLamps) {
             CSkinButton* loop = tm->GetButton(V::kLoopId);
             EXPECT_EQ(QPoint(350, 58), loop->GetSkinOrigin());
             ClickButton(loop);
-            EXPECT_TRUE(g_pMainFrame->GetTakeData()->IsLoop());
+            EXPECT_TRUE(TheMainFrame()->GetTakeData()->IsLoop());
             EXPECT_EQ(QPoint(245, 58), loop->GetSkinOrigin());
             ClickButton(loop);
-            EXPECT_FALSE(g_pMainFrame->GetTakeData()->IsLoop());
+            EXPECT_FALSE(TheMainFrame()->GetTakeData()->IsLoop());
             EXPECT_EQ(QPoint(350, 58), loop->GetSkinOrigin());
 
             // 61.234 s reads 01:01:23 in the skin's digits; a negative time leaves it.
@@ -403,11 +404,11 @@ TEST_F(ShowPanesTest, TakeManagerButtonsTimeMeterAndLamps) {
             EXPECT_NE(meter.copy(mouseLamp), other.copy(mouseLamp));
 
             // A loaded take shows its file's title and starts at 0.
-            g_pMainFrame->GetTakeData()->SetPath("/shows/night/encore.tcf");
-            g_pTakePlayerFrm->OnTakeLoaded();
+            TheMainFrame()->GetTakeData()->SetPath("/shows/night/encore.tcf");
+            TheTakePlayer()->OnTakeLoaded();
             EXPECT_EQ("encore.tcf", tm->GetTakeTitle().toStdString());
             EXPECT_EQ(0, tm->GetShownTime());
-            g_pMainFrame->GetTakeData()->SetChanged(false);
+            TheMainFrame()->GetTakeData()->SetChanged(false);
           }),
       },
       60s);
@@ -436,8 +437,8 @@ TEST_F(ShowPanesTest, MediaReplacedAndDeletedThroughTheScriptedDialog) {
           [&] { return OutputPictures() >= 3; },
           Do([&] {
             velmSetUIServices(&dialogs);
-            CMediaView* pane = g_pMainFrame->GetMediaView();
-            MediaSet* set = g_pScreenView->GetMediaManager()->GetMediaSet();
+            CMediaView* pane = TheMainFrame()->GetMediaView();
+            MediaSet* set = TheScreenView()->GetMediaManager()->GetMediaSet();
             ASSERT_NE(nullptr, set);
             pane->SelectCategory(7);
             pane->GetGrid()->Click(47 * 2 + 5, 5);
@@ -446,18 +447,18 @@ TEST_F(ShowPanesTest, MediaReplacedAndDeletedThroughTheScriptedDialog) {
             std::filesystem::create_directories(folder.Path() + "/night");
             WriteSolidBmp(picture, 200, 40, 40);
             dialogs.next = picture;
-            g_pMainFrame->OnCommand(ID_MEDIA_REPLACE);
+            TheMainFrame()->OnCommand(ID_MEDIA_REPLACE);
             ASSERT_EQ(1u, dialogs.filters.size());
             EXPECT_EQ("ﾒﾃﾞｨｱﾌｧｲﾙ (*.bmp);;全ての形式(*.*)", dialogs.filters[0]);
             EXPECT_EQ(picture, std::string(set->GetEntry(7, 2).str()));
             EXPECT_TRUE(pane->IsModified());
-            EXPECT_TRUE(g_pMainFrame->IsCommandEnabled(ID_MEDIA_RELOAD));
+            EXPECT_TRUE(TheMainFrame()->IsCommandEnabled(ID_MEDIA_RELOAD));
 
             // The same file again (in another case) is refused with its message; the slot stays.
             const std::string before = set->GetEntry(7, 3).str();
             pane->GetGrid()->Click(47 * 3 + 5, 5);
             dialogs.next = folder.Path() + "/NIGHT/ONE.BMP";
-            g_pMainFrame->OnCommand(ID_MEDIA_REPLACE);
+            TheMainFrame()->OnCommand(ID_MEDIA_REPLACE);
             ASSERT_EQ(1u, dialogs.messages.size());
             EXPECT_EQ(std::string(velmLoadString(IDS_MEDIA_DUPLICATE).str()), dialogs.messages[0].text);
             EXPECT_EQ(UINT(MB_ICONINFORMATION), dialogs.messages[0].style & 0xF0);
@@ -465,13 +466,13 @@ TEST_F(ShowPanesTest, MediaReplacedAndDeletedThroughTheScriptedDialog) {
 
             // Delete empties the slot without asking.
             pane->GetGrid()->Click(47 * 2 + 5, 5);
-            g_pMainFrame->OnCommand(ID_MEDIA_DELETE);
+            TheMainFrame()->OnCommand(ID_MEDIA_DELETE);
             EXPECT_TRUE(set->GetEntry(7, 2).IsEmpty());
             EXPECT_EQ(1u, dialogs.messages.size());
 
             // A refused reload leaves the set as it is and still changed.
             dialogs.confirmAnswer = false;
-            g_pMainFrame->OnCommand(ID_MEDIA_RELOAD);
+            TheMainFrame()->OnCommand(ID_MEDIA_RELOAD);
             EXPECT_TRUE(pane->IsModified());
             set->SetChanged(false);
             velmSetUIServices(&ui);

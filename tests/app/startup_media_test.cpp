@@ -16,6 +16,7 @@
 #include "loop_script.h"
 #include "media_fixture.h"
 #include "velmFileReport.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -41,8 +42,8 @@ std::string LoggedLineFor(const std::string& log, const std::string& path) {
 class WatchingUI : public ScriptedUIServices {
  public:
   int MessageBox(const std::string& text, const std::string& caption, UINT style) override {
-    outputShown.push_back(g_pScreenView && g_pScreenView->GetOutputWindow() &&
-                          g_pScreenView->GetOutputWindow()->isVisible());
+    outputShown.push_back(TheScreenView() && TheScreenView()->GetOutputWindow() &&
+                          TheScreenView()->GetOutputWindow()->isVisible());
     return ScriptedUIServices::MessageBox(text, caption, style);
   }
   std::vector<bool> outputShown;
@@ -83,8 +84,8 @@ class StartupMediaTest : public AppTest {
         {
             [] { return OutputPictures() >= 3; },
             [&] {
-              CQelRenderEngine* engine = g_pScreenView->GetEngine();
-              MediaManager* manager = g_pScreenView->GetMediaManager();
+              CQelRenderEngine* engine = TheScreenView()->GetEngine();
+              MediaManager* manager = TheScreenView()->GetMediaManager();
               stored = manager->SetMediaEntry(MediaManager::kTexture, kGoneSlot, gone.c_str()) ==
                            MediaManager::EntryChange::kDone &&
                        manager->SetMediaEntry(MediaManager::kTexture, kKeptSlot, kept.c_str()) ==
@@ -93,16 +94,16 @@ class StartupMediaTest : public AppTest {
               manager->GetMediaSet()->SetEntry(MediaManager::kTexture, kNoiseSlot, noise.c_str());
               SetSlot(engine, "Texture", "COMMONTEXTURE", kGoneSlot);
               engine->AllHide(0);
-              stored = stored && g_pMainFrame->StoreScene(0);
+              stored = stored && TheMainFrame()->StoreScene(0);
               SetSlot(engine, "Texture", "COMMONTEXTURE", kKeptSlot);
               ShowOnly(engine, "Texture");
-              stored = stored && g_pMainFrame->StoreScene(1) && g_pMainFrame->StoreSceneFile(unusedBank.c_str());
+              stored = stored && TheMainFrame()->StoreScene(1) && TheMainFrame()->StoreSceneFile(unusedBank.c_str());
               SetSlot(engine, "Texture", "COMMONTEXTURE", kGoneSlot);
               ShowOnly(engine, "Texture");
-              stored = stored && g_pMainFrame->StoreScene(13);
+              stored = stored && TheMainFrame()->StoreScene(13);
               ShowOnly(engine, "Texture");
-              stored = stored && g_pMainFrame->StoreScene(20) && g_pMainFrame->StoreSceneFile(usedBank.c_str()) &&
-                       g_pMainFrame->StoreMediaFile((folder.Root() / "show.mcf").c_str());
+              stored = stored && TheMainFrame()->StoreScene(20) && TheMainFrame()->StoreSceneFile(usedBank.c_str()) &&
+                       TheMainFrame()->StoreMediaFile((folder.Root() / "show.mcf").c_str());
               return true;
             },
         },
@@ -127,7 +128,7 @@ class StartupMediaTest : public AppTest {
     int usedScenes = 0;
     LoopScript script({[] { return OutputPictures() >= 3; },
                        [&] {
-                         for (int slot = 0; slot < 36; ++slot) usedScenes += g_pMainFrame->GetSceneBank()->IsUsed(slot);
+                         for (int slot = 0; slot < 36; ++slot) usedScenes += TheMainFrame()->GetSceneBank()->IsUsed(slot);
                          return true;
                        },
                        // long enough for a late or repeated message to show

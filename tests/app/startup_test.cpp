@@ -19,6 +19,7 @@
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
 #include "win/profile.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -27,7 +28,7 @@ using Clock = std::chrono::steady_clock;
 
 // Share of pixels that are not black in the output window's latest picture.
 double LitShare() {
-  const QImage& picture = g_pScreenView->GetOutputWindow()->GetPicture();
+  const QImage& picture = TheScreenView()->GetOutputWindow()->GetPicture();
   if (picture.isNull()) return 0.0;
   int lit = 0;
   for (int y = 0; y < picture.height(); y += 4)
@@ -55,7 +56,7 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
             if (OutputPictures() < 3) return false;
             blackAtStart = LitShare() == 0.0;
             // shown as the layer selector shows them
-            CQelRenderEngine* engine = g_pScreenView->GetEngine();
+            CQelRenderEngine* engine = TheScreenView()->GetEngine();
             engine->QueryMixer("SoftBlur")->Show(0, true);
             engine->QueryRender("GWheel")->Show(0, true);
             before = OutputPictures();
@@ -65,18 +66,18 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
             if (OutputPictures() < before + 5) return false;
             lit = LitShare();
             // play mode is on: the preview gets its 64 x 64 picture cleared to black
-            const velmPictureWidget* preview = g_pMainFrame->GetPreviewWindow();
+            const velmPictureWidget* preview = TheMainFrame()->GetPreviewWindow();
             previewPictures = preview->GetPictureCount();
             previewSize = preview->GetPicture().size();
             previewBlack = !preview->GetPicture().isNull();
             for (int y = 0; y < previewSize.height(); ++y)
               for (int x = 0; x < previewSize.width(); ++x)
                 previewBlack = previewBlack && (preview->GetPicture().pixel(x, y) & 0xFFFFFF) == 0;
-            outputSize = g_pScreenView->GetOutputWindow()->GetPicture().size();
+            outputSize = TheScreenView()->GetOutputWindow()->GetPicture().size();
             return true;
           },
           [&] {  // the device is lost
-            device = g_pScreenView->GetDevice();
+            device = TheScreenView()->GetDevice();
             D3D8SimulateDeviceLost(device);
             lostAt = Clock::now();
             return true;
@@ -116,11 +117,11 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
   for (const char* key : {"Mipmap", "Multisample"}) EXPECT_EQ("<missing>", folder.ReadIni("DirectX", key));
   EXPECT_EQ("<missing>", folder.ReadIni("SYSTEM", "LOG"));
   EXPECT_EQ("<missing>", folder.ReadIni("Device", "VideoCapture"));
-  ASSERT_NE(nullptr, g_pScreenView);
-  EXPECT_FALSE(g_pScreenView->IsRunning());
-  EXPECT_EQ(nullptr, g_pScreenView->GetDevice()) << "closing releases Direct3D";
+  ASSERT_NE(nullptr, TheScreenView());
+  EXPECT_FALSE(TheScreenView()->IsRunning());
+  EXPECT_EQ(nullptr, TheScreenView()->GetDevice()) << "closing releases Direct3D";
   EXPECT_EQ(0, app.ExitInstance());
-  EXPECT_EQ(nullptr, g_pScreenView);
+  EXPECT_EQ(nullptr, TheScreenView());
 }
 
 TEST_F(StartupTest, StoredSettingsReachTheEngine) {
@@ -132,7 +133,7 @@ TEST_F(StartupTest, StoredSettingsReachTheEngine) {
       {
           [&] {
             if (OutputPictures() < 1) return false;
-            CQelRenderEngine* engine = g_pScreenView->GetEngine();
+            CQelRenderEngine* engine = TheScreenView()->GetEngine();
             mipmaps = CQelTextureManager::m_fMakeMipmap;
             renderThreadPaints = engine->GetFlashManager()->IsDoRenderThreadSendMessage();
             liveInput = engine->GetCaptureMovieManager()->IsAvailable();
@@ -177,8 +178,8 @@ TEST_P(StartupFailureTest, ShowsTheMessageWithoutTheSplashAndEnds) {
   EXPECT_EQ("velmora", ui.messages[0].caption);
   EXPECT_EQ(static_cast<UINT>(MB_ICONHAND | MB_SYSTEMMODAL), ui.messages[0].style);
   EXPECT_FALSE(ui.messages[0].splashUp);
-  EXPECT_EQ(nullptr, g_pScreenView);
-  EXPECT_EQ(nullptr, g_pMainFrame);
+  EXPECT_EQ(nullptr, TheScreenView());
+  EXPECT_EQ(nullptr, TheMainFrame());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -228,7 +229,7 @@ TEST_F(StartupTest, RenderingThatCannotStartRetriesWithTheDefaultMediaThenEnds) 
   {
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());
-    EXPECT_TRUE(g_pMainFrame == nullptr || g_pMainFrame->IsClosed()) << "the closing sequence ran";
+    EXPECT_TRUE(TheMainFrame() == nullptr || TheMainFrame()->IsClosed()) << "the closing sequence ran";
     app.ExitInstance();
   }
   ASSERT_EQ(2u, ui.messages.size());

@@ -22,6 +22,7 @@
 #include "velmCommandIds.h"
 #include "velmFileReport.h"
 #include "win/storefile.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -86,12 +87,12 @@ TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsRepo
     UINT message;
   };
   std::vector<Kind> kinds = {
-      {"scene", "bank.snf", [](const std::string& p) { return g_pMainFrame->StoreSceneFile(p.c_str()); },
-       [] { return g_pMainFrame->GetSceneBank()->IsChanged(); }, IDS_SCENE_STORE_FAILED},
-      {"take", "show.tcf", [](const std::string& p) { return g_pMainFrame->StoreTakeFile(p.c_str()); },
-       [] { return g_pMainFrame->GetTakeData()->IsChanged(); }, IDS_TAKE_STORE_FAILED},
-      {"media set", "media.mcf", [](const std::string& p) { return g_pMainFrame->StoreMediaFile(p.c_str()); },
-       [] { return g_pScreenView->GetMediaManager()->IsModified(); }, IDS_MEDIA_STORE_FAILED},
+      {"scene", "bank.snf", [](const std::string& p) { return TheMainFrame()->StoreSceneFile(p.c_str()); },
+       [] { return TheMainFrame()->GetSceneBank()->IsChanged(); }, IDS_SCENE_STORE_FAILED},
+      {"take", "show.tcf", [](const std::string& p) { return TheMainFrame()->StoreTakeFile(p.c_str()); },
+       [] { return TheMainFrame()->GetTakeData()->IsChanged(); }, IDS_TAKE_STORE_FAILED},
+      {"media set", "media.mcf", [](const std::string& p) { return TheMainFrame()->StoreMediaFile(p.c_str()); },
+       [] { return TheScreenView()->GetMediaManager()->IsModified(); }, IDS_MEDIA_STORE_FAILED},
   };
   std::vector<Outcome> outcomes;
   bool firstStores = false;
@@ -103,20 +104,20 @@ TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsRepo
       {
           [&] { return OutputPictures() >= 3; },
           [&] {
-            g_pMainFrame->GetTakeData()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
+            TheMainFrame()->GetTakeData()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
             firstStores = true;
             for (const Kind& k : kinds) firstStores = k.store(folder.Path() + "/" + k.file) && firstStores;
             scfBefore = folder.ReadIni("SCENE", "SCF_PATH");
-            mediaPathBefore = g_pScreenView->GetMediaManager()->GetMediaSet()->GetPath().str();
+            mediaPathBefore = TheScreenView()->GetMediaManager()->GetMediaSet()->GetPath().str();
             for (const Kind& k : kinds) {
               const std::string path = folder.Path() + "/" + k.file;
               const std::string bytes = ReadFileBytes(path);
               const ino_t inode = Inode(path);
               for (const Failure f : kFailures) {
                 // Unstored changes, so a store that passed for done would clear them.
-                g_pMainFrame->GetSceneBank()->SetChanged(true);
-                g_pMainFrame->GetTakeData()->SetChanged(true);
-                g_pScreenView->GetMediaManager()->SetModified(true);
+                TheMainFrame()->GetSceneBank()->SetChanged(true);
+                TheMainFrame()->GetTakeData()->SetChanged(true);
+                TheScreenView()->GetMediaManager()->SetModified(true);
                 Outcome o;
                 o.kind = k.name;
                 o.path = path;
@@ -137,18 +138,18 @@ TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsRepo
             // A media set stored under a new name that fails keeps its name.
             const std::string elsewhere = folder.Path() + "/elsewhere.mcf";
             win::InjectStoreFailure(win::StoreStep::kRename, EIO, elsewhere);
-            elsewhereStored = g_pMainFrame->StoreMediaFile(elsewhere.c_str()) || fs::exists(elsewhere);
+            elsewhereStored = TheMainFrame()->StoreMediaFile(elsewhere.c_str()) || fs::exists(elsewhere);
             win::ClearStoreFailure();
-            mediaPathAfter = g_pScreenView->GetMediaManager()->GetMediaSet()->GetPath().str();
+            mediaPathAfter = TheScreenView()->GetMediaManager()->GetMediaSet()->GetPath().str();
 
             // A take already stored, stored again under a new name that fails: it does not
             // become a changed take that asks to be stored at the close.
             // (Alone, as the take-info dialog offers by default, so the flags stay as stored.)
-            g_pMainFrame->GetTakeData()->SetFlags(0);
-            takeStoredFirst = g_pMainFrame->StoreTakeFile((folder.Path() + "/show.tcf").c_str());
+            TheMainFrame()->GetTakeData()->SetFlags(0);
+            takeStoredFirst = TheMainFrame()->StoreTakeFile((folder.Path() + "/show.tcf").c_str());
             ui.savePath = folder.Path() + "/again.tcf";
             win::InjectStoreFailure(win::StoreStep::kCreate, EACCES, ui.savePath);
-            QTimer::singleShot(0, [] { g_pMainFrame->OnCommand(ID_TAKE_SAVE_AS); });
+            QTimer::singleShot(0, [] { TheMainFrame()->OnCommand(ID_TAKE_SAVE_AS); });
             return true;
           },
           [&] {  // the take-info dialog asks what goes with the take; keep what it shows
@@ -160,7 +161,7 @@ TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsRepo
           [&] {
             if (QApplication::activeModalWidget()) return false;
             win::ClearStoreFailure();
-            takeChangedAfterSaveAs = g_pMainFrame->GetTakeData()->IsChanged();
+            takeChangedAfterSaveAs = TheMainFrame()->GetTakeData()->IsChanged();
             return true;
           },
       },

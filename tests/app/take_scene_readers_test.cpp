@@ -21,6 +21,7 @@
 #include "movie_facts.h"
 #include "velmFileReport.h"
 #include "velmScreenView.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -112,14 +113,14 @@ TEST_F(TakeSceneReadersTest, TakeFilesThatCannotBeReadAsWrittenAreRefusedReporte
   int goodEvents = 0;
   RunProgram(folder, {[&] { return OutputPictures() >= 3; },
                      [&] {
-                       TakeData* take = g_pMainFrame->GetTakeData();
+                       TakeData* take = TheMainFrame()->GetTakeData();
                        take->BeginRecording(0.0);
                        take->AddEndMarker(1.0);
                        take->SetChanged(false);
                        for (const Case& c : cases) {
                          Outcome o;
                          const std::size_t before = ui.messages.size();
-                         o.loaded = g_pMainFrame->LoadTakeFile(c.path.c_str());
+                         o.loaded = TheMainFrame()->LoadTakeFile(c.path.c_str());
                          for (std::size_t i = before; i < ui.messages.size(); ++i) o.shown.push_back(ui.messages[i].text);
                          o.eventsAfter = take->GetEventCount();
                          outcomes.push_back(o);
@@ -127,11 +128,11 @@ TEST_F(TakeSceneReadersTest, TakeFilesThatCannotBeReadAsWrittenAreRefusedReporte
                        for (const Case& c : sceneCases) {
                          const std::size_t before = ui.messages.size();
                          Outcome o;
-                         o.loaded = g_pMainFrame->LoadSceneFile(c.path.c_str());
+                         o.loaded = TheMainFrame()->LoadSceneFile(c.path.c_str());
                          for (std::size_t i = before; i < ui.messages.size(); ++i) o.shown.push_back(ui.messages[i].text);
                          sceneOutcomes.push_back(o);
                        }
-                       goodLoads = g_pMainFrame->LoadTakeFile((root + "/good.tcf").c_str());
+                       goodLoads = TheMainFrame()->LoadTakeFile((root + "/good.tcf").c_str());
                        goodEvents = take->GetEventCount();
                        take->SetChanged(false);
                        return true;
@@ -171,22 +172,22 @@ TEST_F(TakeSceneReadersTest, ASceneThatDoesNotReadWholeIsRefusedAtRecallAndTheOu
       folder,
       {[&] { return OutputPictures() >= 3; },
        [&] {
-         if (!velmGetApp()->IsPlayMode()) g_pMainFrame->OnPlayMode();
-         CQelRenderEngine* engine = g_pScreenView->GetEngine();
-         g_pMainFrame->SetTransition(0, 0.0f);
+         if (!velmGetApp()->IsPlayMode()) TheMainFrame()->OnPlayMode();
+         CQelRenderEngine* engine = TheScreenView()->GetEngine();
+         TheMainFrame()->SetTransition(0, 0.0f);
          engine->QueryMixer("SoftBlur")->Show(0, true);
          engine->QueryRender("GWheel")->Show(0, true);
-         if (!g_pMainFrame->StoreScene(4)) {
+         if (!TheMainFrame()->StoreScene(4)) {
            ADD_FAILURE() << "the scene could not be stored";
            return true;
          }
-         CMemFile* file = g_pMainFrame->GetSceneBank()->GetSlot(4).GetFile(false);
+         CMemFile* file = TheMainFrame()->GetSceneBank()->GetSlot(4).GetFile(false);
          const Bytes snapshot(file->GetData(), file->GetData() + file->GetLength());
          // The output moves on from the stored scene.
          engine->QueryRender("GWheel")->Show(0, false);
          const Bytes output = EngineRecord(0);
          auto put = [&](const Bytes& bytes) {
-           CMemFile* slot = g_pMainFrame->GetSceneBank()->GetSlot(4).GetFile(true);
+           CMemFile* slot = TheMainFrame()->GetSceneBank()->GetSlot(4).GetFile(true);
            slot->Write(bytes.data(), static_cast<UINT>(bytes.size()));
            slot->SeekToBegin();
          };
@@ -202,15 +203,15 @@ TEST_F(TakeSceneReadersTest, ASceneThatDoesNotReadWholeIsRefusedAtRecallAndTheOu
            Outcome o;
            o.what = what;
            const std::size_t before = ui.messages.size();
-           o.recalled = g_pMainFrame->RecallScene(4, false);
+           o.recalled = TheMainFrame()->RecallScene(4, false);
            for (std::size_t i = before; i < ui.messages.size(); ++i) o.shown.push_back(ui.messages[i].text);
            o.outputKept = EngineRecord(0) == output;
            outcomes.push_back(o);
          }
          put(snapshot);
-         goodRecalled = g_pMainFrame->RecallScene(4, false);
+         goodRecalled = TheMainFrame()->RecallScene(4, false);
          goodApplied = engine->QueryRender("GWheel")->IsVisible(0);
-         g_pMainFrame->GetSceneBank()->SetChanged(false);
+         TheMainFrame()->GetSceneBank()->SetChanged(false);
          return true;
        }});
   const std::string log = ReadText(folder.Path() + "/velmora.log");
@@ -259,15 +260,15 @@ TEST_F(LoopTest, ATakeStartsAndLoopsWithoutABlackFrameLiveAndInItsExport) {
        [&] {
          // The take: the plasma texture (a still picture) from its first event, 0.3 s long.
          MakeTextureTake(0.3);
-         g_pScreenView->GetEngine()->AllHide(0);  // the output shows nothing before the export starts
-         begun = g_pMainFrame->BeginMovieExport(movie.c_str());
+         TheScreenView()->GetEngine()->AllHide(0);  // the output shows nothing before the export starts
+         begun = TheMainFrame()->BeginMovieExport(movie.c_str());
          return true;
        },
-       [&] { return g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle; },
+       [&] { return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle; },
        [&] {
-         g_pMainFrame->GetTakeData()->SetLoop(true);
-         g_pMainFrame->PlayTake();
-         firstStart = g_pMainFrame->GetTakeData()->GetStartTime();
+         TheMainFrame()->GetTakeData()->SetLoop(true);
+         TheMainFrame()->PlayTake();
+         firstStart = TheMainFrame()->GetTakeData()->GetStartTime();
          seen = OutputPictures();
          *deadline = LoopScript::Clock::now() + 3s;
          return true;
@@ -276,17 +277,17 @@ TEST_F(LoopTest, ATakeStartsAndLoopsWithoutABlackFrameLiveAndInItsExport) {
          // Every picture presented from the first start on, through about ten loop points.
          if (OutputPictures() != seen) {
            seen = OutputPictures();
-           const QImage& picture = g_pScreenView->GetOutputWindow()->GetPicture();
+           const QImage& picture = TheScreenView()->GetOutputWindow()->GetPicture();
            const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
            live.push_back(NonBlack(rgb.constBits(), rgb.width(), rgb.height(), static_cast<int>(rgb.bytesPerLine()), 3));
          }
-         if (g_pMainFrame->GetTakeData()->GetStartTime() > firstStart) {
+         if (TheMainFrame()->GetTakeData()->GetStartTime() > firstStart) {
            ++loops;
-           firstStart = g_pMainFrame->GetTakeData()->GetStartTime();
+           firstStart = TheMainFrame()->GetTakeData()->GetStartTime();
          }
          return LoopScript::Clock::now() > *deadline;
        },
-       [&] { return g_pMainFrame->StopTake(), true; }});
+       [&] { return TheMainFrame()->StopTake(), true; }});
   EXPECT_EQ(0, begun);
   EXPECT_GE(loops, 3);
   ASSERT_GE(live.size(), 20u);

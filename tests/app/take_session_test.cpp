@@ -29,6 +29,7 @@
 #include "velmScreenView.h"
 #include "velmStringTable.h"
 #include "win/winuser.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -37,7 +38,7 @@ namespace fs = std::filesystem;
 using Bytes = std::vector<BYTE>;
 using namespace std::chrono_literals;
 
-CQelRenderEngine* Engine() { return g_pScreenView->GetEngine(); }
+CQelRenderEngine* Engine() { return TheScreenView()->GetEngine(); }
 CQelRenderBase* Wheel() { return Engine()->QueryRender("GWheel"); }
 CQelMixerBase* Blur() { return Engine()->QueryMixer("SoftBlur"); }
 CQel_FloatValue* WheelValue(int index) {
@@ -60,15 +61,15 @@ Bytes ArcBallState() {
 }
 
 void Mouse(UINT message, WPARAM buttons, int x, int y) {
-  g_pScreenView->MsgProc(nullptr, message, buttons, static_cast<LPARAM>(MAKELONG(x, y)));
+  TheScreenView()->MsgProc(nullptr, message, buttons, static_cast<LPARAM>(MAKELONG(x, y)));
 }
 
 bool IsPlayMode() { return velmGetApp()->IsPlayMode(); }
 void SetPlayMode(bool on) {
-  if (IsPlayMode() != on) g_pMainFrame->OnPlayMode();
+  if (IsPlayMode() != on) TheMainFrame()->OnPlayMode();
 }
 
-TakeData* Take() { return g_pMainFrame->GetTakeData(); }
+TakeData* Take() { return TheMainFrame()->GetTakeData(); }
 
 // The blur mixer and the wheel on the output, in play mode.
 void ShowWheelInPlayMode() {
@@ -111,31 +112,31 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
             Blur()->Show(1, true);
             Wheel()->Show(1, true);
             WheelValue(1)->SetValue(1, 0.9f);
-            editStored = g_pMainFrame->StoreScene(0);
-            thumbnailWidth = g_pMainFrame->GetSceneBank()->GetSlot(0).GetThumbnail(false)->GetWidth();
+            editStored = TheMainFrame()->StoreScene(0);
+            thumbnailWidth = TheMainFrame()->GetSceneBank()->GetSlot(0).GetThumbnail(false)->GetWidth();
             Wheel()->Show(1, false);
             WheelValue(1)->SetValue(1, 0.1f);
             outputBefore = Record(0);
-            editRecalled = g_pMainFrame->RecallScene(0, false);
+            editRecalled = TheMainFrame()->RecallScene(0, false);
             previewLoadedInEdit = Wheel()->IsVisible(1) && WheelValue(1)->GetValue(1) == 0.9f;
             outputKeptInEdit = Record(0) == outputBefore && !Engine()->IsTransitioning();
             return true;
           },
           [&] {  // play mode: the output is stored, and its recall starts the stored transition
             SetPlayMode(true);
-            g_pMainFrame->SetTransition(2, 0.5f);
+            TheMainFrame()->SetTransition(2, 0.5f);
             Blur()->Show(0, true);
             Wheel()->Show(0, true);
             WheelValue(1)->SetValue(0, 0.25f);
-            playStored = g_pMainFrame->StoreScene(1);
-            g_pMainFrame->SetTransition(0, 1.0f);
+            playStored = TheMainFrame()->StoreScene(1);
+            TheMainFrame()->SetTransition(0, 1.0f);
             Wheel()->Show(0, false);
             WheelValue(1)->SetValue(0, 0.75f);
-            playRecalled = g_pMainFrame->RecallScene(1, false);
+            playRecalled = TheMainFrame()->RecallScene(1, false);
             outputLoadedInPlay = Wheel()->IsVisible(0) && WheelValue(1)->GetValue(0) == 0.25f;
             transitionShown =
-                g_pMainFrame->GetTransitionType() == 2 && g_pMainFrame->GetTransitionTime() == 0.5f;
-            emptyRecall = g_pMainFrame->RecallScene(35, false);
+                TheMainFrame()->GetTransitionType() == 2 && TheMainFrame()->GetTransitionTime() == 0.5f;
+            emptyRecall = TheMainFrame()->RecallScene(35, false);
             return true;
           },
           WaitFor(std::chrono::milliseconds(150)),
@@ -169,34 +170,34 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
           [&] { return OutputPictures() >= 3; },
           Do([&] {
             SetPlayMode(true);
-            g_pMainFrame->SetTransition(1, 0.25f);
+            TheMainFrame()->SetTransition(1, 0.25f);
             Blur()->Show(0, true);
             Wheel()->Show(0, true);
-            g_pMainFrame->StoreScene(3);
+            TheMainFrame()->StoreScene(3);
             Wheel()->Show(0, false);
-            g_pMainFrame->StartRecording();
+            TheMainFrame()->StartRecording();
           }),
           WaitFor(150ms),
-          Do([&] { g_pMainFrame->RecallScene(3, false); }),
+          Do([&] { TheMainFrame()->RecallScene(3, false); }),
           WaitFor(150ms),
           Do([&] {  // Ctrl+G applies the preview to the output, recorded
             Blur()->Show(1, true);
             Wheel()->Show(1, true);
             WheelValue(2)->SetValue(1, 0.8f);
-            QTest::keyClick(g_pMainFrame, Qt::Key_G, Qt::ControlModifier);
+            QTest::keyClick(TheMainFrame(), Qt::Key_G, Qt::ControlModifier);
           }),
           WaitFor(150ms),
           Do([&] {  // value edits and layers shown and hidden
-            g_pMainFrame->SetCurrentLayer(Wheel());
+            TheMainFrame()->SetCurrentLayer(Wheel());
             WheelValue(1)->SetValue(0, 0.6f);
-            g_pMainFrame->OnValueChanged(WheelValue(1));
+            TheMainFrame()->OnValueChanged(WheelValue(1));
             Wheel()->Show(0, false);
-            g_pMainFrame->OnLayerChanged(Wheel());
+            TheMainFrame()->OnLayerChanged(Wheel());
           }),
           WaitFor(150ms),
           Do([&] {
             Wheel()->Show(0, true);
-            g_pMainFrame->OnLayerChanged(Wheel());
+            TheMainFrame()->OnLayerChanged(Wheel());
             Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 320, 240);
             Mouse(WM_MOUSEMOVE, MK_LBUTTON, 360, 220);
           }),
@@ -207,11 +208,11 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
             Mouse(WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
             Mouse(WM_MOUSEMOVE, MK_RBUTTON, 130, 80);
             WheelValue(1)->SetValue(0, 0.35f);
-            g_pMainFrame->OnValueChanged(WheelValue(1));
+            TheMainFrame()->OnValueChanged(WheelValue(1));
           }),
           WaitFor(200ms),
           Do([&] {
-            g_pMainFrame->StopTake();
+            TheMainFrame()->StopTake();
             recordAtStop = Record(0);
             arcBallAtStop = ArcBallState();
             eventCount = Take()->GetEventCount();
@@ -219,8 +220,8 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
             firstType = Take()->GetEvent(0)->m_byType;
             lastType = Take()->GetEvent(eventCount - 1)->m_byType;
             Take()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
-            stored = g_pMainFrame->StoreTakeFile(takePath.c_str());
-            changedAfterStore = Take()->IsChanged() || g_pMainFrame->GetSceneBank()->IsChanged();
+            stored = TheMainFrame()->StoreTakeFile(takePath.c_str());
+            changedAfterStore = Take()->IsChanged() || TheMainFrame()->GetSceneBank()->IsChanged();
           }),
       });
   EXPECT_TRUE(stored);
@@ -242,25 +243,25 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
       {
           [&] { return OutputPictures() >= 3; },
           Do([&] {
-            loaded = g_pMainFrame->LoadTakeFile(takePath.c_str());
+            loaded = TheMainFrame()->LoadTakeFile(takePath.c_str());
             loadedEvents = Take()->GetEventCount();
-            bankCameWith = g_pMainFrame->GetSceneBank()->IsUsed(3) && g_pMainFrame->GetSceneBank()->GetPath().IsEmpty();
+            bankCameWith = TheMainFrame()->GetSceneBank()->IsUsed(3) && TheMainFrame()->GetSceneBank()->GetPath().IsEmpty();
             SetPlayMode(false);  // playback turns play mode on
             Take()->SetLoop(true);
-            g_pMainFrame->PlayTake();
+            TheMainFrame()->PlayTake();
             firstStart = Take()->GetStartTime();
-            g_pMainFrame->StartRecording();  // never over a take that plays
-            recordWhilePlayingIgnored = g_pMainFrame->GetTakeState() == CMainFrame::kTakePlaying && IsPlayMode();
+            TheMainFrame()->StartRecording();  // never over a take that plays
+            recordWhilePlayingIgnored = TheMainFrame()->GetTakeState() == CMainFrame::kTakePlaying && IsPlayMode();
             *deadline = LoopScript::Clock::now() + 20s;
           }),
           [&] {  // the end marker starts the take again
             looped = Take()->GetStartTime() > firstStart &&
-                     g_pMainFrame->GetTakeState() == CMainFrame::kTakePlaying;
+                     TheMainFrame()->GetTakeState() == CMainFrame::kTakePlaying;
             if (looped) Take()->SetLoop(false);
             return looped || LoopScript::Clock::now() > *deadline;
           },
           [&] {
-            ended = g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle;
+            ended = TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle;
             return ended || LoopScript::Clock::now() > *deadline;
           },
           Do([&] {
@@ -283,7 +284,7 @@ TEST_F(TakeSessionTest, PlaybackShowsThePlayedValuesInTheWindows) {
   const auto deadline = std::make_shared<LoopScript::Clock::time_point>();
   // The property editor's slider of the wheel's speed: its position is 1 - the value.
   auto shown = [] {
-    const CPropertyView* view = g_pMainFrame->GetPropertyScrollView()->GetPropertyView();
+    const CPropertyView* view = TheMainFrame()->GetPropertyScrollView()->GetPropertyView();
     for (int i = 0; i < view->GetRowCount(); ++i)
       if (view->GetRow(i).value == WheelValue(1)) return 1.0f - static_cast<CSkinSlider*>(view->GetRow(i).control)->GetPos();
     return -1.0f;
@@ -294,29 +295,29 @@ TEST_F(TakeSessionTest, PlaybackShowsThePlayedValuesInTheWindows) {
           [&] { return OutputPictures() >= 3; },
           Do([&] {
             ShowWheelInPlayMode();
-            g_pMainFrame->SetCurrentLayer(Wheel());
+            TheMainFrame()->SetCurrentLayer(Wheel());
             WheelValue(1)->SetValue(0, 0.5f);
-            g_pMainFrame->OnValueChanged(WheelValue(1));
-            g_pMainFrame->StartRecording();
+            TheMainFrame()->OnValueChanged(WheelValue(1));
+            TheMainFrame()->StartRecording();
           }),
           WaitFor(100ms),
           Do([&] {
             WheelValue(1)->SetValue(0, 0.75f);
-            g_pMainFrame->OnValueChanged(WheelValue(1));
+            TheMainFrame()->OnValueChanged(WheelValue(1));
           }),
           WaitFor(100ms),
           Do([&] {
-            g_pMainFrame->StopTake();
+            TheMainFrame()->StopTake();
             shownAtStop = shown();
             // Back to the start, shown so: the playback alone brings the edit back.
             WheelValue(1)->SetValue(0, 0.5f);
-            g_pMainFrame->OnValueChanged(WheelValue(1));
+            TheMainFrame()->OnValueChanged(WheelValue(1));
             shownBeforePlay = shown();
-            g_pMainFrame->PlayTake();
+            TheMainFrame()->PlayTake();
             *deadline = LoopScript::Clock::now() + 20s;
           }),
           [&] {
-            return g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
+            return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
           },
           Do([&] {
             shownAfterPlay = shown();
@@ -366,38 +367,38 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
           [&] { return OutputPictures() >= 3; },
           Do([&] {
             ShowWheelInPlayMode();
-            g_pMainFrame->StartRecording();
+            TheMainFrame()->StartRecording();
           }),
           WaitFor(400ms),
           Do([&] {
             const int before = Take()->GetEventCount();
-            QTest::keyClick(g_pMainFrame, Qt::Key_Escape);
+            QTest::keyClick(TheMainFrame(), Qt::Key_Escape);
             escRecorded = Take()->GetEventCount() == before + 1 &&
                           Take()->GetEvent(before)->m_byType == TakeEvent::kEngine && !Wheel()->IsVisible(0);
           }),
           WaitFor(200ms),
           Do([&] {
-            g_pMainFrame->StopTake();
-            g_pMainFrame->PlayTake();
+            TheMainFrame()->StopTake();
+            TheMainFrame()->PlayTake();
             *deadline = LoopScript::Clock::now() + 20s;
           }),
           WaitFor(150ms),
           Do([&] { shownAfterStart = Wheel()->IsVisible(0); }),
           [&] {
-            clearedAtEnd = g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle && !Wheel()->IsVisible(0);
-            return g_pMainFrame->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
+            clearedAtEnd = TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle && !Wheel()->IsVisible(0);
+            return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
           },
           Do([&] {  // good files, then each broken one refused
             Wheel()->Show(0, true);
-            g_pMainFrame->StoreScene(5);
-            g_pScreenView->GetMediaManager()->GetMediaSet()->SetEntry(7, 3, "/pictures/kept.bmp");
+            TheMainFrame()->StoreScene(5);
+            TheScreenView()->GetMediaManager()->GetMediaSet()->SetEntry(7, 3, "/pictures/kept.bmp");
             Take()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);
-            ASSERT_TRUE(g_pMainFrame->StoreTakeFile(good.c_str()));
-            ASSERT_TRUE(g_pMainFrame->StoreSceneFile(scenes.c_str()));
+            ASSERT_TRUE(TheMainFrame()->StoreTakeFile(good.c_str()));
+            ASSERT_TRUE(TheMainFrame()->StoreSceneFile(scenes.c_str()));
             Take()->SetPath(good.c_str());
             const Bytes bytes = ReadFile(good);
             const std::size_t takeSize = StoredSize(*Take());
-            const std::size_t bankSize = StoredSize(*g_pMainFrame->GetSceneBank());
+            const std::size_t bankSize = StoredSize(*TheMainFrame()->GetSceneBank());
             const int events = Take()->GetEventCount();
             struct Case {
               const char* what;
@@ -422,26 +423,26 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
             for (const Case& c : cases) {
               WriteFile(broken, c.make());
               const std::size_t shown = ui.messages.size();
-              const bool loaded = g_pMainFrame->LoadTakeFile(broken.c_str());
+              const bool loaded = TheMainFrame()->LoadTakeFile(broken.c_str());
               refusals.push_back({c.what, loaded, ui.messages.size() - shown});
               if (ui.messages.size() == shown + 1) {
                 EXPECT_EQ(velmLoadString(c.message).str(), ui.messages.back().text) << c.what;
               }
               takeKept = takeKept && Take()->GetEventCount() == events && Take()->GetPath() == good.c_str();
-              scenesKept = scenesKept && g_pMainFrame->GetSceneBank()->IsUsed(5);
-              mediaKept = mediaKept && g_pScreenView->GetMediaManager()->GetMediaSet()->GetEntry(7, 3) == "/pictures/kept.bmp";
-              renderingKept = renderingKept && g_pScreenView->m_bReady != 0;
+              scenesKept = scenesKept && TheMainFrame()->GetSceneBank()->IsUsed(5);
+              mediaKept = mediaKept && TheScreenView()->GetMediaManager()->GetMediaSet()->GetEntry(7, 3) == "/pictures/kept.bmp";
+              renderingKept = renderingKept && TheScreenView()->m_bReady != 0;
             }
             const Bytes scenesBytes = ReadFile(scenes);
             WriteFile(brokenScenes, Bytes(scenesBytes.begin(), scenesBytes.end() - 100));
             const std::size_t shown = ui.messages.size();
-            refusals.push_back({"scene file cut", g_pMainFrame->LoadSceneFile(brokenScenes.c_str()), ui.messages.size() - shown});
+            refusals.push_back({"scene file cut", TheMainFrame()->LoadSceneFile(brokenScenes.c_str()), ui.messages.size() - shown});
             if (ui.messages.size() == shown + 1) {
               EXPECT_EQ(velmLoadString(IDS_SCENE_LOAD_FAILED).str(), ui.messages.back().text);
             }
-            scenesKept = scenesKept && g_pMainFrame->GetSceneBank()->IsUsed(5) &&
-                         g_pMainFrame->GetSceneBank()->GetPath() == scenes.c_str();
-            goodLoads = g_pMainFrame->LoadTakeFile(good.c_str());
+            scenesKept = scenesKept && TheMainFrame()->GetSceneBank()->IsUsed(5) &&
+                         TheMainFrame()->GetSceneBank()->GetPath() == scenes.c_str();
+            goodLoads = TheMainFrame()->LoadTakeFile(good.c_str());
           }),
       });
   EXPECT_TRUE(escRecorded);

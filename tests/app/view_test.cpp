@@ -24,6 +24,7 @@
 #include "velmSceneSelectFrm.h"
 #include "velmTakePlayerFrm.h"
 #include "win/winuser.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -64,33 +65,33 @@ TEST_F(ViewTest, GrabsThumbnailsKeysAndScreenModesWhileRunning) {
       {
           [&] { return OutputPictures() >= 3; },
           [&] {
-            grabbed = g_pScreenView->GrabThumbnail(&thumbnail);
+            grabbed = TheScreenView()->GrabThumbnail(&thumbnail);
             return true;
           },
           [&] {  // F5 with the control panel focused recalls scene 4; Ctrl+M toggles play mode
-            QTest::keyClick(g_pMainFrame, Qt::Key_F5);
-            QTest::keyClick(g_pMainFrame, Qt::Key_M, Qt::ControlModifier);
-            recalledByKey = g_pSceneSelectFrm->GetLastRecalledScene();
+            QTest::keyClick(TheMainFrame(), Qt::Key_F5);
+            QTest::keyClick(TheMainFrame(), Qt::Key_M, Qt::ControlModifier);
+            recalledByKey = TheSceneSelect()->GetLastRecalledScene();
             playModeAfterCtrlM = velmGetApp()->IsPlayMode();
-            QTest::keyClick(g_pMainFrame, Qt::Key_M, Qt::ControlModifier);
+            QTest::keyClick(TheMainFrame(), Qt::Key_M, Qt::ControlModifier);
             return true;
           },
           [&] {
-            g_pScreenView->SetScreenMode(2);
-            g_pScreenView->SetScreenMode(1);
-            hiddenInMode1 = !g_pMainFrame->isVisible() && !g_pSceneSelectFrm->isVisible();
-            buttonInMode1 = g_pTakePlayerFrm->GetScreenModeButton();
-            g_pScreenView->SetScreenMode(0);
-            shownInMode0 = g_pMainFrame->isVisible() && g_pSceneSelectFrm->isVisible() &&
-                           g_pScreenView->GetOutputWindow()->size() == QSize(640, 480);
+            TheScreenView()->SetScreenMode(2);
+            TheScreenView()->SetScreenMode(1);
+            hiddenInMode1 = !TheMainFrame()->isVisible() && !TheSceneSelect()->isVisible();
+            buttonInMode1 = TheTakePlayer()->GetScreenModeButton();
+            TheScreenView()->SetScreenMode(0);
+            shownInMode0 = TheMainFrame()->isVisible() && TheSceneSelect()->isVisible() &&
+                           TheScreenView()->GetOutputWindow()->size() == QSize(640, 480);
             return true;
           },
           [&] {  // nothing renders while the device is lost: the grab gives up
-            D3D8SimulateDeviceLost(g_pScreenView->GetDevice());
+            D3D8SimulateDeviceLost(TheScreenView()->GetDevice());
             const auto start = LoopScript::Clock::now();
-            grabWhileLost = g_pScreenView->GrabThumbnail(&thumbnail);
+            grabWhileLost = TheScreenView()->GrabThumbnail(&thumbnail);
             lostGrabTook = std::chrono::duration_cast<std::chrono::milliseconds>(LoopScript::Clock::now() - start);
-            D3D8SimulateFocusRegained(g_pScreenView->GetDevice());
+            D3D8SimulateFocusRegained(TheScreenView()->GetDevice());
             return true;
           },
       },
@@ -113,8 +114,8 @@ TEST_F(ViewTest, GrabsThumbnailsKeysAndScreenModesWhileRunning) {
   app.ExitInstance();
 }
 
-CQelRenderBase* Wheel() { return g_pScreenView->GetEngine()->QueryRender("GWheel"); }
-CQelMixerBase* Blur() { return g_pScreenView->GetEngine()->QueryMixer("SoftBlur"); }
+CQelRenderBase* Wheel() { return TheScreenView()->GetEngine()->QueryRender("GWheel"); }
+CQelMixerBase* Blur() { return TheScreenView()->GetEngine()->QueryMixer("SoftBlur"); }
 void ShowWheelOnTheOutput() {
   Blur()->Show(0, true);
   Wheel()->Show(0, true);
@@ -162,16 +163,16 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
           [&] { return OutputPictures() >= 3; },
           [&] {  // the first menu of the menu bar, opened by a click
             ShowWheelOnTheOutput();
-            QMenuBar* bar = g_pMainFrame->GetMenuBar();
+            QMenuBar* bar = TheMainFrame()->GetMenuBar();
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(bar->actions().value(0)).center());
             menuOpened = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
-            Press(g_pMainFrame, Qt::Key_Escape);
+            Press(TheMainFrame(), Qt::Key_Escape);
             menuClosed = QApplication::activePopupWidget() == nullptr;
             shownAfterMenu = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
             return true;
           },
           [&] {  // a drop-down list of the control pane
-            QComboBox* combo = g_pMainFrame->GetSceneControlView()->GetTransitionCombo();
+            QComboBox* combo = TheMainFrame()->GetSceneControlView()->GetTransitionCombo();
             combo->showPopup();
             QWidget* popup = QApplication::activePopupWidget();
             listOpened = popup != nullptr;
@@ -180,12 +181,12 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
             shownAfterList = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
             return true;
           },
-          WithModal([] { g_pMainFrame->OnCommand(ID_APP_ABOUT); },
+          WithModal([] { TheMainFrame()->OnCommand(ID_APP_ABOUT); },
                     [&](QWidget* about) {
                       aboutUp = true;
-                      recalledBehindAbout = g_pSceneSelectFrm->GetLastRecalledScene();
+                      recalledBehindAbout = TheSceneSelect()->GetLastRecalledScene();
                       Press(about, Qt::Key_F5);
-                      recalledBehindAbout = g_pSceneSelectFrm->GetLastRecalledScene() - recalledBehindAbout;
+                      recalledBehindAbout = TheSceneSelect()->GetLastRecalledScene() - recalledBehindAbout;
                       Press(about, Qt::Key_Escape);
                     },
                     aboutStuck),
@@ -201,7 +202,7 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
                     boxStuck),
           [&] {
             shownAfterBox = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
-            Press(g_pMainFrame, Qt::Key_Escape);
+            Press(TheMainFrame(), Qt::Key_Escape);
             clearedWithNothingOpen = !Wheel()->IsVisible(0) && !Blur()->IsVisible(0);
             return true;
           },
@@ -252,12 +253,12 @@ TEST_F(ViewTest, MediaChangesHideEveryLayerAndRepaintTheLayerSelectorAtOnce) {
       {
           [&] { return OutputPictures() >= 3; },
           [&] {
-            CLayerSelectView* selector = g_pMainFrame->GetLayerSelectView();
+            CLayerSelectView* selector = TheMainFrame()->GetLayerSelectView();
             selector->installEventFilter(&probe);
-            EXPECT_EQ(0, g_pScreenView->SaveMediaSet(saved.c_str()));
+            EXPECT_EQ(0, TheScreenView()->SaveMediaSet(saved.c_str()));
             const std::pair<const char*, std::function<HRESULT()>> changes[] = {
-                {"reload", [] { return g_pScreenView->ResetMediaSet(); }},
-                {"load", [&] { return g_pScreenView->LoadMediaSet(saved.c_str()); }},
+                {"reload", [] { return TheScreenView()->ResetMediaSet(); }},
+                {"load", [&] { return TheScreenView()->LoadMediaSet(saved.c_str()); }},
             };
             for (const auto& [what, change] : changes) {
               ShowWheelOnTheOutput();
@@ -288,9 +289,9 @@ TEST_F(ViewTest, DeviceThatCannotBeRestoredEndsTheProgramThroughItsCloseSequence
       {
           [&] { return OutputPictures() >= 3; },
           [&] {
-            D3D8SimulateDeviceLost(g_pScreenView->GetDevice());
+            D3D8SimulateDeviceLost(TheScreenView()->GetDevice());
             sound->failStart = true;  // the restore after the reset fails
-            D3D8SimulateFocusRegained(g_pScreenView->GetDevice());
+            D3D8SimulateFocusRegained(TheScreenView()->GetDevice());
             return true;
           },
           [&] { return false; },  // the program ends by itself
@@ -301,10 +302,10 @@ TEST_F(ViewTest, DeviceThatCannotBeRestoredEndsTheProgramThroughItsCloseSequence
   EXPECT_EQ(2u, script.StepsDone()) << "the program did not end by itself";
   ASSERT_EQ(1u, ui.messages.size());
   EXPECT_EQ(velmLoadString(IDS_MEDIA_FATAL).str(), ui.messages[0].text);
-  ASSERT_NE(nullptr, g_pMainFrame);
-  EXPECT_TRUE(g_pMainFrame->IsClosed());
-  EXPECT_FALSE(g_pScreenView->IsRunning());
-  EXPECT_EQ(nullptr, g_pScreenView->GetDevice());
+  ASSERT_NE(nullptr, TheMainFrame());
+  EXPECT_TRUE(TheMainFrame()->IsClosed());
+  EXPECT_FALSE(TheScreenView()->IsRunning());
+  EXPECT_EQ(nullptr, TheScreenView()->GetDevice());
   app.ExitInstance();
 }
 

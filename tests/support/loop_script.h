@@ -13,6 +13,7 @@
 #include "mfc/cmemfile.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
+#include "program_windows.h"
 
 namespace apptest {
 
@@ -37,7 +38,7 @@ class LoopScript {
     if (Finished() || Clock::now() > deadline_) {
       closing_ = true;
       timer_.stop();
-      if (g_pMainFrame) g_pMainFrame->PostClose();
+      if (TheMainFrame()) TheMainFrame()->PostClose();
     }
   }
 
@@ -51,15 +52,15 @@ class LoopScript {
 // The frames the output has shown: the pictures that reached its window, and the turns in which
 // the render thread left an output that could not change as it was.
 inline int OutputPictures() {
-  if (!g_pScreenView || !g_pScreenView->GetOutputWindow()) return 0;
-  return g_pScreenView->GetOutputWindow()->GetPictureCount() + static_cast<int>(g_pScreenView->GetKeptFrameCount());
+  if (!TheScreenView() || !TheScreenView()->GetOutputWindow()) return 0;
+  return TheScreenView()->GetOutputWindow()->GetPictureCount() + static_cast<int>(TheScreenView()->GetKeptFrameCount());
 }
 
 // The engine state record of pos as bytes: equal records mean an equal output state.
 inline std::vector<BYTE> EngineRecord(int pos) {
   CMemFile file;
   CArchive ar(&file, CArchive::store);
-  g_pScreenView->GetEngine()->Serialize(pos, ar);
+  TheScreenView()->GetEngine()->Serialize(pos, ar);
   ar.Close();
   return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
 }

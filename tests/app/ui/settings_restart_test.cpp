@@ -16,6 +16,7 @@
 #include "velmConfigPropertySheet.h"
 #include "velmFlashWidget.h"
 #include "velmDialogLayout.h"
+#include "program_windows.h"
 
 namespace apptest {
 namespace {
@@ -33,7 +34,7 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
   {
     LoopScript script({[&] {
                         if (OutputPictures() < 2) return false;
-                        sizeBefore = g_pScreenView->GetOffscreenSize();
+                        sizeBefore = TheScreenView()->GetOffscreenSize();
                         mipmapBefore = CQelTextureManager::m_fMakeMipmap;
                         // The settings command runs the sheet modally; the operator's choices
                         // are made from inside its loop.
@@ -45,8 +46,8 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
                           velmGetDlgItem<QPushButton>(sheet, IDOK)->click();
                           accepted = sheet->result() == QDialog::Accepted;
                         });
-                        g_pMainFrame->OnCommand(ID_SETTINGS);
-                        sizeAfterOK = g_pScreenView->GetOffscreenSize();
+                        TheMainFrame()->OnCommand(ID_SETTINGS);
+                        sizeAfterOK = TheScreenView()->GetOffscreenSize();
                         return true;
                       },
                        [&] {  // the about box over the running program
@@ -58,7 +59,7 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
                                           flash->IsPlaying();
                            about->accept();
                          });
-                         g_pMainFrame->OnCommand(ID_APP_ABOUT);
+                         TheMainFrame()->OnCommand(ID_APP_ABOUT);
                          return true;
                        }},
                       std::chrono::seconds(60));
@@ -71,7 +72,7 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
   {
     LoopScript script({[&] {
                         if (OutputPictures() < 2) return false;
-                        sizeAfterRestart = g_pScreenView->GetOffscreenSize();
+                        sizeAfterRestart = TheScreenView()->GetOffscreenSize();
                         mipmapAfterRestart = CQelTextureManager::m_fMakeMipmap;
                         return true;
                       }},

@@ -1,0 +1,13 @@
+// The running program's windows, as its application object made them (null without one).
+#pragma once
+
+#include "MainFrame.h"
+#include "velmApp.h"
+#include "velmSceneSelectFrm.h"
+#include "velmScreenView.h"
+#include "velmTakePlayerFrm.h"
+
+inline CMainFrame* TheMainFrame() { return velmGetApp() ? velmGetApp()->GetMainFrame() : nullptr; }
+inline velmScreenView* TheScreenView() { return velmGetApp() ? velmGetApp()->GetScreenView() : nullptr; }
+inline CvelmTakePlayerFrm* TheTakePlayer() { return velmGetApp() ? velmGetApp()->GetTakePlayer() : nullptr; }
+inline CvelmSceneSelectFrm* TheSceneSelect() { return velmGetApp() ? velmGetApp()->GetSceneSelect() : nullptr; }
