@@ -343,18 +343,20 @@ int main(int argc, char** argv) {
   QTimer timer;
   timer.setInterval(20);
   QObject::connect(&timer, &QTimer::timeout, [&] {
-    if (done || !g_pMainFrame || !g_pScreenView || !g_pScreenView->GetEngine()) return;
+    CMainFrame* frame = velmGetApp()->GetMainFrame();
+    velmScreenView* view = velmGetApp()->GetScreenView();
+    if (done || !frame || !view || !view->GetEngine()) return;
     if (Clock::now() < waitUntil) return;
-    CQelRenderEngine* engine = g_pScreenView->GetEngine();
+    CQelRenderEngine* engine = view->GetEngine();
     auto finish = [&] {
       done = true;
       // The scratch folder's default media list is not worth a question at close.
-      if (g_pScreenView->GetMediaManager()) g_pScreenView->GetMediaManager()->SetModified(false);
-      g_pMainFrame->PostClose();
+      if (view->GetMediaManager()) view->GetMediaManager()->SetModified(false);
+      frame->PostClose();
     };
     if (waitUntil == Clock::time_point{}) {
       // Let the first frames come before anything changes.
-      if (!list && velmGetApp()->IsPlayMode()) g_pMainFrame->OnPlayMode();
+      if (!list && velmGetApp()->IsPlayMode()) frame->OnPlayMode();
       waitUntil = Clock::now() + std::chrono::seconds(2);
       return;
     }
@@ -365,12 +367,13 @@ int main(int argc, char** argv) {
     // Each scene takes two turns: set up and left to run, then stored.
     const std::size_t scene = next / 2;
     if (scene == kScenes.size()) {
-      if (!g_pMainFrame->StoreSceneFile(output.c_str())) failed = true;
+      if (!frame->StoreSceneFile(output.c_str())) failed = true;
       return finish();
     }
     const Scene& s = kScenes[scene];
     if (next % 2 == 0) {
-      g_pScreenView->WaitFrameDone();
+      // The scene is set up between frames, as the control panel changes the engine.
+      velmEngineDoor::Hold hold(view->GetEngineDoor(), "sample scene");
       engine->AllHide(kPos);
       CQelMixerBase* mixer = engine->QueryMixer("SoftBlur");
       if (mixer) mixer->Show(kPos, true);
@@ -385,11 +388,11 @@ int main(int argc, char** argv) {
       }
       for (const Setting& setting : s.settings)
         if (!Apply(engine, setting)) failed = true;
-      g_pMainFrame->SetTransition(s.transition, s.transitionTime);
+      frame->SetTransition(s.transition, s.transitionTime);
       waitUntil = Clock::now() + kSettle;
     } else {
-      g_pMainFrame->SetTransition(s.transition, s.transitionTime);
-      if (!g_pMainFrame->StoreScene(static_cast<int>(scene))) {
+      frame->SetTransition(s.transition, s.transitionTime);
+      if (!frame->StoreScene(static_cast<int>(scene))) {
         std::fprintf(stderr, "%s: not stored\n", s.title);
         failed = true;
       } else {

@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     if (!g_bCloseRequested.exchange(false)) return;
     // A message box up at start-up is answered first; start-up then ends by itself.
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
-    if (g_pMainFrame) g_pMainFrame->PostClose();
+    if (CMainFrame* frame = velmGetApp() ? velmGetApp()->GetMainFrame() : nullptr) frame->PostClose();
   });
   closeWatch.start(100);
 
