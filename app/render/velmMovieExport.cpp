@@ -11,6 +11,7 @@
 #include "QelRenderEngine.h"
 #include "Take.h"
 #include "TakeData.h"
+#include "velmUiCall.h"
 #include "velmEngineDoor.h"
 #include "velmFileReport.h"
 #include "velmScreenView.h"
@@ -47,7 +48,6 @@ velmMovieExport::Format velmMovieExport::FormatOf(const char* sizeText, int fpsS
 
 velmMovieExport::velmMovieExport(velmShow& show, velmScreenView& view, QObject* parent)
     : QObject(parent), m_show(show), m_view(view) {
-  connect(this, &velmMovieExport::ended, this, &velmMovieExport::Finish, Qt::QueuedConnection);
 }
 
 velmMovieExport::~velmMovieExport() { Stop(); }
@@ -149,10 +149,14 @@ void velmMovieExport::CloseWriter() {
   m_pWriter.reset();
 }
 
+void velmMovieExport::customEvent(QEvent* event) {
+  if (!velmUiCall::Run(event)) QObject::customEvent(event);
+}
+
 void velmMovieExport::OnEnded() {
   CloseWriter();
   // The rest belongs to the UI thread.
-  emit ended();
+  velmUiCall::Post(this, [this] { Finish(); });
 }
 
 void velmMovieExport::Stop() {

@@ -69,8 +69,10 @@ class velmMovieExport : public QObject {
   // On the UI thread once the export is over and the take at rest; failed when something was
   // not written.
   void finished(bool failed);
-  // Queued from the render thread to Finish.
-  void ended();
+
+ protected:
+  // Runs what the render thread handed over (Finish).
+  void customEvent(QEvent* event) override;
 
  private:
   // Closes the writer; a movie with a failed write is not stored.

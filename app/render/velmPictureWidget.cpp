@@ -1,5 +1,7 @@
 #include "velmPictureWidget.h"
 
+#include "velmUiCall.h"
+
 #include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -89,4 +91,8 @@ void velmPictureWidget::closeEvent(QCloseEvent* event) {
   } else {
     QWidget::closeEvent(event);
   }
+}
+
+void velmPictureWidget::customEvent(QEvent* event) {
+  if (!velmUiCall::Run(event)) QWidget::customEvent(event);
 }

@@ -28,6 +28,8 @@ class velmPictureWidget : public QWidget {
 
  protected:
   void paintEvent(QPaintEvent* event) override;
+  // Runs the pictures and messages the render thread hands over.
+  void customEvent(QEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
   void mouseMoveEvent(QMouseEvent* event) override;

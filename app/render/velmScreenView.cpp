@@ -1,5 +1,7 @@
 #include "velmScreenView.h"
 
+#include "velmUiCall.h"
+
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QGuiApplication>
@@ -453,7 +455,7 @@ void velmScreenView::OnPresent(IDirect3DSwapChain8*, HWND window, const BYTE* bg
       std::memcpy(picture.scanLine(static_cast<int>(y)), bgra + static_cast<std::ptrdiff_t>(y) * pitch, width * 4u);
   }
   // The widget itself is touched on the UI thread only; a closed window drops the call.
-  QMetaObject::invokeMethod(target, [target, picture] { target->SetPicture(picture); }, Qt::QueuedConnection);
+  velmUiCall::Post(target, [target, picture] { target->SetPicture(picture); });
 }
 
 BYTE* velmScreenView::PictureBuffer(HWND window, UINT width, UINT height) {
@@ -589,9 +591,7 @@ HRESULT velmScreenView::AfterRender() {
 
 void velmScreenView::PostMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (!m_pOutputWnd) return;
-  QMetaObject::invokeMethod(
-      m_pOutputWnd, [this, message, wParam, lParam] { MsgProc(m_hWnd, message, wParam, lParam); },
-      Qt::QueuedConnection);
+  velmUiCall::Post(m_pOutputWnd, [this, message, wParam, lParam] { MsgProc(m_hWnd, message, wParam, lParam); });
 }
 
 void velmScreenView::PostQuitMessage(int code) {
