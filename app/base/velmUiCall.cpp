@@ -29,6 +29,8 @@ void velmUiCall::Post(QObject* target, std::function<void()> call) {
   QCoreApplication::postEvent(target, event);
 }
 
+void velmUiCall::TakeOver(QEvent* event) { VELM_TAKEN_OVER(event); }
+
 bool velmUiCall::Run(QEvent* event) {
   if (!event || event->type() != EventType()) return false;
   auto* call = static_cast<velmUiCall*>(event);

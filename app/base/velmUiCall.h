@@ -16,6 +16,9 @@ class velmUiCall : public QEvent {
   static void Post(QObject* target, std::function<void()> call);
   // For the receiver's customEvent: runs the call when event is one; true then.
   static bool Run(QEvent* event);
+  // For an event filter of ours that looks at every event before its receiver: whatever event
+  // is, what was handed over with it is seen from here on.
+  static void TakeOver(QEvent* event);
 
  private:
   explicit velmUiCall(std::function<void()> call);

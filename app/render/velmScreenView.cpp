@@ -75,6 +75,7 @@ class AcceleratorFilter : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    velmUiCall::TakeOver(event);
     if (event->type() != QEvent::KeyPress && event->type() != QEvent::ShortcutOverride)
       return QObject::eventFilter(watched, event);
     if (QApplication::activePopupWidget() || QApplication::activeModalWidget() || InPopup(watched))

@@ -3,6 +3,7 @@
 // render thread) is its own object, velmMovieExport, which touches no window; the main frame's
 // export operations forward to it.
 #include <QObject>
+#include <QPointer>
 
 #include "DIBImage.h"
 #include "ExportProgressDlg.h"
@@ -50,10 +51,12 @@ void CMainFrame::OnMovieExport() {
   // have closed the dialog already.
   const QMetaObject::Connection ended =
       connect(exporter, &velmMovieExport::finished, &dialog, [&dialog] { dialog.done(IDOK); });
+  // Closing the program while the dialog runs stops and frees the export.
+  const QPointer<velmMovieExport> alive(exporter);
   if (exporter->IsRunning()) dialog.exec();
   disconnect(ended);
   // A frame that could not be written ended the export; the show goes on and the user is told.
-  if (exporter->TakeFailure()) velmShowMessage(IDS_EXPORT_WRITE_FAILED, MB_ICONEXCLAMATION);
+  if (alive && alive->TakeFailure()) velmShowMessage(IDS_EXPORT_WRITE_FAILED, MB_ICONEXCLAMATION);
 }
 
 HRESULT CMainFrame::BeginMovieExport(const char* path) {
