@@ -1,17 +1,23 @@
 // The program folder as the build leaves it: the sample scene bank next to the sample media, and
-// a first settings file that opens it, written only where no settings file exists yet.
+// a first settings file that opens it, written only where no settings file exists yet. Each
+// sample scene holds what the maker's table sets and every other value at its default.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "DIBImage.h"
 #include "MainFrame.h"
+#include "QelRenderEngine.h"
+#include "SampleScenes.h"
 #include "SceneBank.h"
 #include "SceneSlot.h"
 #include "loop_script.h"
@@ -171,6 +177,68 @@ TEST_F(SampleScenesTest, ACopiedProgramFolderOpensItsOwnBankAndAQuitAsksNothing)
   EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
   EXPECT_FALSE(fs::exists(copy.Root() / "Sample.mcf")) << "nothing was saved at close";
   EXPECT_EQ("<missing>", copy.ReadIni("MEDIA", "MCF_PATH"));
+}
+
+// Every value of the layer tree on pos, by path.
+std::map<std::string, std::string> ValuesOn(CQelRenderEngine* engine, int pos) {
+  std::map<std::string, std::string> values;
+  sample_scenes::ForEachValue(engine, [&](const std::string& path, CQelValueBase& value) {
+    values[path] = sample_scenes::ValueText(value, pos);
+  });
+  return values;
+}
+
+TEST_F(SampleScenesTest, EachSceneHoldsItsTableAndEveryOtherValueAtItsDefault) {
+  const std::vector<sample_scenes::Scene>& scenes = sample_scenes::Scenes();
+  std::map<std::string, std::string> defaults;
+  std::vector<std::string> faults;
+  int recalled = 0;
+  LoopScript script(
+      {[&] {
+         if (OutputPictures() < 3) return false;
+         // Nothing is recalled yet: the preview holds every value's default.
+         defaults = ValuesOn(TheScreenView()->GetEngine(), 1);
+         // In edit mode a recalled scene goes to the preview whole, with no blend.
+         if (velmGetApp()->IsPlayMode()) TheMainFrame()->OnPlayMode();
+         return true;
+       },
+       [&] {
+         CQelRenderEngine* engine = TheScreenView()->GetEngine();
+         for (std::size_t slot = 0; slot < scenes.size(); ++slot) {
+           const sample_scenes::Scene& scene = scenes[slot];
+           if (!TheMainFrame()->RecallScene(static_cast<int>(slot), false)) {
+             faults.push_back(std::string(scene.title) + ": not recalled");
+             continue;
+           }
+           ++recalled;
+           velmEngineDoor::Hold hold(TheScreenView()->GetEngineDoor(), "sample scene test");
+           const std::map<std::string, std::string> values = ValuesOn(engine, 1);
+           // The table's values, set over the recalled scene, change nothing the scene holds.
+           sample_scenes::Apply(engine, 1, scene);
+           const std::map<std::string, std::string> table = ValuesOn(engine, 1);
+           const std::vector<std::string> set = sample_scenes::SetPaths(scene);
+           std::string wrong;
+           for (const auto& [path, text] : values) {
+             const bool bySet = std::find(set.begin(), set.end(), path) != set.end();
+             const std::string& wanted = bySet ? table.at(path) : defaults.at(path);
+             if (text != wanted)
+               wrong += "\n  " + path + " is " + text + ", not " + (bySet ? "the table's " : "its default ") + wanted;
+           }
+           if (!wrong.empty()) faults.push_back(std::string(scene.title) + ":" + wrong);
+         }
+         return true;
+       }},
+      std::chrono::seconds(90));
+
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  app.ExitInstance();
+  EXPECT_EQ(24u, scenes.size());
+  EXPECT_EQ(static_cast<int>(scenes.size()), recalled);
+  EXPECT_FALSE(defaults.empty());
+  for (const std::string& fault : faults) ADD_FAILURE() << fault;
+  EXPECT_TRUE(OtherMessages(ui).empty());
 }
 
 }  // namespace
