@@ -181,11 +181,17 @@ bool velmScreenView::CreateView(const QRect& rect) {
       error = failure.m_lOsError > 0 ? static_cast<int>(failure.m_lOsError) : ENOENT;
     }
     if (loaded) {
+      // The set keeps its file, as one opened later does, so saving it again and the close
+      // prompt know where it goes. The key is stored again as the scene file's is: relative
+      // when inside the program folder, so a copy of the folder uses its own file.
+      m_pMediaManager->GetMediaSet()->SetPath(mediaPath);
+      settings->SetSettingPath("MEDIA", "MCF_PATH", mediaPath);
       m_pHost->ShowMediaFileName(mediaPath);
       Trace("load mediafile", mediaPath);
     } else {
-      // The key keeps its path, so the list is read again once the file is back.
-      velmLogFileFailure("can not load mediafile", mediaPath, error);
+      // The key keeps its path, so the list is read again once the file is back. The show
+      // goes on with the default media, and says so.
+      velmReportFileFailure(IDS_MEDIA_RETRY_DEFAULT, "can not load mediafile", mediaPath, error);
       m_pMediaManager->DefaultScan(folder);
       m_bStartScan = true;
     }

@@ -15,6 +15,7 @@
 #include "loop_script.h"
 #include "media_fixture.h"
 #include "program_windows.h"
+#include "velmCommandIds.h"
 
 namespace apptest {
 namespace {
@@ -163,14 +164,78 @@ TEST_P(SettingsPathStartTest, OpensTheNamedFilesFromAnotherWorkingFolder) {
   EXPECT_EQ(picture.string(), entry) << "another media set was read";
   EXPECT_FALSE(changed);
   app.ExitInstance();
-  // The opened bank's key names it still, inside the folder relative to it.
-  const std::string sceneKey = folder.ReadIni("SCENE", "SCF_PATH");
-  if (!c.outside) {
-    EXPECT_EQ("shows/Sample.snf", sceneKey);
+  // The keys of the opened files name them still, inside the folder relative to it.
+  const struct {
+    const char* section;
+    const char* key;
+    fs::path file;
+  } keys[] = {{"SCENE", "SCF_PATH", bank}, {"MEDIA", "MCF_PATH", media}};
+  for (const auto& k : keys) {
+    const std::string stored = folder.ReadIni(k.section, k.key);
+    if (!c.outside) {
+      EXPECT_EQ("shows/" + k.file.filename().string(), stored);
+    }
+    const fs::path named = !stored.empty() && stored.front() == '/' ? fs::path(stored) : folder.Root() / stored;
+    EXPECT_TRUE(fs::exists(named) && fs::equivalent(k.file, named)) << k.key << "=" << stored;
   }
-  const fs::path named = !sceneKey.empty() && sceneKey.front() == '/' ? fs::path(sceneKey) : folder.Root() / sceneKey;
-  EXPECT_TRUE(fs::exists(named) && fs::equivalent(bank, named)) << sceneKey;
-  EXPECT_EQ(key(media), folder.ReadIni("MEDIA", "MCF_PATH")) << "a start does not rewrite the key";
+}
+
+// Copies a started program folder as a VJ would: its files, with the built plug-ins and flow file.
+void CopyProgramFolder(const ProgramFolder& from, const ProgramFolder& to) {
+  for (const fs::directory_entry& entry : fs::directory_iterator(from.Root())) {
+    const fs::path name = entry.path().filename();
+    if (name == "Skin" || name == "System" || name == "DLLs") continue;
+    fs::copy(entry.path(), to.Root() / name, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  }
+  fs::copy_file(from.Root() / "System" / "flow.dll", to.Root() / "System" / "flow.dll",
+                fs::copy_options::overwrite_existing);
+}
+
+TEST_F(AppTest, ACopiedProgramFolderStoresItsMediaSetInTheCopy) {
+  fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "System" / "flow.dll", folder.Root() / "System" / "flow.dll",
+                fs::copy_options::overwrite_existing);
+  const fs::path picture = folder.Root() / "Kept.bmp";
+  WriteSolidBmp(picture, 0, 230, 0);
+  ASSERT_TRUE(StoreMediaSetOf(folder.Root() / "show.mcf", picture.c_str()));
+  // written by an older program: the absolute path of a file inside the folder
+  win::WriteProfileString("MEDIA", "MCF_PATH", (folder.Root() / "show.mcf").c_str(), folder.Ini());
+  ui.messageAnswer = IDNO;
+  const auto start = [&](const ProgramFolder& where, const std::function<void()>& work) {
+    LoopScript script({[&] {
+                        if (OutputPictures() < 3) return false;
+                        work();
+                        return true;
+                      }},
+                      std::chrono::seconds(60));
+    CvelmApp app(where.Path().c_str());
+    EXPECT_EQ(0, app.InitInstance());
+    EXPECT_TRUE(script.Finished());
+    app.ExitInstance();
+  };
+  start(folder, [] {});
+  EXPECT_EQ("show.mcf", folder.ReadIni("MEDIA", "MCF_PATH"));
+  const std::string original = ReadFileBytes((folder.Root() / "show.mcf").string());
+
+  ProgramFolder copy;
+  CopyProgramFolder(folder, copy);
+  const fs::path added = copy.Root() / "Added.bmp";
+  WriteSolidBmp(added, 230, 0, 0);
+  bool changed = false;
+  start(copy, [&] {
+    MediaManager* manager = TheScreenView()->GetMediaManager();
+    changed = manager->SetMediaEntry(MediaManager::kTexture, 4, added.c_str()) == MediaManager::EntryChange::kDone;
+    TheMainFrame()->OnCommand(ID_MEDIA_SAVE);
+  });
+  EXPECT_TRUE(changed);
+  EXPECT_TRUE(ui.messages.empty()) << ui.messages.front().text;
+  EXPECT_EQ(original, ReadFileBytes((folder.Root() / "show.mcf").string())) << "stored into the original folder";
+  CFile file;
+  ASSERT_TRUE(file.Open((copy.Root() / "show.mcf").c_str(), CFile::modeRead));
+  CArchive ar(&file, CArchive::load);
+  MediaSet inCopy;
+  ASSERT_TRUE(inCopy.Serialize(ar));
+  EXPECT_EQ(added.string(), inCopy.GetEntry(MediaManager::kTexture, 4).str());
+  EXPECT_EQ("show.mcf", copy.ReadIni("MEDIA", "MCF_PATH"));
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SettingsPathStartTest,

@@ -2,11 +2,15 @@
 // file's layers in the output window, a device loss and its recovery, a clean close; and the
 // start-up failures that end the program with a message.
 #include <QTimer>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "MainFrame.h"
+#include "MediaManager.h"
+#include "MediaSet.h"
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelCaptureMovieManager.h"
@@ -16,6 +20,7 @@
 #include "app_fixture.h"
 #include "loop_script.h"
 #include "velmD3DFrame.h"
+#include "velmFileReport.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
 #include "win/profile.h"
@@ -238,6 +243,61 @@ TEST_F(StartupTest, RenderingThatCannotStartRetriesWithTheDefaultMediaThenEnds) 
   EXPECT_EQ(velmLoadString(IDS_MEDIA_FATAL).str(), ui.messages[1].text);
   EXPECT_EQ(static_cast<UINT>(MB_ICONHAND | MB_SYSTEMMODAL), ui.messages[1].style);
 }
+
+// A media set file that the settings name but that cannot be read at start: the show starts on
+// the default media and says so; the log has the file and the reason.
+struct UnreadableMediaSet {
+  const char* name;
+  std::function<void(const std::filesystem::path&)> make;
+  int osError;  // the reason the log gives (0: read, but not a media set)
+};
+
+class UnreadableMediaSetTest : public AppTest, public ::testing::WithParamInterface<UnreadableMediaSet> {};
+
+TEST_P(UnreadableMediaSetTest, SaysSoLogsWhyAndStartsOnTheDefaultMedia) {
+  const std::filesystem::path media = folder.Root() / "show.mcf";
+  GetParam().make(media);
+  win::WriteProfileString("MEDIA", "MCF_PATH", "show.mcf", folder.Ini());
+  ui.messageAnswer = IDNO;  // the default media list is not saved at close
+  std::string mediaSetFile;
+  LoopScript script({[&] {
+                      if (OutputPictures() < 3) return false;
+                      mediaSetFile = TheScreenView()->GetMediaManager()->GetMediaSet()->GetPath().str();
+                      return true;
+                    }},
+                    std::chrono::seconds(60));
+  {
+    CvelmApp app(folder.Path().c_str());
+    EXPECT_EQ(0, app.InitInstance());
+    EXPECT_TRUE(script.Finished()) << "the show did not go on";
+    app.ExitInstance();
+  }
+  ASSERT_EQ(1u, ui.messages.size());
+  EXPECT_EQ(velmLoadString(IDS_MEDIA_RETRY_DEFAULT).str(), ui.messages[0].text);
+  EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION | MB_SYSTEMMODAL), ui.messages[0].style);
+  EXPECT_EQ(folder.Path() + "/Sample.mcf", mediaSetFile) << "not the default media";
+  EXPECT_EQ("show.mcf", folder.ReadIni("MEDIA", "MCF_PATH")) << "the key names the file until another is chosen";
+  const std::string log = ReadFileBytes((folder.Root() / "velmora.log").string());
+  const std::string line =
+      "can not load mediafile: " + velmFileReason(GetParam().osError) + "\r\n-------[" + media.string() + "]";
+  EXPECT_NE(std::string::npos, log.find(line)) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, UnreadableMediaSetTest,
+    ::testing::Values(UnreadableMediaSet{"AFolder", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+                                         EISDIR},
+                      UnreadableMediaSet{"RandomBytes",
+                                         [](const std::filesystem::path& p) {
+                                           std::ofstream out(p, std::ios::binary);
+                                           unsigned seed = 12345;
+                                           for (int i = 0; i < 4096; ++i) {
+                                             seed = seed * 1103515245u + 12345u;
+                                             out.put(static_cast<char>(seed >> 16));
+                                           }
+                                         },
+                                         0}),
+    [](const ::testing::TestParamInfo<UnreadableMediaSet>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace apptest
