@@ -2,7 +2,10 @@
 # Makes the sample scene bank (plugins/Sample.snf) again with the program itself: the built
 # program folder is copied to a scratch folder without settings, as a first start sees it, and
 # build/tools/make_scene_bank sets up, stores and saves the scenes there.
-# Without a display, it runs under Xvfb.
+# Without a display, it runs under Xvfb. The build does not run it: it copies the committed file
+# into the program folder. Each scene holds what the table in app/scenebank/SampleScenes.cpp sets
+# over the layers' defaults, byte for byte the same on every run; the thumbnails are grabbed from
+# the running pictures, so their pixels differ from one run to the next.
 #   scripts/make_scene_bank.sh [build folder]
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
