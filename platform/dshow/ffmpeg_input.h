@@ -113,6 +113,14 @@ class CFFmpegInput {
   void KeepAudio();
   // The next packet: audio kept while a seek was checked first, then the file's.
   int ReadPacket();
+  // Hands out the decoded picture in m_frame at m_frameTime as the next video frame; a gap
+  // before it is filled first with the picture before (see RepeatShown).
+  int ShowPicture(Kind* kind);
+  // The last picture handed out again as the next frame number, as a constant-rate output
+  // repeats a picture until the next one is due.
+  int RepeatShown(Kind* kind);
+  // The picture held back behind a gap, or a repeat while the gap lasts; 0 when none is held.
+  int ShowHeld(Kind* kind);
   void ClearPending();
 
   AVFormatContext* m_fmt = nullptr;
@@ -138,6 +146,17 @@ class CFFmpegInput {
   LONGLONG m_audioSamples = 0;
   DWORD m_videoTag = 0;
   REFERENCE_TIME m_frameTime = 0;
+  // Containers without presentation times (AVI): pictures are numbered by the decoding place of
+  // the packet that brought each one out, less the decoder's reordering delay.
+  bool m_decodeOrder = false;
+  LONGLONG m_firstDecoded = -1;        // frame number of the first packet decoded since the seek
+  struct FrameFree {
+    void operator()(AVFrame* f) const;
+  };
+  std::unique_ptr<AVFrame, FrameFree> m_shown;  // the last video frame handed out
+  std::unique_ptr<AVFrame, FrameFree> m_ahead;  // a picture held back while a gap before it is filled
+  LONGLONG m_shownNumber = -1;         // frame number of m_shown; -1 before the first since the seek
+  LONGLONG m_aheadNumber = -1;
   bool m_lastVideoValid = false;  // m_frame holds the video frame of m_lastVideoTime
   REFERENCE_TIME m_lastVideoTime = 0;
   bool m_replay = false;
