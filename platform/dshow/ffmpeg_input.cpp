@@ -846,8 +846,11 @@ bool CFFmpegInput::JumpTo(const JumpPoint& jump, REFERENCE_TIME time) {
     }
     av_packet_unref(m_packet);
   }
-  // The first picture shown must be the jump's own.
-  if (found && LandedAtOrBefore(time) && m_frameTime == FrameToTime(jump.shown)) return true;
+  // The first picture shown must be the jump's own, and whole: one the decoder had to patch up
+  // is patched from what it decoded before, which differs when decoding comes from the start.
+  if (found && LandedAtOrBefore(time) && m_frameTime == FrameToTime(jump.shown) && m_frame->decode_error_flags == 0 &&
+      !(m_frame->flags & AV_FRAME_FLAG_CORRUPT))
+    return true;
   const auto n = static_cast<std::size_t>(&jump - m_index->jumps.data());
   if (m_jumpFailed.size() <= n) m_jumpFailed.resize(m_index->jumps.size());
   m_jumpFailed[n] = true;  // not tried again: a failed try costs a seek
