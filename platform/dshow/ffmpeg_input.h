@@ -73,6 +73,9 @@ class CFFmpegInput {
   bool SeekTo(REFERENCE_TIME time, bool videoOnly = false);
   enum class Kind { None, Video, Audio };
   // Decodes the next frame of the wanted kinds: 1 with `kind` set, 0 at the end, < 0 on error.
+  // Video frames of a file follow one another at its frame rate, as FFmpeg's constant-rate output
+  // has them: frame k is the picture shown at its time, the one before repeated where the file
+  // has none of its own (a varying rate), up to FrameCount().
   int NextFrame(bool wantVideo, bool wantAudio, Kind* kind);
   // Media time of the frame NextFrame returned last (first sample for audio).
   REFERENCE_TIME FrameTime() const { return m_frameTime; }
