@@ -547,7 +547,8 @@ void CFFmpegInput::ResetAfterSeek(bool fromStart) {
     m_pictureCount = -1;
     m_numbering = std::make_unique<MpegNumbering>();
   }
-  m_firstDecoded = -1;
+  m_lastDecoded = -1;
+  m_drainedPictures = 0;
   if (m_shown) av_frame_unref(m_shown.get());
   if (m_ahead) av_frame_unref(m_ahead.get());
   m_shownNumber = m_aheadNumber = -1;
@@ -675,13 +676,15 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
           m_frameTime = FrameToTime(m_pictureCount++);
         } else if (m_decodeOrder) {
           // A single-threaded decoder brings a picture out for each packet once its reordering
-          // delay is filled: the packet's place less the delay is the picture's. The ones that
-          // come out as the decoder is drained follow the one before.
-          LONGLONG n = m_shownNumber >= 0 ? m_shownNumber + 1 : std::max<LONGLONG>(m_firstDecoded, 0);
-          if (!m_eof && m_frame->pkt_dts != AV_NOPTS_VALUE)
-            n = std::max(n, TimeToFrame(av_rescale_q(m_frame->pkt_dts - start, st->time_base, kRefTimeBase)) -
-                                m_vdec->has_b_frames);
-          m_frameTime = FrameToTime(n);
+          // delay is filled: the packet's place less the delay is the picture's. Draining it
+          // goes on as if packets followed the last one.
+          LONGLONG place = m_lastDecoded + 1 + m_drainedPictures;
+          if (m_eof)
+            ++m_drainedPictures;
+          else if (m_frame->pkt_dts != AV_NOPTS_VALUE)
+            place = TimeToFrame(av_rescale_q(m_frame->pkt_dts - start, st->time_base, kRefTimeBase));
+          const LONGLONG n = std::max<LONGLONG>(place - m_vdec->has_b_frames, m_shownNumber + 1);
+          m_frameTime = FrameToTime(std::max<LONGLONG>(n, 0));
         } else if (ts != AV_NOPTS_VALUE) {
           m_frameTime = av_rescale_q(ts - start, st->time_base, kRefTimeBase);
         } else if (m_videoClock != AV_NOPTS_VALUE) {
@@ -805,10 +808,12 @@ void CFFmpegInput::SendVideo() {
     m_packet->pts = number >= 0 ? number : AV_NOPTS_VALUE;
     m_packet->dts = AV_NOPTS_VALUE;
   }
-  if (m_decodeOrder && m_firstDecoded < 0 && m_packet->dts != AV_NOPTS_VALUE) {
+  if (m_decodeOrder) {
     const AVStream* st = m_fmt->streams[m_videoIndex];
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    m_firstDecoded = TimeToFrame(av_rescale_q(m_packet->dts - start, st->time_base, kRefTimeBase));
+    m_lastDecoded = m_packet->dts != AV_NOPTS_VALUE
+                        ? TimeToFrame(av_rescale_q(m_packet->dts - start, st->time_base, kRefTimeBase))
+                        : m_lastDecoded + 1;
   }
   avcodec_send_packet(m_vdec, m_packet);
 }

@@ -152,7 +152,8 @@ class CFFmpegInput {
   // Containers without presentation times (AVI): pictures are numbered by the decoding place of
   // the packet that brought each one out, less the decoder's reordering delay.
   bool m_decodeOrder = false;
-  LONGLONG m_firstDecoded = -1;        // frame number of the first packet decoded since the seek
+  LONGLONG m_lastDecoded = -1;         // frame number of the last packet decoded
+  LONGLONG m_drainedPictures = 0;      // pictures the decoder gave out since it was told the end
   struct FrameFree {
     void operator()(AVFrame* f) const;
   };

@@ -42,6 +42,8 @@ const ClipKind kKinds[] = {
     {"AviH264BFrames", ".avi", 200, "25", "-c:v libx264 -bf 2 -g 50 -pix_fmt yuv420p", "", false, false},
     {"AviMpeg4BFrames", ".avi", 150, "25", "-c:v mpeg4 -bf 2 -g 50 -vtag XVID", "", false, false},
     {"AviMpeg4BFramesDivx", ".avi", 150, "25", "-c:v mpeg4 -bf 2 -g 12 -vtag DX50", "", false, false},
+    // The last group opens with its I-picture two frames before the end, shown after a B-picture.
+    {"AviMpeg4OpenGroupAtEnd", ".avi", 60, "25", "-c:v mpeg4 -bf 2 -g 12", "", false, false},
     {"Mp4EditList", ".mp4", 200, "25", kH264, "", true, false},
     {"MkvVariableRate", ".mkv", 250, "25", "-c:v libx264 -pix_fmt yuv420p -fps_mode vfr",
      "select='not(eq(mod(n\\,5)\\,4))'", false, true},
