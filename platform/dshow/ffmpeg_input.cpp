@@ -588,7 +588,10 @@ bool CFFmpegInput::LandedAtOrBefore(REFERENCE_TIME time) {
   m_holdAudio = false;
   if (r <= 0) return false;
   m_replay = true;
-  return m_frameTime < time + m_timePerFrame / 2;
+  // A picture the decoder had to patch up is patched from what it decoded before, which differs
+  // when decoding comes from further back: decoding starts again there.
+  return m_frameTime < time + m_timePerFrame / 2 && m_frame->decode_error_flags == 0 &&
+         !(m_frame->flags & AV_FRAME_FLAG_CORRUPT);
 }
 
 bool CFFmpegInput::SeekTo(REFERENCE_TIME time, bool videoOnly) {
@@ -851,11 +854,8 @@ bool CFFmpegInput::JumpTo(const JumpPoint& jump, REFERENCE_TIME time) {
     }
     av_packet_unref(m_packet);
   }
-  // The first picture shown must be the jump's own, and whole: one the decoder had to patch up
-  // is patched from what it decoded before, which differs when decoding comes from the start.
-  if (found && LandedAtOrBefore(time) && m_frameTime == FrameToTime(jump.shown) && m_frame->decode_error_flags == 0 &&
-      !(m_frame->flags & AV_FRAME_FLAG_CORRUPT))
-    return true;
+  // The first picture shown must be the jump's own, and whole.
+  if (found && LandedAtOrBefore(time) && m_frameTime == FrameToTime(jump.shown)) return true;
   const auto n = static_cast<std::size_t>(&jump - m_index->jumps.data());
   if (m_jumpFailed.size() <= n) m_jumpFailed.resize(m_index->jumps.size());
   m_jumpFailed[n] = true;  // not tried again: a failed try costs a seek

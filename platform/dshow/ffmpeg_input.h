@@ -103,8 +103,8 @@ class CFFmpegInput {
   void IndexFrames(const std::string& path);
   bool SeekStream(REFERENCE_TIME time);
   bool SeekStart();
-  // Decodes up to the first video frame after a seek; true when it is not later than `time`
-  // (it is then replayed by the next NextFrame).
+  // Decodes up to the first video frame after a seek; true when it is not later than `time` and
+  // decoded whole (it is replayed by the next NextFrame either way).
   bool LandedAtOrBefore(REFERENCE_TIME time);
   void ResetAfterSeek(bool fromStart);
   // The index's latest jump point at or before the picture, not yet failed; null when none.
