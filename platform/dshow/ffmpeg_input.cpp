@@ -812,8 +812,23 @@ void CFFmpegInput::SendVideo() {
     m_packet->dts = AV_NOPTS_VALUE;
   }
   if (m_decodeOrder) {
-    const AVStream* st = m_fmt->streams[m_videoIndex];
+    AVStream* st = m_fmt->streams[m_videoIndex];
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    // Read in sequence, a chunk lost to damage shifts the place of every later one; the file's
+    // index gives each its place by where it lies, as a seek does.
+    if (m_packet->pos >= 0) {
+      const int entries = avformat_index_get_entries_count(st);
+      int lo = 0, hi = entries;  // the first entry past the packet's position
+      while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const AVIndexEntry* e = avformat_index_get_entry(st, mid);
+        if (e && e->pos <= m_packet->pos) lo = mid + 1;
+        else hi = mid;
+      }
+      if (lo > 0)
+        if (const AVIndexEntry* e = avformat_index_get_entry(st, lo - 1); e && m_packet->pos - e->pos < 64)
+          m_packet->dts = e->timestamp;
+    }
     m_lastDecoded = m_packet->dts != AV_NOPTS_VALUE
                         ? TimeToFrame(av_rescale_q(m_packet->dts - start, st->time_base, kRefTimeBase))
                         : m_lastDecoded + 1;
