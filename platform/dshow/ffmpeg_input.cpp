@@ -114,6 +114,9 @@ struct JumpPoint {
 struct FrameIndex {
   LONGLONG frames = 0;
   bool sparseTimes = false;  // some pictures carry a time stamp, others not
+  // Frames of the movie's rate from its start to the end of its last picture, when every
+  // picture carries a time stamp; 0 else. Differs from `frames` when the rate varies.
+  LONGLONG span = 0;
   // Key frames by the time they are shown, with the time to seek to: their decoding time,
   // which comes before the showing time when pictures are reordered.
   struct Key {
@@ -227,6 +230,8 @@ LONG Rgb24Stride(int width) { return static_cast<LONG>((width * 3 + 3) & ~3); }
 
 }  // namespace
 
+void CFFmpegInput::FrameFree::operator()(AVFrame* f) const { av_frame_free(&f); }
+
 CFFmpegInput::~CFFmpegInput() {
   ClearPending();
   sws_freeContext(m_sws);
@@ -337,7 +342,9 @@ HRESULT CFFmpegInput::Setup(const std::string& path) {
   if (avformat_find_stream_info(m_fmt, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
   m_frame = av_frame_alloc();
   m_packet = av_packet_alloc();
-  if (!m_frame || !m_packet) return E_OUTOFMEMORY;
+  m_shown.reset(av_frame_alloc());
+  m_ahead.reset(av_frame_alloc());
+  if (!m_frame || !m_packet || !m_shown || !m_ahead) return E_OUTOFMEMORY;
 
   const int v = av_find_best_stream(m_fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (v >= 0) {
@@ -368,10 +375,24 @@ HRESULT CFFmpegInput::Setup(const std::string& path) {
         m_duration = av_rescale_q(st->duration, st->time_base, kRefTimeBase);
       else if (m_fmt->duration != AV_NOPTS_VALUE && m_fmt->duration > 0)
         m_duration = av_rescale(m_fmt->duration, 10000000LL, AV_TIME_BASE);
-      if (st->nb_frames > 0)
+      if (st->nb_frames > 0) {
         m_frameCount = st->nb_frames;
-      else if (m_duration > 0)
+        // An edit list leaves pictures before its start in the file for decoding the ones after:
+        // the decoder drops them, and the movie is what it shows.
+        if (avformat_index_get_entries_count(st) == st->nb_frames) {
+          LONGLONG dropped = 0;
+          for (int i = 0; i < st->nb_frames; ++i)
+            if (const AVIndexEntry* e = avformat_index_get_entry(st, i); e && (e->flags & AVINDEX_DISCARD_FRAME)) ++dropped;
+          if (dropped > 0 && dropped < m_frameCount) {
+            m_frameCount -= dropped;
+            m_duration = FrameToTime(m_frameCount);
+          }
+        }
+      } else if (m_duration > 0) {
         m_frameCount = TimeToFrame(m_duration);
+      }
+      // AVI keeps pictures in decoding order with no time of their own to show them at.
+      m_decodeOrder = !m_live && InList(m_fmt->iformat->name, "avi");
       if (m_frameCount > 0 && m_duration <= 0) m_duration = FrameToTime(m_frameCount);
       if (!m_live && (st->nb_frames <= 0 || InList(m_fmt->iformat->name, kStreamFormats))) IndexFrames(path);
     }
@@ -440,6 +461,8 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
     AVStream* st = m_fmt->streams[m_videoIndex];
     const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     LONGLONG timed = 0, untimed = 0;
+    int64_t end = AV_NOPTS_VALUE;  // end of the latest picture shown
+    const int64_t perFrame = std::max<int64_t>(av_rescale_q(m_timePerFrame, kRefTimeBase, st->time_base), 1);
     // Jump points: a packet's byte position is known only where a stream packet of the file
     // starts within it, and the picture's headers may begin in the stream packet before. So a
     // key frame is sought from the position of an earlier packet, and found there by counting.
@@ -470,6 +493,8 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
         ++built->frames;
         ++(m_packet->pts != AV_NOPTS_VALUE ? timed : untimed);
         const int64_t shown = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
+        if (m_packet->pts != AV_NOPTS_VALUE)
+          end = std::max(end, m_packet->pts + (m_packet->duration > 0 ? m_packet->duration : perFrame));
         const int64_t decoded = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : shown;
         if ((m_packet->flags & AV_PKT_FLAG_KEY) && shown != AV_NOPTS_VALUE)
           built->keys.push_back({av_rescale_q(shown - start, st->time_base, kRefTimeBase),
@@ -479,6 +504,8 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
     }
     std::sort(built->keys.begin(), built->keys.end());
     built->sparseTimes = timed > 0 && untimed > 0;
+    if (untimed == 0 && end != AV_NOPTS_VALUE && end > start)
+      built->span = TimeToFrame(av_rescale_q(end - start, st->time_base, kRefTimeBase));
     if (!jumpable || !numbering.GroupWhole()) built->jumps.clear();
     index = built;
     if (!key.empty()) Indexes().Store(key, index);
@@ -486,9 +513,11 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
   }
   if (index->frames <= 0) return;  // nothing decodable found: the header's figures stay
   m_index = index;
-  if (index->sparseTimes) m_pictureCount = 0;  // decoding stands at the start
-  m_frameCount = index->frames;
+  // Pictures placed by time at the movie's rate: a frame without a picture of its own shows the
+  // one before it, up to the end of the last.
+  m_frameCount = index->span > 0 ? index->span : index->frames;
   m_duration = FrameToTime(m_frameCount);
+  ResetAfterSeek(true);  // decoding stands at the start: the numbering of the index applies
 }
 
 void CFFmpegInput::ClearPending() {
@@ -511,6 +540,18 @@ void CFFmpegInput::ResetAfterSeek(bool fromStart) {
   m_pictureCount = fromStart && m_index && m_index->sparseTimes ? 0 : -1;
   m_numbering.reset();
   m_numberFloor = 0;
+  // An MPEG-1/2 stream whose pictures the index could number by their headers is numbered so
+  // from the start too: a jump and stepping then agree on every picture, also where the decoder
+  // drops a damaged one.
+  if (m_pictureCount == 0 && !m_index->jumps.empty()) {
+    m_pictureCount = -1;
+    m_numbering = std::make_unique<MpegNumbering>();
+  }
+  m_lastDecoded = -1;
+  m_drainedPictures = 0;
+  if (m_shown) av_frame_unref(m_shown.get());
+  if (m_ahead) av_frame_unref(m_ahead.get());
+  m_shownNumber = m_aheadNumber = -1;
 }
 
 bool CFFmpegInput::SeekStream(REFERENCE_TIME time) {
@@ -547,7 +588,10 @@ bool CFFmpegInput::LandedAtOrBefore(REFERENCE_TIME time) {
   m_holdAudio = false;
   if (r <= 0) return false;
   m_replay = true;
-  return m_frameTime < time + m_timePerFrame / 2;
+  // A picture the decoder had to patch up is patched from what it decoded before, which differs
+  // when decoding comes from further back: decoding starts again there.
+  return m_frameTime < time + m_timePerFrame / 2 && m_frame->decode_error_flags == 0 &&
+         !(m_frame->flags & AV_FRAME_FLAG_CORRUPT);
 }
 
 bool CFFmpegInput::SeekTo(REFERENCE_TIME time, bool videoOnly) {
@@ -616,6 +660,7 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
       return 1;
     }
   }
+  if (wantVideo && ShowHeld(kind)) return 1;
   for (;;) {
     if (wantVideo && !m_videoDrained) {
       m_lastVideoValid = false;  // receiving empties m_frame first
@@ -632,6 +677,17 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
           m_frameTime = FrameToTime(m_frame->pts);
         } else if (m_pictureCount >= 0) {
           m_frameTime = FrameToTime(m_pictureCount++);
+        } else if (m_decodeOrder) {
+          // A single-threaded decoder brings a picture out for each packet once its reordering
+          // delay is filled: the packet's place less the delay is the picture's. Draining it
+          // goes on as if packets followed the last one.
+          LONGLONG place = m_lastDecoded + 1 + m_drainedPictures;
+          if (m_eof)
+            ++m_drainedPictures;
+          else if (m_frame->pkt_dts != AV_NOPTS_VALUE)
+            place = TimeToFrame(av_rescale_q(m_frame->pkt_dts - start, st->time_base, kRefTimeBase));
+          const LONGLONG n = std::max<LONGLONG>(place - m_vdec->has_b_frames, m_shownNumber + 1);
+          m_frameTime = FrameToTime(std::max<LONGLONG>(n, 0));
         } else if (ts != AV_NOPTS_VALUE) {
           m_frameTime = av_rescale_q(ts - start, st->time_base, kRefTimeBase);
         } else if (m_videoClock != AV_NOPTS_VALUE) {
@@ -641,14 +697,14 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
         } else {
           m_frameTime += m_timePerFrame;
         }
-        m_videoClock = m_live ? AV_NOPTS_VALUE : m_frameTime;
-        m_lastVideoValid = true;
-        m_lastVideoTime = m_frameTime;
-        *kind = Kind::Video;
-        return 1;
+        return ShowPicture(kind);
       }
       if (r == AVERROR_EOF || (m_eof && r == AVERROR(EAGAIN))) m_videoDrained = true;
     }
+    // Frames after the last picture and within the movie show it, as its last picture lasts
+    // to the movie's end.
+    if (wantVideo && m_videoDrained && !m_live && m_shownNumber >= 0 && m_shownNumber + 1 < m_frameCount)
+      return RepeatShown(kind);
     if (wantAudio && !m_audioDrained) {
       m_lastVideoValid = false;
       const int r = avcodec_receive_frame(m_adec, m_frame);
@@ -693,6 +749,45 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
   }
 }
 
+int CFFmpegInput::ShowPicture(Kind* kind) {
+  const LONGLONG number = TimeToFrame(m_frameTime);
+  if (!m_live && m_shownNumber >= 0 && number > m_shownNumber + 1 && m_shown->buf[0]) {
+    av_frame_unref(m_ahead.get());
+    av_frame_move_ref(m_ahead.get(), m_frame);
+    m_aheadNumber = number;
+    return RepeatShown(kind);
+  }
+  m_videoClock = m_live ? AV_NOPTS_VALUE : m_frameTime;
+  m_lastVideoValid = true;
+  m_lastVideoTime = m_frameTime;
+  if (!m_live) {
+    av_frame_unref(m_shown.get());
+    if (av_frame_ref(m_shown.get(), m_frame) >= 0) m_shownNumber = std::max(number, m_shownNumber);
+  }
+  *kind = Kind::Video;
+  return 1;
+}
+
+int CFFmpegInput::RepeatShown(Kind* kind) {
+  av_frame_unref(m_frame);
+  if (av_frame_ref(m_frame, m_shown.get()) < 0) return AVERROR(ENOMEM);
+  m_frameTime = FrameToTime(++m_shownNumber);
+  m_videoClock = m_frameTime;
+  m_lastVideoValid = true;
+  m_lastVideoTime = m_frameTime;
+  *kind = Kind::Video;
+  return 1;
+}
+
+int CFFmpegInput::ShowHeld(Kind* kind) {
+  if (!m_ahead->buf[0]) return 0;
+  if (m_shownNumber + 1 < m_aheadNumber) return RepeatShown(kind);
+  av_frame_unref(m_frame);
+  av_frame_move_ref(m_frame, m_ahead.get());
+  m_frameTime = FrameToTime(m_aheadNumber);
+  return ShowPicture(kind);
+}
+
 void CFFmpegInput::KeepAudio() {
   if (!m_adec) return;
   if (m_pending.size() >= kMaxPendingPackets) {
@@ -715,6 +810,28 @@ void CFFmpegInput::SendVideo() {
       number = m_numbering->Next(pic);
     m_packet->pts = number >= 0 ? number : AV_NOPTS_VALUE;
     m_packet->dts = AV_NOPTS_VALUE;
+  }
+  if (m_decodeOrder) {
+    AVStream* st = m_fmt->streams[m_videoIndex];
+    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    // Read in sequence, a chunk lost to damage shifts the place of every later one; the file's
+    // index gives each its place by where it lies, as a seek does.
+    if (m_packet->pos >= 0) {
+      const int entries = avformat_index_get_entries_count(st);
+      int lo = 0, hi = entries;  // the first entry past the packet's position
+      while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const AVIndexEntry* e = avformat_index_get_entry(st, mid);
+        if (e && e->pos <= m_packet->pos) lo = mid + 1;
+        else hi = mid;
+      }
+      if (lo > 0)
+        if (const AVIndexEntry* e = avformat_index_get_entry(st, lo - 1); e && m_packet->pos - e->pos < 64)
+          m_packet->dts = e->timestamp;
+    }
+    m_lastDecoded = m_packet->dts != AV_NOPTS_VALUE
+                        ? TimeToFrame(av_rescale_q(m_packet->dts - start, st->time_base, kRefTimeBase))
+                        : m_lastDecoded + 1;
   }
   avcodec_send_packet(m_vdec, m_packet);
 }
@@ -752,7 +869,7 @@ bool CFFmpegInput::JumpTo(const JumpPoint& jump, REFERENCE_TIME time) {
     }
     av_packet_unref(m_packet);
   }
-  // The first picture shown must be the jump's own.
+  // The first picture shown must be the jump's own, and whole.
   if (found && LandedAtOrBefore(time) && m_frameTime == FrameToTime(jump.shown)) return true;
   const auto n = static_cast<std::size_t>(&jump - m_index->jumps.data());
   if (m_jumpFailed.size() <= n) m_jumpFailed.resize(m_index->jumps.size());

@@ -73,6 +73,9 @@ class CFFmpegInput {
   bool SeekTo(REFERENCE_TIME time, bool videoOnly = false);
   enum class Kind { None, Video, Audio };
   // Decodes the next frame of the wanted kinds: 1 with `kind` set, 0 at the end, < 0 on error.
+  // Video frames of a file follow one another at its frame rate, as FFmpeg's constant-rate output
+  // has them: frame k is the picture shown at its time, the one before repeated where the file
+  // has none of its own (a varying rate), up to FrameCount().
   int NextFrame(bool wantVideo, bool wantAudio, Kind* kind);
   // Media time of the frame NextFrame returned last (first sample for audio).
   REFERENCE_TIME FrameTime() const { return m_frameTime; }
@@ -100,8 +103,8 @@ class CFFmpegInput {
   void IndexFrames(const std::string& path);
   bool SeekStream(REFERENCE_TIME time);
   bool SeekStart();
-  // Decodes up to the first video frame after a seek; true when it is not later than `time`
-  // (it is then replayed by the next NextFrame).
+  // Decodes up to the first video frame after a seek; true when it is not later than `time` and
+  // decoded whole (it is replayed by the next NextFrame either way).
   bool LandedAtOrBefore(REFERENCE_TIME time);
   void ResetAfterSeek(bool fromStart);
   // The index's latest jump point at or before the picture, not yet failed; null when none.
@@ -113,6 +116,14 @@ class CFFmpegInput {
   void KeepAudio();
   // The next packet: audio kept while a seek was checked first, then the file's.
   int ReadPacket();
+  // Hands out the decoded picture in m_frame at m_frameTime as the next video frame; a gap
+  // before it is filled first with the picture before (see RepeatShown).
+  int ShowPicture(Kind* kind);
+  // The last picture handed out again as the next frame number, as a constant-rate output
+  // repeats a picture until the next one is due.
+  int RepeatShown(Kind* kind);
+  // The picture held back behind a gap, or a repeat while the gap lasts; 0 when none is held.
+  int ShowHeld(Kind* kind);
   void ClearPending();
 
   AVFormatContext* m_fmt = nullptr;
@@ -138,6 +149,18 @@ class CFFmpegInput {
   LONGLONG m_audioSamples = 0;
   DWORD m_videoTag = 0;
   REFERENCE_TIME m_frameTime = 0;
+  // Containers without presentation times (AVI): pictures are numbered by the decoding place of
+  // the packet that brought each one out, less the decoder's reordering delay.
+  bool m_decodeOrder = false;
+  LONGLONG m_lastDecoded = -1;         // frame number of the last packet decoded
+  LONGLONG m_drainedPictures = 0;      // pictures the decoder gave out since it was told the end
+  struct FrameFree {
+    void operator()(AVFrame* f) const;
+  };
+  std::unique_ptr<AVFrame, FrameFree> m_shown;  // the last video frame handed out
+  std::unique_ptr<AVFrame, FrameFree> m_ahead;  // a picture held back while a gap before it is filled
+  LONGLONG m_shownNumber = -1;         // frame number of m_shown; -1 before the first since the seek
+  LONGLONG m_aheadNumber = -1;
   bool m_lastVideoValid = false;  // m_frame holds the video frame of m_lastVideoTime
   REFERENCE_TIME m_lastVideoTime = 0;
   bool m_replay = false;
