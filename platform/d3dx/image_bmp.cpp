@@ -154,7 +154,7 @@ HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
       }
     }
   }
-  out.faces.push_back({std::move(image)});
+  out.faces.emplace_back().push_back(std::move(image));
   return S_OK;
 }
 

@@ -18,9 +18,11 @@ struct JpegError {
 void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void OnJpegMessage(j_common_ptr) {}  // warnings of a damaged but readable file stay quiet
 // A file that ends early, or whose data stops at a marker (a file cut short that kept its end
-// marker), would come out grey below the cut: refuse it instead.
+// marker), would come out grey below the cut: refuse it instead. So is a scan holding bits that
+// are no Huffman code: it is not coded picture data.
 void OnJpegEmit(j_common_ptr info, int level) {
-  if (level < 0 && (info->err->msg_code == JWRN_JPEG_EOF || info->err->msg_code == JWRN_HIT_MARKER))
+  const int code = info->err->msg_code;
+  if (level < 0 && (code == JWRN_JPEG_EOF || code == JWRN_HIT_MARKER || code == JWRN_HUFF_BAD_CODE))
     OnJpegError(info);
 }
 
@@ -65,9 +67,14 @@ bool DataCanHold(const jpeg_decompress_struct* jpeg, const std::uint8_t* data, s
   return blocks <= scanBytes * 8;
 }
 
+enum class JpegPass { Header, Check, Picture };
+
 // Kept free of objects with destructors: longjmp may leave it from any libjpeg call.
+// Header reads the size; Check decodes every scan to its end at an eighth of the size into one
+// row that libjpeg owns, so that a file whose data cannot fill its picture fails before the
+// picture is allocated; Picture decodes into out's picture.
 bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* data, std::size_t size,
-              ImageFile* out, bool infoOnly) {
+              ImageFile* out, JpegPass pass) {
   if (setjmp(err->jump)) return false;
   jpeg_create_decompress(jpeg);
   jpeg_mem_src(jpeg, data, static_cast<unsigned long>(size));
@@ -78,7 +85,23 @@ bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* 
   out->format = D3DFMT_X8R8G8B8;
   out->width = jpeg->image_width;
   out->height = jpeg->image_height;
-  if (infoOnly) return true;
+  if (pass == JpegPass::Header) return true;
+  if (pass == JpegPass::Check) {
+    // All coded data is still read; the cheapest picture is made from it.
+    jpeg->scale_num = 1;
+    jpeg->scale_denom = 8;
+    jpeg->dct_method = JDCT_IFAST;
+    jpeg->do_fancy_upsampling = FALSE;
+    if (jpeg->jpeg_color_space == JCS_YCbCr || jpeg->jpeg_color_space == JCS_GRAYSCALE)
+      jpeg->out_color_space = JCS_GRAYSCALE;
+    jpeg_start_decompress(jpeg);
+    JSAMPARRAY row = (*jpeg->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(jpeg), JPOOL_IMAGE,
+                                                jpeg->output_width * JDIMENSION(jpeg->output_components), 1);
+    while (jpeg->output_scanline < jpeg->output_height)
+      if (jpeg_read_scanlines(jpeg, row, 1) != 1) return false;
+    jpeg_finish_decompress(jpeg);
+    return true;
+  }
   jpeg->out_color_space = JCS_EXT_BGRA;  // A8R8G8B8 texels in memory, alpha 0xFF
   jpeg_start_decompress(jpeg);
   if (jpeg->output_width != out->width || jpeg->output_height != out->height || jpeg->output_components != 4)
@@ -106,20 +129,23 @@ HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, b
     err.mgr.emit_message = OnJpegEmit;
   };
   reset();
-  // First pass reads the header only, so that the picture is allocated from a checked size.
+  auto read = [&](ImageFile& file, JpegPass pass) {
+    reset();
+    const bool ok = ReadJpeg(&jpeg, &err, data, size, &file, pass);
+    jpeg_destroy_decompress(&jpeg);
+    return ok;
+  };
+  // The header first, then the scans checked, so that the picture is allocated only for a size
+  // that was checked and for data that fills it.
   ImageFile info;
-  bool ok = ReadJpeg(&jpeg, &err, data, size, &info, true);
-  jpeg_destroy_decompress(&jpeg);
-  if (!ok) return D3DXERR_INVALIDDATA;
+  if (!read(info, JpegPass::Header)) return D3DXERR_INVALIDDATA;
   if (infoOnly) {
     out = std::move(info);
     return S_OK;
   }
-  info.faces.push_back({Image(info.width, info.height, 0xFF000000u)});
-  reset();
-  ok = ReadJpeg(&jpeg, &err, data, size, &info, false);
-  jpeg_destroy_decompress(&jpeg);
-  if (!ok) return D3DXERR_INVALIDDATA;
+  if (!read(info, JpegPass::Check)) return D3DXERR_INVALIDDATA;
+  info.faces.emplace_back().emplace_back(info.width, info.height, 0xFF000000u);
+  if (!read(info, JpegPass::Picture)) return D3DXERR_INVALIDDATA;
   out = std::move(info);
   return S_OK;
 }

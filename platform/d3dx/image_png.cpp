@@ -2,6 +2,7 @@
 // RGBA; 1 to 16 bits) arrives as 8-bit BGRA texels. Samples are taken as stored: 16-bit samples
 // are scaled to 8 bits, never treated as linear light, and no gamma is applied, as for the other
 // picture files.
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <vector>
@@ -26,17 +27,49 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
   src->pos += count;
 }
 
+std::uint32_t LoadBE32(const std::uint8_t* p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// Bytes of compressed picture data: the IDAT chunks' lengths, as far as the file holds them.
+std::uint64_t IdatBytes(const std::uint8_t* data, std::size_t size) {
+  std::uint64_t total = 0;
+  for (std::size_t at = 8; at + 8 <= size;) {
+    const std::uint64_t length = LoadBE32(data + at);
+    const bool idat = std::memcmp(data + at + 4, "IDAT", 4) == 0;
+    const std::uint64_t held = std::min<std::uint64_t>(length, size - at - 8);
+    if (idat) total += held;
+    if (std::memcmp(data + at + 4, "IEND", 4) == 0 || held < length) break;
+    at += std::size_t(length) + 12;
+  }
+  return total;
+}
+
+// Deflate cannot expand its input more than about 1032 times, so the picture's rows (each with
+// its filter byte) need at least their size / 1032 in IDAT bytes. A file whose header states a
+// size its data cannot fill is refused before the picture is allocated. Interlaced pictures
+// have at least as many row bytes as the same picture without interlacing.
+bool DataCanFill(const std::uint8_t* data, std::size_t size, std::uint64_t width, std::uint64_t height,
+                 std::uint64_t bitsPerPixel) {
+  constexpr std::uint64_t kMaxInflateRatio = 1032;
+  const std::uint64_t rowBytes = (width * bitsPerPixel + 7) / 8 + 1;
+  return IdatBytes(data, size) * kMaxInflateRatio >= rowBytes * height;
+}
+
 void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Both steps are kept free of objects with destructors: libpng leaves them by longjmp.
-bool ReadPngHeader(png_structp png, png_infop info, ImageFile* out) {
+bool ReadPngHeader(png_structp png, png_infop info, const PngSource* src, ImageFile* out) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
   const png_uint_32 height = png_get_image_height(png, info);
   const int colorType = png_get_color_type(png, info);
   if (!SizeAcceptable(width, height)) return false;
+  if (!DataCanFill(src->data, src->size, width, height,
+                   std::uint64_t(png_get_channels(png, info)) * png_get_bit_depth(png, info)))
+    return false;
   const bool alpha = (colorType & PNG_COLOR_MASK_ALPHA) != 0 || png_get_valid(png, info, PNG_INFO_tRNS) != 0;
   out->kind = FileKind::Png;
   out->format = alpha ? D3DFMT_A8R8G8B8 : D3DFMT_X8R8G8B8;
@@ -79,15 +112,15 @@ HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
   PngSource src{data, size, 0};
   png_set_read_fn(reader.png, &src, ReadPngBytes);
   ImageFile file;
-  if (!ReadPngHeader(reader.png, reader.info, &file)) return D3DXERR_INVALIDDATA;
+  if (!ReadPngHeader(reader.png, reader.info, &src, &file)) return D3DXERR_INVALIDDATA;
   if (!infoOnly) {
     // BGRA bytes in memory are A8R8G8B8 texels on a little-endian machine.
-    Image image(file.width, file.height);
+    // Rows go straight into the picture the file keeps.
+    Image& image = file.faces.emplace_back().emplace_back(file.width, file.height);
     std::vector<png_bytep> rows(file.height);
     for (std::uint32_t y = 0; y < file.height; ++y)
       rows[y] = reinterpret_cast<png_bytep>(&image.argb[std::size_t(y) * file.width]);
     if (!ReadPngRows(reader.png, rows.data())) return D3DXERR_INVALIDDATA;
-    file.faces.push_back({std::move(image)});
   }
   out = std::move(file);
   return S_OK;

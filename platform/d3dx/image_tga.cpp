@@ -1,5 +1,7 @@
 // TGA files: colour-mapped, true-colour and grey, uncompressed and run-length encoded, with
 // 8, 16, 24 and 32 bits per pixel, either row order and either column order.
+#include <algorithm>
+
 #include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
 
@@ -116,12 +118,21 @@ HRESULT DecodeTga(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
 
   const bool rightToLeft = descriptor & 0x10;
   const bool topDown = descriptor & 0x20;
-  Image image(width, height);
-  for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint32_t* src = &pixels[std::size_t(topDown ? y : height - 1 - y) * width];
-    for (std::uint32_t x = 0; x < width; ++x) image.at(x, y) = src[rightToLeft ? width - 1 - x : x];
-  }
-  out.faces.push_back({std::move(image)});
+  // Turned in place: the file's pixels become the picture without a second buffer.
+  Image image;
+  image.width = width;
+  image.height = height;
+  image.argb = std::move(pixels);
+  if (!topDown)
+    for (std::uint32_t y = 0; y < height / 2; ++y)
+      std::swap_ranges(image.argb.begin() + std::ptrdiff_t(std::size_t(y) * width),
+                       image.argb.begin() + std::ptrdiff_t(std::size_t(y + 1) * width),
+                       image.argb.begin() + std::ptrdiff_t(std::size_t(height - 1 - y) * width));
+  if (rightToLeft)
+    for (std::uint32_t y = 0; y < height; ++y)
+      std::reverse(image.argb.begin() + std::ptrdiff_t(std::size_t(y) * width),
+                   image.argb.begin() + std::ptrdiff_t(std::size_t(y + 1) * width));
+  out.faces.emplace_back().push_back(std::move(image));
   return S_OK;
 }
 

@@ -95,16 +95,18 @@ struct LoadParams {
 };
 
 // The images for every level of one face: level 0 resampled from the file, lower levels from
-// the file's own mip levels where it has them at the right size, else filtered down.
-std::vector<Image> FaceLevels(const std::vector<Image>& fileLevels, UINT width, UINT height, UINT count,
+// the file's own mip levels where it has them at the right size, else filtered down. A file's
+// level of the right size is taken over as it is, not copied.
+std::vector<Image> FaceLevels(std::vector<Image> fileLevels, UINT width, UINT height, UINT count,
                               const LoadParams& p) {
   std::vector<Image> levels;
   for (UINT i = 0; i < count; ++i) {
     const UINT w = std::max(1u, width >> i), h = std::max(1u, height >> i);
     if (i < fileLevels.size() && (i == 0 || (fileLevels[i].width == w && fileLevels[i].height == h))) {
-      Image img = fileLevels[i];
+      Image img = std::move(fileLevels[i]);
       d3dx::ApplyColorKey(img, p.colorKey);
-      levels.push_back(d3dx::Resample(img, w, h, i == 0 ? p.filter : p.mipFilter));
+      if (img.width == w && img.height == h) levels.push_back(std::move(img));
+      else levels.push_back(d3dx::Resample(img, w, h, i == 0 ? p.filter : p.mipFilter));
     } else {
       levels.push_back(d3dx::NextMipLevel(levels.back(), p.mipFilter));
     }
@@ -126,7 +128,8 @@ HRESULT ResolveParams(LoadParams& p) {
   return hr;
 }
 
-HRESULT TextureFromImage(IDirect3DDevice8* device, const ImageFile& file, LoadParams p, D3DXIMAGE_INFO* info,
+// Takes the file's picture over for the texture's first level.
+HRESULT TextureFromImage(IDirect3DDevice8* device, ImageFile& file, LoadParams p, D3DXIMAGE_INFO* info,
                          IDirect3DTexture8** out) {
   HRESULT hr = ResolveParams(p);
   if (FAILED(hr)) return hr;
@@ -142,7 +145,7 @@ HRESULT TextureFromImage(IDirect3DDevice8* device, const ImageFile& file, LoadPa
   IDirect3DTexture8* texture = nullptr;
   hr = device->CreateTexture(w, h, levels, p.usage, format, p.pool, &texture);
   if (FAILED(hr)) return hr;
-  const std::vector<Image> images = FaceLevels(file.faces[0], w, h, texture->GetLevelCount(), p);
+  const std::vector<Image> images = FaceLevels(std::move(file.faces[0]), w, h, texture->GetLevelCount(), p);
   hr = d3dx::WriteTextureLevels(texture, 0, images, RawBlocksFor(file, 0, format, w, h, p));
   if (FAILED(hr)) {
     texture->Release();

@@ -4,9 +4,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <list>
 #include <mutex>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -33,9 +36,14 @@ constexpr AVRational kRefTimeBase{1, 10000000};
 constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
-// Demuxers that open further files or network addresses named inside the file: a movie is
-// read from the named file alone.
-constexpr const char* kRefusedFormats =
+// The demuxers a file may be read with: the containers a movie comes in, the sound files a graph
+// renders, and the raw video streams the program writes. Every other one is refused before it
+// opens anything, since several read files beside the named one (another movie's parts, or a
+// fifo that never answers) or addresses named inside it: a file is read alone.
+constexpr const char* kReadFormats =
+    "avi,mpeg,mpegts,mpegtsraw,mov,mp4,matroska,webm,mpegvideo,m4v,h264,hevc,wav,mp3";
+// Playlists and lists among the refused kinds, named in the reason.
+constexpr const char* kListFormats =
     "hls,applehttp,concat,dash,imf,sdp,rtsp,rtp,sap,webm_dash_manifest,avisynth,vapoursynth";
 // Containers whose frame count in the header is missing or an estimate from the bit rate, and
 // that have no index of their own to seek with.
@@ -201,17 +209,40 @@ class MpegNumbering {
 
 namespace {
 
+// The first and last 64 KiB of a file (all of a smaller one); empty when they cannot be read.
+std::string FileEnds(int fd, off_t size) {
+  constexpr off_t kBlock = 64 * 1024;
+  std::string bytes;
+  auto read = [&](off_t at, off_t count) {
+    const std::size_t start = bytes.size();
+    bytes.resize(start + static_cast<std::size_t>(count));
+    const ssize_t got = ::pread(fd, &bytes[start], static_cast<std::size_t>(count), at);
+    return got == count;
+  };
+  const bool ok = size <= 2 * kBlock ? read(0, size) : read(0, kBlock) && read(size - kBlock, kBlock);
+  return ok ? bytes : std::string();
+}
+
 IndexCache& Indexes() {
   static IndexCache cache;
   return cache;
 }
 
-// The file as it is now: a changed file is indexed again.
+// The file as it is now: a changed file is indexed again. Size and times alone do not tell a
+// clip copied over another of the same size with its old time kept (cp -p, unzip): the file's
+// identity, its change time and its first and last bytes are part of the key.
 std::string IndexKey(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return {};
   struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return path + '\n' + std::to_string(st.st_size) + ':' + std::to_string(st.st_mtim.tv_sec) + '.' +
-         std::to_string(st.st_mtim.tv_nsec);
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const std::string content = regular ? FileEnds(fd, st.st_size) : std::string();
+  ::close(fd);
+  if (!regular || (content.empty() && st.st_size > 0)) return {};
+  auto time = [](const timespec& t) { return std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec); };
+  return path + '\n' + std::to_string(st.st_size) + ':' + time(st.st_mtim) + ':' + time(st.st_ctim) + ':' +
+         std::to_string(st.st_dev) + ':' + std::to_string(st.st_ino) + ':' +
+         std::to_string(std::hash<std::string>{}(content));
 }
 
 }  // namespace
@@ -278,10 +309,10 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
     avio_closep(&pb);
     if (probed < 0 || !ifmt) return VFW_E_UNKNOWN_FILE_TYPE;
   }
-  if (InList(ifmt->name, kRefusedFormats)) {
-    av_log(nullptr, AV_LOG_ERROR, "Movie input refused: %s is a %s file, which names other files to open\n",
-           path.c_str(), ifmt->name);
-    t_openRefusal = std::string("a ") + ifmt->name + " file names other files to open; only the named file is read";
+  if (!InList(ifmt->name, kReadFormats)) {
+    const char* why = InList(ifmt->name, kListFormats) ? "names other files to open" : "is no movie kind read here";
+    av_log(nullptr, AV_LOG_ERROR, "Movie input refused: %s is a %s file, which %s\n", path.c_str(), ifmt->name, why);
+    t_openRefusal = std::string("a ") + ifmt->name + " file " + why + "; only the named file is read";
     return E_ACCESSDENIED;
   }
   std::unique_ptr<CFFmpegInput> input(new CFFmpegInput);
@@ -291,6 +322,9 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
   av_dict_set(&opts, "pattern_type", "none", 0);  // an image is one file, never a numbered series
+  // A QuickTime file's references to other files are not followed.
+  av_dict_set(&opts, "enable_drefs", "0", 0);
+  av_dict_set(&opts, "use_absolute_path", "0", 0);
   const int opened = avformat_open_input(&input->m_fmt, url.c_str(), ifmt, &opts);
   av_dict_free(&opts);
   if (opened < 0) {

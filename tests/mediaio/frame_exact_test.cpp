@@ -7,7 +7,12 @@
 #include <fstream>
 #include <random>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "DShowMovieReader.h"
+#include "dshow/dshow.h"
 #include "clip_maker.h"
 #include "w52DX8ShowGrabManager.h"
 #include "wait_until.h"
@@ -244,6 +249,98 @@ TEST_F(NamedFiles, PlaylistsAndListsAreRefused) {
     EXPECT_EQ(manager.LoadMediaFile(path.c_str()), E_ACCESSDENIED) << path;  // not "unknown type"
     EXPECT_EQ(manager.GetCurrentCache(), nullptr);
   }
+}
+
+// The reader of a kind that opens files beside the named one is never started: the open is
+// refused with the reason, before anything else is opened. A fifo beside it would hold an open
+// for ever, so the open runs in a child under an alarm: a hang fails instead of stopping the run.
+void ExpectRefusedAlone(const std::string& path) {
+  ::alarm(60);
+  {
+    CDShowMovieReader reader;
+    if (reader.Init(path.c_str())) std::_Exit(1);
+  }
+  Cw52DX8ShowGrabManager manager;
+  if (manager.LoadMediaFile(path.c_str()) != E_ACCESSDENIED) std::_Exit(2);
+  std::_Exit(0);
+}
+
+// The 52-byte header block FFmpeg knows a Magic Lantern raw file by.
+std::string MlvHeader() {
+  std::string block(52, '\0');
+  block.replace(0, 4, "MLVI");
+  block[4] = 52;  // block size, little-endian
+  block.replace(8, 4, "v2.0");
+  block[26] = 1;  // one file of the set
+  return block;
+}
+
+TEST_F(NamedFiles, KindsThatOpenFilesBesideTheNamedOneAreRefusedBeforeOpeningAny) {
+  const std::string clip = (dir / "clip.ts").string();
+  std::ifstream in(clip, std::ios::binary);
+  const std::string movie((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  struct Case {
+    const char* name;
+    std::string text;
+    const char* beside;
+  };
+  const Case cases[] = {
+      {"raw.mlv", MlvHeader(), "raw.m00"},
+      {"subtitles.idx", "# VobSub index file, v7\nsize: 64x48\nid: en, index: 0\n", "subtitles.sub"},
+  };
+  for (const Case& c : cases) {
+    for (const bool fifo : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (fifo ? " beside a fifo" : " beside a movie"));
+      const std::string path = Write(c.name, c.text);
+      const std::string beside = (dir / c.beside).string();
+      std::filesystem::remove(beside);
+      if (fifo) ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
+      else Write(c.beside, movie);
+      GTEST_FLAG_SET(death_test_style, "threadsafe");
+      EXPECT_EXIT(ExpectRefusedAlone(path), ::testing::ExitedWithCode(0), "");
+      if (fifo || HasFailure()) continue;  // an open here could hang
+      CDShowMovieReader reader;  // refused in this process too, with the reason for the log
+      EXPECT_FALSE(reader.Init(path.c_str()));
+      EXPECT_NE(DShowTakeOpenRefusal().find(" file is no movie kind read here"), std::string::npos);
+    }
+  }
+}
+
+// A clip copied over another of the same size that keeps the old one's time (cp -p, unzip) is
+// counted again, not taken for the one it replaced.
+TEST_F(NamedFiles, AClipReplacedBySameSizedOneWithTheOldTimeIsCountedAgain) {
+  const std::string longer = (dir / "fifty.mpg").string(), shorter = (dir / "five.mpg").string();
+  ASSERT_TRUE(testclip::MakeClip(longer, {64, 48, 50, 30, "mpeg1video", 12, 0, true}));
+  ASSERT_TRUE(testclip::MakeClip(shorter, {64, 48, 5, 30, "mpeg1video", 12, 0, true}));
+  // The shorter clip padded to the longer one's size: a program stream reader skips the zeros.
+  const auto size = std::filesystem::file_size(longer);
+  ASSERT_LT(std::filesystem::file_size(shorter), size);
+  std::filesystem::resize_file(shorter, size);
+  std::ifstream in(shorter, std::ios::binary);
+  const std::string fiveFrames((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  {
+    CDShowMovieReader reader;
+    ASSERT_TRUE(reader.Init(shorter.c_str()));
+    ASSERT_EQ(reader.GetVideoFrameCount(), 5);
+  }
+  {
+    CDShowMovieReader reader;
+    ASSERT_TRUE(reader.Init(longer.c_str()));
+    ASSERT_EQ(reader.GetVideoFrameCount(), 50);
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(longer.c_str(), &before), 0);
+  std::ofstream(longer, std::ios::binary | std::ios::trunc) << fiveFrames;
+  const timespec times[2] = {before.st_atim, before.st_mtim};
+  ASSERT_EQ(::utimensat(AT_FDCWD, longer.c_str(), times, 0), 0);
+  struct stat after {};
+  ASSERT_EQ(::stat(longer.c_str(), &after), 0);
+  ASSERT_EQ(after.st_size, before.st_size);
+  ASSERT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+  ASSERT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  CDShowMovieReader reader;
+  ASSERT_TRUE(reader.Init(longer.c_str()));
+  EXPECT_EQ(reader.GetVideoFrameCount(), 5);
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <zlib.h>
+
 #include "d3dx/image_core.h"
 #include "image_fixtures.h"
 
@@ -425,7 +427,9 @@ Bytes PaddedWithFillBytes(const Bytes& jpg) {
 
 // In a child process whose address space leaves about 96 MB free: the padded files stating
 // 8192 x 8192 (a 256 MB picture) are refused, and a real 2048 x 2048 file still loads.
-void DecodeUnderAddressLimit(const std::vector<Bytes>& padded, const Bytes& large) {
+// With headerRefuses, the header alone tells the lie.
+void DecodeUnderAddressLimit(const std::vector<Bytes>& padded, const Bytes& large, bool headerRefuses = true) {
+  ::alarm(120);  // a hang fails the test instead of holding up the run
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
   unsigned long pages = 0;
   if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(10);
@@ -435,7 +439,7 @@ void DecodeUnderAddressLimit(const std::vector<Bytes>& padded, const Bytes& larg
   if (::setrlimit(RLIMIT_AS, &r) != 0) std::_Exit(11);
   for (const Bytes& b : padded) {
     ImageFile f;
-    if (d3dx::DecodeImage(b.data(), b.size(), f, true) != D3DXERR_INVALIDDATA) std::_Exit(12);
+    if (headerRefuses && d3dx::DecodeImage(b.data(), b.size(), f, true) != D3DXERR_INVALIDDATA) std::_Exit(12);
     if (d3dx::DecodeImage(b.data(), b.size(), f) != D3DXERR_INVALIDDATA) std::_Exit(13);
   }
   ImageFile f;
@@ -485,6 +489,79 @@ TEST(ImageJpeg, CutShortFilesThatKeepTheirEndMarkerAreRefused) {
   ASSERT_LT(huge.size(), 1024u);
   EXPECT_EQ(d3dx::DecodeImage(huge.data(), huge.size(), f, true), D3DXERR_INVALIDDATA);
   EXPECT_EQ(d3dx::DecodeImage(huge.data(), huge.size(), f), D3DXERR_INVALIDDATA);
+}
+
+// A PNG chunk with its check sum.
+void AppendPngChunk(Bytes& png, const char* type, const Bytes& data) {
+  const std::uint32_t length = std::uint32_t(data.size());
+  png.insert(png.end(), {std::uint8_t(length >> 24), std::uint8_t(length >> 16), std::uint8_t(length >> 8),
+                         std::uint8_t(length)});
+  Bytes typed(type, type + 4);
+  typed.insert(typed.end(), data.begin(), data.end());
+  const std::uint32_t crc = std::uint32_t(::crc32(0, typed.data(), uInt(typed.size())));
+  png.insert(png.end(), typed.begin(), typed.end());
+  png.insert(png.end(), {std::uint8_t(crc >> 24), std::uint8_t(crc >> 16), std::uint8_t(crc >> 8), std::uint8_t(crc)});
+}
+
+// About 150 KB stating an 8192 x 8192 RGBA picture: a text chunk of padding, then 100 bytes of
+// compressed rows (a zlib stream of the first rows, cut).
+Bytes LyingPng() {
+  Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  AppendPngChunk(png, "IHDR", {0, 0, 0x20, 0, 0, 0, 0x20, 0, 8, 6, 0, 0, 0});
+  Bytes text(std::begin("Comment"), std::end("Comment"));  // keyword and its zero
+  text.insert(text.end(), 150000, 'v');
+  AppendPngChunk(png, "tEXt", text);
+  Bytes rows(std::size_t(8192 * 4 + 1) * 4, 0);
+  for (std::size_t i = 0; i < rows.size(); ++i) rows[i] = std::uint8_t(i * 7);
+  uLongf packedSize = compressBound(uLong(rows.size()));
+  Bytes packed(packedSize);
+  ::compress(packed.data(), &packedSize, rows.data(), uLong(rows.size()));
+  packed.resize(100);
+  AppendPngChunk(png, "IDAT", packed);
+  AppendPngChunk(png, "IEND", {});
+  return png;
+}
+
+// About 150 KB stating 8192 x 8192 pixels whose scan is noise: bytes enough for the stated size
+// by their count, but no picture's coded data.
+Bytes LyingJpeg() {
+  const Bytes small = StatingSize(fixtures::MakeJpeg(0x3060C0, 64, 64), 8192, 8192);
+  const std::size_t scan = ScanHeaderAt(small);
+  const std::size_t data = scan + 2 + std::size_t(small[scan + 2] << 8 | small[scan + 3]);
+  Bytes out(small.begin(), small.begin() + std::ptrdiff_t(data));
+  std::uint32_t noise = 12345;
+  for (int i = 0; i < 150000; ++i) {
+    noise ^= noise << 13, noise ^= noise >> 17, noise ^= noise << 5;
+    out.push_back(std::uint8_t(noise) == 0xFF ? 0x7F : std::uint8_t(noise));  // no markers in the data
+  }
+  out.insert(out.end(), {0xFF, 0xD9});
+  return out;
+}
+
+TEST(ImageDecode, PicturesWhoseDataCannotFillTheirStatedSizeAreRefusedBeforeTheyAreAllocated) {
+  const Bytes png = LyingPng(), jpeg = LyingJpeg();
+  for (const Bytes* b : {&png, &jpeg}) {
+    ASSERT_GT(b->size(), 150000u);
+    ImageFile f;
+    EXPECT_EQ(d3dx::DecodeImage(b->data(), b->size(), f), D3DXERR_INVALIDDATA);
+  }
+  // A flat picture compresses close to deflate's best: the bound must still let it through.
+  const std::uint32_t side = 2048;
+  const Bytes flat = fixtures::MakePng(std::vector<std::uint32_t>(std::size_t(side) * side, 0xFF204060u), side, side,
+                                       false);
+  ASSERT_LT(flat.size() * 200, std::size_t(side) * side * 3);
+  const ImageFile f = Decode(flat);
+  ASSERT_EQ(f.faces.size(), 1u);
+  EXPECT_EQ(f.faces[0][0].at(side - 1, side - 1), 0xFF204060u);
+  const Bytes large = fixtures::MakeJpeg(0x804020, 2048, 2048);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+  // Under an address space of what the process holds (the files included) and 96 MB more, far
+  // less than the 256 MB picture they state.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  // The JPEG's header is sound; only its scan lies.
+  EXPECT_EXIT(DecodeUnderAddressLimit({png, jpeg}, large, false), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(ImageDecode, InfoOnlyReadsTheHeaderWithoutTexels) {
