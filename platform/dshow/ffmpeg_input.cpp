@@ -37,11 +37,11 @@ constexpr int kMaxSide = 16384;
 constexpr long long kMaxPixels = 64LL * 1024 * 1024;
 
 // The demuxers a file may be read with: the containers a movie comes in, the sound files a graph
-// renders, and the raw video streams the program writes. Every other one is refused before it
-// opens anything, since several read files beside the named one (another movie's parts, or a
-// fifo that never answers) or addresses named inside it: a file is read alone.
+// renders, and raw video streams. Every other one is refused before it opens anything, since
+// several read files beside the named one (another movie's parts, or a fifo that never
+// answers) or addresses named inside it: a file is read alone.
 constexpr const char* kReadFormats =
-    "avi,mpeg,mpegts,mpegtsraw,mov,mp4,matroska,webm,mpegvideo,m4v,h264,hevc,wav,mp3";
+    "avi,mpeg,mpegts,mpegtsraw,mov,mp4,matroska,webm,mpegvideo,m4v,h264,hevc,yuv4mpegpipe,wav,mp3";
 // Playlists and lists among the refused kinds, named in the reason.
 constexpr const char* kListFormats =
     "hls,applehttp,concat,dash,imf,sdp,rtsp,rtp,sap,webm_dash_manifest,avisynth,vapoursynth";
