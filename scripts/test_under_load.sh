@@ -8,7 +8,7 @@
 #
 # Environment: LOAD_JOBS (tests at once, default the number of cores), LOAD_SPINNERS (busy
 # loops, default twice the cores), LOAD_LABELS (the CTest labels, default core, app and app/ui),
-# VELMORA_BUILD_DIR (default build/, built first), VELMORA_TIME_FACTOR (the tests' deadlines,
+# VELMORA_BUILD_DIR (default build/; the labels' tests are built first), VELMORA_TIME_FACTOR (the tests' deadlines,
 # default 1: the deadlines are hang guards, not what the load is meant to stretch).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -20,7 +20,7 @@ spinners=${LOAD_SPINNERS:-$((2 * cores))}
 labels=${LOAD_LABELS:-'^(core|app|app/ui)$'}
 build_dir=${VELMORA_BUILD_DIR:-$root/build}
 
-"$root/scripts/build.sh" >/dev/null
+"$root/scripts/build.sh" --target test_core test_app test_app_ui >/dev/null
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 logs=$build_dir/load
 mkdir -p "$logs"
