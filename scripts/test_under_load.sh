@@ -25,14 +25,19 @@ export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 logs=$build_dir/load
 mkdir -p "$logs"
 
-# The busy loops are this script's children, each ended by its own id however the script ends.
+# The busy loops and CTest are this script's children, each ended by its own id however the
+# script ends. CTest runs in the background so that a signal reaches the script at once; an
+# interrupt makes it end the tests it runs.
 pids=()
-stop_spinners() {
+ctest_pid=
+stop_children() {
+  [ -n "$ctest_pid" ] && kill -INT "$ctest_pid" 2>/dev/null && wait "$ctest_pid" 2>/dev/null
+  ctest_pid=
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   pids=()
 }
-trap stop_spinners EXIT
+trap stop_children EXIT
 trap 'exit 130' INT TERM
 for ((i = 0; i < spinners; i++)); do
   bash -c 'while :; do :; done' &
@@ -45,7 +50,10 @@ for ((run = 1; run <= runs; run++)); do
   log=$logs/run-$run.log
   start=$(date +%s)
   status=0
-  (cd "$build_dir" && ctest --output-on-failure -j "$jobs" -L "$labels" "$@") >"$log" 2>&1 || status=$?
+  (cd "$build_dir" && exec ctest --output-on-failure -j "$jobs" -L "$labels" "$@") >"$log" 2>&1 &
+  ctest_pid=$!
+  wait "$ctest_pid" || status=$?
+  ctest_pid=
   seconds=$(($(date +%s) - start))
   load=$(cut -d' ' -f1-3 /proc/loadavg)
   summary=$(grep -E '^[0-9]+% tests passed' "$log" || echo "no summary")
@@ -56,6 +64,6 @@ for ((run = 1; run <= runs; run++)); do
     sed -n '/^The following tests FAILED:/,$p' "$log" | grep -v '^Errors while running' || true
   fi
 done
-stop_spinners
+stop_children
 echo "$passed_runs passed, $((runs - passed_runs)) failed (runs under load)"
 [ "$passed_runs" -eq "$runs" ]
