@@ -31,7 +31,10 @@ mkdir -p "$logs"
 pids=()
 ctest_pid=
 stop_children() {
-  [ -n "$ctest_pid" ] && kill -INT "$ctest_pid" 2>/dev/null && wait "$ctest_pid" 2>/dev/null
+  if [ -n "$ctest_pid" ]; then
+    kill -INT "$ctest_pid" 2>/dev/null || true
+    wait "$ctest_pid" 2>/dev/null || true
+  fi
   ctest_pid=
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
