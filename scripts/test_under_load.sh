@@ -9,7 +9,8 @@
 # Environment: LOAD_JOBS (tests at once, default the number of cores), LOAD_SPINNERS (busy
 # loops, default twice the cores), LOAD_LABELS (the CTest labels, default core, app and app/ui),
 # VELMORA_BUILD_DIR (default build/; the labels' tests are built first), VELMORA_TIME_FACTOR (the tests' deadlines,
-# default 1: the deadlines are hang guards, not what the load is meant to stretch).
+# default 3: the deadlines are hang guards, and a machine this busy starts the program and its
+# windows several times slower than an idle one).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-5}
@@ -22,6 +23,7 @@ build_dir=${VELMORA_BUILD_DIR:-$root/build}
 
 "$root/scripts/build.sh" --target test_core test_app test_app_ui >/dev/null
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-3}
 logs=$build_dir/load
 mkdir -p "$logs"
 

@@ -6,6 +6,7 @@
 #include <QRect>
 #include <QString>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <set>
 #include <string>
@@ -63,15 +64,24 @@ inline bool OpenMenuAt(const Session& session, int x, int y, const std::function
 
 // Waits until the program's windows are mapped and painted: the take player, the scene select
 // window and the tool window's panes (at their places on a 1280 x 1024 screen).
+// What did not come is said on stderr.
 inline bool WaitForPaintedProgramWindows(Session& session) {
   using namespace std::chrono_literals;
-  if (!session.WaitForProgramWindows()) return false;
+  if (!session.WaitForProgramWindows()) {
+    std::fprintf(stderr, "the program's windows were not mapped in time (time factor %g)\n", velmTestTimeFactor());
+    return false;
+  }
   const auto painted = [](const QImage& s) {
     return Painted(s, QRect(0, 480, 640, 90)) && Painted(s, QRect(0, 570, 640, 170)) &&
            Painted(s, QRect(640, 40, 250, 650));
   };
   const QImage shot = ShotWhen(session, "painted", painted, 20s);
-  return !shot.isNull() && painted(shot);
+  if (shot.isNull() || !painted(shot)) {
+    std::fprintf(stderr, "the program's windows were mapped but not painted in time (time factor %g)\n",
+                 velmTestTimeFactor());
+    return false;
+  }
+  return true;
 }
 
 }  // namespace xvfbprogram
