@@ -11,7 +11,9 @@
 # is one or when a test fails.
 #
 # Environment: SANITIZE_JOBS (build and test processes, default the number of cores),
-# SANITIZE_LABELS (the CTest labels run, default core, app and app/ui).
+# SANITIZE_LABELS (the CTest labels run, default core, app and app/ui), VELMORA_TIME_FACTOR
+# (how much longer the tests' deadlines are, default 10: the instrumented program runs several
+# times slower, most of all with several tests at once).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kind=${1:-}
@@ -41,10 +43,13 @@ reports=$build_dir/sanitizer
 rm -rf "$reports"
 mkdir -p "$reports"
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
+export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-10}
 # exitcode: a test with a report fails in CTest too; log_path: one file per process.
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$reports/report exitcode=66 history_size=4 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 status=0
-(cd "$build_dir" && ctest --output-on-failure -j "$jobs" -L "$labels" "$@") || status=$?
+# CTest's own limit per test (1500 s by default) grows with the deadlines inside the tests.
+timeout=$(awk -v f="$VELMORA_TIME_FACTOR" 'BEGIN { printf "%d", 300 * (f > 5 ? f : 5) }')
+(cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" -L "$labels" "$@") || status=$?
 ran=$(date +%s)
 
 shopt -s nullglob

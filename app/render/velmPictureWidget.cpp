@@ -24,9 +24,11 @@ velmPictureWidget::velmPictureWidget(QWidget* parent, Qt::WindowFlags flags) : Q
   setMouseTracking(true);
 }
 
-void velmPictureWidget::SetPicture(const QImage& picture) {
+void velmPictureWidget::SetPicture(const QImage& picture, unsigned frame) {
   m_picture = picture;
   ++m_iPictureCount;
+  m_uPictureFrame = frame;
+  if (m_watcher) m_watcher(picture, frame);
   update();
 }
 

@@ -21,10 +21,17 @@ class velmPictureWidget : public QWidget {
   void SetMessageHandler(MessageHandler handler) { m_handler = std::move(handler); }
   // Called instead of closing when the window is closed from outside (the window manager).
   void SetCloseRequestHandler(std::function<void()> handler) { m_closeRequest = std::move(handler); }
-  // UI thread: the newest picture replaces the shown one.
-  void SetPicture(const QImage& picture);
+  // UI thread: the newest picture replaces the shown one. frame: the number of the frame the
+  // picture was drawn in (0: not counted).
+  void SetPicture(const QImage& picture, unsigned frame = 0);
   const QImage& GetPicture() const { return m_picture; }
   int GetPictureCount() const { return m_iPictureCount; }
+  unsigned GetPictureFrame() const { return m_uPictureFrame; }
+  // Sees every picture as it arrives, with its frame number, once it is the window's (UI
+  // thread): a busy UI thread takes several pictures in a row, and the window shows only the last.
+  void SetPictureWatcher(std::function<void(const QImage& picture, unsigned frame)> watcher) {
+    m_watcher = std::move(watcher);
+  }
 
  protected:
   void paintEvent(QPaintEvent* event) override;
@@ -43,6 +50,8 @@ class velmPictureWidget : public QWidget {
 
   MessageHandler m_handler;
   std::function<void()> m_closeRequest;
+  std::function<void(const QImage&, unsigned)> m_watcher;
   QImage m_picture;
   int m_iPictureCount = 0;
+  unsigned m_uPictureFrame = 0;
 };

@@ -461,8 +461,11 @@ void velmScreenView::OnPresent(IDirect3DSwapChain8*, HWND window, const BYTE* bg
     for (UINT y = 0; y < height; ++y)
       std::memcpy(picture.scanLine(static_cast<int>(y)), bgra + static_cast<std::ptrdiff_t>(y) * pitch, width * 4u);
   }
+  // Pictures come one present late: this one is of the last frame drawn, whose number the
+  // count holds until this turn's frame is done.
+  const unsigned frame = m_uDrawnFrames;
   // The widget itself is touched on the UI thread only; a closed window drops the call.
-  velmUiCall::Post(target, [target, picture] { target->SetPicture(picture); });
+  velmUiCall::Post(target, [target, picture, frame] { target->SetPicture(picture, frame); });
 }
 
 BYTE* velmScreenView::PictureBuffer(HWND window, UINT width, UINT height) {

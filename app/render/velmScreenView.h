@@ -77,7 +77,8 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   // The next turn draws even an output that cannot change (a window resized, a device reset).
   void RequestRedraw() { m_bRedraw = true; }
   // Frames drawn since the start, and the turns that left an output that could not change as
-  // it was: together, the frames the output has shown.
+  // it was: together, the frames the output has shown. A frame's number is the drawn count once
+  // it is done; read under a hold, the count is the last frame before the change the hold makes.
   unsigned GetDrawnFrameCount() const { return m_uDrawnFrames; }
   unsigned GetKeptFrameCount() const { return m_uKeptFrames; }
   bool HasFrameError() const { return m_bError != 0; }

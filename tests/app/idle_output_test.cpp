@@ -38,41 +38,55 @@ CQel_FloatValue* AFloatOf(CQelRenderBase* layer) {
   return nullptr;
 }
 
-// What the output did over a span: frames drawn and frames kept as they were.
+unsigned Kept() { return TheScreenView()->GetKeptFrameCount(); }
+
+// Whether the output rests: it kept its last picture for two turns since the last frame it drew
+// (a turn only keeps the picture of an output at rest).
+class Rest {
+ public:
+  bool Reached() {
+    if (Drawn() != m_drawn) {
+      m_drawn = Drawn();
+      m_kept = Kept();
+    }
+    return Kept() - m_kept >= 2;
+  }
+
+ private:
+  unsigned m_drawn = ~0u, m_kept = 0;
+};
+
+// What the output did over render turns: frames drawn and frames kept as they were.
 struct Span {
   unsigned drawn = 0, kept = 0;
 };
 
-// A step that makes a change (none: nothing) and watches the output for the span after it.
-LoopScript::Step Watch(std::chrono::milliseconds span, Span& out, std::function<void()> change = {}) {
+// A step that makes a change (none: nothing) and watches the output's next turns, however long
+// they take: `turns` of them, or, with wake, until it has drawn and come to rest again (a wake
+// that never comes gives up after a while, to be reported).
+LoopScript::Step Watch(unsigned turns, Span& out, std::function<void()> change = {}, bool wake = false) {
   auto start = std::make_shared<LoopScript::Clock::time_point>();
   auto drawn = std::make_shared<unsigned>(), kept = std::make_shared<unsigned>();
+  auto rest = std::make_shared<Rest>();
   return [=, &out] {
     if (*start == LoopScript::Clock::time_point{}) {
       *drawn = Drawn();
-      *kept = TheScreenView()->GetKeptFrameCount();
+      *kept = Kept();
       if (change) change();
       *start = LoopScript::Clock::now();
       return false;
     }
-    if (LoopScript::Clock::now() - *start < span) return false;
-    out = {Drawn() - *drawn, TheScreenView()->GetKeptFrameCount() - *kept};
-    return true;
+    const bool rested = rest->Reached();
+    out = {Drawn() - *drawn, Kept() - *kept};
+    if (!wake) return out.drawn + out.kept >= turns;
+    return (out.drawn > 0 && rested) || LoopScript::Clock::now() - *start > velmTestTime(10s);
   };
 }
 
-// Waits until the output has been left alone for a while (the last change drawn).
+// Waits until the output has come to rest (the last change drawn).
 LoopScript::Step Settle() {
-  auto last = std::make_shared<unsigned>(~0u);
-  auto since = std::make_shared<LoopScript::Clock::time_point>();
-  return [=] {
-    const auto now = LoopScript::Clock::now();
-    if (Drawn() != *last) {
-      *last = Drawn();
-      *since = now;
-    }
-    return now - *since >= 300ms;
-  };
+  auto rest = std::make_shared<Rest>();
+  return [=] { return rest->Reached(); };
 }
 
 TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt) {
@@ -88,23 +102,25 @@ TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt
       {
           [&] { return OutputPictures() >= 3; },
           Settle(),
-          Watch(600ms, idle),
-          Watch(200ms, afterValue,
+          Watch(12, idle),
+          Watch(0, afterValue,
                 [&] {  // a value of a hidden layer changes
                   wheel = TheScreenView()->GetEngine()->QueryRender("GWheel");
                   CQel_FloatValue* value = wheel ? AFloatOf(wheel) : nullptr;
                   if (value) underDoor([&] { value->SetValue(value->GetValue(0) + 0.25f); });
-                }),
+                },
+                true),
           Settle(),
-          Watch(200ms, afterResize,
+          Watch(0, afterResize,
                 [&] {
                   QWidget* output = TheScreenView()->GetOutputWindow();
                   output->resize(output->width() - 8, output->height());
-                }),
+                },
+                true),
           Settle(),
-          Watch(200ms, afterGrab, [&] { TheScreenView()->GrabThumbnail(&thumbnail); }),
+          Watch(0, afterGrab, [&] { TheScreenView()->GrabThumbnail(&thumbnail); }, true),
           Settle(),
-          Watch(500ms, shown,
+          Watch(12, shown,
                 [&] {
                   if (wheel)
                     underDoor([&] {
@@ -117,7 +133,7 @@ TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt
             return true;
           },
           Settle(),
-          Watch(500ms, hiddenAgain),
+          Watch(12, hiddenAgain),
           [&] {  // the window has the last picture drawn, the black one, not the layer before it
             const QImage picture = TheScreenView()->GetOutputWindow()->GetPicture();
             blackAfterHide = !picture.isNull();
@@ -136,7 +152,7 @@ TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt
 
   // Idle: the turns go on (the take and the beat keep their clocks) but nothing is drawn.
   EXPECT_EQ(0u, idle.drawn);
-  EXPECT_GE(idle.kept, 10u);
+  EXPECT_GE(idle.kept, 12u);
   const struct {
     const char* what;
     const Span& span;
@@ -146,7 +162,7 @@ TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt
     EXPECT_LE(w.span.drawn, 3u) << w.what << " kept the output drawing";
   }
   // A shown layer moves: every turn draws.
-  EXPECT_GE(shown.drawn, 10u);
+  EXPECT_GE(shown.drawn, 12u);
   EXPECT_EQ(0u, shown.kept);
   EXPECT_EQ(0u, hiddenAgain.drawn);
   EXPECT_TRUE(blackAfterHide) << "the output kept a picture of the hidden layer";

@@ -1,8 +1,8 @@
 // A media slot replaced or deleted while a layer shows it, in the running program: the output
-// window shows the new medium by the third picture it receives after the change (the frame in
-// progress at the change and one picture still on its way to the window may be older; the
-// layer tests show the engine takes the change at its very next frame), and a file that cannot
-// be loaded is reported and changes nothing.
+// window shows the new medium by the second frame drawn after the change (the layer tests show
+// the engine takes the change at its very next frame), and a file that cannot be loaded is
+// reported and changes nothing. Pictures are judged by the frame they were drawn in, however
+// late a busy UI thread takes them.
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +18,7 @@
 #include "loop_script.h"
 #include "media_fixture.h"
 #include "program_windows.h"
+#include "velmEngineDoor.h"
 
 namespace apptest {
 namespace {
@@ -44,54 +45,90 @@ class MediaSlotReplaceTest : public AppTest {
   }
 
   // Steps that show the layer with the slot holding the magenta medium, then replace it with the
-  // green one and judge the third picture after the change.
+  // green one and judge the pictures of the frames after the change.
   void AddReplaceSteps(const char* layer, const char* group, int category, int slot, const char* magenta,
                        const char* green, std::function<void(CQelRenderEngine*)> prepare = nullptr) {
     Judged& judged = results[layer + std::string(" ") + group];
     steps.push_back([=, this, &judged] {
-      CQelRenderEngine* engine = TheScreenView()->GetEngine();
-      MediaManager* manager = TheScreenView()->GetMediaManager();
-      judged.first = manager->SetMediaEntry(category, slot, (media / magenta).c_str());
-      SetSlot(engine, layer, group, slot);
-      if (prepare) prepare(engine);
-      ShowOnly(engine, layer);
-      before = OutputPictures();
+      Held([&] {
+        CQelRenderEngine* engine = TheScreenView()->GetEngine();
+        judged.first = TheScreenView()->GetMediaManager()->SetMediaEntry(category, slot, (media / magenta).c_str());
+        SetSlot(engine, layer, group, slot);
+        if (prepare) prepare(engine);
+        ShowOnly(engine, layer);
+      });
       return true;
     });
     steps.push_back([this, &judged] {
-      if (OutputPictures() < before + 4) return false;
-      judged.magenta = OutputShare(Magenta);
+      if (!PicturesIn(3)) return false;
+      judged.magenta = seen.back().magenta;
       return true;
     });
     steps.push_back([=, this, &judged] {
-      judged.second = TheScreenView()->GetMediaManager()->SetMediaEntry(category, slot, (media / green).c_str());
-      before = OutputPictures();
+      Held([&] {
+        judged.second = TheScreenView()->GetMediaManager()->SetMediaEntry(category, slot, (media / green).c_str());
+      });
       return true;
     });
     steps.push_back([this, &judged] {
-      if (OutputPictures() < before + 3) return false;
-      judged.picturesAfter = OutputPictures() - before;
-      judged.green = OutputShare(Green);
+      if (!PicturesIn(2)) return false;
+      // the first picture drawn after the change that shows the green medium
+      for (const Seen& picture : seen)
+        if (picture.frame > changedAt && picture.green > 0.2) {
+          judged.greenFrame = picture.frame - changedAt;
+          break;
+        }
+      judged.green = seen.back().green;
+      judged.lastFrame = seen.back().frame - changedAt;
       const QImage& picture = TheScreenView()->GetOutputWindow()->GetPicture();
       judged.middle = picture.isNull() ? 0 : picture.pixel(picture.width() / 2, picture.height() / 2);
       return true;
     });
   }
 
+  // A change made with rendering held: the frames after the one counted then show it.
+  void Held(const std::function<void()>& change) {
+    velmEngineDoor::Hold hold(TheScreenView()->GetEngineDoor(), "test change");
+    change();
+    changedAt = TheScreenView()->GetDrawnFrameCount();
+    keptAt = TheScreenView()->GetKeptFrameCount();
+  }
+  // The pictures up to the n-th frame after the change are in: one of that frame has come, or
+  // the output has come to rest after the first (it keeps its last picture: no later one comes).
+  bool PicturesIn(unsigned n) const {
+    const unsigned last = seen.empty() ? 0 : seen.back().frame;
+    return last >= changedAt + n || (last > changedAt && TheScreenView()->GetKeptFrameCount() > keptAt);
+  }
+  // Every picture the output window receives, judged as it comes.
+  void WatchPictures() {
+    TheScreenView()->GetOutputWindow()->SetPictureWatcher([this](const QImage&, unsigned frame) {
+      seen.push_back({frame, OutputShare(Magenta), OutputShare(Green), NonBlackShare()});
+    });
+  }
+
+  struct Seen {
+    unsigned frame;
+    double magenta, green, lit;
+  };
   struct Judged {
     Change first = Change::kRefused, second = Change::kRefused;
     double magenta = 0, green = 0;
-    int picturesAfter = 0;
+    unsigned greenFrame = 0, lastFrame = 0;  // after the change; 0: none green
     QRgb middle = 0;
   };
   fs::path media;
   std::vector<LoopScript::Step> steps;
   std::map<std::string, Judged> results;
-  int before = 0;
+  std::vector<Seen> seen;
+  unsigned changedAt = 0, keptAt = 0;
 };
 
 TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
-  steps.push_back([] { return OutputPictures() >= 3; });
+  steps.push_back([this] {
+    if (OutputPictures() < 3) return false;
+    WatchPictures();
+    return true;
+  });
   AddReplaceSteps("Texture", "COMMONTEXTURE", MediaManager::kTexture, 3, "Magenta.bmp", "Green.bmp");
   // the texture layer's third type shows the picture slot
   AddReplaceSteps("Texture", "COMMONPICTURE", MediaManager::kPicture, 5, "Magenta.bmp", "Green.bmp",
@@ -106,30 +143,30 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
   Change refused = Change::kDone, playlistRefused = Change::kDone;
   std::string entryAfterRefusal;
   double greenAfterRefusal = 0, litAfterDelete = 1;
-  int deletedAfter = 0;
+  unsigned deletedAfter = 0;
   steps.push_back([&] {
-    MediaManager* manager = TheScreenView()->GetMediaManager();
-    refused = manager->SetMediaEntry(MediaManager::kTexture, 3, (media / "Noise.png").c_str());
-    entryAfterRefusal = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
-    // a playlist named like a movie: refused, and the log says why
-    std::ofstream(media / "List.avi") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
-                                      << (media / "Magenta.avi").string() << "\n#EXT-X-ENDLIST\n";
-    playlistRefused = manager->SetMediaEntry(MediaManager::kMovie, 2, (media / "List.avi").c_str());
-    before = OutputPictures();
+    Held([&] {
+      MediaManager* manager = TheScreenView()->GetMediaManager();
+      refused = manager->SetMediaEntry(MediaManager::kTexture, 3, (media / "Noise.png").c_str());
+      entryAfterRefusal = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
+      // a playlist named like a movie: refused, and the log says why
+      std::ofstream(media / "List.avi") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+                                        << (media / "Magenta.avi").string() << "\n#EXT-X-ENDLIST\n";
+      playlistRefused = manager->SetMediaEntry(MediaManager::kMovie, 2, (media / "List.avi").c_str());
+    });
     return true;
   });
   steps.push_back([&] {
-    if (OutputPictures() < before + 3) return false;
-    greenAfterRefusal = OutputShare(Green);
+    if (!PicturesIn(2)) return false;
+    greenAfterRefusal = seen.back().green;
     // deleted: the slot is empty from the next frames on
-    TheScreenView()->GetMediaManager()->SetMediaEntry(MediaManager::kMovie, 2, "");
-    before = OutputPictures();
+    Held([] { TheScreenView()->GetMediaManager()->SetMediaEntry(MediaManager::kMovie, 2, ""); });
     return true;
   });
   steps.push_back([&] {
-    if (OutputPictures() < before + 3) return false;
-    deletedAfter = OutputPictures() - before;
-    litAfterDelete = NonBlackShare();
+    if (!PicturesIn(2)) return false;
+    deletedAfter = seen.back().frame - changedAt;
+    litAfterDelete = seen.back().lit;
     return true;
   });
   LoopScript script(steps, std::chrono::seconds(120));
@@ -141,8 +178,10 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
     EXPECT_EQ(Change::kDone, r.first) << name;
     EXPECT_EQ(Change::kDone, r.second) << name;
     EXPECT_GT(r.magenta, 0.2) << name << ": the first medium is shown";
-    EXPECT_GT(r.green, 0.2) << name << ": the replacing medium, " << r.picturesAfter << " pictures after the change, middle " << std::hex << r.middle << std::dec;
-    EXPECT_LT(r.picturesAfter, 5) << name << ": judged too late";
+    EXPECT_GT(r.green, 0.2) << name << ": the replacing medium, frame " << r.lastFrame << " after the change, middle "
+                            << std::hex << r.middle << std::dec;
+    EXPECT_GE(r.greenFrame, 1u) << name << ": no picture after the change shows the replacing medium";
+    EXPECT_LE(r.greenFrame, 2u) << name << ": shown first by frame " << r.greenFrame << " after the change";
   }
 
   EXPECT_EQ(Change::kRefused, refused);
@@ -161,7 +200,7 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
   EXPECT_NE(std::string::npos, log.find("names other files to open")) << log;
   EXPECT_NE(std::string::npos, log.find((media / "List.avi").string())) << log;
 
-  EXPECT_LT(litAfterDelete, 0.002) << deletedAfter << " pictures after the delete";
+  EXPECT_LT(litAfterDelete, 0.002) << "frame " << deletedAfter << " after the delete";
   EXPECT_EQ(0, app.ExitInstance());
 }
 

@@ -204,7 +204,7 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
       return showNext();
     }
     // Under a loaded machine the software rasterizer may give only a few frames a second.
-    if (seconds > kBlackLimitSeconds) return showNext();
+    if (seconds > kBlackLimitSeconds * velmTestTimeFactor()) return showNext();
     return false;
   });
   LoopScript script(steps, std::chrono::seconds(180));
@@ -218,7 +218,7 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
   const std::map<std::string, const char*> waitForInput = {{"Particle", "mouse"}, {"TextureLight", "a shot"}};
   for (const std::string& name : names)
     if (!waitForInput.count(name)) {
-      EXPECT_TRUE(results[name].lit) << name << " stayed black for " << kBlackLimitSeconds << " s";
+      EXPECT_TRUE(results[name].lit) << name << " stayed black for " << kBlackLimitSeconds * velmTestTimeFactor() << " s";
     }
   EXPECT_TRUE(thumbnailsFilled);
   EXPECT_TRUE(OtherMessages(ui).empty()) << OtherMessages(ui).front();

@@ -5,7 +5,7 @@
 #include <QImage>
 #include <filesystem>
 
-#include "xvfb_program.h"
+#include "xvfb_shots.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ TEST(ProgramLayerSelector, DoubleClickedIconsShowTheirLayersOnTheOutput) {
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
   ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-  ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
 
   const std::string before = session.Screenshot("before");
   ASSERT_FALSE(before.empty());
@@ -59,22 +59,28 @@ TEST(ProgramLayerSelector, DoubleClickedIconsShowTheirLayersOnTheOutput) {
     return session.Run("xdotool mousemove " + std::to_string(640 + x) + " " + std::to_string(top + y) +
                        " click --repeat 2 --delay 60 1");
   };
+  // the selector's marks of icons shown on the output, in its first cell and the one below
+  const auto marked = [&](const QImage& s, int rows) {
+    int count = 0;
+    for (int y = 0; y < rows; ++y)
+      for (int x = 0; x < 60; ++x)
+        if ((s.pixel(640 + x, top + y) & 0xFFFFFF) == 0xDCDC00) ++count;
+    return count;
+  };
   ASSERT_EQ(0, doubleClick(7 + 16, 7 + 16));
-  std::this_thread::sleep_for(500ms);
+  // the mixer is marked, and level 1 lists its layers
+  xvfbprogram::ShotWhen(
+      session, "mixer",
+      [&](const QImage& s) { return marked(s, 40) > 20 && xvfbprogram::Painted(s, QRect(640, top + 42, 60, 36)); }, 10s);
   ASSERT_EQ(0, doubleClick(7 + 16, 46 + 16));
-  std::this_thread::sleep_for(2000ms);
 
-  const std::string after = session.Screenshot("after");
-  ASSERT_FALSE(after.empty());
-  std::filesystem::copy_file(after, "program_layer_click.png", std::filesystem::copy_options::overwrite_existing);
-  const QImage shown(QString::fromStdString(after));
+  const QImage shown = xvfbprogram::ShotWhen(
+      session, "after", [&](const QImage& s) { return LitShare(s) > 0.01 && marked(s, 80) > 40; }, 20s);
+  ASSERT_FALSE(shown.isNull());
+  shown.save("program_layer_click.png");
   EXPECT_GT(LitShare(shown), 0.01) << "the output stayed black (client area at y " << top << ")";
   // the selector marks both icons as shown on the output
-  int marked = 0;
-  for (int y = 0; y < 80; ++y)
-    for (int x = 0; x < 60; ++x)
-      if ((shown.pixel(640 + x, top + y) & 0xFFFFFF) == 0xDCDC00) ++marked;
-  EXPECT_GT(marked, 40);
+  EXPECT_GT(marked(shown, 80), 40);
   EXPECT_TRUE(session.ProgramRunning());
 }
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <set>
 
-#include "xvfb_program.h"
+#include "xvfb_shots.h"
 
 namespace {
 
@@ -52,7 +52,7 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
   ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-  ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
 
   const std::string before = session.Screenshot("windows");
   ASSERT_FALSE(before.empty());
@@ -91,16 +91,18 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
 
   // A click on the first menu of the bar opens it with the command texts.
   ASSERT_EQ(0, session.Run("xdotool mousemove 655 8 click 1"));
-  std::this_thread::sleep_for(1000ms);
-  const std::string opened = session.Screenshot("menu");
-  ASSERT_FALSE(opened.empty());
-  std::filesystem::copy_file(opened, "program_menu.png", std::filesystem::copy_options::overwrite_existing);
-  const QImage menuShot(QString::fromStdString(opened));
-  int changed = 0;
-  for (int y = 30; y < 300; y += 4)
-    for (int x = 645; x < 800; x += 4)
-      if (menuShot.pixel(x, y) != shot.pixel(x, y)) ++changed;
-  EXPECT_GT(changed, 300) << "no menu opened below the menu bar";
+  const auto menuPixels = [&](const QImage& menuShot) {
+    int changed = 0;
+    for (int y = 30; y < 300; y += 4)
+      for (int x = 645; x < 800; x += 4)
+        if (menuShot.pixel(x, y) != shot.pixel(x, y)) ++changed;
+    return changed;
+  };
+  const QImage menuShot =
+      xvfbprogram::ShotWhen(session, "menu", [&](const QImage& s) { return menuPixels(s) > 300; }, 10s);
+  ASSERT_FALSE(menuShot.isNull());
+  menuShot.save("program_menu.png");
+  EXPECT_GT(menuPixels(menuShot), 300) << "no menu opened below the menu bar";
   session.Run("xdotool key Escape");
 
   const std::vector<std::string> lines = ReadLines(session.MenuLog());

@@ -105,7 +105,7 @@ TEST_F(SampleScenesTest, FirstStartHasTwoRowsOfScenesAndF1PlaysOne) {
            return !recalled;
          }
          litAfterF1 = NonBlackShare();
-         return litAfterF1 > 0.3 || Clock::now() - recalledAt > std::chrono::seconds(8);
+         return litAfterF1 > 0.3 || Clock::now() - recalledAt > velmTestTime(std::chrono::seconds(8));
        }},
       std::chrono::seconds(90));
 

@@ -5,8 +5,9 @@
 
 #include <QImage>
 #include <filesystem>
+#include <functional>
 
-#include "xvfb_program.h"
+#include "xvfb_shots.h"
 
 namespace {
 
@@ -43,9 +44,7 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
     GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
   ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-  ASSERT_TRUE(session.WaitForWindow("sceneselect", 30s)) << session.ProgramLog();
-  ASSERT_TRUE(session.WaitForWindow("Vym", 5s));
-  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
 
   const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
   ASSERT_FALSE(skin.isNull());
@@ -53,55 +52,64 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
     const std::string path = session.Screenshot(name);
     return QImage(QString::fromStdString(path));
   };
+  const QRect output(0, 0, 640, 480);
+  // The output's brightness once it shows what the condition looks for.
+  auto outputWhen = [&](const char* name, const std::function<bool(double)>& condition) {
+    const QImage picture = xvfbprogram::ShotWhen(
+        session, name, [&](const QImage& s) { return condition(Brightness(s, output)); }, 20s);
+    return picture.isNull() ? 0.0 : Brightness(picture, output);
+  };
   auto click = [&](int x, int y, int times = 1) {
     session.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
                 std::to_string(times) + " --delay 60 1");
     std::this_thread::sleep_for(400ms);
   };
-  const QRect output(0, 0, 640, 480);
   const QImage start = shot("start");
   ASSERT_FALSE(start.isNull());
   const int bar = MenuBarHeight(start, skin);
   const int pane = bar + 350;  // the scene control pane on the screen
 
   // Blend ("ブレンド", the second transition) over 4 seconds.
-  click(640 + 40, pane + 53);
+  EXPECT_TRUE(xvfbprogram::OpenMenuAt(session, 640 + 40, pane + 53, [&] { click(640 + 40, pane + 53); }))
+      << "the transition list did not open";
   session.Run("xdotool key Down Return");
-  std::this_thread::sleep_for(300ms);
+  const QRect list(640 + 30, pane + 70, 150, 90);  // closed again: the pane shows what it did
+  xvfbprogram::ShotWhen(
+      session, "chosen", [&](const QImage& s) { return xvfbprogram::ChangedShare(start.copy(list), s.copy(list)) < 0.05; },
+      10s);
   click(640 + 42 + 104, pane + 79);
 
   // The mixer and its first layer shown on the output.
   click(640 + 23, bar + 23, 2);
   click(640 + 23, bar + 62, 2);
-  std::this_thread::sleep_for(1000ms);
-  const QImage shown = shot("shown");
-  const double lit = Brightness(shown, output);
-  ASSERT_GT(lit, Brightness(start, output) + 2.0) << "the layer shows nothing";
+  const double black = Brightness(start, output);
+  const double lit = outputWhen("shown", [&](double level) { return level > black + 2.0; });
+  ASSERT_GT(lit, black + 2.0) << "the layer shows nothing";
 
   // Slot 0 selected and stored; the layer hidden again.
   click(63, 594);
   click(86, 727);
   click(640 + 23, bar + 62, 2);
-  std::this_thread::sleep_for(1000ms);
-  const QImage hidden = shot("hidden");
-  const double dark = Brightness(hidden, output);
+  const double dark = outputWhen("hidden", [&](double level) { return level < lit - 2.0; });
   ASSERT_LT(dark, lit - 2.0) << "the layer did not go";
   std::filesystem::copy_file(session.Screenshot("stored"), "show_program_stored.png",
                              std::filesystem::copy_options::overwrite_existing);
 
   // The double click recalls it: the output brightens over the blend's frames. Screenshots are
-  // taken as fast as they come for six seconds, so a loaded machine still catches the middle.
+  // taken as fast as they come until the scene is nearly back, however long a loaded machine
+  // takes for the four seconds of the blend.
   click(63, 594, 2);
   std::vector<double> levels;
-  const auto until = std::chrono::steady_clock::now() + 6s;
+  const auto until = std::chrono::steady_clock::now() + velmTestTime(30s);
   for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
     const QImage frame = shot(("blend" + std::to_string(i)).c_str());
-    if (!frame.isNull()) levels.push_back(Brightness(frame, output));
+    if (frame.isNull()) continue;
+    levels.push_back(Brightness(frame, output));
+    if (levels.back() > dark + 0.8 * (lit - dark)) break;
   }
-  std::this_thread::sleep_for(1000ms);
   std::filesystem::copy_file(session.Screenshot("recalled"), "show_program_recalled.png",
                              std::filesystem::copy_options::overwrite_existing);
-  const double final = Brightness(shot("end"), output);
+  const double final = outputWhen("end", [&](double level) { return level > dark + 2.0; });
   ASSERT_FALSE(levels.empty());
   EXPECT_GT(final, dark + 2.0) << "the scene did not come back";
   int between = 0;

@@ -13,11 +13,13 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "xvfb_program.h"
+#include "xvfb_shots.h"
 #include "movie_facts.h"
 
 namespace {
@@ -47,16 +49,7 @@ double Brightness(const QImage& shot, const QRect& region) {
 }
 
 // Share of sampled pixels that differ between two pictures of the same size.
-double Changed(const QImage& a, const QImage& b) {
-  if (a.size() != b.size() || a.isNull()) return 1.0;
-  int changed = 0, n = 0;
-  for (int y = 0; y < a.height(); y += 2)
-    for (int x = 0; x < a.width(); x += 2) {
-      ++n;
-      if ((a.pixel(x, y) & 0xFFFFFF) != (b.pixel(x, y) & 0xFFFFFF)) ++changed;
-    }
-  return n ? static_cast<double>(changed) / n : 0.0;
-}
+double Changed(const QImage& a, const QImage& b) { return xvfbprogram::ChangedShare(a, b); }
 
 // The kind of picture a region shows, loosely: the mean colour of its four quarters. The output
 // moves (the wheel turns), so two shots of one scene agree only this far.
@@ -96,14 +89,23 @@ class Operator {
   void Text(const std::string& text) { Do("type --delay 20 '" + text + "'"); }
   // Opens the tool window's first menu ("ﾌｧｲﾙ") with the mouse; its disabled items are passed
   // over by the arrow keys.
-  void OpenFileMenu() {
-    Click(kToolX + 15, m_menuHeight / 2);
-    std::this_thread::sleep_for(600ms);
+  void OpenFileMenu() { ClickForMenu(kToolX + 15, m_menuHeight / 2); }
+  // Clicks what opens a menu below the point, and waits until the menu is shown.
+  void ClickForMenu(int x, int y) {
+    EXPECT_TRUE(xvfbprogram::OpenMenuAt(m_session, x, y, [&] { Click(x, y); })) << "no menu at " << x << ", " << y;
+  }
+  // Waits until the window whose name matches the pattern has the keyboard.
+  void WaitForKeyboard(const std::string& title) {
+    const std::regex pattern("^" + title + "\n?$");
+    const auto until = Clock::now() + velmTestTime(10s);
+    while (!std::regex_match(m_session.Output("xdotool getwindowfocus getwindowname 2>/dev/null"), pattern) &&
+           Clock::now() < until)
+      std::this_thread::sleep_for(100ms);
   }
   // A file chooser, when it opens, gets the path typed into its name field.
   bool AnswerFileDialog(const std::string& title, const fs::path& path) {
     if (!m_session.WaitForWindow(title, 20s)) return false;
-    std::this_thread::sleep_for(500ms);
+    WaitForKeyboard(title);
     Text(path.string());
     Type("Return");
     return WaitForNoWindow(title, 10s);
@@ -120,36 +122,24 @@ class Operator {
     const std::string path = m_session.Screenshot(name);
     return path.empty() ? QImage() : QImage(QString::fromStdString(path));
   }
-  // Takes shots until one satisfies the condition or the time is up; the last shot.
+  // Takes shots until one satisfies the condition or the (scaled) time is up; the last shot.
   QImage ShotWhen(const std::string& name, const std::function<bool(const QImage&)>& condition,
-                  std::chrono::seconds timeout) {
-    const auto until = Clock::now() + timeout;
-    QImage shot = Shot(name);
-    while (!(!shot.isNull() && condition(shot)) && Clock::now() < until) {
-      std::this_thread::sleep_for(300ms);
-      shot = Shot(name);
-    }
-    return shot;
+                  std::chrono::milliseconds timeout) {
+    return xvfbprogram::ShotWhen(m_session, name, condition, timeout);
   }
-  bool WaitForWindow(const std::string& name, std::chrono::seconds timeout) {
+  bool WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
     return m_session.WaitForWindow(name, timeout);
   }
-  bool WaitForNoWindow(const std::string& name, std::chrono::seconds timeout) {
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-      if (m_session.Run("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1") != 0) return true;
-      std::this_thread::sleep_for(200ms);
-    }
-    return false;
+  // A dialog up and ready for keys.
+  bool WaitForDialog(const std::string& name, std::chrono::milliseconds timeout) {
+    if (!m_session.WaitForWindow(name, timeout)) return false;
+    WaitForKeyboard(name);
+    return true;
   }
-  bool WaitForExit(std::chrono::seconds timeout) {
-    const auto until = Clock::now() + timeout;
-    while (Clock::now() < until) {
-      if (!m_session.ProgramRunning()) return true;
-      std::this_thread::sleep_for(200ms);
-    }
-    return false;
+  bool WaitForNoWindow(const std::string& name, std::chrono::milliseconds timeout) {
+    return m_session.WaitForNoWindow(name, timeout);
   }
+  bool WaitForExit(std::chrono::milliseconds timeout) { return m_session.WaitForExit(timeout); }
 
   // Finds the menu bar's height from the layer selector's first cell, whose selection frame
   // (green) runs along the cell's top, 7 pixels below the pane's top (right of its "S" box).
@@ -279,7 +269,7 @@ class ShowSession : public ::testing::Test {
 void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   ASSERT_TRUE(session.Ready()) << session.ProgramLog();
   Operator op(session);
-  ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
   const QImage start = op.Shot("start");
   ASSERT_FALSE(start.isNull());
   SaveShot(start, "start.png");
@@ -313,8 +303,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   // set is changed. A click on the first cell gives the tunnel its texture back.
   const QImage full = op.Shot("media");
   op.Click(op.MediaCell(2).center().x(), op.MediaCell(2).center().y());
-  op.Click(kToolX + 8 + 55, op.ToolY(442 + 259 + 8));  // the media menu
-  std::this_thread::sleep_for(600ms);
+  op.ClickForMenu(kToolX + 8 + 55, op.ToolY(442 + 259 + 8));  // the media menu
   op.Type("Up Up Return");  // from the end: 初期設定に戻す, then 削除 (再読み込み is disabled)
   const double shown = Brightness(full, Inner(op.MediaCell(2)));
   const QImage deleted = op.ShotWhen(
@@ -418,12 +407,12 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   op.Type("Down Down Return");
   ASSERT_TRUE(op.AnswerFileDialog(kSaveTitle, show.take)) << "no save dialog for the take";
   const std::string takeInfo = "ﾃｲｸﾌｧｲﾙ情報ﾀﾞｲｱﾛｸﾞ";
-  ASSERT_TRUE(op.WaitForWindow(takeInfo, 10s));
+  ASSERT_TRUE(op.WaitForDialog(takeInfo, 10s));
   EXPECT_TRUE(op.ClickInWindow(takeInfo, 22 + 10, 24 + 13));
   EXPECT_TRUE(op.ClickInWindow(takeInfo, 22 + 10, 78 + 13));
   EXPECT_TRUE(op.ClickInWindow(takeInfo, 12 + 37, 117 + 10));  // OK
   EXPECT_TRUE(op.WaitForNoWindow(takeInfo, 10s));
-  const auto until = Clock::now() + 20s;
+  const auto until = Clock::now() + velmTestTime(20s);
   while (!fs::exists(show.take) && Clock::now() < until) std::this_thread::sleep_for(200ms);
   const std::string takeFile = ReadFile(show.take);
   ASSERT_GT(takeFile.size(), 37u) << "the take was not stored";
@@ -434,7 +423,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   // the program asks first; then the file, and the export runs under its progress dialog.
   op.OpenFileMenu();
   op.Type("Up Up Up Return");
-  ASSERT_TRUE(op.WaitForWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question about the missing sound";
+  ASSERT_TRUE(op.WaitForDialog("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question about the missing sound";
   op.Type("Return");
   ASSERT_TRUE(op.AnswerFileDialog(kSaveTitle, show.movie)) << "no save dialog for the movie";
   op.WaitForWindow("ﾑｰﾋﾞｰ出力", 10s);
@@ -459,7 +448,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   storeScene(2, "scene3");
   op.OpenFileMenu();
   op.Type("x");
-  ASSERT_TRUE(op.WaitForWindow("velmora", 10s)) << "no prompt for the changed scenes";
+  ASSERT_TRUE(op.WaitForDialog("velmora", 10s)) << "no prompt for the changed scenes";
   op.Type("alt+y");
   EXPECT_TRUE(op.AnswerFileDialog(kSaveTitle, show.scenes)) << "no save dialog for the scenes";
   EXPECT_TRUE(op.WaitForExit(30s)) << "the program did not end from its menu\n" << session.ProgramLog();
@@ -474,7 +463,7 @@ void ShowSession::ReloadTheShow() {
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
   ASSERT_TRUE(session.Ready()) << session.ProgramLog();
   Operator op(session);
-  ASSERT_TRUE(session.WaitForProgramWindows()) << session.ProgramLog();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
   op.Click(kToolX + kMixer.x, 40);
   ASSERT_TRUE(op.FindMenuHeight(op.ShotWhen("fresh", [&](const QImage& s) { return op.FindMenuHeight(s); }, 10s)));
   // The tunnel selected: the media pane shows the texture slots of the media set at start.
@@ -486,7 +475,7 @@ void ShowSession::ReloadTheShow() {
   op.OpenFileMenu();
   op.Type("Down Return");  // "ﾃｲｸを開く..."
   ASSERT_TRUE(op.AnswerFileDialog(kOpenTitle, show.take)) << "no open dialog for the take";
-  ASSERT_TRUE(op.WaitForWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question before the take is loaded";
+  ASSERT_TRUE(op.WaitForDialog("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question before the take is loaded";
   op.Type("Return");
   EXPECT_TRUE(op.WaitForNoWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s));
 

@@ -270,11 +270,12 @@ TEST_F(LoopTest, ATakeStartsAndLoopsWithoutABlackFrameLiveAndInItsExport) {
          TheMainFrame()->PlayTake();
          firstStart = TheMainFrame()->GetTakeData()->GetStartTime();
          seen = OutputPictures();
-         *deadline = LoopScript::Clock::now() + 3s;
+         *deadline = LoopScript::Clock::now() + velmTestTime(30s);
          return true;
        },
        [&] {
-         // Every picture presented from the first start on, through about ten loop points.
+         // Every picture presented from the first start on, through ten loop points (the
+         // deadline only guards against a take that never loops).
          if (OutputPictures() != seen) {
            seen = OutputPictures();
            const QImage& picture = TheScreenView()->GetOutputWindow()->GetPicture();
@@ -285,7 +286,7 @@ TEST_F(LoopTest, ATakeStartsAndLoopsWithoutABlackFrameLiveAndInItsExport) {
            ++loops;
            firstStart = TheMainFrame()->GetTakeData()->GetStartTime();
          }
-         return LoopScript::Clock::now() > *deadline;
+         return loops >= 10 || LoopScript::Clock::now() > *deadline;
        },
        [&] { return TheMainFrame()->StopTake(), true; }});
   EXPECT_EQ(0, begun);

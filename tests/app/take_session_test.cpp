@@ -252,7 +252,7 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
             firstStart = Take()->GetStartTime();
             TheMainFrame()->StartRecording();  // never over a take that plays
             recordWhilePlayingIgnored = TheMainFrame()->GetTakeState() == CMainFrame::kTakePlaying && IsPlayMode();
-            *deadline = LoopScript::Clock::now() + 20s;
+            *deadline = LoopScript::Clock::now() + velmTestTime(20s);
           }),
           [&] {  // the end marker starts the take again
             looped = Take()->GetStartTime() > firstStart &&
@@ -314,7 +314,7 @@ TEST_F(TakeSessionTest, PlaybackShowsThePlayedValuesInTheWindows) {
             TheMainFrame()->OnValueChanged(WheelValue(1));
             shownBeforePlay = shown();
             TheMainFrame()->PlayTake();
-            *deadline = LoopScript::Clock::now() + 20s;
+            *deadline = LoopScript::Clock::now() + velmTestTime(20s);
           }),
           [&] {
             return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
@@ -380,7 +380,7 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
           Do([&] {
             TheMainFrame()->StopTake();
             TheMainFrame()->PlayTake();
-            *deadline = LoopScript::Clock::now() + 20s;
+            *deadline = LoopScript::Clock::now() + velmTestTime(20s);
           }),
           WaitFor(150ms),
           Do([&] { shownAfterStart = Wheel()->IsVisible(0); }),

@@ -110,7 +110,7 @@ TEST_F(ViewTest, GrabsThumbnailsKeysAndScreenModesWhileRunning) {
   EXPECT_EQ(1, buttonInMode1);
   EXPECT_TRUE(shownInMode0);
   EXPECT_EQ(E_FAIL, grabWhileLost);
-  EXPECT_LT(lostGrabTook.count(), 10000);
+  EXPECT_LT(lostGrabTook, velmTestTime(std::chrono::seconds(10)));
   app.ExitInstance();
 }
 
@@ -133,7 +133,7 @@ LoopScript::Step WithModal(std::function<void()> run, std::function<void(QWidget
     QTimer::singleShot(300, [whileOpen] {
       if (QWidget* modal = QApplication::activeModalWidget()) whileOpen(modal);
     });
-    QTimer::singleShot(4000, [&closedByTest] {
+    QTimer::singleShot(velmTestTimeMs(4000), [&closedByTest] {
       if (QWidget* modal = QApplication::activeModalWidget()) {
         closedByTest = true;
         modal->close();

@@ -16,6 +16,7 @@ namespace enginetest {
 namespace {
 
 using velmora_support::AnonymousResidentKb;
+using velmora_support::MemoryMeasuringSanitizer;
 
 class LongShow : public EngineOnDevice {
  protected:
@@ -91,6 +92,9 @@ TEST_F(LongShow, AThousandDeviceLossesLeaveNoGlObjectOrMemoryBehind) {
   LoseAndRestore();
   EXPECT_EQ(D3D8LiveGLObjectCount(device), objects);
   // Memory: flat within a small margin (allocator slack, the log), not a thousand restores' worth.
+  if (const char* sanitizer = MemoryMeasuringSanitizer())
+    GTEST_SKIP() << "the memory bound is not judged under " << sanitizer
+                 << ": its shadow memory and allocation records grow with the run (the GL objects were)";
   EXPECT_LT(AnonymousResidentKb() - residentKb, 8 * 1024) << layers << " layers";
 }
 

@@ -10,6 +10,7 @@
 #include "dshow/capture_devices.h"
 #include "media_fixture.h"
 #include "media_pow2_device.h"
+#include "test_time.h"
 
 namespace {
 
@@ -50,7 +51,8 @@ class MediaCapture : public EngineOnDevice {
   // Frames a 24th of a second apart until the newest sample holds the camera's picture;
   // false when none came within a few seconds.
   bool WaitForCameraPicture() {
-    for (int i = 0; i < 200; ++i) {
+    const auto until = std::chrono::steady_clock::now() + velmTestTime(std::chrono::seconds(4));
+    while (std::chrono::steady_clock::now() < until) {
       Tick();
       IDirect3DTexture8* newest = engine->CommDataToTexture(now->GetData(0));
       if (newest && Near(Texel(newest, 4, 4), kBlue)) return true;
@@ -201,7 +203,8 @@ TEST_F(MediaCapture, OnADeviceThatEnlargesTexturesThePictureTakesTheirTopLeftPar
   CDShowCaptureCamera* camera = engine->GetCaptureCameraManager();
   ASSERT_EQ(camera->ChangeMediaControlState(Running), 0);
   bool arrived = false;
-  for (int i = 0; i < 200 && !arrived; ++i) {
+  const auto until = std::chrono::steady_clock::now() + velmTestTime(std::chrono::seconds(4));
+  while (!arrived && std::chrono::steady_clock::now() < until) {
     ASSERT_EQ(ring->DoRenderSample(device), 0);
     arrived = Near(Texel(ring->GetCurrentTexture(0), 319, 0), kBlue);
     if (!arrived) std::this_thread::sleep_for(std::chrono::milliseconds(20));

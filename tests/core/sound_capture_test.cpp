@@ -169,7 +169,7 @@ TEST_F(SoundCapture, StoppingWithAndWithoutARunningWorker) {
   // without a worker only the buffer stops: no wait for an acknowledgement (a second)
   auto t0 = Clock::now();
   EXPECT_EQ(manager->CaptureStop(), S_OK);
-  EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(500));
+  EXPECT_LT(Clock::now() - t0, velmTestTime(std::chrono::milliseconds(500)));
   EXPECT_FALSE(manager->IsThreadLoop());
 
   for (int round = 0; round < 2; ++round) {  // a stopped capture starts again
@@ -180,7 +180,7 @@ TEST_F(SoundCapture, StoppingWithAndWithoutARunningWorker) {
     ASSERT_TRUE(SamplesBecome(value));
     t0 = Clock::now();
     EXPECT_EQ(manager->CaptureStop(), S_OK);
-    EXPECT_LT(Clock::now() - t0, std::chrono::milliseconds(1500));
+    EXPECT_LT(Clock::now() - t0, velmTestTime(std::chrono::milliseconds(1500)));
     EXPECT_FALSE(manager->IsThreadLoop());
     EXPECT_EQ(fake->GetStartedStreamCount(), 0);
   }

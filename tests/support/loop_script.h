@@ -1,6 +1,6 @@
 // Steps run from inside the program's own message loop, for tests that start the whole
 // program in this process. Each step returns true when it is done; after the last one, or at
-// the deadline, the main frame's closing sequence ends the program.
+// the deadline (scaled by the tests' time factor), the main frame's closing sequence ends the program.
 #pragma once
 
 #include <QTimer>
@@ -14,6 +14,7 @@
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
 #include "program_windows.h"
+#include "test_time.h"
 
 namespace apptest {
 
@@ -23,7 +24,7 @@ class LoopScript {
   using Step = std::function<bool()>;
 
   LoopScript(std::vector<Step> steps, std::chrono::seconds deadline)
-      : steps_(std::move(steps)), deadline_(Clock::now() + deadline) {
+      : steps_(std::move(steps)), deadline_(Clock::now() + velmTestTime(deadline)) {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     timer_.start();

@@ -6,6 +6,26 @@
 
 namespace velmora_support {
 
+// The sanitizer this build runs under, or null. Its own shadow memory and allocation records
+// grow with the run, so a memory bound says nothing about our code there.
+inline const char* MemoryMeasuringSanitizer() {
+#if defined(__SANITIZE_THREAD__)
+  return "ThreadSanitizer";
+#elif defined(__SANITIZE_ADDRESS__)
+  return "AddressSanitizer";
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+  return "ThreadSanitizer";
+#elif __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+  return "AddressSanitizer";
+#else
+  return nullptr;
+#endif
+#else
+  return nullptr;
+#endif
+}
+
 // A "Key:  N kB" line of /proc/self/status in kilobytes; -1 when /proc does not say.
 inline long StatusKb(const std::string& key) {
   std::ifstream status("/proc/self/status");

@@ -6,12 +6,15 @@
 #include <chrono>
 #include <thread>
 
+#include "test_time.h"
+
 namespace testsupport {
 
-// True as soon as condition() holds; false when it still does not after the deadline.
+// True as soon as condition() holds; false when it still does not after the deadline (scaled by
+// the tests' time factor).
 template <typename Condition>
 bool WaitUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + deadline;
+  const auto end = std::chrono::steady_clock::now() + velmTestTime(deadline);
   for (;;) {
     if (condition()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include "test_time.h"
+
 namespace xvfbprogram {
 
 // True when every tool is on the PATH; else missing names the first one that is not.
@@ -154,7 +156,7 @@ class Session {
     m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-nolisten", "tcp", "-screen", "0", screen},
                  {}, "", (m_root / "xvfb.log").string(), ready[1]);
     close(ready[1]);
-    m_display = ReadDisplay(ready[0], std::chrono::seconds(10));
+    m_display = ReadDisplay(ready[0], velmTestTime(std::chrono::seconds(10)));
     close(ready[0]);
     if (m_display.empty()) return;
     m_displayEntry = "DISPLAY=" + m_display;
@@ -211,28 +213,60 @@ class Session {
     y = std::atoi(text.c_str() + atY + 3);
     return true;
   }
-  // Waits until a window of that exact name is mapped.
-  bool WaitForWindow(const std::string& name, std::chrono::seconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + timeout;
+  // Whether a window of that exact name is mapped.
+  bool HasWindow(const std::string& name) const {
+    return Run("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1") == 0;
+  }
+  // Waits until a window of that exact name is mapped (the deadline scaled by the tests' time
+  // factor).
+  bool WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + velmTestTime(timeout);
     while (std::chrono::steady_clock::now() < until) {
       if (!m_program.Running()) return false;
-      if (Run("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1") == 0) return true;
+      if (HasWindow(name)) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     return false;
   }
-  // Waits until the program's windows are up and have had a moment for their first paints.
+  // Waits until no window of that exact name is mapped.
+  bool WaitForNoWindow(const std::string& name, std::chrono::milliseconds timeout) const {
+    const auto until = std::chrono::steady_clock::now() + velmTestTime(timeout);
+    while (std::chrono::steady_clock::now() < until) {
+      if (!HasWindow(name)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+  // Waits until the program has ended.
+  bool WaitForExit(std::chrono::milliseconds timeout) {
+    const auto until = std::chrono::steady_clock::now() + velmTestTime(timeout);
+    while (std::chrono::steady_clock::now() < until) {
+      if (!m_program.Running()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+  // Waits until the program's windows are mapped (their first paints: xvfb_shots.h). The
+  // program alone maps them within seconds; three at once under a sanitizer take far longer.
   bool WaitForProgramWindows() {
     using namespace std::chrono_literals;
-    if (!WaitForWindow("sceneselect", 30s) || !WaitForWindow("takeplayer", 5s) || !WaitForWindow("Vym", 5s))
-      return false;
-    std::this_thread::sleep_for(1500ms);
-    return true;
+    return WaitForWindow("sceneselect", 30s) && WaitForWindow("takeplayer", 5s) && WaitForWindow("Vym", 5s);
   }
   // A screenshot of the whole screen; its path, empty on failure.
   std::string Screenshot(const std::string& name) const {
     const std::string path = (m_root / (name + ".png")).string();
     return Run("import -window root '" + path + "' >/dev/null 2>&1") == 0 ? path : std::string();
+  }
+  // Screenshots until one satisfies shows(path) or the (scaled) deadline passes; the last one's
+  // path, empty when none could be taken.
+  template <typename Shows>
+  std::string ScreenshotWhen(const std::string& name, Shows shows, std::chrono::milliseconds timeout) const {
+    const auto until = std::chrono::steady_clock::now() + velmTestTime(timeout);
+    for (;;) {
+      const std::string path = Screenshot(name);
+      if ((!path.empty() && shows(path)) || std::chrono::steady_clock::now() >= until) return path;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
  private:

@@ -55,7 +55,7 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
                            auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
                            if (!about) return;
                            velmFlashWidget* flash = about->GetFlash();
-                           aboutPlaying = QTest::qWaitFor([flash] { return flash->GetFramesShown() > 0; }, 10000) &&
+                           aboutPlaying = QTest::qWaitFor([flash] { return flash->GetFramesShown() > 0; }, velmTestTimeMs(10000)) &&
                                           flash->IsPlaying();
                            about->accept();
                          });
