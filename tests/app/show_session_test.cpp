@@ -375,7 +375,17 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   op.Key("ctrl+space");  // stop
   show.recordedMs =
       static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - recording).count());
-  const QImage recorded = op.Shot("recorded");
+  // The panes as the stop leaves them: a busy machine may still be painting the last change.
+  QImage lastPanes;
+  const QImage recorded = op.ShotWhen(
+      "recorded",
+      [&](const QImage& s) {
+        const QImage panes = s.copy(op.LayerPanes());
+        const bool settled = !lastPanes.isNull() && Changed(lastPanes, panes) == 0.0;
+        lastPanes = panes;
+        return settled;
+      },
+      10s);
   show.finalOutput = PictureClass(recorded, kOutput);
 
   // Played back: from the cleared output through both scenes to the edited value, the layer
