@@ -60,6 +60,7 @@ std::string Upper(std::string text) {
 
 // The media value of every layer of the flow set to the slot of its category, for both pos.
 void SetMediaSlots(CQelRenderEngine* engine, const std::map<int, int>& slotOfCategory) {
+  velmEngineDoor::Hold hold(TheDoor(), "set the media slots");
   CQelWorkFlow* flow = engine->GetRootWorkFlow();
   for (int i = 0; i < flow->GetRenderBaseNum(); ++i) {
     for (auto [name, pointer] : *flow->GetRenderBase(i)->GetParameterMap()) {

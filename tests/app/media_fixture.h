@@ -19,6 +19,7 @@
 #include "TakeData.h"
 #include "app_fixture.h"
 #include "velmPictureWidget.h"
+#include "velmEngineDoor.h"
 #include "velmScreenView.h"
 #include "program_windows.h"
 
@@ -33,8 +34,12 @@ inline void CopyBuiltMedia(ProgramFolder& folder) {
     fs::copy(built / media, folder.Root() / media, fs::copy_options::recursive);
 }
 
+// The program's door, through which the helpers change the running engine as the program does.
+inline velmEngineDoor* TheDoor() { return TheScreenView() ? TheScreenView()->GetEngineDoor() : nullptr; }
+
 // Only the layer shown at the output, under the blur mixer.
 inline void ShowOnly(CQelRenderEngine* engine, const char* layer) {
+  velmEngineDoor::Hold hold(TheDoor(), "show only one layer");
   engine->AllHide(0);
   engine->QueryMixer("SoftBlur")->Show(0, true);
   engine->QueryRender(layer)->Show(0, true);
@@ -115,6 +120,7 @@ inline void WriteSolidMovie(const std::filesystem::path& path, BYTE r, BYTE g, B
 inline void SetSlot(CQelRenderEngine* engine, const char* layer, const char* group, int slot) {
   CQelParameter* parameter = engine->QueryRender(layer)->QueryParameter(group);
   ASSERT_NE(nullptr, parameter) << layer << " " << group;
+  velmEngineDoor::Hold hold(TheDoor(), "set a media slot");
   static_cast<CQel_PlugInCommValue*>(parameter->GetVariable(0))->SetData(0, slot);
 }
 
