@@ -34,9 +34,6 @@ inline void CopyBuiltMedia(ProgramFolder& folder) {
     fs::copy(built / media, folder.Root() / media, fs::copy_options::recursive);
 }
 
-// The program's door, through which the helpers change the running engine as the program does.
-inline velmEngineDoor* TheDoor() { return TheScreenView() ? TheScreenView()->GetEngineDoor() : nullptr; }
-
 // Only the layer shown at the output, under the blur mixer.
 inline void ShowOnly(CQelRenderEngine* engine, const char* layer) {
   velmEngineDoor::Hold hold(TheDoor(), "show only one layer");
