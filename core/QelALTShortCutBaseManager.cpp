@@ -1,12 +1,19 @@
 #include "QelALTShortCutBaseManager.h"
 
+#include "QelChangeGuard.h"
 #include "QelParameter.h"
+#include "QelRenderEngine.h"
 
 CQelALTShortCutBaseManager::CQelALTShortCutBaseManager() {}
 
 CQelALTShortCutBaseManager::~CQelALTShortCutBaseManager() = default;
 
 bool CQelALTShortCutBaseManager::IsBooleanType() { return false; }
+
+void CQelALTShortCutBaseManager::CheckEngineChange(const char* what) const {
+  if (!m_pRenderEngine) return;
+  if (const IQelChangeGuard* guard = m_pRenderEngine->GetChangeGuard()) guard->CheckChange(what);
+}
 
 CQelParameter* CQelALTShortCutBaseManager::RegisterParameter(const char* name) {
   auto* group = new CQelParameter(name, this);

@@ -30,6 +30,9 @@ class CQelALTShortCutBaseManager {
 
   CMapStringToPtr* GetParameterMap() { return &m_mapParameter; }
 
+  // Hands a change of what the render thread reads to the engine's guard, if it has one.
+  void CheckEngineChange(const char* what) const;
+
   // Always a new, empty group; an earlier group of the same name stays alive for whoever holds
   // its values, but leaves the map.
   CQelParameter* RegisterParameter(const char* name);

@@ -193,6 +193,7 @@ HRESULT CQelRenderEngine::Initilization(HWND mainWindow) {
 // Layer tree
 
 CQelRenderBase* CQelRenderEngine::RegisterRenderBase(CQelRenderBase* layer) {
+  CheckEngineChange("the layer tree changed");
   if (!layer) return nullptr;
   layer->SetRenderEngine(this);
   layer->SetProperty(nullptr);
@@ -206,6 +207,7 @@ CQelRenderBase* CQelRenderEngine::GetRenderBase(int index) const {
 }
 
 CQelWorkFlow* CQelRenderEngine::NewWorkFlow() {
+  CheckEngineChange("the layer tree changed");
   auto* flow = new CQelWorkFlow;
   flow->SetOwnerRenderEngine(this);
   delete m_pRootWorkFlow;  // a second load replaces the tree; its objects stay with the plug-in manager

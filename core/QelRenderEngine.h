@@ -17,6 +17,7 @@
 #include "win/types.h"
 
 class CQelLogger;
+class IQelChangeGuard;
 class CQelSoundCaptureManager;
 class CQelWorkFlow;
 class CQelRenderBase;
@@ -226,6 +227,10 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   // one with it.
   void SetLayerWarmUp(bool on) { m_bLayerWarmUp = on; }
 
+  // ---- the owner's check of changes (see QelChangeGuard.h); null removes it
+  void SetChangeGuard(const IQelChangeGuard* guard) { m_pChangeGuard.store(guard); }
+  const IQelChangeGuard* GetChangeGuard() const { return m_pChangeGuard.load(); }
+
  private:
   HRESULT AllocateRenderTextures(int count, int blurCount);
   void ReleaseRenderTextures();
@@ -292,6 +297,7 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   CQel_PlugInCommValue* m_pCommValue[3] = {nullptr, nullptr, nullptr};
   float m_fSoundTime = 0.0f;
   // The level, accent and transition are read for the take player's meters on the UI thread.
+  std::atomic<const IQelChangeGuard*> m_pChangeGuard{nullptr};
   std::atomic<WORD> m_wSoundLevel{0};
   float m_fSoundFFT[kSoundSpectrumCount] = {};
   short m_sSoundBuffer[kSoundSampleCount] = {};

@@ -132,6 +132,7 @@ HRESULT Load_PrimitiveWorkFlow(const FlowLoad& load, CArchive& ar, CQelWorkFlow*
 }  // namespace
 
 HRESULT CQelRenderEngine::LoadFlowFile(IDirect3DDevice8* device, const char* path) {
+  CheckEngineChange("the layer tree changed");
   HRESULT hr = ResetWorkFlow(device);
   if (FAILED(hr)) return hr;
   if (m_pPlugInManager) m_pPlugInManager->FreeAllPlugIn();

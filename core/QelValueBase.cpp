@@ -20,5 +20,5 @@ void CQelValueBase::SerializePublicIndex(int pos, CArchive& ar) {
   }
   BYTE index = 255;
   ar >> index;
-  if (pos != kReadThrough) m_byPublicIndex = index;
+  if (pos != kReadThrough) SetPublicIndex(index);
 }

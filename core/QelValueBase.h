@@ -42,7 +42,10 @@ class CQelValueBase : public CQelALTShortCutBaseManager {
   bool IsAvailable() const { return m_bAvailable; }
   void SetAvailable(bool available) { m_bAvailable = available; }
   BYTE GetPublicIndex() const { return m_byPublicIndex; }
-  void SetPublicIndex(BYTE index) { m_byPublicIndex = index; }
+  void SetPublicIndex(BYTE index) {
+    CheckEngineChange("a value's public index changed");
+    m_byPublicIndex = index;
+  }
   bool IsPublic() const { return m_byPublicIndex != 255; }
 
   const char* GetPropertyName() const { return m_strPropertyName; }

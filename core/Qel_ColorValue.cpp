@@ -15,6 +15,7 @@ CQel_ColorValue::CQel_ColorValue()
       m_Target(0, 0, 0, 0) {}
 
 void CQel_ColorValue::SetColor(int pos, const D3DXCOLOR& color) {
+  CheckEngineChange("a value changed");
   pos &= 1;
   if (pos == 0) m_Target = color;
   if (!SameColor(color, m_Color[pos])) {
@@ -35,6 +36,7 @@ D3DXCOLOR CQel_ColorValue::GetColor(int pos, bool target) const {
 }
 
 void CQel_ColorValue::SetColorForSerialize(int pos, const D3DXCOLOR& color) {
+  CheckEngineChange("a value loaded");
   pos &= 1;
   const bool fades = pos == 0 && IsPublic();
   if (!SameColor(color, m_Color[pos])) {

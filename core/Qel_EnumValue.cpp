@@ -18,6 +18,7 @@ const char* CQel_EnumValue::GetCandidacy(int index) const {
 }
 
 BYTE CQel_EnumValue::SetValue(int pos, BYTE index) {
+  CheckEngineChange("a value changed");
   if (index >= m_listCandidacy.GetCount()) return 255;
   pos &= 1;
   if (m_bNotifyWhenSameValue || index != m_bySelected[pos]) {

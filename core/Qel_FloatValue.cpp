@@ -3,6 +3,7 @@
 CQel_FloatValue::CQel_FloatValue() : CQelValueBase(1, 0) {}
 
 float CQel_FloatValue::SetValue(int pos, float value) {
+  CheckEngineChange("a value changed");
   pos &= 1;
   if (pos == 0) {
     m_fBase = value;
@@ -27,6 +28,7 @@ float CQel_FloatValue::GetValue(int pos, bool target) const {
 }
 
 void CQel_FloatValue::SetValueForSerialize(int pos, float value) {
+  CheckEngineChange("a value loaded");
   pos &= 1;
   const bool fades = pos == 0 && IsPublic();
   if (value != m_fValue[pos]) {

@@ -3,6 +3,7 @@
 CQel_PlugInCommValue::CQel_PlugInCommValue(BYTE subKind) : CQelValueBase(0, subKind) {}
 
 void CQel_PlugInCommValue::SetData(int pos, int data) {
+  CheckEngineChange("a media slot or plug-in value changed");
   if (data == m_iData[pos & 1]) return;
   m_iData[pos & 1] = data;
   MarkChange(pos);

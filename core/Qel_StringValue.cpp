@@ -5,6 +5,7 @@
 CQel_StringValue::CQel_StringValue() : CQelValueBase(4, 0) {}
 
 void CQel_StringValue::SetCaption(int pos, const char* text) {
+  CheckEngineChange("a value changed");
   pos &= 1;
   const char* t = text ? text : "";
   if (m_bNotifyWhenSameValue || std::strcmp(t, m_strCaption[pos]) != 0) {

@@ -15,6 +15,7 @@ CQel_VectorValue::CQel_VectorValue()
       m_vDelta(0, 0, 0) {}
 
 const D3DXVECTOR3& CQel_VectorValue::SetValue(int pos, const D3DXVECTOR3& value) {
+  CheckEngineChange("a value changed");
   pos &= 1;
   if (pos == 0) {
     m_vBase = value;
@@ -39,6 +40,7 @@ D3DXVECTOR3 CQel_VectorValue::GetValue(int pos, bool target) const {
 }
 
 void CQel_VectorValue::SetValueForSerialize(int pos, const D3DXVECTOR3& value) {
+  CheckEngineChange("a value loaded");
   pos &= 1;
   const bool fades = pos == 0 && IsPublic();
   if (!SameVector(value, m_vValue[pos])) {

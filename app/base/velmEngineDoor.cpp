@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "QelRenderEngine.h"
+
 namespace {
 
 // The door the calling thread is inside of (a frame, or a hold), so that nested holds pass.
@@ -21,13 +23,24 @@ void ReportViolation(const char* what) {
     handler(what ? what : "engine change");
     return;
   }
-  std::fprintf(stderr, "velmora: the engine was changed from a thread outside its door: %s\n",
-               what ? what : "engine change");
+  std::fprintf(stderr, "velmora: the engine was changed outside its door: %s\n", what ? what : "engine change");
 }
 
 }  // namespace
 
 velmEngineDoor::velmEngineDoor() : m_uiThread(std::this_thread::get_id()), m_renderThread(std::thread::id()) {}
+
+void velmEngineDoor::Guard(CQelRenderEngine* engine) {
+  if (engine == m_pGuarded) return;
+  if (m_pGuarded && m_pGuarded->GetChangeGuard() == this) m_pGuarded->SetChangeGuard(nullptr);
+  m_pGuarded = engine;
+  if (m_pGuarded) m_pGuarded->SetChangeGuard(this);
+}
+
+void velmEngineDoor::CheckChange(const char* what) const {
+  if (m_renderThread.load() == std::thread::id() || IsInside()) return;
+  ReportViolation(what);
+}
 
 bool velmEngineDoor::IsInFrame() const {
   return t_pInside == this && std::this_thread::get_id() == m_renderThread.load();
@@ -41,9 +54,10 @@ bool velmEngineDoor::CheckThread(const char* what) const {
   return false;
 }
 
-void velmEngineDoor::SetViolationHandler(std::function<void(const char*)> handler) {
+std::function<void(const char*)> velmEngineDoor::SetViolationHandler(std::function<void(const char*)> handler) {
   std::lock_guard<std::mutex> lock(g_handlerLock);
-  g_handler = std::move(handler);
+  std::swap(g_handler, handler);
+  return handler;
 }
 
 bool velmEngineDoor::IsFrameWaiting() const {

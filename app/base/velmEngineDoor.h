@@ -11,6 +11,12 @@
 // reported to the violation handler (by default a line on stderr), because a change from a
 // third thread would race the frame whether or not it holds the lock.
 //
+// The door is also the engine's change guard (QelChangeGuard.h): once an engine is handed to it
+// (Guard), every change of what the frame reads checks that it is made inside, i.e. in the
+// render thread's frame or under a hold, and reports a change from outside the same way. While
+// no render thread runs (start-up, shut-down, tests with no frames) the UI thread is the only
+// one that touches the engine, so nothing is checked then.
+//
 // A frame that waits goes before any hold that comes after it, so a burst of changes from the
 // UI thread never starves the output. Nothing may wait for the render thread while it holds
 // the door (a thumbnail grab, the thread stop): the frame it waits for cannot start.
@@ -23,12 +29,23 @@
 #include <mutex>
 #include <thread>
 
-class velmEngineDoor {
+#include "QelChangeGuard.h"
+
+class CQelRenderEngine;
+
+class velmEngineDoor : public IQelChangeGuard {
  public:
   // The thread that makes the door is its UI thread.
   velmEngineDoor();
   velmEngineDoor(const velmEngineDoor&) = delete;
   velmEngineDoor& operator=(const velmEngineDoor&) = delete;
+
+  // The engine whose changes this door checks from now on (null: none). One engine at a time;
+  // the door takes its guard back from the engine it leaves. Whoever hands the engine over
+  // takes it back before the engine or the door goes.
+  void Guard(CQelRenderEngine* engine);
+  // The guard's check: reports a change made outside the door while the render thread runs.
+  void CheckChange(const char* what) const override;
 
   // While it lives, no frame runs and the UI thread may change the engine. A null door (no
   // engine yet, tests of windows alone) holds nothing.
@@ -77,8 +94,9 @@ class velmEngineDoor {
   // Waits for the frame in progress to end (nothing when the caller is inside already).
   void WaitFrame(const char* what = nullptr) { Hold hold(this, what); }
 
-  // Where violations go (tests make them failures); empty restores the default.
-  static void SetViolationHandler(std::function<void(const char* what)> handler);
+  // Where violations go (tests make them failures); empty restores the default. Returns the
+  // handler it replaces.
+  static std::function<void(const char* what)> SetViolationHandler(std::function<void(const char* what)> handler);
 
  private:
   void Enter();
@@ -91,4 +109,5 @@ class velmEngineDoor {
   int m_iFramesWaiting = 0;    // frames that wait go first
   std::atomic<std::thread::id> m_uiThread;
   std::atomic<std::thread::id> m_renderThread;
+  CQelRenderEngine* m_pGuarded = nullptr;
 };

@@ -120,6 +120,7 @@ velmScreenView::~velmScreenView() {
     show->SetEngine(nullptr);
     show->SetEngineDoor(nullptr);
   }
+  m_door.Guard(nullptr);
   delete m_pEngine;  // frees the view arcball
   m_pEngine = nullptr;
   delete m_pOutputWnd;
@@ -148,6 +149,8 @@ bool velmScreenView::CreateView(const QRect& rect) {
   m_pEngine = new CQelRenderEngine(folder, logLevel);
   velmSetFileLogger(m_pEngine->GetLogger());
   m_pEngine->SetCustomArcBall(arcBall);
+  // Every change of the engine from here on is checked against the door (once frames run).
+  m_door.Guard(m_pEngine);
   if (m_pEngine->Initilization(m_pHost->GetMainWindow()) < 0) {
     velmShowMessage(IDS_ENGINE_INIT_FAILED, MB_ICONHAND);
     return false;

@@ -244,12 +244,19 @@ void velmShow::AssignPublicSlot(int k, CQelValueBase* value) {
   CQelALTShortCutBaseManager* layer = LayerOf(value);
   if (!layer) layer = m_pCurrentLayer;
   if (!layer) return;
-  m_publicSlots.Assign(k, layer->GetClassType() == 1 ? 1 : 0, layer->GetInstanceID(), value);
+  {
+    // The value the slot held loses its public index, which each frame's fade reads.
+    velmEngineDoor::Hold hold(m_pDoor, "assign a public slot");
+    m_publicSlots.Assign(k, layer->GetClassType() == 1 ? 1 : 0, layer->GetInstanceID(), value);
+  }
   emit publicSlotsChanged();
 }
 
 void velmShow::ClearPublicSlots() {
-  m_publicSlots.ClearAll();
+  {
+    velmEngineDoor::Hold hold(m_pDoor, "clear the public slots");
+    m_publicSlots.ClearAll();
+  }
   emit publicSlotsChanged();
 }
 

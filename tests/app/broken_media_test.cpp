@@ -60,6 +60,7 @@ std::string Upper(std::string text) {
 
 // The media value of every layer of the flow set to the slot of its category, for both pos.
 void SetMediaSlots(CQelRenderEngine* engine, const std::map<int, int>& slotOfCategory) {
+  velmEngineDoor::Hold hold(TheDoor(), "set the media slots");
   CQelWorkFlow* flow = engine->GetRootWorkFlow();
   for (int i = 0; i < flow->GetRenderBaseNum(); ++i) {
     for (auto [name, pointer] : *flow->GetRenderBase(i)->GetParameterMap()) {
@@ -156,10 +157,10 @@ TEST_F(BrokenMediaTest, EachIsLoggedItsSlotStaysEmptyAndTheShowGoesOn) {
             // half movie, played past its end.
             SetMediaSlots(engine, {{0, 3}, {1, 0}, {2, 0}, {3, 0}, {4, 0}, {7, 0}});
             CQelMixerBase* mixer = engine->QueryMixer("SoftBlur");
-            mixer->Show(0, true);
+            UnderDoor([&] { mixer->Show(0, true); });
             for (int i = 0; i < mixer->GetRenderBaseNum(); ++i) {
               layers.push_back(mixer->GetRenderBase(i)->GetInstanceID());
-              mixer->GetRenderBase(i)->Show(0, true);
+              UnderDoor([&] { mixer->GetRenderBase(i)->Show(0, true); });
             }
             before = OutputPictures();
             return true;

@@ -6,6 +6,8 @@
 #include <QTest>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <functional>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -18,12 +20,17 @@
 #include "PropertyScrollView.h"
 #include "PropertyView.h"
 #include "PublicGuiView.h"
+#include "QelParameter.h"
+#include "Qel_FloatValue.h"
+#include "Qel_PlugInCommValue.h"
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
 #include "SkinButton.h"
 #include "SkinSlider.h"
 #include "app_fixture.h"
+#include "door_watch.h"
+#include "layer_pane_fixture.h"
 #include "loop_script.h"
 #include "velmEngineDoor.h"
 #include "velmTakePlayerFrm.h"
@@ -38,12 +45,12 @@ using namespace std::chrono_literals;
 class Violations {
  public:
   Violations() {
-    velmEngineDoor::SetViolationHandler([this](const char* what) {
+    m_previous = velmEngineDoor::SetViolationHandler([this](const char* what) {
       std::lock_guard<std::mutex> lock(m_lock);
       m_what.push_back(what);
     });
   }
-  ~Violations() { velmEngineDoor::SetViolationHandler(nullptr); }
+  ~Violations() { velmEngineDoor::SetViolationHandler(std::move(m_previous)); }
   std::vector<std::string> Seen() {
     std::lock_guard<std::mutex> lock(m_lock);
     return m_what;
@@ -52,6 +59,7 @@ class Violations {
  private:
   std::mutex m_lock;
   std::vector<std::string> m_what;
+  std::function<void(const char*)> m_previous;
 };
 
 void WaitUntil(const std::function<bool()>& done) {
@@ -152,6 +160,150 @@ TEST(EngineDoor, HoldsNestAndPassInsideTheFrameAndOtherThreadsAreReported) {
       EXPECT_EQ(c.what, now.back());
     }
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The door as the engine's change guard
+
+// A stand-in render thread: it names itself to the door and then waits between frames until
+// the test hands it a job, which it runs inside a frame.
+class RenderThread {
+ public:
+  explicit RenderThread(velmEngineDoor& door) : m_door(door) {
+    m_thread = std::thread([this] { Run(); });
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_changed.wait(lock, [this] { return m_named; });
+  }
+  ~RenderThread() {
+    {
+      std::lock_guard<std::mutex> lock(m_lock);
+      m_stop = true;
+    }
+    m_changed.notify_all();
+    m_thread.join();
+  }
+  void InFrame(std::function<void()> job) {
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_job = std::move(job);
+    m_changed.notify_all();
+    m_changed.wait(lock, [this] { return !m_job; });
+  }
+
+ private:
+  void Run() {
+    m_door.SetRenderThread(std::this_thread::get_id());
+    std::unique_lock<std::mutex> lock(m_lock);
+    m_named = true;
+    m_changed.notify_all();
+    while (true) {
+      m_changed.wait(lock, [this] { return m_stop || m_job; });
+      if (m_stop) break;
+      {
+        velmEngineDoor::Frame frame(m_door);
+        m_job();
+      }
+      m_job = nullptr;
+      m_changed.notify_all();
+    }
+    m_door.SetRenderThread(std::thread::id());
+  }
+
+  velmEngineDoor& m_door;
+  std::mutex m_lock;
+  std::condition_variable m_changed;
+  std::function<void()> m_job;
+  bool m_named = false, m_stop = false;
+  std::thread m_thread;
+};
+
+// The first value of the layer's groups of the kind (0 media slot, 1 float), or null.
+CQelValueBase* FirstValueOfKind(CQelALTShortCutBaseManager* layer, BYTE kind) {
+  for (auto [name, pointer] : *layer->GetParameterMap()) {
+    auto* group = static_cast<CQelParameter*>(pointer);
+    for (int v = 0; group && v < group->GetValueNum(); ++v)
+      if (CQelValueBase* value = group->GetVariable(v); value && value->GetVariableType() == kind) return value;
+  }
+  return nullptr;
+}
+
+class EngineDoorGuard : public LayerPaneTest {
+ protected:
+  void SetUp() override {
+    LayerPaneTest::SetUp();
+    door.Guard(engine.get());
+  }
+  void TearDown() override {
+    door.Guard(nullptr);
+    LayerPaneTest::TearDown();
+  }
+  velmEngineDoor door;
+};
+
+TEST_F(EngineDoorGuard, AChangeOutsideTheDoorIsReportedOnlyWhileFramesRun) {
+  CQelRenderBase* wheel = Render("Wheel");
+  CQelRenderBase* model = Render("Model");
+  ASSERT_TRUE(wheel && model);
+  auto* amount = static_cast<CQel_FloatValue*>(FirstValueOfKind(wheel, 1));
+  auto* slot = static_cast<CQel_PlugInCommValue*>(FirstValueOfKind(model, 0));
+  ASSERT_TRUE(amount && slot);
+  struct Change {
+    const char* what;
+    std::function<void()> make;
+  } changes[] = {
+      {"a layer shown or hidden", [&] { wheel->Show(0, !wheel->IsVisible(0)); }},
+      {"every layer hidden", [&] {
+         engine->AllHide(0);
+         wheel->Show(0, true);
+       }},
+      {"a value", [&] { amount->SetValue(0, amount->GetValue(0) + 0.25f); }},
+      {"a public index", [&] { amount->SetPublicIndex(amount->GetPublicIndex() == 1 ? 2 : 1); }},
+      {"a media slot", [&] { slot->SetData(0, slot->GetData(0) + 1); }},
+  };
+  Violations violations;
+  const auto reportedBy = [&](const std::function<void()>& make) {
+    const std::size_t before = violations.Seen().size();
+    make();
+    return violations.Seen().size() > before;
+  };
+  for (const Change& c : changes) {
+    // No frames run: the UI thread is alone with the engine.
+    EXPECT_FALSE(reportedBy(c.make)) << c.what << ", no render thread";
+    {
+      RenderThread render(door);
+      EXPECT_FALSE(reportedBy([&] {
+        velmEngineDoor::Hold hold(&door, c.what);
+        c.make();
+      })) << c.what << ", under a hold";
+      EXPECT_FALSE(reportedBy([&] { render.InFrame(c.make); })) << c.what << ", in the frame";
+      EXPECT_TRUE(reportedBy(c.make)) << c.what << ", from the UI thread without a hold";
+      door.Guard(nullptr);
+      EXPECT_FALSE(reportedBy(c.make)) << c.what << ", an engine the door does not guard";
+      door.Guard(engine.get());
+    }
+    EXPECT_FALSE(reportedBy(c.make)) << c.what << ", the render thread gone";
+  }
+}
+
+TEST_F(EngineDoorGuard, ThePublicControllersAssignAndClearGoThroughAHold) {
+  velmShow show(&door, engine.get());
+  CPublicGuiView controller(nullptr, nullptr, &show);
+  auto* first = FirstValueOfKind(Render("Wheel"), 1);
+  auto* second = FirstValueOfKind(Render("Gear"), 1);
+  ASSERT_TRUE(first && second);
+  Violations violations;
+  {
+    RenderThread render(door);
+    controller.AssignSlot(0, first);
+    render.InFrame([&] { first->SetPublicIndex(0); });  // as a recalled scene leaves it
+    controller.AssignSlot(0, second);  // the value the slot held is public no more
+    EXPECT_FALSE(first->IsPublic());
+    controller.AssignSlot(1, first);
+    render.InFrame([&] { first->SetPublicIndex(1); });
+    controller.ClearSlots();
+    EXPECT_FALSE(first->IsPublic());
+  }
+  EXPECT_TRUE(violations.Seen().empty()) << violations.Seen().front();
+  show.SetEngine(nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -115,7 +115,7 @@ TEST_F(ExportObjectTest, ATakeWithASceneRecallExportsWithoutASignalFromTheRender
             if (!TheMainFrame()->StoreScene(0)) return false;
             // The rest changes the engine while the output draws: through its door.
             velmEngineDoor::Hold hold(TheScreenView()->GetEngineDoor(), "the test's take");
-            engine->AllHide(0);
+            UnderDoor([&] { engine->AllHide(0); });
             TakeData* take = TheMainFrame()->GetTakeData();
             take->Reset();
             take->BeginRecording(0.0);
@@ -129,11 +129,11 @@ TEST_F(ExportObjectTest, ATakeWithASceneRecallExportsWithoutASignalFromTheRender
             CMemFile* hidden = take->AddLayerEvent(1.0, 0, "Texture");
             {
               const bool shown = texture->IsVisible(0);
-              texture->Show(0, false);
+              UnderDoor([&] { texture->Show(0, false); });
               CArchive ar(hidden, CArchive::store);
               texture->Serialize(0, ar);
               ar.Close();
-              texture->Show(0, shown);
+              UnderDoor([&] { texture->Show(0, shown); });
             }
             take->AddEndMarker(1.5);
             take->SetChanged(false);

@@ -379,8 +379,10 @@ TEST_F(ProgramMenuTest, CtrlGAppliesThePreviewInPlayModeWhileTheMenuItemIsDisabl
           [&] { return OutputPictures() >= 3; },
           [&] {
             CQelRenderEngine* engine = TheScreenView()->GetEngine();
-            engine->QueryMixer("SoftBlur")->Show(1, true);
-            engine->QueryRender("GWheel")->Show(1, true);
+            UnderDoor([&] {
+              engine->QueryMixer("SoftBlur")->Show(1, true);
+              engine->QueryRender("GWheel")->Show(1, true);
+            });
             playMode = velmGetApp()->IsPlayMode();
             TheMainFrame()->UpdateCommandStates();
             QAction* apply = TheMainFrame()->FindAction(ID_APPLY_TO_SCREEN);

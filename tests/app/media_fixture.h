@@ -19,6 +19,7 @@
 #include "TakeData.h"
 #include "app_fixture.h"
 #include "velmPictureWidget.h"
+#include "velmEngineDoor.h"
 #include "velmScreenView.h"
 #include "program_windows.h"
 
@@ -35,6 +36,7 @@ inline void CopyBuiltMedia(ProgramFolder& folder) {
 
 // Only the layer shown at the output, under the blur mixer.
 inline void ShowOnly(CQelRenderEngine* engine, const char* layer) {
+  velmEngineDoor::Hold hold(TheDoor(), "show only one layer");
   engine->AllHide(0);
   engine->QueryMixer("SoftBlur")->Show(0, true);
   engine->QueryRender(layer)->Show(0, true);
@@ -115,6 +117,7 @@ inline void WriteSolidMovie(const std::filesystem::path& path, BYTE r, BYTE g, B
 inline void SetSlot(CQelRenderEngine* engine, const char* layer, const char* group, int slot) {
   CQelParameter* parameter = engine->QueryRender(layer)->QueryParameter(group);
   ASSERT_NE(nullptr, parameter) << layer << " " << group;
+  velmEngineDoor::Hold hold(TheDoor(), "set a media slot");
   static_cast<CQel_PlugInCommValue*>(parameter->GetVariable(0))->SetData(0, slot);
 }
 

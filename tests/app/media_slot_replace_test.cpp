@@ -135,7 +135,7 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
                   [](CQelRenderEngine* engine) {
                     auto* type = static_cast<CQel_EnumValue*>(
                         engine->QueryRender("Texture")->QueryParameter("Render")->GetVariable(0));
-                    type->SetValue(0, 2);
+                    UnderDoor([&] { type->SetValue(0, 2); });
                   });
   AddReplaceSteps("Movie", "COMMONMOVIE", MediaManager::kMovie, 2, "Magenta.avi", "Green.avi");
 

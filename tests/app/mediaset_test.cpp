@@ -97,8 +97,10 @@ std::string ReadAll(const std::string& path) {
 // A layer that moves on every frame, shown at the output.
 void ShowWheel() {
   CQelRenderEngine* engine = TheScreenView()->GetEngine();
-  engine->QueryMixer("SoftBlur")->Show(0, true);
-  engine->QueryRender("GWheel")->Show(0, true);
+  UnderDoor([&] {
+    engine->QueryMixer("SoftBlur")->Show(0, true);
+    engine->QueryRender("GWheel")->Show(0, true);
+  });
 }
 
 // The show goes on: new pictures keep coming, lit, and they differ from the one before.

@@ -146,8 +146,10 @@ TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
 
             // Apply in edit mode: the preview goes to the output with the chosen transition.
             TheMainFrame()->SetTransition(1, 0.5f);
-            Blur()->Show(1, true);
-            Wheel()->Show(1, true);
+            UnderDoor([&] {
+              Blur()->Show(1, true);
+              Wheel()->Show(1, true);
+            });
             ASSERT_FALSE(Wheel()->IsVisible(0));
             ClickButton(apply);
             EXPECT_TRUE(Wheel()->IsVisible(0));
@@ -206,8 +208,10 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
 
             // Store the output (play mode) with a blend of half a second.
             TheMainFrame()->SetTransition(1, 0.5f);
-            Blur()->Show(0, true);
-            Wheel()->Show(0, true);
+            UnderDoor([&] {
+              Blur()->Show(0, true);
+              Wheel()->Show(0, true);
+            });
             stored = Record(0);
             const QImage before = Shot(grid);
             ClickButton(store);
@@ -224,7 +228,7 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             EXPECT_FALSE(bank->IsUsed(17));
 
             // Hide the scene, then double click its slot: recalled into the output with its blend.
-            Engine()->AllHide(0);
+            UnderDoor([&] { Engine()->AllHide(0); });
             TheMainFrame()->SetTransition(0, 1.0f);
             DoubleClickAt(grid, QPoint(43 + 50 * 2 + 10, 10));
             EXPECT_EQ(2, grid->GetSelected());
@@ -233,7 +237,7 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             EXPECT_EQ(1, Control()->GetTransitionCombo()->currentIndex()) << "the pane shows the scene's blend";
 
             // The scene keys select through the grid with recall.
-            Engine()->AllHide(0);
+            UnderDoor([&] { Engine()->AllHide(0); });
             TheSceneSelect()->RecallScene(2);
             EXPECT_TRUE(Wheel()->IsVisible(0));
           }),

@@ -93,7 +93,7 @@ class StartupMediaTest : public AppTest {
               // not usable media, in a slot no scene uses
               manager->GetMediaSet()->SetEntry(MediaManager::kTexture, kNoiseSlot, noise.c_str());
               SetSlot(engine, "Texture", "COMMONTEXTURE", kGoneSlot);
-              engine->AllHide(0);
+              UnderDoor([&] { engine->AllHide(0); });
               stored = stored && TheMainFrame()->StoreScene(0);
               SetSlot(engine, "Texture", "COMMONTEXTURE", kKeptSlot);
               ShowOnly(engine, "Texture");

@@ -62,8 +62,10 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
             blackAtStart = LitShare() == 0.0;
             // shown as the layer selector shows them
             CQelRenderEngine* engine = TheScreenView()->GetEngine();
-            engine->QueryMixer("SoftBlur")->Show(0, true);
-            engine->QueryRender("GWheel")->Show(0, true);
+            UnderDoor([&] {
+              engine->QueryMixer("SoftBlur")->Show(0, true);
+              engine->QueryRender("GWheel")->Show(0, true);
+            });
             before = OutputPictures();
             return true;
           },

@@ -175,8 +175,10 @@ TEST_F(TakeSceneReadersTest, ASceneThatDoesNotReadWholeIsRefusedAtRecallAndTheOu
          if (!velmGetApp()->IsPlayMode()) TheMainFrame()->OnPlayMode();
          CQelRenderEngine* engine = TheScreenView()->GetEngine();
          TheMainFrame()->SetTransition(0, 0.0f);
-         engine->QueryMixer("SoftBlur")->Show(0, true);
-         engine->QueryRender("GWheel")->Show(0, true);
+         UnderDoor([&] {
+           engine->QueryMixer("SoftBlur")->Show(0, true);
+           engine->QueryRender("GWheel")->Show(0, true);
+         });
          if (!TheMainFrame()->StoreScene(4)) {
            ADD_FAILURE() << "the scene could not be stored";
            return true;
@@ -184,7 +186,7 @@ TEST_F(TakeSceneReadersTest, ASceneThatDoesNotReadWholeIsRefusedAtRecallAndTheOu
          CMemFile* file = TheMainFrame()->GetSceneBank()->GetSlot(4).GetFile(false);
          const Bytes snapshot(file->GetData(), file->GetData() + file->GetLength());
          // The output moves on from the stored scene.
-         engine->QueryRender("GWheel")->Show(0, false);
+         UnderDoor([&] { engine->QueryRender("GWheel")->Show(0, false); });
          const Bytes output = EngineRecord(0);
          auto put = [&](const Bytes& bytes) {
            CMemFile* slot = TheMainFrame()->GetSceneBank()->GetSlot(4).GetFile(true);
@@ -260,7 +262,7 @@ TEST_F(LoopTest, ATakeStartsAndLoopsWithoutABlackFrameLiveAndInItsExport) {
        [&] {
          // The take: the plasma texture (a still picture) from its first event, 0.3 s long.
          MakeTextureTake(0.3);
-         TheScreenView()->GetEngine()->AllHide(0);  // the output shows nothing before the export starts
+         UnderDoor([&] { TheScreenView()->GetEngine()->AllHide(0); });  // the output shows nothing before the export starts
          begun = TheMainFrame()->BeginMovieExport(movie.c_str());
          return true;
        },

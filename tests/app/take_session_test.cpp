@@ -74,8 +74,10 @@ TakeData* Take() { return TheMainFrame()->GetTakeData(); }
 // The blur mixer and the wheel on the output, in play mode.
 void ShowWheelInPlayMode() {
   SetPlayMode(true);
-  Blur()->Show(0, true);
-  Wheel()->Show(0, true);
+  UnderDoor([&] {
+    Blur()->Show(0, true);
+    Wheel()->Show(0, true);
+  });
 }
 
 // A step that does its work at once.
@@ -109,13 +111,17 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
           [&] { return OutputPictures() >= 3; },
           [&] {  // edit mode: the preview is stored and recalled into the preview only
             SetPlayMode(false);
-            Blur()->Show(1, true);
-            Wheel()->Show(1, true);
-            WheelValue(1)->SetValue(1, 0.9f);
+            UnderDoor([&] {
+              Blur()->Show(1, true);
+              Wheel()->Show(1, true);
+              WheelValue(1)->SetValue(1, 0.9f);
+            });
             editStored = TheMainFrame()->StoreScene(0);
             thumbnailWidth = TheMainFrame()->GetSceneBank()->GetSlot(0).GetThumbnail(false)->GetWidth();
-            Wheel()->Show(1, false);
-            WheelValue(1)->SetValue(1, 0.1f);
+            UnderDoor([&] {
+              Wheel()->Show(1, false);
+              WheelValue(1)->SetValue(1, 0.1f);
+            });
             outputBefore = Record(0);
             editRecalled = TheMainFrame()->RecallScene(0, false);
             previewLoadedInEdit = Wheel()->IsVisible(1) && WheelValue(1)->GetValue(1) == 0.9f;
@@ -125,13 +131,17 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
           [&] {  // play mode: the output is stored, and its recall starts the stored transition
             SetPlayMode(true);
             TheMainFrame()->SetTransition(2, 0.5f);
-            Blur()->Show(0, true);
-            Wheel()->Show(0, true);
-            WheelValue(1)->SetValue(0, 0.25f);
+            UnderDoor([&] {
+              Blur()->Show(0, true);
+              Wheel()->Show(0, true);
+              WheelValue(1)->SetValue(0, 0.25f);
+            });
             playStored = TheMainFrame()->StoreScene(1);
             TheMainFrame()->SetTransition(0, 1.0f);
-            Wheel()->Show(0, false);
-            WheelValue(1)->SetValue(0, 0.75f);
+            UnderDoor([&] {
+              Wheel()->Show(0, false);
+              WheelValue(1)->SetValue(0, 0.75f);
+            });
             playRecalled = TheMainFrame()->RecallScene(1, false);
             outputLoadedInPlay = Wheel()->IsVisible(0) && WheelValue(1)->GetValue(0) == 0.25f;
             transitionShown =
@@ -171,32 +181,36 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
           Do([&] {
             SetPlayMode(true);
             TheMainFrame()->SetTransition(1, 0.25f);
-            Blur()->Show(0, true);
-            Wheel()->Show(0, true);
+            UnderDoor([&] {
+              Blur()->Show(0, true);
+              Wheel()->Show(0, true);
+            });
             TheMainFrame()->StoreScene(3);
-            Wheel()->Show(0, false);
+            UnderDoor([&] { Wheel()->Show(0, false); });
             TheMainFrame()->StartRecording();
           }),
           WaitFor(150ms),
           Do([&] { TheMainFrame()->RecallScene(3, false); }),
           WaitFor(150ms),
           Do([&] {  // Ctrl+G applies the preview to the output, recorded
-            Blur()->Show(1, true);
-            Wheel()->Show(1, true);
-            WheelValue(2)->SetValue(1, 0.8f);
+            UnderDoor([&] {
+              Blur()->Show(1, true);
+              Wheel()->Show(1, true);
+              WheelValue(2)->SetValue(1, 0.8f);
+            });
             QTest::keyClick(TheMainFrame(), Qt::Key_G, Qt::ControlModifier);
           }),
           WaitFor(150ms),
           Do([&] {  // value edits and layers shown and hidden
             TheMainFrame()->SetCurrentLayer(Wheel());
-            WheelValue(1)->SetValue(0, 0.6f);
+            UnderDoor([&] { WheelValue(1)->SetValue(0, 0.6f); });
             TheMainFrame()->OnValueChanged(WheelValue(1));
-            Wheel()->Show(0, false);
+            UnderDoor([&] { Wheel()->Show(0, false); });
             TheMainFrame()->OnLayerChanged(Wheel());
           }),
           WaitFor(150ms),
           Do([&] {
-            Wheel()->Show(0, true);
+            UnderDoor([&] { Wheel()->Show(0, true); });
             TheMainFrame()->OnLayerChanged(Wheel());
             Mouse(WM_LBUTTONDOWN, MK_LBUTTON, 320, 240);
             Mouse(WM_MOUSEMOVE, MK_LBUTTON, 360, 220);
@@ -207,7 +221,7 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
             Mouse(WM_LBUTTONUP, 0, 420, 200);
             Mouse(WM_RBUTTONDOWN, MK_RBUTTON, 100, 100);
             Mouse(WM_MOUSEMOVE, MK_RBUTTON, 130, 80);
-            WheelValue(1)->SetValue(0, 0.35f);
+            UnderDoor([&] { WheelValue(1)->SetValue(0, 0.35f); });
             TheMainFrame()->OnValueChanged(WheelValue(1));
           }),
           WaitFor(200ms),
@@ -296,13 +310,13 @@ TEST_F(TakeSessionTest, PlaybackShowsThePlayedValuesInTheWindows) {
           Do([&] {
             ShowWheelInPlayMode();
             TheMainFrame()->SetCurrentLayer(Wheel());
-            WheelValue(1)->SetValue(0, 0.5f);
+            UnderDoor([&] { WheelValue(1)->SetValue(0, 0.5f); });
             TheMainFrame()->OnValueChanged(WheelValue(1));
             TheMainFrame()->StartRecording();
           }),
           WaitFor(100ms),
           Do([&] {
-            WheelValue(1)->SetValue(0, 0.75f);
+            UnderDoor([&] { WheelValue(1)->SetValue(0, 0.75f); });
             TheMainFrame()->OnValueChanged(WheelValue(1));
           }),
           WaitFor(100ms),
@@ -310,7 +324,7 @@ TEST_F(TakeSessionTest, PlaybackShowsThePlayedValuesInTheWindows) {
             TheMainFrame()->StopTake();
             shownAtStop = shown();
             // Back to the start, shown so: the playback alone brings the edit back.
-            WheelValue(1)->SetValue(0, 0.5f);
+            UnderDoor([&] { WheelValue(1)->SetValue(0, 0.5f); });
             TheMainFrame()->OnValueChanged(WheelValue(1));
             shownBeforePlay = shown();
             TheMainFrame()->PlayTake();
@@ -389,7 +403,7 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
             return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
           },
           Do([&] {  // good files, then each broken one refused
-            Wheel()->Show(0, true);
+            UnderDoor([&] { Wheel()->Show(0, true); });
             TheMainFrame()->StoreScene(5);
             TheScreenView()->GetMediaManager()->GetMediaSet()->SetEntry(7, 3, "/pictures/kept.bmp");
             Take()->SetFlags(TakeData::kWithScenes | TakeData::kWithMedia);

@@ -117,8 +117,10 @@ TEST_F(ViewTest, GrabsThumbnailsKeysAndScreenModesWhileRunning) {
 CQelRenderBase* Wheel() { return TheScreenView()->GetEngine()->QueryRender("GWheel"); }
 CQelMixerBase* Blur() { return TheScreenView()->GetEngine()->QueryMixer("SoftBlur"); }
 void ShowWheelOnTheOutput() {
-  Blur()->Show(0, true);
-  Wheel()->Show(0, true);
+  UnderDoor([&] {
+    Blur()->Show(0, true);
+    Wheel()->Show(0, true);
+  });
 }
 void Press(QWidget* window, Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }
 

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "MediaSet.h"
+#include "door_watch.h"
 #include "test_time.h"
 #include "dsound/capture_backend.h"
 #include "mfc/cfile.h"

@@ -20,6 +20,8 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "test_time.h"
 
 namespace xvfbprogram {
@@ -168,6 +170,12 @@ class Session {
   ~Session() {
     m_program.Stop();
     m_xvfb.Stop();
+    // A change of the engine from outside its door (the program says so on stderr) fails the
+    // session's test whatever else it looked at.
+    if (!m_root.empty()) {
+      const std::string log = ProgramLog();
+      EXPECT_EQ(std::string::npos, log.find("outside its door")) << log;
+    }
     // VELMORA_KEEP_SESSION keeps the folder with its screenshots and logs, to see what went wrong.
     if (std::getenv("VELMORA_KEEP_SESSION")) {
       std::fprintf(stderr, "session kept in %s\n", m_root.c_str());
