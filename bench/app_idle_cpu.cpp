@@ -5,7 +5,7 @@
 //    program folder), its engine and render thread idle; the process's user and system time
 //    (getrusage) per wall second, in cores.
 //  - BM_IdleProgramCpu: the built program on a virtual display, its time read from /proc.
-// links: velmora_app Qt6::Widgets
+// links: velmora_app Qt6::Widgets GTest::gtest
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <unistd.h>
