@@ -296,8 +296,9 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   float m_fLiveInputStep = 0.041666668f;
   CQel_PlugInCommValue* m_pCommValue[3] = {nullptr, nullptr, nullptr};
   float m_fSoundTime = 0.0f;
-  // The level, accent and transition are read for the take player's meters on the UI thread.
+  // The owner's check of changes, set on the UI thread and read by whoever changes the engine.
   std::atomic<const IQelChangeGuard*> m_pChangeGuard{nullptr};
+  // The level, accent and transition are read for the take player's meters on the UI thread.
   std::atomic<WORD> m_wSoundLevel{0};
   float m_fSoundFFT[kSoundSpectrumCount] = {};
   short m_sSoundBuffer[kSoundSampleCount] = {};

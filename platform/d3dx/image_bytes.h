@@ -1,4 +1,4 @@
-// Little-endian byte access for the picture file readers and writers. Reads past the end give 0
+// Byte access (little-endian unless named otherwise) for the picture file readers and writers. Reads past the end give 0
 // and clear `ok`, so a decoder checks once after reading a header instead of at every field.
 #pragma once
 
@@ -10,6 +10,10 @@ namespace d3dx {
 inline std::uint32_t LoadLE16(const std::uint8_t* p) { return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8); }
 inline std::uint32_t LoadLE32(const std::uint8_t* p) {
   return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+// PNG stores its lengths big-endian.
+inline std::uint32_t LoadBE32(const std::uint8_t* p) {
+  return (std::uint32_t(p[0]) << 24) | (std::uint32_t(p[1]) << 16) | (std::uint32_t(p[2]) << 8) | std::uint32_t(p[3]);
 }
 inline void StoreLE16(std::uint8_t* p, std::uint32_t v) {
   p[0] = std::uint8_t(v);

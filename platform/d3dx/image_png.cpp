@@ -9,6 +9,7 @@
 
 #include <png.h>
 
+#include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
 
 namespace d3dx {
@@ -25,10 +26,6 @@ void ReadPngBytes(png_structp png, png_bytep out, png_size_t count) {
   if (count > src->size - src->pos) png_error(png, "file cut short");
   std::memcpy(out, src->data + src->pos, count);
   src->pos += count;
-}
-
-std::uint32_t LoadBE32(const std::uint8_t* p) {
-  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
 // Bytes of compressed picture data: the IDAT chunks' lengths, as far as the file holds them.

@@ -791,13 +791,17 @@ int CFFmpegInput::ShowPicture(Kind* kind) {
     m_aheadNumber = number;
     return RepeatShown(kind);
   }
-  m_videoClock = m_live ? AV_NOPTS_VALUE : m_frameTime;
-  m_lastVideoValid = true;
-  m_lastVideoTime = m_frameTime;
   if (!m_live) {
     av_frame_unref(m_shown.get());
     if (av_frame_ref(m_shown.get(), m_frame) >= 0) m_shownNumber = std::max(number, m_shownNumber);
   }
+  return HandOutVideo(kind);
+}
+
+int CFFmpegInput::HandOutVideo(Kind* kind) {
+  m_videoClock = m_live ? AV_NOPTS_VALUE : m_frameTime;
+  m_lastVideoValid = true;
+  m_lastVideoTime = m_frameTime;
   *kind = Kind::Video;
   return 1;
 }
@@ -806,11 +810,7 @@ int CFFmpegInput::RepeatShown(Kind* kind) {
   av_frame_unref(m_frame);
   if (av_frame_ref(m_frame, m_shown.get()) < 0) return AVERROR(ENOMEM);
   m_frameTime = FrameToTime(++m_shownNumber);
-  m_videoClock = m_frameTime;
-  m_lastVideoValid = true;
-  m_lastVideoTime = m_frameTime;
-  *kind = Kind::Video;
-  return 1;
+  return HandOutVideo(kind);
 }
 
 int CFFmpegInput::ShowHeld(Kind* kind) {

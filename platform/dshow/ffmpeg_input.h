@@ -122,6 +122,8 @@ class CFFmpegInput {
   // The last picture handed out again as the next frame number, as a constant-rate output
   // repeats a picture until the next one is due.
   int RepeatShown(Kind* kind);
+  // m_frame, at m_frameTime, becomes the frame NextFrame returns.
+  int HandOutVideo(Kind* kind);
   // The picture held back behind a gap, or a repeat while the gap lasts; 0 when none is held.
   int ShowHeld(Kind* kind);
   void ClearPending();
