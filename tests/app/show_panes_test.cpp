@@ -100,6 +100,7 @@ TEST(SceneGridHitTest, SlotsOwnTheirGapsAndTheMarginsBeforeThem) {
 using ShowPanesTest = AppTest;
 
 TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
+  bool blending = false;
   LoopScript script(
       {
           [&] { return OutputPictures() >= 3; },
@@ -160,8 +161,8 @@ TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
             EXPECT_FALSE(apply->isEnabled());
             EXPECT_EQ(QPoint(150, 315), mode->GetSkinOrigin());
           }),
-          WaitFor(100ms),
-          Do([&] { EXPECT_TRUE(Engine()->IsTransitioning()) << "the applied preview blends in"; }),
+          Until([] { return Engine()->IsTransitioning(); }, &blending),
+          Do([&] { EXPECT_TRUE(blending) << "the applied preview blends in"; }),
       },
       60s);
   CvelmApp app(folder.Path().c_str());
@@ -182,6 +183,7 @@ struct PaintWatch : QObject {
 TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
   Bytes stored;
   PaintWatch paints;
+  bool blending = false, repainted = false;
   const std::string sceneFile = folder.Path() + "/grid.snf";
   LoopScript script(
       {
@@ -241,9 +243,9 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             TheSceneSelect()->RecallScene(2);
             EXPECT_TRUE(Wheel()->IsVisible(0));
           }),
-          WaitFor(100ms),
+          Until([] { return Engine()->IsTransitioning(); }, &blending),
           Do([&] {
-            EXPECT_TRUE(Engine()->IsTransitioning());
+            EXPECT_TRUE(blending) << "the recalled scene blends in";
             CSceneGridView* grid = Select()->GetGrid();
             SceneBank* bank = TheMainFrame()->GetSceneBank();
             // While recording, store and clear are off (as soon as the recording starts) and do nothing.
@@ -294,7 +296,9 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             ASSERT_TRUE(TheMainFrame()->LoadSceneFile(sceneFile.c_str()));
             EXPECT_TRUE(TheMainFrame()->GetSceneBank()->IsUsed(4));
           }),
-          WaitFor(200ms),
+          Until([&] {
+            return paints.painted.contains(CSceneGridView::SlotRect(4)) && paints.painted.contains(CSceneGridView::SlotRect(35));
+          }, &repainted),
           Do([&] {
             Select()->GetGrid()->removeEventFilter(&paints);
             EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(4))) << "the opened scene's thumbnail shows";

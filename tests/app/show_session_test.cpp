@@ -397,7 +397,11 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
       [&](const QImage& s) { return Changed(recorded.copy(op.LayerPanes()), s.copy(op.LayerPanes())) < 0.01; },
       std::chrono::seconds(20 + show.recordedMs / 1000));
   EXPECT_LT(Changed(recorded.copy(op.LayerPanes()), played.copy(op.LayerPanes())), 0.01)
-      << "the layer panes differ after the playback";
+      << "the layer panes differ after the playback (show_session_recorded.png, show_session_played.png)";
+  if (Changed(recorded.copy(op.LayerPanes()), played.copy(op.LayerPanes())) >= 0.01) {
+    recorded.save("show_session_recorded.png");
+    played.save("show_session_played.png");
+  }
   std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));  // the take has surely ended
   // The output keeps moving after the take's end, so one shot may catch it far from both
   // pictures; wait for a shot that resembles the recorded end.

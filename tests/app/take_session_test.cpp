@@ -149,11 +149,8 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
             emptyRecall = TheMainFrame()->RecallScene(35, false);
             return true;
           },
-          WaitFor(std::chrono::milliseconds(150)),
-          [&] {  // the transition runs from the next frame on
-            transitionStarted = Engine()->IsTransitioning();
-            return true;
-          },
+          // the transition runs from the next frame on
+          Until([] { return Engine()->IsTransitioning(); }, &transitionStarted),
       });
   EXPECT_TRUE(editStored);
   EXPECT_EQ(64, thumbnailWidth);
@@ -394,10 +391,10 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
           Do([&] {
             TheMainFrame()->StopTake();
             TheMainFrame()->PlayTake();
+            // The take's opening state is played as it starts, before any event is due.
+            shownAfterStart = Wheel()->IsVisible(0);
             *deadline = LoopScript::Clock::now() + velmTestTime(20s);
           }),
-          WaitFor(150ms),
-          Do([&] { shownAfterStart = Wheel()->IsVisible(0); }),
           [&] {
             clearedAtEnd = TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle && !Wheel()->IsVisible(0);
             return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;

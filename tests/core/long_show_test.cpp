@@ -16,6 +16,7 @@ namespace enginetest {
 namespace {
 
 using velmora_support::AnonymousResidentKb;
+using velmora_support::HeapInUseKb;
 using velmora_support::MemoryMeasuringSanitizer;
 
 class LongShow : public EngineOnDevice {
@@ -79,6 +80,7 @@ TEST_F(LongShow, AThousandDeviceLossesLeaveNoGlObjectOrMemoryBehind) {
   LoseAndRestore();
   const UINT objects = D3D8LiveGLObjectCount(device);
   const long residentKb = AnonymousResidentKb();
+  const long heapKb = HeapInUseKb();
   constexpr int kCycles = 1000;
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     // Every fiftieth cycle draws first, so that restored objects are used as well as made, and
@@ -91,11 +93,16 @@ TEST_F(LongShow, AThousandDeviceLossesLeaveNoGlObjectOrMemoryBehind) {
   frames(2);
   LoseAndRestore();
   EXPECT_EQ(D3D8LiveGLObjectCount(device), objects);
-  // Memory: flat within a small margin (allocator slack, the log), not a thousand restores' worth.
+  // Memory: flat within a small margin (the log), not a thousand restores' worth.
   if (const char* sanitizer = MemoryMeasuringSanitizer())
     GTEST_SKIP() << "the memory bound is not judged under " << sanitizer
                  << ": its shadow memory and allocation records grow with the run (the GL objects were)";
-  EXPECT_LT(AnonymousResidentKb() - residentKb, 8 * 1024) << layers << " layers";
+  // What was allocated and kept is judged closely. The resident figure also holds the arenas and
+  // free pages the layers' threads leave behind, which vary with how busy the machine is, so it
+  // only has to stay far below what a thousand restores would leave (memory mapped outside the
+  // allocator shows there alone).
+  EXPECT_LT(HeapInUseKb() - heapKb, 8 * 1024) << layers << " layers";
+  EXPECT_LT(AnonymousResidentKb() - residentKb, 32 * 1024) << layers << " layers";
 }
 
 }  // namespace

@@ -75,4 +75,17 @@ inline LoopScript::Step WaitFor(std::chrono::milliseconds span) {
   };
 }
 
+// A step that waits until the condition holds, at most for the given time (scaled by the tests'
+// time factor); *held says whether it did. For results that come with the next frames, however
+// long a busy machine takes to draw them.
+inline LoopScript::Step Until(std::function<bool()> condition, bool* held,
+                              std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  auto until = std::make_shared<LoopScript::Clock::time_point>();
+  return [=] {
+    if (*until == LoopScript::Clock::time_point{}) *until = LoopScript::Clock::now() + velmTestTime(limit);
+    *held = condition();
+    return *held || LoopScript::Clock::now() > *until;
+  };
+}
+
 }  // namespace apptest

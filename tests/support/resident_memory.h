@@ -1,6 +1,8 @@
 // Resident memory of this process, for the checks and the soak run that watch a long show.
 #pragma once
 
+#include <malloc.h>
+
 #include <fstream>
 #include <string>
 
@@ -41,5 +43,13 @@ inline long ResidentKb() { return StatusKb("VmRSS"); }
 // RssAnon: the heap and other private memory only. A leak shows here; mapped library pages that
 // the kernel drops and pages back in under memory pressure do not.
 inline long AnonymousResidentKb() { return StatusKb("RssAnon"); }
+
+// What the allocator has handed out and not had back, in kilobytes: unlike the resident
+// figures, this does not grow with the arenas and free pages a busy machine's thread timing
+// leaves behind, so it tells a leak from allocator slack.
+inline long HeapInUseKb() {
+  const struct mallinfo2 info = mallinfo2();
+  return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
 
 }  // namespace velmora_support
