@@ -72,6 +72,9 @@ bool velmShow::StoreScene(int slot) {
   const bool play = IsPlayMode();
   SceneSlot& entry = m_pSceneBank->GetSlot(slot);
   try {
+    // The scene is what the show was as the store was asked for. It is taken before the
+    // thumbnail: the UI goes on taking clicks and keys while the grab waits for a frame.
+    CMemFile scene(1024);
     {
       velmEngineDoor::Hold hold(m_pDoor, "store a scene");
       if (play) {
@@ -85,15 +88,15 @@ bool velmShow::StoreScene(int slot) {
         engine->Serialize(1, load);
       }
       engine->SetTransitionType(GetTransitionType(), GetTransitionTime());
+      CArchive ar(&scene, CArchive::store);
+      m_publicSlots.Serialize(ar, false, engine);
+      engine->Serialize(play ? 0 : 1, ar);
+      m_selection.Serialize(ar, true);
+      ar.Close();
     }
     // The grab waits for the render thread: never under the door.
     if (!m_grabThumbnail || !m_grabThumbnail(entry.GetThumbnail(true))) return false;
-    velmEngineDoor::Hold hold(m_pDoor, "store a scene");
-    CArchive ar(entry.GetFile(true), CArchive::store);
-    m_publicSlots.Serialize(ar, false, engine);
-    engine->Serialize(play ? 0 : 1, ar);
-    m_selection.Serialize(ar, true);
-    ar.Close();
+    entry.GetFile(true)->Write(scene.GetData(), static_cast<UINT>(scene.GetLength()));
   } catch (const CException&) {
     return false;
   }

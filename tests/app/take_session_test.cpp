@@ -2,6 +2,7 @@
 // edit and play mode; a show recorded through the main frame's operations, stored as a take
 // file with its scenes and media set, loaded by a fresh program and played back (also looped)
 // to the same output; broken take and scene files refused with nothing in hand lost.
+#include <QCoreApplication>
 #include <QTest>
 #include <cstring>
 #include <filesystem>
@@ -163,6 +164,40 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
   EXPECT_TRUE(transitionStarted);
   EXPECT_TRUE(transitionShown) << "the main frame takes the recalled scene's transition";
   EXPECT_FALSE(emptyRecall);
+}
+
+// The UI goes on taking clicks while a store waits for its thumbnail: a layer hidden in that
+// wait is not part of the scene, which is the show as it was when the store was asked for.
+TEST_F(TakeSessionTest, AStoreKeepsTheShowAsItWasAskedForWhileItsThumbnailIsDrawn) {
+  int hiddenDuringStore = 0, recalledShown = 0;
+  RunProgram(
+      folder,
+      {
+          [&] { return OutputPictures() >= 3; },
+          Do([&] {
+            for (int attempt = 0; attempt < 5; ++attempt) {
+              ShowWheelInPlayMode();
+              const auto storing = std::make_shared<bool>(true);
+              QMetaObject::invokeMethod(
+                  qApp,
+                  [storing, &hiddenDuringStore] {
+                    if (!*storing) return;
+                    ++hiddenDuringStore;
+                    UnderDoor([] { Wheel()->Show(0, false); });
+                  },
+                  Qt::QueuedConnection);
+              ASSERT_TRUE(TheMainFrame()->StoreScene(4));
+              const bool inside = !Wheel()->IsVisible(0);
+              *storing = false;
+              QCoreApplication::processEvents();  // the hide, when the grab did not take it
+              if (!inside) continue;
+              ASSERT_TRUE(TheMainFrame()->RecallScene(4, false));
+              recalledShown += Wheel()->IsVisible(0);
+            }
+          }),
+      });
+  ASSERT_GT(hiddenDuringStore, 0) << "no hide came while a thumbnail was drawn";
+  EXPECT_EQ(hiddenDuringStore, recalledShown) << "a store took a change made after it was asked for";
 }
 
 TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
