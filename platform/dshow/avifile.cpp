@@ -21,6 +21,7 @@ extern "C" {
 
 #include "dshow/enumerators.h"
 #include "dshow/ffmpeg_input.h"
+#include "dshow/sws_source.h"
 #include "win/storefile.h"
 
 namespace dshow {
@@ -518,7 +519,7 @@ class CCompressedStream final : public CAviStreamBase {
     if (!buffer || samples != 1) return AVIERR_BADPARAM;
     if (bufferSize < m_stride * m_encoder->height) return AVIERR_BADSIZE;
     if (av_frame_make_writable(m_frame) < 0) return AVIERR_MEMORY;
-    const auto* src = static_cast<const uint8_t*>(buffer);
+    const uint8_t* src = m_source.Hold(buffer, static_cast<std::size_t>(m_stride) * m_encoder->height);
     const uint8_t* planes[4] = {src + static_cast<std::ptrdiff_t>(m_encoder->height - 1) * m_stride};
     const int lines[4] = {-m_stride};
     sws_scale(m_sws, planes, lines, 0, m_encoder->height, m_frame->data, m_frame->linesize);
@@ -574,6 +575,7 @@ class CCompressedStream final : public CAviStreamBase {
   AVCodecContext* m_encoder = nullptr;
   AVFrame* m_frame = nullptr;
   SwsContext* m_sws = nullptr;
+  SwsSource m_source;  // the picture as swscale reads it
   int m_stride = 0;
   bool m_flushed = false;
 };

@@ -8,6 +8,7 @@ extern "C" {
 }
 
 #include "dshow/factory.h"
+#include "dshow/sws_source.h"
 
 namespace dshow {
 
@@ -190,12 +191,14 @@ class CColourConverter final : public CTransformBase {
     if (inType.subtype == MEDIASUBTYPE_IYUV) {
       srcFormat = AV_PIX_FMT_YUV420P;
       if (sample->GetActualDataLength() < w * h * 3 / 2) return S_OK;
-      av_image_fill_arrays(const_cast<uint8_t**>(srcPlanes), srcLines, src, srcFormat, w, h, 1);
+      av_image_fill_arrays(const_cast<uint8_t**>(srcPlanes), srcLines, m_source.Hold(src, static_cast<std::size_t>(w) * h * 3 / 2),
+                           srcFormat, w, h, 1);
     } else {
       const int bpp = inType.subtype == MEDIASUBTYPE_RGB32 ? 4 : 3;
       srcFormat = bpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
       const int stride = (w * bpp + 3) & ~3;
       if (sample->GetActualDataLength() < stride * h) return S_OK;
+      src = const_cast<BYTE*>(m_source.Hold(src, static_cast<std::size_t>(stride) * h));
       if (in->bmiHeader.biHeight > 0) {
         srcPlanes[0] = src + static_cast<std::ptrdiff_t>(h - 1) * stride;
         srcLines[0] = -stride;
@@ -228,6 +231,7 @@ class CColourConverter final : public CTransformBase {
 
  private:
   SwsContext* m_sws = nullptr;
+  SwsSource m_source;  // the picture as swscale reads it
 };
 
 // ---- sample grabber: passes samples through unchanged and hands each to a callback

@@ -59,6 +59,8 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
         session, name, [&](const QImage& s) { return condition(Brightness(s, output)); }, 20s);
     return picture.isNull() ? 0.0 : Brightness(picture, output);
   };
+  // The pause after each click keeps the next one from reading as part of a double click; what a
+  // click does is waited for in the screenshots.
   auto click = [&](int x, int y, int times = 1) {
     session.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
                 std::to_string(times) + " --delay 60 1");

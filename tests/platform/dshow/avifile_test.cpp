@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 #include "clip_maker.h"
@@ -85,6 +88,52 @@ TEST_F(AviFiles, SaveOptionsTakeTheDefaultOrTheHook) {
   EXPECT_EQ(AVIStreamSetFormat(video, 0, &format, 40), AVIERR_BADFORMAT);
   AVIStreamRelease(video);
   AVIFileRelease(file);
+}
+
+
+// A picture handed to a compressor may end right where the caller's memory ends (a large block
+// the allocator maps on its own, 640 x 480 x 3 bytes being a whole number of pages): every
+// compressor reads it without touching a byte beyond it.
+TEST_F(AviFiles, CompressorsReadNoByteBeyondThePictureHandedToThem) {
+  constexpr LONG kWidth = 640, kHeight = 480, kBytes = kWidth * kHeight * 3;
+  const long page = sysconf(_SC_PAGESIZE);
+  const std::size_t mapped = (kBytes + page - 1) / page * page;
+  auto* block = static_cast<BYTE*>(mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  ASSERT_NE(block, MAP_FAILED);
+  ASSERT_EQ(mprotect(block + mapped, page, PROT_NONE), 0);  // nothing readable behind the picture
+  BYTE* picture = block + mapped - kBytes;
+  for (LONG i = 0; i < kBytes; ++i) picture[i] = static_cast<BYTE>(i * 7 / 3);
+  for (const AVICompressorInfo& compressor : AVIGetCompressors()) {
+    const std::string path = Path("edge.avi");
+    PAVIFILE file = nullptr;
+    ASSERT_EQ(AVIFileOpenA(&file, path.c_str(), OF_CREATE | OF_WRITE, nullptr), AVIERR_OK);
+    AVISTREAMINFOA info{};
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = 25;
+    PAVISTREAM video = nullptr;
+    ASSERT_EQ(AVIFileCreateStreamA(file, &video, &info), AVIERR_OK);
+    AVICOMPRESSOPTIONS options{};
+    options.fccType = streamtypeVIDEO;
+    options.fccHandler = compressor.fccHandler;
+    options.dwFlags = AVICOMPRESSF_VALID;
+    PAVISTREAM compressed = nullptr;
+    ASSERT_EQ(AVIMakeCompressedStream(&compressed, video, &options, nullptr), AVIERR_OK);
+    BITMAPINFOHEADER format{};
+    format.biSize = 40;
+    format.biWidth = kWidth;
+    format.biHeight = kHeight;
+    format.biPlanes = 1;
+    format.biBitCount = 24;
+    format.biSizeImage = kBytes;
+    ASSERT_EQ(AVIStreamSetFormat(compressed, 0, &format, 40), AVIERR_OK);
+    for (LONG frame = 0; frame < 2; ++frame)
+      EXPECT_EQ(AVIStreamWrite(compressed, frame, 1, picture, kBytes, AVIIF_KEYFRAME, nullptr, nullptr), AVIERR_OK);
+    AVIStreamRelease(compressed);
+    AVIStreamRelease(video);
+    AVIFileRelease(file);
+  }
+  munmap(block, mapped + page);
 }
 
 }  // namespace
