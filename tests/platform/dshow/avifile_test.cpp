@@ -18,6 +18,15 @@ struct AviFiles : ::testing::Test {
   static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
   void TearDown() override { SetAVISaveOptionsHook({}); }
   static std::string Path(const char* name) { return (dir / name).string(); }
+  // A new AVI file with a 25 fps video stream.
+  static void CreateVideo(const char* name, PAVIFILE* file, PAVISTREAM* video) {
+    ASSERT_EQ(AVIFileOpenA(file, Path(name).c_str(), OF_CREATE | OF_WRITE, nullptr), AVIERR_OK);
+    AVISTREAMINFOA info{};
+    info.fccType = streamtypeVIDEO;
+    info.dwScale = 1;
+    info.dwRate = 25;
+    ASSERT_EQ(AVIFileCreateStreamA(*file, video, &info), AVIERR_OK);
+  }
   static inline std::filesystem::path dir;
 };
 
@@ -61,13 +70,8 @@ TEST_F(AviFiles, SaveOptionsTakeTheDefaultOrTheHook) {
   AVICOMPRESSOPTIONS* list[1] = {&options};
   EXPECT_TRUE(AVISaveOptions(nullptr, 0, 1, nullptr, list) == FALSE);  // no stream
   PAVIFILE file = nullptr;
-  ASSERT_EQ(AVIFileOpenA(&file, Path("options.avi").c_str(), OF_CREATE | OF_WRITE, nullptr), AVIERR_OK);
-  AVISTREAMINFOA info{};
-  info.fccType = streamtypeVIDEO;
-  info.dwScale = 1;
-  info.dwRate = 25;
   PAVISTREAM video = nullptr;
-  ASSERT_EQ(AVIFileCreateStreamA(file, &video, &info), AVIERR_OK);
+  ASSERT_NO_FATAL_FAILURE(CreateVideo("options.avi", &file, &video));
   EXPECT_TRUE(AVISaveOptions(nullptr, 0, 1, &video, list));
   EXPECT_EQ(options.fccHandler, AVIDefaultCompressor());
   EXPECT_NE(options.dwFlags & AVICOMPRESSF_VALID, 0u);
@@ -104,15 +108,9 @@ TEST_F(AviFiles, CompressorsReadNoByteBeyondThePictureHandedToThem) {
   BYTE* picture = block + mapped - kBytes;
   for (LONG i = 0; i < kBytes; ++i) picture[i] = static_cast<BYTE>(i * 7 / 3);
   for (const AVICompressorInfo& compressor : AVIGetCompressors()) {
-    const std::string path = Path("edge.avi");
     PAVIFILE file = nullptr;
-    ASSERT_EQ(AVIFileOpenA(&file, path.c_str(), OF_CREATE | OF_WRITE, nullptr), AVIERR_OK);
-    AVISTREAMINFOA info{};
-    info.fccType = streamtypeVIDEO;
-    info.dwScale = 1;
-    info.dwRate = 25;
     PAVISTREAM video = nullptr;
-    ASSERT_EQ(AVIFileCreateStreamA(file, &video, &info), AVIERR_OK);
+    ASSERT_NO_FATAL_FAILURE(CreateVideo("edge.avi", &file, &video));
     AVICOMPRESSOPTIONS options{};
     options.fccType = streamtypeVIDEO;
     options.fccHandler = compressor.fccHandler;
