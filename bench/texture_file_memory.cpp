@@ -8,7 +8,6 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -20,8 +19,11 @@
 #include "d3d8/d3d8.h"
 #include "d3dx/texture.h"
 #include "headless_device.h"
+#include "resident_memory.h"
 
 namespace {
+
+using velmora_support::StatusKb;
 
 constexpr std::uint32_t kSide = 8192;
 
@@ -90,16 +92,6 @@ bool WriteJpeg(const std::string& path) {
   jpeg_finish_compress(&c);
   jpeg_destroy_compress(&c);
   return std::fclose(f) == 0;
-}
-
-// Kilobytes of one line of /proc/self/status ("VmRSS", "VmHWM").
-long StatusKb(const char* field) {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  const std::size_t n = std::strlen(field);
-  while (std::getline(in, line))
-    if (line.compare(0, n, field) == 0 && line.size() > n && line[n] == ':') return std::atol(line.c_str() + n + 1);
-  return -1;
 }
 
 // The high-water mark of resident memory starts again from what is resident now.

@@ -96,6 +96,8 @@ bool velmShow::StoreScene(int slot) {
     }
     // The grab waits for the render thread: never under the door.
     if (!m_grabThumbnail || !m_grabThumbnail(entry.GetThumbnail(true))) return false;
+    // An export's recall reads the slots in its frame.
+    velmEngineDoor::Hold hold(m_pDoor, "store a scene");
     entry.GetFile(true)->Write(scene.GetData(), static_cast<UINT>(scene.GetLength()));
   } catch (const CException&) {
     return false;
