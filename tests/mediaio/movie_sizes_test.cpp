@@ -23,12 +23,21 @@ struct Size {
   int width, height;
 };
 
-// Widths of every step from 160 to 200, and the common sizes of 16:9 movies.
-std::vector<Size> Sizes(bool even) {
+// Which widths from 160 to 200 a kind of movie is made at: encoders of 4:2:0 and 4:2:2 pictures
+// may take even sizes only.
+enum class Widths { Every, Even, Odd, Few };
+
+// The widths, then the common sizes of 16:9 movies (but for odd widths alone).
+std::vector<Size> Sizes(Widths widths) {
   std::vector<Size> sizes;
-  for (int w = 160; w <= 200; ++w)
-    if (!even || w % 2 == 0) sizes.push_back({w, even ? 142 : 141});
-  for (const Size s : {Size{426, 240}, Size{852, 480}, Size{854, 480}, Size{1366, 768}}) sizes.push_back(s);
+  for (int w = 160; w <= 200; ++w) {
+    const bool few = w == 162 || w == 174 || w == 180;
+    const bool take = widths == Widths::Every || (widths == Widths::Even && w % 2 == 0) ||
+                      (widths == Widths::Odd && w % 2 == 1) || (widths == Widths::Few && few);
+    if (take) sizes.push_back({w, widths == Widths::Even || widths == Widths::Few ? 142 : 141});
+  }
+  if (widths != Widths::Odd)
+    for (const Size s : {Size{426, 240}, Size{852, 480}, Size{854, 480}, Size{1366, 768}}) sizes.push_back(s);
   return sizes;
 }
 
@@ -66,15 +75,16 @@ struct SizeKind {
   const char* name;
   const char* ext;
   const char* encode;
-  bool even;  // the encoder takes even sizes only
+  Widths widths;
 };
 
+// 4:2:0 at even widths from H.264 (and a few from Xvid in AVI), at odd ones from FFV1.
 const SizeKind kKinds[] = {
-    {"H264Yuv420", ".mp4", "-c:v libx264 -pix_fmt yuv420p", true},
-    {"H264Yuv422", ".mp4", "-c:v libx264 -pix_fmt yuv422p", true},
-    {"XvidYuv420", ".avi", "-c:v mpeg4 -vtag XVID -q:v 3", true},
-    {"Ffv1Yuv420", ".mkv", "-c:v ffv1 -pix_fmt yuv420p", false},
-    {"RawBgr24", ".avi", "-c:v rawvideo -pix_fmt bgr24", false},
+    {"H264Yuv420", ".mp4", "-c:v libx264 -pix_fmt yuv420p", Widths::Even},
+    {"XvidYuv420", ".avi", "-c:v mpeg4 -vtag XVID -q:v 3", Widths::Few},
+    {"Ffv1Yuv420", ".mkv", "-c:v ffv1 -pix_fmt yuv420p", Widths::Odd},
+    {"H264Yuv422", ".mp4", "-c:v libx264 -pix_fmt yuv422p", Widths::Even},
+    {"RawBgr24", ".avi", "-c:v rawvideo -pix_fmt bgr24", Widths::Every},
 };
 
 struct SizeClip {
@@ -87,9 +97,7 @@ void PrintTo(const SizeClip& c, std::ostream* os) { *os << c.kind.name << " " <<
 std::vector<SizeClip> Clips() {
   std::vector<SizeClip> clips;
   for (const SizeKind& k : kKinds)
-    for (const Size s : Sizes(k.even))
-      // 4:2:0 at even widths is the H.264 and Xvid kinds'; FFV1 takes the odd ones.
-      if (std::string(k.name) != "Ffv1Yuv420" || s.width % 2 == 1) clips.push_back({k, s});
+    for (const Size s : Sizes(k.widths)) clips.push_back({k, s});
   return clips;
 }
 

@@ -12,6 +12,7 @@
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
@@ -40,13 +41,13 @@ const Case kCases[] = {
     {"decoded 4:2:0 to a DIB", {AV_PIX_FMT_YUV420P, Layout::Frame}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
     {"decoded 4:2:2 to a DIB", {AV_PIX_FMT_YUV422P, Layout::Frame}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
     {"decoded NV12 to a DIB", {AV_PIX_FMT_NV12, Layout::Frame}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
-    {"decoded 10-bit 4:2:0 to a DIB", {AV_PIX_FMT_YUV420P10LE, Layout::Frame}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
+    {"decoded 10-bit to a DIB", {AV_PIX_FMT_YUV420P10LE, Layout::Frame}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
     {"decoded planar RGB to a DIB", {AV_PIX_FMT_GBRP, Layout::Frame}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
     {"decoded 4:2:0 to IYUV", {AV_PIX_FMT_YUV420P, Layout::Frame}, {AV_PIX_FMT_YUV420P, Layout::Planar}},
-    {"decoded full-range 4:2:0 to IYUV", {AV_PIX_FMT_YUVJ420P, Layout::Frame}, {AV_PIX_FMT_YUV420P, Layout::Planar}},
+    {"decoded full range to IYUV", {AV_PIX_FMT_YUVJ420P, Layout::Frame}, {AV_PIX_FMT_YUV420P, Layout::Planar}},
     {"IYUV to a 24-bit DIB", {AV_PIX_FMT_YUV420P, Layout::Planar}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
     {"IYUV to a 32-bit DIB", {AV_PIX_FMT_YUV420P, Layout::Planar}, {AV_PIX_FMT_BGRA, Layout::DibBottomUp}},
-    {"top-down DIB to a bottom-up one", {AV_PIX_FMT_BGR24, Layout::DibTopDown}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
+    {"top-down DIB to bottom-up", {AV_PIX_FMT_BGR24, Layout::DibTopDown}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
     {"32-bit DIB to a 24-bit one", {AV_PIX_FMT_BGRA, Layout::DibBottomUp}, {AV_PIX_FMT_BGR24, Layout::DibBottomUp}},
     {"DIB to an encoder's 4:2:0 frame", {AV_PIX_FMT_BGR24, Layout::DibBottomUp}, {AV_PIX_FMT_YUV420P, Layout::Frame}},
 };
@@ -108,6 +109,7 @@ std::string Rows(const SwsPicture& p) {
 }
 
 TEST(SwsConverter, WritesAndReadsNothingPastAPictureAndEveryRowIsSwscales) {
+  av_log_set_level(AV_LOG_ERROR);  // full-range formats are warned about on every context
   std::vector<int> widths;
   for (int w = 160; w <= 200; ++w) widths.push_back(w);
   widths.insert(widths.end(), {322, 426, 852, 854, 1366});
