@@ -10,6 +10,7 @@
 
 #include "DShowMovieReader.h"
 #include "clip_maker.h"
+#include "dshow/sws_picture.h"
 
 namespace {
 
@@ -78,7 +79,6 @@ class PlainDecoder {
     m_ok = true;
   }
   ~PlainDecoder() {
-    sws_freeContext(m_sws);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
     avcodec_free_context(&m_dec);
@@ -120,21 +120,15 @@ class PlainDecoder {
     }
   }
   bool Convert() {
-    m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
-                                 kWidth, kHeight, AV_PIX_FMT_BGR24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
-                                 nullptr);
-    const int stride = (kWidth * 3 + 3) & ~3;
-    uint8_t* planes[4] = {m_rgb.data() + static_cast<std::size_t>(kHeight - 1) * stride};
-    int lines[4] = {-stride};
-    sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, lines);
-    return true;
+    return m_convert.Convert(dshow::SwsPicture::Frame(m_frame),
+                             dshow::SwsPicture::Dib(m_rgb.data(), AV_PIX_FMT_BGR24, kWidth, kHeight, true));
   }
 
   AVFormatContext* m_fmt = nullptr;
   AVCodecContext* m_dec = nullptr;
   AVFrame* m_frame = nullptr;
   AVPacket* m_packet = nullptr;
-  SwsContext* m_sws = nullptr;
+  dshow::SwsConverter m_convert{SWS_BILINEAR | SWS_ACCURATE_RND};
   std::vector<uint8_t> m_rgb;
   int m_index = -1;
   bool m_ok = false;

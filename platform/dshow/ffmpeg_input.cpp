@@ -25,6 +25,7 @@ extern "C" {
 
 #include "dshow/filters.h"
 #include "dshow/streams.h"
+#include "dshow/sws_picture.h"
 #include "dsound/mmsystem.h"
 
 namespace dshow {
@@ -265,7 +266,6 @@ void CFFmpegInput::FrameFree::operator()(AVFrame* f) const { av_frame_free(&f); 
 
 CFFmpegInput::~CFFmpegInput() {
   ClearPending();
-  sws_freeContext(m_sws);
   swr_free(&m_swr);
   avcodec_free_context(&m_vdec);
   avcodec_free_context(&m_adec);
@@ -924,23 +924,11 @@ LONG CFFmpegInput::Rgb24FrameBytes() const { return Rgb24Stride(m_width) * m_hei
 
 bool CFFmpegInput::CopyVideo(BYTE* dst, VideoLayout layout) {
   if (!m_frame->data[0] || m_frame->width <= 0 || m_frame->height <= 0) return false;
-  uint8_t* planes[4] = {};
-  int lines[4] = {};
-  AVPixelFormat target;
-  if (layout == VideoLayout::Iyuv) {
-    target = AV_PIX_FMT_YUV420P;
-    av_image_fill_arrays(planes, lines, dst, target, m_width, m_height, 1);
-  } else {
-    target = AV_PIX_FMT_BGR24;
-    const LONG stride = Rgb24Stride(m_width);
-    planes[0] = dst + static_cast<std::ptrdiff_t>(m_height - 1) * stride;  // bottom-up, as DIBs are
-    lines[0] = -stride;
-  }
-  m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
-                               m_width, m_height, target, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-  if (!m_sws) return false;
-  sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, lines);
-  return true;
+  if (!m_convert) m_convert = std::make_unique<SwsConverter>(SWS_BILINEAR | SWS_ACCURATE_RND);
+  const SwsPicture to = layout == VideoLayout::Iyuv
+                            ? SwsPicture::Planar(dst, AV_PIX_FMT_YUV420P, m_width, m_height)
+                            : SwsPicture::Dib(dst, AV_PIX_FMT_BGR24, m_width, m_height, true);  // bottom-up, as DIBs are
+  return m_convert->Convert(SwsPicture::Frame(m_frame), to);
 }
 
 bool CFFmpegInput::CopyAudio(std::vector<BYTE>* pcm) {

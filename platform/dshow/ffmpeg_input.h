@@ -15,7 +15,6 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 struct SwrContext;
 
 namespace dshow {
@@ -24,6 +23,7 @@ enum class VideoLayout { Rgb24, Iyuv };
 struct FrameIndex;
 struct JumpPoint;
 class MpegNumbering;
+class SwsConverter;
 
 // Devices registered and FFmpeg's own messages quiet (errors only), once a process.
 void InitFFmpeg();
@@ -133,7 +133,7 @@ class CFFmpegInput {
   AVCodecContext* m_adec = nullptr;
   AVFrame* m_frame = nullptr;
   AVPacket* m_packet = nullptr;
-  SwsContext* m_sws = nullptr;
+  std::unique_ptr<SwsConverter> m_convert;
   SwrContext* m_swr = nullptr;
   int m_swrInRate = 0, m_swrInFormat = -1;
   unsigned long long m_swrInLayout = 0;

@@ -16,8 +16,13 @@
 
 #include "DShowMovieReader.h"
 #include "clip_maker.h"
+#include "ffmpeg_cli.h"
 
 namespace {
+
+using testclip::HaveTools;
+using testclip::Output;
+using testclip::RunQuietly;
 
 constexpr int kWidth = 160, kHeight = 120;
 
@@ -68,20 +73,6 @@ double RateOf(const std::string& rate) {
 }
 
 void PrintTo(const ClipKind& k, std::ostream* os) { *os << k.name; }
-
-bool HaveTools() { return std::system("ffmpeg -version >/dev/null 2>&1 && ffprobe -version >/dev/null 2>&1") == 0; }
-
-bool RunQuietly(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-std::string Output(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[4096];
-    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
-}
 
 // The number drawn into one picture, from a grey level at a row through the middle.
 template <typename Pixel>
