@@ -159,9 +159,11 @@ struct FrameIndex {
   // starts there.
   int64_t firstShown = AV_NOPTS_VALUE;
   bool sparseTimes = false;  // some pictures carry a time stamp, others not
-  // Frames of the movie's rate from its start to the end of its last picture, when every
-  // picture carries a time stamp; 0 else. Differs from `frames` when the rate varies.
-  LONGLONG span = 0;
+  bool allTimed = false;     // every picture carries one
+  // Where the last picture ends, in stream time; one whose packet does not say how long it
+  // lasts lasts a frame of the rate FFmpeg found, as in FFmpeg's own decode.
+  int64_t end = AV_NOPTS_VALUE;
+  double typical = 0.0;  // the interval the pictures typically follow one another at (seconds)
   // Key frames by the time they are shown, with the time to seek to: their decoding time,
   // which comes before the showing time when pictures are reordered.
   struct Key {
@@ -537,15 +539,20 @@ void CFFmpegInput::UseTypicalRate() {
   for (int i = 0; i < entries; ++i)
     if (const AVIndexEntry* e = avformat_index_get_entry(st, i); e && !(e->flags & AVINDEX_DISCARD_FRAME))
       times.push_back(e->timestamp);
-  const double step = TypicalInterval(times) * av_q2d(st->time_base);
-  if (step <= 0.0 || 1.0 / step > 1000.0) return;
-  // A recording that paused, or whose clock jitters, has an average rate below the one its
-  // pictures follow one another at: shown at the average, some pictures would never be shown.
-  const AVRational typical = RateNear(1.0 / step);
-  if (std::abs(av_q2d(typical) * m_frDen / m_frNum - 1.0) < 0.01) return;
-  SetRate(typical);
   // Each picture is held until the next is due, so the count covers the whole length.
-  m_frameCount = TimeToFrame(m_duration);
+  if (PreferTypicalRate(TypicalInterval(std::move(times)) * av_q2d(st->time_base)))
+    m_frameCount = TimeToFrame(m_duration);
+}
+
+bool CFFmpegInput::PreferTypicalRate(double interval) {
+  if (interval <= 0.0 || 1.0 / interval > 1000.0) return false;
+  // A recording that paused, or whose clock jitters, has an average rate below the one its
+  // pictures follow one another at, and FFmpeg's guess from the first few may be anything:
+  // shown at either, some pictures would never be shown.
+  const AVRational typical = RateNear(1.0 / interval);
+  if (std::abs(av_q2d(typical) * m_frDen / m_frNum - 1.0) < 0.01) return false;
+  SetRate(typical);
+  return true;
 }
 
 int64_t CFFmpegInput::StreamStart(int index) const {
@@ -593,7 +600,7 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
     AVStream* st = m_fmt->streams[m_videoIndex];
     LONGLONG timed = 0, untimed = 0;
     std::vector<std::pair<int64_t, int64_t>> keys;  // key frames' showing and decoding times
-    int64_t end = AV_NOPTS_VALUE;  // end of the latest picture shown
+    std::vector<int64_t> times;
     const int64_t perFrame = std::max<int64_t>(av_rescale_q(m_timePerFrame, kRefTimeBase, st->time_base), 1);
     // Jump points: a packet's byte position is known only where a stream packet of the file
     // starts within it, and the picture's headers may begin in the stream packet before. So a
@@ -626,11 +633,14 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
         ++(m_packet->pts != AV_NOPTS_VALUE ? timed : untimed);
         const int64_t shown = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
         if (m_packet->pts != AV_NOPTS_VALUE) {
-          end = std::max(end, m_packet->pts + (m_packet->duration > 0 ? m_packet->duration : perFrame));
-          if (built->firstShown == AV_NOPTS_VALUE || m_packet->pts < built->firstShown) built->firstShown = m_packet->pts;
+          built->end = std::max(built->end, m_packet->pts + (m_packet->duration > 0 ? m_packet->duration : perFrame));
+          if (built->firstShown == AV_NOPTS_VALUE || m_packet->pts < built->firstShown)
+            built->firstShown = m_packet->pts;
+          times.push_back(m_packet->pts);
         }
         const int64_t decoded = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : shown;
-        if ((m_packet->flags & AV_PKT_FLAG_KEY) && shown != AV_NOPTS_VALUE) keys.emplace_back(shown, std::min(shown, decoded));
+        if ((m_packet->flags & AV_PKT_FLAG_KEY) && shown != AV_NOPTS_VALUE)
+          keys.emplace_back(shown, std::min(shown, decoded));
       }
       av_packet_unref(m_packet);
     }
@@ -640,8 +650,8 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
                              av_rescale_q(seek - start, st->time_base, kRefTimeBase)});
     std::sort(built->keys.begin(), built->keys.end());
     built->sparseTimes = timed > 0 && untimed > 0;
-    if (untimed == 0 && end != AV_NOPTS_VALUE && end > start)
-      built->span = TimeToFrame(av_rescale_q(end - start, st->time_base, kRefTimeBase));
+    built->allTimed = timed > 0 && untimed == 0;
+    built->typical = TypicalInterval(std::move(times)) * av_q2d(st->time_base);
     if (!jumpable || !numbering.GroupWhole()) built->jumps.clear();
     index = built;
     if (!key.empty()) Indexes().Store(key, index);
@@ -649,10 +659,14 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
   }
   if (index->frames <= 0) return;  // nothing decodable found: the header's figures stay
   m_index = index;
-  m_videoStart = IndexStart(*m_fmt->streams[m_videoIndex], *index);
+  AVStream* st = m_fmt->streams[m_videoIndex];
+  m_videoStart = IndexStart(*st, *index);
+  if (index->allTimed) PreferTypicalRate(index->typical);
   // Pictures placed by time at the movie's rate: a frame without a picture of its own shows the
   // one before it, up to the end of the last.
-  m_frameCount = index->span > 0 ? index->span : index->frames;
+  m_frameCount = index->frames;
+  if (index->allTimed && index->end > m_videoStart)
+    m_frameCount = TimeToFrame(av_rescale_q(index->end - m_videoStart, st->time_base, kRefTimeBase));
   m_duration = FrameToTime(m_frameCount);
   ResetAfterSeek(true);  // decoding stands at the start: the numbering of the index applies
 }
@@ -854,7 +868,8 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
       if (r == 0) {
         AVStream* st = m_fmt->streams[m_audioIndex];
         const int64_t ts = m_frame->best_effort_timestamp;
-        if (ts != AV_NOPTS_VALUE) m_frameTime = av_rescale_q(ts - StreamStart(m_audioIndex), st->time_base, kRefTimeBase);
+        if (ts != AV_NOPTS_VALUE)
+          m_frameTime = av_rescale_q(ts - StreamStart(m_audioIndex), st->time_base, kRefTimeBase);
         *kind = Kind::Audio;
         return 1;
       }

@@ -109,6 +109,9 @@ class CFFmpegInput {
   // Rate and count of a stream whose pictures follow one another at a varying pace, from the
   // container's index of every picture.
   void UseTypicalRate();
+  // Takes the rate of pictures that typically follow one another at `interval` seconds where it
+  // differs from the one found; true when it did.
+  bool PreferTypicalRate(double interval);
   // The stream time a stream's media time 0 stands at.
   int64_t StreamStart(int index) const;
   // An AVI chunk's place among the index's chunks that hold data, which is the number FFmpeg's

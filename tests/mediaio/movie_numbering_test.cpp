@@ -1,8 +1,10 @@
 // Movies made by FFmpeg's command-line tools, among them ones whose pictures the container does
-// not time plainly: pictures reordered in AVI (no presentation times), an MP4 cut with an edit
-// list, a Matroska file with a varying frame rate. Frame k of the reader is the k-th picture
-// FFmpeg's own decode shows (at the nominal rate for the varying one), by one seek on a fresh
-// reader and in sequence, and the count is FFmpeg's.
+// not time plainly: pictures reordered in AVI (no presentation times), AVI chunks that hold a
+// placeholder or nothing, AVI headers that claim more than the file holds, an MP4 cut with an
+// edit list, varying frame rates (pictures left out, a recorder's jittered clock and pause), the
+// shortest MPEG streams. Frame k of the reader is the k-th picture FFmpeg's own decode shows (at
+// the reader's rate for the varying ones), by one seek on a fresh reader and in sequence, and the
+// count is FFmpeg's.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -44,6 +46,7 @@ struct ClipKind {
   // source's, every picture is shown.
   bool variableRate = false;
   bool lyingHeader = false;  // an AVI whose headers claim 1,000,000 frames
+  bool noIndex = false;      // an AVI whose index is lost
 };
 
 const char* const kH264 = "-c:v libx264 -bf 2 -g 25 -pix_fmt yuv420p";
@@ -62,12 +65,18 @@ const ClipKind kKinds[] = {
     // A stream copy from MP4 keeps the pictures at 1/50 s with an empty chunk after each.
     {"AviCopiedFromMp4", ".avi", 200, "25", "-c:v libx264 -bf 2 -g 50 -pix_fmt yuv420p", "", ".mp4"},
     {"AviLyingHeader", ".avi", 150, "25", "-c:v mpeg4 -bf 2 -g 50 -vtag XVID", "", nullptr, "", false, true},
+    // Without its index the AVI's chunks are placed as they are read.
+    {"AviH264NoIndex", ".avi", 200, "25", "-c:v libx264 -bf 2 -g 50 -pix_fmt yuv420p", "", nullptr, "", false, false,
+     true},
     {"Mp4EditList", ".mp4", 200, "25", kH264, "", ".mp4", "-ss 2.3"},
     {"MkvVariableRate", ".mkv", 250, "25", "-c:v libx264 -pix_fmt yuv420p -fps_mode vfr",
      "select='not(eq(mod(n\\,5)\\,4))'", nullptr, "", true},
     {"Mp4JitteredVariableRate", ".mp4", 170, "30",
      "-fps_mode passthrough -enc_time_base:v 1/1000 -c:v libx264 -bf 0 -pix_fmt yuv420p -video_track_timescale 1000",
      kJittered, nullptr, "", true},
+    // Indexed by reading it, with FFmpeg's guess of the rate from the first few pictures: 1000 a second.
+    {"TsJitteredVariableRate", ".ts", 170, "30",
+     "-fps_mode passthrough -enc_time_base:v 1/1000 -c:v libx264 -bf 0 -pix_fmt yuv420p", kJittered, nullptr, "", true},
     // Kinds whose pictures are timed plainly, and the shortest movies.
     {"Mp4H264OneKey", ".mp4", 150, "25", "-c:v libx264 -bf 2 -g 1000 -pix_fmt yuv420p", ""},
     {"MovProres", ".mov", 40, "25", "-c:v prores_ks -profile:v 0", ""},
@@ -161,6 +170,17 @@ long long FfprobeCount(const std::string& path) {
                            "-of csv=p=0 '" + path + "'").c_str());
 }
 
+// Turns an AVI's index into a chunk that is skipped.
+void DropIndex(const std::string& path) {
+  std::fstream file(path, std::ios::in | std::ios::out | std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  const std::size_t index = bytes.rfind("idx1");
+  ASSERT_NE(index, std::string::npos);
+  file.seekp(static_cast<std::streamoff>(index));
+  file.write("JUNK", 4);
+  ASSERT_TRUE(file.good()) << path;
+}
+
 struct MovieNumbering : ::testing::TestWithParam<ClipKind> {
   static void SetUpTestSuite() { dir = testclip::TempDir("numbering"); }
   static void TearDownTestSuite() { std::filesystem::remove_all(dir); }
@@ -183,9 +203,11 @@ struct MovieNumbering : ::testing::TestWithParam<ClipKind> {
     command += " " + std::string(k.encode) + " '" + made + "'";
     EXPECT_TRUE(RunQuietly(command)) << command;
     if (k.copiedFrom) {
-      EXPECT_TRUE(RunQuietly("ffmpeg -v error -y " + std::string(k.copyInput) + " -i '" + made + "' -c copy '" + path + "'"));
+      const std::string copy = "ffmpeg -v error -y " + std::string(k.copyInput) + " -i '" + made + "' -c copy '" + path + "'";
+      EXPECT_TRUE(RunQuietly(copy)) << copy;
     }
     if (k.lyingHeader) ClaimFrames(path, 1000000);
+    if (k.noIndex) DropIndex(path);
     return path;
   }
 };
@@ -199,7 +221,8 @@ TEST_P(MovieNumbering, EveryFrameIsTheOneFfmpegShows) {
   std::vector<int> expected;
   if (k.variableRate) {
     // The rate is the source's, not an average lowered by pauses, and at that rate no picture
-    // is left out.
+    // is left out up to the last one shown (a last picture without a length of its own lasts a
+    // frame of FFmpeg's first guess, as FFmpeg's decode has it).
     EXPECT_NEAR(rate, RateOf(k.rate), RateOf(k.rate) * 0.005) << path;
     char fps[32];
     std::snprintf(fps, sizeof fps, "%.6f", rate);
@@ -207,7 +230,9 @@ TEST_P(MovieNumbering, EveryFrameIsTheOneFfmpegShows) {
     std::vector<int> shown = expected;
     std::sort(shown.begin(), shown.end());
     for (const int picture : FfmpegNumbers(path)) {
-      EXPECT_TRUE(std::binary_search(shown.begin(), shown.end(), picture)) << path << ": picture " << picture << " never shown";
+      if (!expected.empty() && picture == expected.back()) break;
+      EXPECT_TRUE(std::binary_search(shown.begin(), shown.end(), picture))
+          << path << ": picture " << picture << " never shown";
     }
   } else {
     expected = FfmpegNumbers(path);
