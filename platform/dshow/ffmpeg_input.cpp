@@ -677,7 +677,17 @@ void CFFmpegInput::ClearPending() {
 }
 
 void CFFmpegInput::ResetAfterSeek(bool fromStart) {
-  if (m_vdec) avcodec_flush_buffers(m_vdec);
+  // A decoder keeps through a flush what it took from damaged data, and patches the same
+  // damaged pictures otherwise after a seek than in sequence: after damage it decodes from a
+  // fresh start. (A clean stream keeps its decoder, with what only its first packet carries.)
+  AVCodecContext* fresh = nullptr;
+  if (m_vdec && m_damageSeen && OpenDecoder(m_videoIndex, &fresh)) {
+    avcodec_free_context(&m_vdec);
+    m_vdec = fresh;
+  } else if (m_vdec) {
+    avcodec_flush_buffers(m_vdec);
+  }
+  m_damageSeen = false;
   if (m_adec) avcodec_flush_buffers(m_adec);
   ClearPending();
   m_eof = false;
@@ -823,6 +833,7 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
       m_lastVideoValid = false;  // receiving empties m_frame first
       const int r = avcodec_receive_frame(m_vdec, m_frame);
       if (r == 0) {
+        if (m_frame->decode_error_flags || (m_frame->flags & AV_FRAME_FLAG_CORRUPT)) m_damageSeen = true;
         AVStream* st = m_fmt->streams[m_videoIndex];
         const int64_t start = m_videoStart;
         // A picture's own time stamp first; one without follows the picture before it. The
@@ -971,7 +982,8 @@ void CFFmpegInput::SendVideo() {
     m_lastDecoded = ChunkPlace();
     m_packet->dts = m_lastDecoded;
   }
-  avcodec_send_packet(m_vdec, m_packet);
+  const int sent = avcodec_send_packet(m_vdec, m_packet);
+  if (sent < 0 && sent != AVERROR(EAGAIN)) m_damageSeen = true;
 }
 
 LONGLONG CFFmpegInput::ChunkPlace() const {

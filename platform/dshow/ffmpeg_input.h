@@ -186,6 +186,7 @@ class CFFmpegInput {
   bool m_replay = false;
   bool m_holdAudio = false;            // while a seek is checked
   bool m_needKey = false;              // after a seek, video packets before a key frame are dropped
+  bool m_damageSeen = false;           // the video decoder met damaged data since the last seek
   // Pictures decoded since the start, for streams whose time stamps are not trusted; -1 else.
   LONGLONG m_pictureCount = -1;
   // Time of the last picture since the seek; INT64_MIN (FFmpeg's "no time") before the first.
