@@ -102,8 +102,9 @@ bool ReadMpegPicture(const uint8_t* d, int size, MpegPicture* out) {
 // steps near the middle one, so that jitter evens out while pauses and repeats do not count; 0
 // without two distinct times.
 double TypicalInterval(std::vector<int64_t> times) {
-  std::sort(times.begin(), times.end());
+  if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
   std::vector<int64_t> steps;
+  steps.reserve(times.size());
   for (std::size_t i = 1; i < times.size(); ++i)
     if (times[i] > times[i - 1]) steps.push_back(times[i] - times[i - 1]);
   if (steps.empty()) return 0.0;
@@ -522,9 +523,10 @@ void CFFmpegInput::UseChunkIndex(int listed) {
   // claims. A stream copied from a container with times of its own keeps the pictures at a finer
   // time base with empty chunks between them: the pictures' rate is the index's usual step.
   std::vector<int64_t> times;
+  times.reserve(static_cast<std::size_t>(listed));
   for (int i = 0; i < listed; ++i)
     if (const AVIndexEntry* e = avformat_index_get_entry(st, i)) times.push_back(e->timestamp);
-  const long long step = std::llround(TypicalInterval(times));
+  const long long step = std::llround(TypicalInterval(std::move(times)));
   if (step > 1 && step <= INT_MAX) SetRate(av_mul_q(av_inv_q(st->time_base), AVRational{1, static_cast<int>(step)}));
   m_chunkIndex = true;
   m_frameCount = listed;
@@ -536,6 +538,7 @@ void CFFmpegInput::UseTypicalRate() {
   const int entries = avformat_index_get_entries_count(st);
   if (st->nb_frames < 2 || entries != st->nb_frames || m_duration <= 0) return;  // not every picture listed
   std::vector<int64_t> times;
+  times.reserve(static_cast<std::size_t>(entries));
   for (int i = 0; i < entries; ++i)
     if (const AVIndexEntry* e = avformat_index_get_entry(st, i); e && !(e->flags & AVINDEX_DISCARD_FRAME))
       times.push_back(e->timestamp);
