@@ -148,7 +148,25 @@ void FFmpegFrames(benchmark::State& state, const Kind& kind, bool random) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Opening a long movie (20 minutes at 30 frames a second): the reader takes the count and the
+// rate from the container's index of every picture, an AVI's chunks or an MP4's samples.
+void OpenLong(benchmark::State& state, const Kind& kind) {
+  if (!testclip::HaveEncoder(kind.codec)) return state.SkipWithError("no encoder");
+  constexpr int kLongFrames = 36000;
+  const auto path = std::filesystem::temp_directory_path() / (std::string("velmora_bench_long_") + kind.name + kind.ext);
+  if (!std::filesystem::exists(path) &&
+      !testclip::MakeClip(path.string(), {64, 48, kLongFrames, 30, kind.codec, kind.gop, kind.bframes, true}))
+    return state.SkipWithError("no movie");
+  for (auto _ : state) {
+    CDShowMovieReader reader;
+    if (!reader.Init(path.c_str()) || reader.GetVideoFrameCount() != kLongFrames) return state.SkipWithError("not read");
+  }
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
+  for (const Kind& kind : {Kind{"AviMpeg4", ".avi", "mpeg4", 12, 2}, Kind{"Mp4H264", ".mp4", "libx264", 12, 2}})
+    benchmark::RegisterBenchmark(("Open/Reader/" + std::string(kind.name)).c_str(), OpenLong, kind)
+        ->Unit(benchmark::kMillisecond);
   for (const Kind& kind : kKinds) {
     const std::string name = kind.name;
     benchmark::RegisterBenchmark(("RandomSeek/Reader/" + name).c_str(), ReaderFrames, kind, true);
