@@ -1,12 +1,14 @@
 #include "QelFlashManager.h"
 
-#include <fstream>
+#include <unistd.h>
+
 #include <new>
 #include <vector>
 
 #include "DIBCanvas.h"
 #include "QelSWFHeaderReader.h"
 #include "swf/ShockwaveFlash.h"
+#include "win/inputfile.h"
 #include "win/timer.h"
 
 CQelFlashManager::CQelFlashManager() = default;
@@ -19,16 +21,22 @@ void CQelFlashManager::SetDoRenderThreadSendMessage(bool renderThreadPaints) {
   m_bDoRenderThreadSendMessage = renderThreadPaints;
 }
 
-bool CQelFlashManager::IsCompressed(const char* path) {
+bool CQelFlashManager::ReadCompression(const char* path, bool* compressed) {
+  *compressed = false;
+  win::InputFile file;
+  if (file.Open(path) != 0) return false;
   char signature[3] = {};
-  std::ifstream file(path, std::ios::binary);
-  return file.read(signature, 3) && signature[0] == 'C' && signature[1] == 'W' && signature[2] == 'S';
+  const ssize_t got = ::pread(file.Handle(), signature, 3, 0);
+  *compressed = got == 3 && signature[0] == 'C' && signature[1] == 'W' && signature[2] == 'S';
+  return true;
 }
 
 LONG CQelFlashManager::RegisterInto(Table& table, Generations& generations, int slot, const char* path) {
   if (!path || slot < 0 || slot >= kSlotCount) return E_FAIL;
   float frameTime = 1.0f / 24.0f;
-  const bool compressed = IsCompressed(path);
+  // A file that does not open is refused here, with the reason of this one open.
+  bool compressed = false;
+  if (!ReadCompression(path, &compressed)) return E_FAIL;
   if (!compressed) {
     CQelSWFHeaderReader reader;
     if (!reader.ReadFrameTime(path, frameTime)) return E_FAIL;

@@ -64,7 +64,9 @@ class CQelFlashManager {
   void Store(Table& table, Generations& generations, int slot, Cw52SWFRender* const (&players)[kPosCount]);
   // Queued requests for the player leave the queue unserved.
   void DropRequestsFor(const Cw52SWFRender* player);
-  static bool IsCompressed(const char* path);
+  // Whether the movie is compressed (signature "CWS"); false when the file does not open, whose
+  // reason is then the thread's last open failure.
+  static bool ReadCompression(const char* path, bool* compressed);
   static void Serve(CQelFlashManager_Request* request, LONG step, bool queued);
 
   HWND m_hOwnerWindow = nullptr;

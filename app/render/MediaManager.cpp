@@ -9,8 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
@@ -44,6 +42,7 @@
 #include "velmUIServices.h"
 #include "win/findfile.h"
 #include "win/gdi/gdi.h"
+#include "win/inputfile.h"
 #include "win/storedpath.h"
 #include "win/text.h"
 
@@ -84,11 +83,12 @@ std::vector<win::FoundFile> WithoutConvertedDXF(std::vector<win::FoundFile> file
   return files;
 }
 
-bool SameFileContents(const fs::path& a, const fs::path& b) {
-  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-  if (!fa || !fb) return false;
-  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
-                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
+bool SameFileContents(const std::string& a, const std::string& b) {
+  // Converted models are small; a file larger than this is not the same model.
+  constexpr std::size_t kMaxModelBytes = std::size_t(64) << 20;
+  std::string bytesA, bytesB;
+  return win::ReadWholeFile(a, &bytesA, kMaxModelBytes) == 0 && win::ReadWholeFile(b, &bytesB, kMaxModelBytes) == 0 &&
+         bytesA == bytesB;
 }
 
 }  // namespace
@@ -292,9 +292,9 @@ std::string MediaManager::LoadFailureReason(int category, const char* file) {
     std::string refusal = DShowTakeOpenRefusal();
     if (!refusal.empty()) return refusal;
   }
-  FILE* opened = std::fopen(file, "rb");
-  if (!opened) return velmFileReason(errno ? errno : ENOENT);
-  std::fclose(opened);
+  // The reader's own failed open tells why; a file that opened was read and found unusable.
+  const win::OpenFailure failure = win::TakeOpenFailure();
+  if (failure && failure.path == file) return velmFileReason(failure.error);
   return velmFileReason(0);
 }
 

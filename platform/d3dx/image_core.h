@@ -60,6 +60,7 @@ HRESULT DecodeTga(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
 HRESULT DecodeDds(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
 HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
 HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
+// A picture file whole; false with the reason kept as the thread's last open failure.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
 
 // A BMP file of the picture: 24 bits without alpha, 32 bits (BI_RGB) with it; bottom-up.

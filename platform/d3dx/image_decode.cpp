@@ -1,9 +1,8 @@
 // Picks the decoder by the file's signature (TGA has none and is tried last) and reads files.
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "d3dx/image_core.h"
+#include "win/inputfile.h"
 
 namespace d3dx {
 
@@ -19,14 +18,8 @@ HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool inf
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
   // Larger than any texture file we could use: refuse rather than read it into memory.
-  constexpr long kMaxFileBytes = 512L << 20;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(f.get());
-  if (size < 0 || size > kMaxFileBytes || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-  out.resize(std::size_t(size));
-  return size == 0 || std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+  constexpr std::size_t kMaxFileBytes = std::size_t(512) << 20;
+  return win::ReadWholeFile(path, &out, kMaxFileBytes) == 0;
 }
 
 }  // namespace d3dx

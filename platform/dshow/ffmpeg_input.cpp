@@ -23,6 +23,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "dshow/file_io.h"
 #include "dshow/filters.h"
 #include "dshow/streams.h"
 #include "dshow/sws_picture.h"
@@ -279,13 +280,10 @@ IndexCache& Indexes() {
 // The file as it is now: a changed file is indexed again. Size and times alone do not tell a
 // clip copied over another of the same size with its old time kept (cp -p, unzip): the file's
 // identity, its change time and its first and last bytes are part of the key.
-std::string IndexKey(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
+std::string IndexKey(const std::string& path, int fd) {
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const std::string content = regular ? FileEnds(fd, st.st_size) : std::string();
-  ::close(fd);
   if (!regular || (content.empty() && st.st_size > 0)) return {};
   auto time = [](const timespec& t) { return std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec); };
   return path + '\n' + std::to_string(st.st_size) + ':' + time(st.st_mtim) + ':' + time(st.st_ctim) + ':' +
@@ -326,6 +324,14 @@ namespace {
 // The reason of the last refused open on this thread, for the program's log.
 thread_local std::string t_openRefusal;
 
+// A reader that asks for a file beside the named one (a reference, a part, a playlist entry)
+// gets none: only the checked descriptor is read.
+int RefuseFurtherFiles(AVFormatContext* s, AVIOContext** pb, const char* url, int, AVDictionary**) {
+  *pb = nullptr;
+  av_log(s, AV_LOG_ERROR, "Movie input refused to open %s beside the named file\n", url ? url : "a file");
+  return AVERROR(EPERM);
+}
+
 }  // namespace
 
 int CFFmpegInput::InterruptCallback(void* opaque) {
@@ -337,24 +343,21 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
   InitFFmpeg();
   out->reset();
   t_openRefusal.clear();
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
-  // Through the file protocol by name, so that no part of the path is read as a protocol.
+  // FFmpeg reads the descriptor opened and checked here, never the path: a fifo or a device
+  // is refused at once with the reason, and nothing else is opened by name.
+  int error = 0;
+  std::unique_ptr<CFileIO> file = CFileIO::Open(path, &error);
+  if (!file) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
+  // The name only tells the probe the file's extension and names the file in FFmpeg's messages.
   const std::string url = "file:" + path;
+  AVIOContext* pb = file->Context();
   const AVInputFormat* ifmt = nullptr;
   {
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    AVIOContext* pb = nullptr;
-    const int r = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, &opts);
-    av_dict_free(&opts);
-    if (r < 0) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
     const int probed = av_probe_input_buffer2(pb, &ifmt, url.c_str(), nullptr, 0, 0);
     // A transport stream of a few frames is too short for FFmpeg's guess, which then takes
     // the program stream's start codes inside it for a program stream.
     if (probed >= 0 && probed < AVPROBE_SCORE_EXTENSION && IsTransportStream(pb)) ifmt = av_find_input_format("mpegts");
-    avio_closep(&pb);
-    if (probed < 0 || !ifmt) return VFW_E_UNKNOWN_FILE_TYPE;
+    if (probed < 0 || !ifmt || avio_seek(pb, 0, SEEK_SET) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
   }
   if (!InList(ifmt->name, kReadFormats)) {
     const char* why = InList(ifmt->name, kListFormats) ? "names other files to open" : "is no movie kind read here";
@@ -366,6 +369,10 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
   input->m_fmt = avformat_alloc_context();
   if (!input->m_fmt) return E_OUTOFMEMORY;
   input->m_fmt->interrupt_callback = {&CFFmpegInput::InterruptCallback, input.get()};
+  input->m_fmt->pb = pb;
+  input->m_fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  input->m_fmt->io_open = &RefuseFurtherFiles;
+  input->m_file = std::move(file);
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
   av_dict_set(&opts, "pattern_type", "none", 0);  // an image is one file, never a numbered series
@@ -596,7 +603,7 @@ void CFFmpegInput::FillAudioType(CMediaType* type) const {
 }
 
 void CFFmpegInput::IndexFrames(const std::string& path) {
-  const std::string key = IndexKey(path);
+  const std::string key = IndexKey(path, m_file ? m_file->Handle() : -1);
   std::shared_ptr<const FrameIndex> index = key.empty() ? nullptr : Indexes().Find(key);
   if (!index) {
     auto built = std::make_shared<FrameIndex>();

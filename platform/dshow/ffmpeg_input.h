@@ -22,6 +22,7 @@ struct AVRational;
 namespace dshow {
 
 enum class VideoLayout { Rgb24, Iyuv };
+class CFileIO;
 struct FrameIndex;
 struct JumpPoint;
 class MpegNumbering;
@@ -144,6 +145,7 @@ class CFFmpegInput {
   int ShowHeld(Kind* kind);
   void ClearPending();
 
+  std::unique_ptr<CFileIO> m_file;  // what a file's m_fmt reads; outlives it
   AVFormatContext* m_fmt = nullptr;
   AVCodecContext* m_vdec = nullptr;
   AVCodecContext* m_adec = nullptr;
