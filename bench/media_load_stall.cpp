@@ -125,8 +125,8 @@ bool WriteMovie(const fs::path& path) {
 }
 
 // A fresh copy, which the movie input has never indexed (its index goes by the file's identity).
-fs::path FreshCopy(const fs::path& movie, const std::string& folder) {
-  const fs::path copy = fs::path(folder) / ("first_open_" + std::to_string(getpid()) + movie.extension().string());
+fs::path FreshCopy(const fs::path& movie) {
+  const fs::path copy = movie.parent_path() / ("first_open_" + std::to_string(getpid()) + movie.extension().string());
   fs::copy_file(movie, copy, fs::copy_options::overwrite_existing);
   return copy;
 }
@@ -154,7 +154,8 @@ Figures Measure(const std::function<void(velmScreenView&, const std::string& fol
     const Clock::time_point now = Clock::now();
     switch (stage) {
       case kStarting: {
-        if (view->GetOutputWindow()->GetPictureCount() < 3) return;
+        // every layer starts hidden: the output rests on its still picture until one is shown
+        if (view->GetOutputWindow()->GetPictureCount() + static_cast<int>(view->GetKeptFrameCount()) < 3) return;
         CQelRenderEngine* engine = view->GetEngine();
         {
           velmEngineDoor::Hold hold(view->GetEngineDoor(), "the movie alone on the output");
@@ -251,10 +252,13 @@ void BM_MovieMpeg2FirstOpen(benchmark::State& state) {
     return;
   }
   Figures figures;
-  for (auto _ : state)
-    figures = Measure([&](velmScreenView& view, const std::string& folder) {
-      view.GetMediaManager()->SetMediaEntry(MediaManager::kMovie, 2, FreshCopy(movie, folder).c_str());
+  for (auto _ : state) {
+    const fs::path fresh = FreshCopy(movie);
+    figures = Measure([&](velmScreenView& view, const std::string&) {
+      view.GetMediaManager()->SetMediaEntry(MediaManager::kMovie, 2, fresh.c_str());
     });
+    fs::remove(fresh);
+  }
   Report(state, figures);
 }
 

@@ -88,7 +88,11 @@ velmPreparedMedia::Request MediaManager::MakeRequestFor(int category, int slot, 
 void MediaManager::StartLoad(int category, int slot, const CString& entry) {
   if (category >= kTexture) Log(1, "Registering texture", entry);
   const velmPreparedMedia::Request request = MakeRequestFor(category, slot, entry, m_pFrame->GetDevice());
-  Loader().Start(Key(category, slot), [request](std::stop_token) { return velmPreparedMedia::Make(request); });
+  Loader().Start(Key(category, slot), [request](std::stop_token) {
+    // Its device calls go in between frames.
+    D3D8BackgroundWork background;
+    return velmPreparedMedia::Make(request);
+  });
 }
 
 bool MediaManager::HoldsOrLoads(int category, const char* path) const {

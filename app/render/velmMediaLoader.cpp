@@ -88,13 +88,6 @@ void velmMediaLoader::CancelAll(bool wait) {
   if (wait) m_changed.wait(lock, [this] { return m_running.empty(); });
 }
 
-bool velmMediaLoader::IsPending(int key) const {
-  std::lock_guard<std::mutex> lock(m_lock);
-  const auto of = [key](const std::shared_ptr<Job>& job) { return job->key == key; };
-  return std::any_of(m_queue.begin(), m_queue.end(), of) || std::any_of(m_running.begin(), m_running.end(), of) ||
-         std::any_of(m_done.begin(), m_done.end(), [&](const Done& done) { return of(done.job); });
-}
-
 bool velmMediaLoader::IsIdle() const {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_queue.empty() && m_running.empty() && m_done.empty();
@@ -116,7 +109,8 @@ void velmMediaLoader::Work() {
 
     lock.lock();
     bool post = false;
-    const bool made = IsCurrent(*job) && !stop.stop_requested();
+    const bool lost = result && result->DeviceWasLost();
+    const bool made = IsCurrent(*job) && !stop.stop_requested() && !lost;
     if (made) {
       m_done.push_back({job, std::move(result)});
       post = !m_bDeliverPosted;
@@ -132,9 +126,10 @@ void velmMediaLoader::Work() {
     }
     std::erase(m_running, job);
     if (!made && IsCurrent(*job)) {
-      // Suspended: made again once the loader resumes.
+      // Suspended, or the device went: made again once the loader resumes.
       job->stop = std::stop_source();
       m_queue.push_front(job);
+      if (lost) m_bSuspended = true;
     }
     m_changed.notify_all();
   }

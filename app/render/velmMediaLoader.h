@@ -27,6 +27,9 @@ class velmMediaLoader {
   class Result {
    public:
     virtual ~Result() = default;
+    // The device was lost while it was made: the loader holds back (as suspended) and makes it
+    // again once resumed, when the device is back.
+    virtual bool DeviceWasLost() const { return false; }
   };
   // Runs on a worker and touches no engine state. stop asks it to give up early (it may
   // ignore it); what it returns then is released.
@@ -52,8 +55,6 @@ class velmMediaLoader {
   // Every load is superseded; with wait, the running preparations have ended (and what they
   // made is released) on return.
   void CancelAll(bool wait);
-  // Whether key has a load that has not been adopted yet.
-  bool IsPending(int key) const;
   // No load queued, running or waiting for the UI thread.
   bool IsIdle() const;
   // Hands the finished results to adopt (UI thread). The loader's queued call does it; a wait

@@ -65,8 +65,8 @@ bool TakePicture(CDIBImage& image, const BITMAPINFOHEADER& header, const void* b
 }
 
 // A bottom-up 32-bit picture of top-down ARGB rows.
-bool ImageFromArgb(const std::vector<std::uint32_t>& argb, int width, int height, CDIBImage& image) {
-  std::vector<std::uint32_t> rows(argb.size());
+bool ImageFromArgb(const std::uint32_t* argb, int width, int height, CDIBImage& image) {
+  std::vector<std::uint32_t> rows(static_cast<std::size_t>(width) * height);
   for (int y = 0; y < height; ++y)
     std::memcpy(&rows[static_cast<std::size_t>(height - 1 - y) * width], &argb[static_cast<std::size_t>(y) * width],
                 static_cast<std::size_t>(width) * 4);
@@ -81,7 +81,7 @@ bool CellFromLevel(D3DFORMAT format, const BYTE* bits, std::size_t pitch, UINT w
   d3dx::Image rows;
   if (width < static_cast<UINT>(kCell) || height < static_cast<UINT>(kCell)) {
     if (!d3dx::ReadSurface(format, bits, pitch, width, height, rows)) return false;
-    return ImageFromArgb(rows.argb, static_cast<int>(width), static_cast<int>(height), image);
+    return ImageFromArgb(rows.argb.data(), static_cast<int>(width), static_cast<int>(height), image);
   }
   const bool blocks = d3dx::IsBlockFormat(format);
   const UINT strip = blocks ? 4 : 16;
@@ -111,7 +111,7 @@ bool CellFromLevel(D3DFORMAT format, const BYTE* bits, std::size_t pitch, UINT w
     const std::uint64_t* cell = &sums[i * 4];
     argb[i] = static_cast<std::uint32_t>((cell[0] / cell[3]) | ((cell[1] / cell[3]) << 8) | ((cell[2] / cell[3]) << 16));
   }
-  return ImageFromArgb(argb, kCell, kCell, image);
+  return ImageFromArgb(argb.data(), kCell, kCell, image);
 }
 
 }  // namespace

@@ -44,6 +44,7 @@ class velmPreparedMedia : public velmMediaLoader::Result {
   // The medium of one slot of the media set's categories 0-7 (the live textures are the
   // engine's own and not made here).
   static std::unique_ptr<velmPreparedMedia> Make(const Request& request);
+  bool DeviceWasLost() const override { return m_hr == D3DERR_DEVICELOST; }
 
   // The cell-sized picture of a texture: its smallest level that still covers a cell (its only
   // one without mip levels), averaged down in strips, so even a large level takes no copy.

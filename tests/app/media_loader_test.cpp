@@ -23,9 +23,11 @@ namespace {
 std::atomic<int> g_alive{0};
 
 struct Made : velmMediaLoader::Result {
-  explicit Made(std::string n) : name(std::move(n)) { ++g_alive; }
+  explicit Made(std::string n, bool deviceLost = false) : name(std::move(n)), lost(deviceLost) { ++g_alive; }
   ~Made() override { --g_alive; }
+  bool DeviceWasLost() const override { return lost; }
   std::string name;
+  bool lost;
 };
 
 // Holds every worker that reaches it until opened, or until its load is stopped.
@@ -110,12 +112,11 @@ TEST_F(MediaLoaderTest, ANewerLoadOfASlotSupersedesTheOlderWhereverItIs) {
     gate.AwaitArrivals(2);
     loader.Start(7, Making("second"));
     loader.Start(7, Making("third"));
-    EXPECT_TRUE(loader.IsPending(7));
+    EXPECT_FALSE(loader.IsIdle());
     gate.Open();
     loader.WaitAll();
     std::sort(adopted.begin(), adopted.end());
     EXPECT_EQ((std::vector<std::string>{"7:third", "9:other"}), adopted) << "only the newest load of slot 7 is in";
-    EXPECT_FALSE(loader.IsPending(7));
     EXPECT_TRUE(loader.IsIdle());
   }
   EXPECT_EQ(0, g_alive) << "what the superseded load made is released";
@@ -160,7 +161,7 @@ TEST_F(MediaLoaderTest, ASuspendHoldsNothingMadeAndTheLoadsAreMadeAgainAfterTheR
     loader.Suspend();
     EXPECT_EQ(0, g_alive) << "the running load was stopped and its result released";
     EXPECT_EQ(1, gate.Stopped());
-    EXPECT_TRUE(loader.IsPending(4)) << "it waits for the resume";
+    EXPECT_FALSE(loader.IsIdle()) << "it waits for the resume";
     loader.WaitAll();  // a wait passes over loads held back
     EXPECT_TRUE(adopted.empty());
   }
@@ -182,6 +183,21 @@ TEST_F(MediaLoaderTest, ASuspendHoldsNothingMadeAndTheLoadsAreMadeAgainAfterTheR
   EXPECT_EQ((std::vector<std::string>{"4:held", "5:queued", "6:done", "7:mark"}), adopted);
   EXPECT_EQ(2, made["done"]);
   EXPECT_EQ(2, made["mark"]);
+}
+
+TEST_F(MediaLoaderTest, AMediumMadeWhileTheDeviceWasLostIsMadeAgainOnlyAfterTheResume) {
+  std::atomic<int> tries{0};
+  velmMediaLoader loader(1, Adopting());
+  loader.Start(2, [&](std::stop_token) { return std::make_unique<Made>("texture", ++tries == 1); });
+  loader.WaitAll();  // returns once the loader holds the load back
+  EXPECT_TRUE(adopted.empty());
+  EXPECT_EQ(1, tries);
+  EXPECT_EQ(0, g_alive);
+  EXPECT_FALSE(loader.IsIdle());
+  loader.Resume();
+  loader.WaitAll();
+  EXPECT_EQ((std::vector<std::string>{"2:texture"}), adopted);
+  EXPECT_EQ(2, tries);
 }
 
 }  // namespace
