@@ -6,14 +6,27 @@
 
 namespace d3dx {
 
-HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool infoOnly) {
+HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool infoOnly, const PictureTarget* target) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (!p || size < 4) return D3DXERR_INVALIDDATA;
   if (p[0] == 'B' && p[1] == 'M') return DecodeBmp(p, size, out, infoOnly);
   if (std::memcmp(p, "DDS ", 4) == 0) return DecodeDds(p, size, out, infoOnly);
-  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(p, size, out, infoOnly);
-  if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return DecodeJpeg(p, size, out, infoOnly);
+  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(p, size, out, infoOnly, target);
+  if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return DecodeJpeg(p, size, out, infoOnly, target);
   return DecodeTga(p, size, out, infoOnly);
+}
+
+HRESULT PictureRowsFor(ImageFile& file, const PictureTarget* target, PictureRows* rows) {
+  *rows = {};
+  if (target) {
+    const HRESULT hr = (*target)(file, rows);
+    if (FAILED(hr)) return hr;
+  }
+  if (!rows->first) {
+    Image& image = file.faces.emplace_back().emplace_back(file.width, file.height);
+    *rows = {reinterpret_cast<std::uint8_t*>(image.argb.data()), std::size_t(file.width) * 4};
+  }
+  return S_OK;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {

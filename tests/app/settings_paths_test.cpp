@@ -228,7 +228,9 @@ TEST_F(AppTest, ACopiedProgramFolderStoresItsMediaSetInTheCopy) {
   bool changed = false;
   start(copy, [&] {
     MediaManager* manager = TheScreenView()->GetMediaManager();
-    changed = manager->SetMediaEntry(MediaManager::kTexture, 4, added.c_str()) == MediaManager::EntryChange::kDone;
+    changed = manager->SetMediaEntry(MediaManager::kTexture, 4, added.c_str()) == MediaManager::EntryChange::kLoading;
+    // the entry changes once its medium is in
+    manager->WaitForLoads();
     TheMainFrame()->OnCommand(ID_MEDIA_SAVE);
   });
   EXPECT_TRUE(changed);
