@@ -168,7 +168,8 @@ class Device8 final : public IDirect3DDevice8 {
   // is slow to make (it clears a large texture's memory page by page) while frames go on. The
   // work must leave nothing bound and finish its commands. False, without running it, when the
   // thread has a context current already or the loader context cannot make immutable texture
-  // storage (storage made another way would hold the device's context up just the same).
+  // storage (the driver makes a level given by glTexImage2D under a lock of its own that every
+  // context sharing the objects takes to draw: the frames would wait just the same).
   bool OnLoaderContext(const std::function<void()>& work);
   // Binds a texture on the device's scratch unit, for uploads.
   void BindScratchTexture(GLenum bindTarget, GLuint texture) { backEnd_.BindScratchTexture(bindTarget, texture); }
