@@ -174,6 +174,25 @@ void Device8::UnlockGl() {
   mutex_.unlock();
 }
 
+bool Device8::OnLoaderContext(const std::function<void()>& work) {
+  eglBindAPI(EGL_OPENGL_API);
+  if (eglGetCurrentContext() != EGL_NO_CONTEXT) return false;
+  std::lock_guard<std::mutex> guard(loaderMutex_);
+  if (!loaderTried_) {
+    loaderTried_ = true;
+    loaderUsable_ = loader_.Create(&context_) &&
+                    (epoxy_gl_version() >= 42 || epoxy_has_gl_extension("GL_ARB_texture_storage"));
+    if (!loaderUsable_ && !loader_.error().empty())
+      std::fprintf(stderr, "velmora_d3d8: no loader context (%s); storage is made between frames\n",
+                   loader_.error().c_str());
+  } else if (loaderUsable_ && !loader_.MakeCurrent()) {
+    return false;
+  }
+  if (loaderUsable_) work();
+  loader_.Release();
+  return loaderUsable_;
+}
+
 // ---- swap chains, present, loss and reset
 
 HRESULT Device8::CreateImplicitSurfaces(const D3DPRESENT_PARAMETERS& in) {

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -162,6 +163,14 @@ class Device8 final : public IDirect3DDevice8 {
   bool LockGl();    // takes the lock and the context; false when the context cannot be had
   void UnlockGl();  // gives them back (the context is kept by a thread inside a scene)
   GlCounter* glCounter() { return &glCounter_; }
+  // Runs work with the device's loader context current on the calling thread, without the
+  // device's lock: a second context that shares the device's GL objects, for storage the driver
+  // is slow to make (it clears a large texture's memory page by page) while frames go on. The
+  // work must leave nothing bound and finish its commands. False, without running it, when the
+  // thread has a context current already or the loader context cannot make immutable texture
+  // storage (the driver makes a level given by glTexImage2D under a lock of its own that every
+  // context sharing the objects takes to draw: the frames would wait just the same).
+  bool OnLoaderContext(const std::function<void()>& work);
   // Binds a texture on the device's scratch unit, for uploads.
   void BindScratchTexture(GLenum bindTarget, GLuint texture) { backEnd_.BindScratchTexture(bindTarget, texture); }
   // Reads a rectangle of a colour surface as top-down BGRA rows of w * 4 bytes.
@@ -217,6 +226,11 @@ class Device8 final : public IDirect3DDevice8 {
   int lockDepth_ = 0;
   std::thread::id sceneThread_{};
   EglContext context_;
+  // The loader context (see OnLoaderContext), made when first wanted; one thread at a time.
+  std::mutex loaderMutex_;
+  EglContext loader_;
+  bool loaderTried_ = false;
+  bool loaderUsable_ = false;
 
   GlCounter glCounter_;
   D3DCAPS8 caps_{};

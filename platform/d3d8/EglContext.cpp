@@ -73,7 +73,7 @@ EglContext::~EglContext() {
   if (surface_ != EGL_NO_SURFACE) eglDestroySurface(display_, surface_);
 }
 
-bool EglContext::Create() {
+bool EglContext::Create(const EglContext* shareWith) {
   display_ = SharedEglDisplay(&error_);
   if (display_ == EGL_NO_DISPLAY) return false;
   if (!eglBindAPI(EGL_OPENGL_API)) {
@@ -95,7 +95,7 @@ bool EglContext::Create() {
   }
   const EGLint contextAttrs[] = {EGL_CONTEXT_MAJOR_VERSION, 3, EGL_CONTEXT_MINOR_VERSION, 3,
                                  EGL_CONTEXT_OPENGL_PROFILE_MASK, EGL_CONTEXT_OPENGL_CORE_PROFILE_BIT, EGL_NONE};
-  context_ = eglCreateContext(display_, config, EGL_NO_CONTEXT, contextAttrs);
+  context_ = eglCreateContext(display_, config, shareWith ? shareWith->context_ : EGL_NO_CONTEXT, contextAttrs);
   if (context_ == EGL_NO_CONTEXT) {
     error_ = "EGL cannot make an OpenGL 3.3 core context";
     return false;

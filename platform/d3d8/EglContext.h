@@ -15,8 +15,9 @@ class EglContext {
   EglContext(const EglContext&) = delete;
   EglContext& operator=(const EglContext&) = delete;
 
-  // Makes the context; false with a message in error() when this machine cannot.
-  bool Create();
+  // Makes the context, current on the calling thread; false with a message in error() when this
+  // machine cannot. A context made with shareWith shares that context's GL objects.
+  bool Create(const EglContext* shareWith = nullptr);
   bool MakeCurrent();
   void Release();
   bool IsCurrent() const;

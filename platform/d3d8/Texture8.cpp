@@ -84,6 +84,20 @@ TextureStorage::TextureStorage(Device8* device, IUnknown* owner, const GUID* own
   }
   GLenum internal, format, type;
   InternalFormat(*info, &internal, &format, &type);
+  // A load in the background makes the storage on the loader context, away from the device's
+  // lock: the driver clears the memory of a new texture as it makes it, which for a large one
+  // takes longer than many frames and may not be cut into pieces.
+  if (DeviceMutex::InBackgroundWork() && device->OnLoaderContext([&] {
+        glBindTexture(bindTarget_, texture_.get());
+        GlOutOfMemory();
+        glTexStorage2D(bindTarget_, static_cast<GLsizei>(levels), internal, static_cast<GLsizei>(width),
+                       static_cast<GLsizei>(height));
+        for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+          made_ = e == GL_OUT_OF_MEMORY ? D3DERR_OUTOFVIDEOMEMORY : D3DERR_INVALIDCALL;
+        glBindTexture(bindTarget_, 0);
+        glFinish();  // whole before the device's context uses it
+      }))
+    return;
   for (const auto& s : surfaces_) {
     DeviceGlLock lock(device);
     if (!lock.ok()) {

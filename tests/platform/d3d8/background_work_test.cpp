@@ -194,5 +194,108 @@ TEST_F(BandUploadTest, ALargeTextureSamplesRightAcrossItsUploadBands) {
   }
 }
 
+
+// Textures made by a loading thread, whose storage the device makes on its loader context, drawn
+// by another thread: every level of a 2D chain and every face of a cube shows what was written.
+class LoadedElsewhereTest : public DeviceTest {
+ protected:
+  static DWORD LevelColour(UINT level) {
+    return 0xFF000000u | (level * 40u + 20u) << 16 | (200u - level * 25u) << 8 | 0x33u;
+  }
+  static DWORD FaceColour(UINT face) { return 0xFF000000u | (face * 45u) << 16 | (255u - face * 40u) << 8 | 0x80u; }
+
+  static void Fill(D3DLOCKED_RECT lr, UINT side, DWORD colour) {
+    for (UINT y = 0; y < side; ++y)
+      for (UINT x = 0; x < side; ++x) std::memcpy(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch + x * 4, &colour, 4);
+  }
+
+  // Runs job on another thread as background work, as the media loader does.
+  static void OnLoadingThread(const std::function<void()>& job) {
+    std::thread loader([&] {
+      D3D8BackgroundWork background;
+      job();
+    });
+    loader.join();
+  }
+
+  // Draws a screen-space quad of the given size at the top left with the texture on stage 0
+  // and returns the back buffer's pixel at its centre.
+  template <class Vertex>
+  DWORD DrawQuad(IDirect3DBaseTexture8* texture, DWORD fvf, const Vertex (&quad)[4], UINT size) {
+    dev_->Clear(0, nullptr, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0, 1.0f, 0);
+    dev_->BeginScene();
+    dev_->SetTexture(0, texture);
+    dev_->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    dev_->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev_->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTEXF_POINT);
+    dev_->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTEXF_POINT);
+    dev_->SetTextureStageState(0, D3DTSS_MIPFILTER, D3DTEXF_POINT);
+    dev_->SetVertexShader(fvf);
+    EXPECT_EQ(dev_->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof(Vertex)), D3D_OK);
+    dev_->SetTexture(0, nullptr);
+    dev_->EndScene();
+    return ReadBackBuffer()[(size / 2) * kSize + size / 2];
+  }
+};
+
+TEST_F(LoadedElsewhereTest, EveryLevelOfATextureMadeOnALoadingThreadDraws) {
+  // A 64 x 64 chain drawn on a quad of 64 >> level pixels samples that level.
+  IDirect3DTexture8* t = nullptr;
+  OnLoadingThread([&] {
+    ASSERT_EQ(dev_->CreateTexture(kSize, kSize, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &t), D3D_OK);
+    for (UINT level = 0; level < t->GetLevelCount(); ++level) {
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(t->LockRect(level, &lr, nullptr, 0), D3D_OK);
+      Fill(lr, kSize >> level, LevelColour(level));
+      ASSERT_EQ(t->UnlockRect(level), D3D_OK);
+    }
+  });
+  ASSERT_NE(t, nullptr);
+  ASSERT_EQ(t->GetLevelCount(), 7u);
+  for (UINT level = 0; level < t->GetLevelCount(); ++level) {
+    SCOPED_TRACE(level);
+    const float e = float(kSize >> level) - 0.5f;
+    const ScreenTexVertex quad[4] = {{-0.5f, -0.5f, 0.5f, 1, 0, 0},
+                                     {e, -0.5f, 0.5f, 1, 1, 0},
+                                     {-0.5f, e, 0.5f, 1, 0, 1},
+                                     {e, e, 0.5f, 1, 1, 1}};
+    EXPECT_TRUE(testsupport::NearRgb(DrawQuad(t, D3DFVF_XYZRHW | D3DFVF_TEX1, quad, kSize >> level) & 0xFFFFFF,
+                                     LevelColour(level) & 0xFFFFFF, 2));
+  }
+  t->Release();
+}
+
+TEST_F(LoadedElsewhereTest, EveryFaceOfACubeMadeOnALoadingThreadDraws) {
+  IDirect3DCubeTexture8* cube = nullptr;
+  OnLoadingThread([&] {
+    ASSERT_EQ(dev_->CreateCubeTexture(8, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &cube), D3D_OK);
+    for (UINT face = 0; face < 6; ++face) {
+      D3DLOCKED_RECT lr{};
+      ASSERT_EQ(cube->LockRect(D3DCUBEMAP_FACES(face), 0, &lr, nullptr, 0), D3D_OK);
+      Fill(lr, 8, FaceColour(face));
+      ASSERT_EQ(cube->UnlockRect(D3DCUBEMAP_FACES(face), 0), D3D_OK);
+    }
+  });
+  ASSERT_NE(cube, nullptr);
+  struct V {
+    float x, y, z, rhw, s, t, r;
+  };
+  // Direction straight at each face's centre, in D3DCUBEMAP_FACES order.
+  const float dirs[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+  // One direction over the whole quad: the first level is sampled.
+  for (UINT face = 0; face < 6; ++face) {
+    SCOPED_TRACE(face);
+    const float* d = dirs[face];
+    const float e = 7.5f;
+    const V quad[4] = {{-0.5f, -0.5f, 0.5f, 1, d[0], d[1], d[2]},
+                       {e, -0.5f, 0.5f, 1, d[0], d[1], d[2]},
+                       {-0.5f, e, 0.5f, 1, d[0], d[1], d[2]},
+                       {e, e, 0.5f, 1, d[0], d[1], d[2]}};
+    const DWORD fvf = D3DFVF_XYZRHW | D3DFVF_TEX1 | D3DFVF_TEXCOORDSIZE3(0);
+    EXPECT_TRUE(testsupport::NearRgb(DrawQuad(cube, fvf, quad, 8) & 0xFFFFFF, FaceColour(face) & 0xFFFFFF, 2));
+  }
+  cube->Release();
+}
+
 }  // namespace
 }  // namespace d3d8test
