@@ -39,11 +39,15 @@
 #include "velmEngineDoor.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
+#include "win/hugepages.h"
 #if __has_include("velmMediaLoader.h")
 #define VELM_LOADS_AWAY_FROM_THE_UI 1
 #endif
 
 namespace {
+
+// Measured as the program runs: with huge pages for large blocks (the program starts so).
+[[maybe_unused]] const bool g_bHugePages = (win::StartWithHugePageMemory(), true);
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;

@@ -30,8 +30,12 @@
 #include "d3dx/texture_access.h"
 #include "headless_device.h"
 #include "resident_memory.h"
+#include "win/hugepages.h"
 
 namespace {
+
+// Measured as the program runs: with huge pages for large blocks (the program starts so).
+[[maybe_unused]] const bool g_bHugePages = (win::StartWithHugePageMemory(), true);
 
 using velmora_support::StatusKb;
 

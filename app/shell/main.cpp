@@ -9,6 +9,7 @@
 #include "velmApp.h"
 #include "velmQtUIServices.h"
 #include "velmUIServices.h"
+#include "win/hugepages.h"
 
 namespace {
 
@@ -19,6 +20,8 @@ void RequestClose(int) { g_bCloseRequested = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
+  // First, before any thread or window: large textures get their memory in huge pages.
+  win::StartWithHugePageMemory();
   // Ctrl+C or a polite kill closes the show the way the close command does; the sound library
   // would otherwise take these signals for itself.
   setenv("SDL_NO_SIGNAL_HANDLERS", "1", 0);
