@@ -1,7 +1,6 @@
 #!/usr/bin/env bash
-# Builds the engine, the plug-ins, the program and their tests under a sanitizer with g++ into
-# build-<kind>/ and runs the core and program tests there, each test in its own process (CTest),
-# the end-to-end show sessions among them.
+# Builds everything under a sanitizer with g++ into build-<kind>/ and runs the whole suite there,
+# each test in its own process (CTest), the end-to-end show sessions among them.
 #
 #   scripts/sanitize.sh thread [CTEST ARGS...]
 #
@@ -11,7 +10,7 @@
 # is one or when a test fails.
 #
 # Environment: SANITIZE_JOBS (build and test processes, default the number of cores),
-# SANITIZE_LABELS (the CTest labels run, default core, app and app/ui), VELMORA_TIME_FACTOR
+# SANITIZE_LABELS (a CTest label pattern that narrows the run, default every label), VELMORA_TIME_FACTOR
 # (how much longer the tests' deadlines are, default 10: the instrumented program runs several
 # times slower, most of all with several tests at once).
 set -euo pipefail
@@ -24,7 +23,7 @@ esac
 shift
 build_dir=${VELMORA_SANITIZE_BUILD_DIR:-$root/build-$kind}
 jobs=${SANITIZE_JOBS:-$(nproc)}
-labels=${SANITIZE_LABELS:-'^(core|app|app/ui)$'}
+labels=${SANITIZE_LABELS:-.}
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -36,7 +35,7 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target test_core test_app test_app_ui
+cmake --build "$build_dir" -j "$jobs"
 built=$(date +%s)
 
 reports=$build_dir/sanitizer

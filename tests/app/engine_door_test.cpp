@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,26 +40,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Violations of the door, from whichever thread, kept for the test's end.
-class Violations {
- public:
-  Violations() {
-    m_previous = velmEngineDoor::SetViolationHandler([this](const char* what) {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_what.push_back(what);
-    });
-  }
-  ~Violations() { velmEngineDoor::SetViolationHandler(std::move(m_previous)); }
-  std::vector<std::string> Seen() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_what;
-  }
-
- private:
-  std::mutex m_lock;
-  std::vector<std::string> m_what;
-  std::function<void(const char*)> m_previous;
-};
+using doorwatch::Violations;
 
 void WaitUntil(const std::function<bool()>& done) {
   while (!done()) std::this_thread::sleep_for(1ms);
@@ -321,19 +301,9 @@ class EngineDoorProgram : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    const std::string description = folder.Path() + "/flow.txt";
-    std::ofstream(description) << kFlow;
-    const std::string command = std::string("'") + VELMORA_FLOWTOOL + "' '" + description + "' '" + folder.Path() +
-                                "/System/flow.dll'";
-    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    ASSERT_TRUE(MakeFlowFile(folder.Root(), kFlow));
   }
 };
-
-QPoint CentreOf(CLayerSelectView* view, CQelALTShortCutBaseManager* layer) {
-  for (const velmLayerSelection::Cell& cell : view->GetSelection().Layout())
-    if (cell.layer == layer) return QPoint(cell.left + 16, cell.top + 16);
-  return {};
-}
 
 QWidget* SliderRow(CPropertyView* view) {
   for (int i = 0; i < view->GetRowCount(); ++i)
