@@ -1,29 +1,45 @@
 #!/usr/bin/env bash
-# Builds everything under a sanitizer with g++ into build-<kind>/ and runs the whole suite there,
-# each test in its own process (CTest), the end-to-end show sessions among them.
+# Builds the engine, the plug-ins, the program and their tests under a sanitizer with g++ into
+# build-<kind>/ and runs tests there, each test in its own process (CTest).
 #
-#   scripts/sanitize.sh thread [CTEST ARGS...]
+#   scripts/sanitize.sh thread|address [CTEST ARGS...]
 #
-# thread: ThreadSanitizer. Reports from third-party libraries are suppressed by
-# scripts/tsan.supp (each with its reason); any other report is a fault of ours. Every report
-# is kept in build-thread/sanitizer/ and summarised at the end, and the script fails when there
-# is one or when a test fails.
+# thread: ThreadSanitizer over the whole suite (everything is built), the end-to-end show
+# sessions among it. Reports from third-party libraries are suppressed by scripts/tsan.supp
+# (each with its reason).
+# address: AddressSanitizer and LeakSanitizer over the media tests (media I/O and the DirectShow
+# layer: movies of every kind and size, AVI files, the grabber, capture). Leaks inside
+# third-party libraries are suppressed by scripts/lsan.supp (each with its reason).
+# Any other report is a fault of ours. Every report is kept in build-<kind>/sanitizer/ and
+# summarised at the end, and the script fails when there is one or when a test fails.
 #
 # Environment: SANITIZE_JOBS (build and test processes, default the number of cores),
-# SANITIZE_LABELS (a CTest label pattern that narrows the run, default every label), VELMORA_TIME_FACTOR
-# (how much longer the tests' deadlines are, default 10: the instrumented program runs several
-# times slower, most of all with several tests at once).
+# SANITIZE_TARGETS (the targets built; by default all for thread, the media test programs for
+# address), SANITIZE_LABELS (a CTest label pattern; by default every label for thread, mediaio
+# and platform/dshow for address), VELMORA_TIME_FACTOR (how much longer the tests' deadlines
+# are, default 10 for thread and 4 for address: the instrumented program runs several times
+# slower, most of all with several tests at once).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kind=${1:-}
 case $kind in
-  thread) flags="-fsanitize=thread" ;;
-  *) echo "usage: scripts/sanitize.sh thread [ctest args...]" >&2; exit 2 ;;
+  thread)
+    flags="-fsanitize=thread"
+    targets=${SANITIZE_TARGETS:-all}
+    labels=${SANITIZE_LABELS:-.}
+    factor=10
+    ;;
+  address)
+    flags="-fsanitize=address"
+    targets=${SANITIZE_TARGETS:-test_mediaio test_platform_dshow}
+    labels=${SANITIZE_LABELS:-'^(mediaio|platform/dshow)$'}
+    factor=4
+    ;;
+  *) echo "usage: scripts/sanitize.sh thread|address [ctest args...]" >&2; exit 2 ;;
 esac
 shift
 build_dir=${VELMORA_SANITIZE_BUILD_DIR:-$root/build-$kind}
 jobs=${SANITIZE_JOBS:-$(nproc)}
-labels=${SANITIZE_LABELS:-.}
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -35,16 +51,19 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$flags" >/dev/null
-cmake --build "$build_dir" -j "$jobs"
+# shellcheck disable=SC2086  # the targets are words
+cmake --build "$build_dir" -j "$jobs" --target $targets
 built=$(date +%s)
 
 reports=$build_dir/sanitizer
 rm -rf "$reports"
 mkdir -p "$reports"
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-10}
+export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-$factor}
 # exitcode: a test with a report fails in CTest too; log_path: one file per process.
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$reports/report exitcode=66 history_size=4 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export ASAN_OPTIONS="log_path=$reports/report exitcode=66 detect_leaks=1 ${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 status=0
 # CTest's own limit per test (1500 s by default) grows with the deadlines inside the tests.
 timeout=$(awk -v f="$VELMORA_TIME_FACTOR" 'BEGIN { printf "%d", 300 * (f > 5 ? f : 5) }')
@@ -58,7 +77,7 @@ if [ ${#files[@]} -gt 0 ]; then
   echo "== $kind sanitizer reports (${#files[@]} processes; full stacks in $reports) =="
   # one line per distinct report: its kind and the first frames of our own code
   for f in "${files[@]}"; do
-    awk '/^WARNING: ThreadSanitizer:|^ERROR: ThreadSanitizer:/ {kind=$0; n=0; frames=""; next}
+    awk '/^(==[0-9]+==)?(WARNING|ERROR): (Thread|Address|Leak)Sanitizer:/ {kind=$0; sub(/^==[0-9]+==/, "", kind); n=0; frames=""; next}
          kind && /^ +#[0-9]+ / && $0 !~ /\/usr\/(include|lib)\// && n < 2 {frames=frames " | " $2 " " $NF; n++}
          kind && /^SUMMARY:/ {print kind frames; kind=""}' "$f"
   done | sort | uniq -c | sort -rn
