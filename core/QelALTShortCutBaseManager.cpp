@@ -15,6 +15,11 @@ void CQelALTShortCutBaseManager::CheckEngineChange(const char* what) const {
   if (const IQelChangeGuard* guard = m_pRenderEngine->GetChangeGuard()) guard->CheckChange(what);
 }
 
+void CQelALTShortCutBaseManager::CheckEngineRead(const char* what) const {
+  if (!m_pRenderEngine) return;
+  if (const IQelChangeGuard* guard = m_pRenderEngine->GetChangeGuard()) guard->CheckRead(what);
+}
+
 CQelParameter* CQelALTShortCutBaseManager::RegisterParameter(const char* name) {
   auto* group = new CQelParameter(name, this);
   group->m_pRenderEngine = m_pRenderEngine;

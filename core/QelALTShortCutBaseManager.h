@@ -32,6 +32,8 @@ class CQelALTShortCutBaseManager {
 
   // Hands a change of what the render thread reads to the engine's guard, if it has one.
   void CheckEngineChange(const char* what) const;
+  // Hands a read of what the render thread may write to the engine's guard, if it has one.
+  void CheckEngineRead(const char* what) const;
 
   // Always a new, empty group; an earlier group of the same name stays alive for whoever holds
   // its values, but leaves the map.

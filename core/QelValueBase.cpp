@@ -15,6 +15,8 @@ bool CQelValueBase::Serialize(int pos, CArchive& ar) {
 
 void CQelValueBase::SerializePublicIndex(int pos, CArchive& ar) {
   if (ar.IsStoring()) {
+    // Every record but the media slot's starts here: what follows is read from the value.
+    CheckEngineRead("a value stored");
     ar << m_byPublicIndex;
     return;
   }

@@ -41,12 +41,16 @@ class CQelValueBase : public CQelALTShortCutBaseManager {
   void SetNotifyWhenSamevalue(bool notify) { m_bNotifyWhenSameValue = notify; }
   bool IsAvailable() const { return m_bAvailable; }
   void SetAvailable(bool available) { m_bAvailable = available; }
-  BYTE GetPublicIndex() const { return m_byPublicIndex; }
+  // A scene or take loaded in the frame (an export) sets the index there.
+  BYTE GetPublicIndex() const {
+    CheckEngineRead("a value's public index read");
+    return m_byPublicIndex;
+  }
   void SetPublicIndex(BYTE index) {
     CheckEngineChange("a value's public index changed");
     m_byPublicIndex = index;
   }
-  bool IsPublic() const { return m_byPublicIndex != 255; }
+  bool IsPublic() const { return GetPublicIndex() != 255; }
 
   const char* GetPropertyName() const { return m_strPropertyName; }
   void SetPropertyName(const char* name) { m_strPropertyName = name; }

@@ -30,6 +30,7 @@ void CQel_ColorValue::SetColor(const D3DXCOLOR& color) {
 }
 
 D3DXCOLOR CQel_ColorValue::GetColor(int pos, bool target) const {
+  CheckEngineRead("a value read");
   pos &= 1;
   if (target && pos == 0 && IsPublic()) return m_Target;
   return m_Color[pos];

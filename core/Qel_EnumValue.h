@@ -19,7 +19,10 @@ class CQel_EnumValue : public CQelValueBase {
 
   BYTE SetValue(int pos, BYTE index);
   BYTE SetValue(BYTE index);
-  BYTE GetSelectedIndex(int pos) const { return m_bySelected[pos & 1]; }
+  BYTE GetSelectedIndex(int pos) const {
+    CheckEngineRead("a value read");
+    return m_bySelected[pos & 1];
+  }
   void SetBooleanType(bool boolean) { m_bBooleanType = boolean; }
 
   CStringList m_listCandidacy{10};

@@ -22,6 +22,7 @@ float CQel_FloatValue::SetValue(float value) {
 }
 
 float CQel_FloatValue::GetValue(int pos, bool target) const {
+  CheckEngineRead("a value read");
   pos &= 1;
   if (target && pos == 0 && IsPublic()) return m_fBase + m_fDelta;
   return m_fValue[pos];

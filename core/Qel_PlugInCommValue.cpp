@@ -17,6 +17,7 @@ void CQel_PlugInCommValue::SetData(int data) {
 bool CQel_PlugInCommValue::Serialize(int pos, CArchive& ar) {
   if (m_bNoSerialize) return true;
   if (ar.IsStoring()) {
+    CheckEngineRead("a value stored");
     ar << m_iData[pos & 1];
   } else {
     int data = 0;

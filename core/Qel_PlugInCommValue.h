@@ -10,7 +10,10 @@ class CQel_PlugInCommValue : public CQelValueBase {
 
   void SetData(int pos, int data);
   void SetData(int data);
-  int GetData(int pos) const { return m_iData[pos & 1]; }
+  int GetData(int pos) const {
+    CheckEngineRead("a value read");
+    return m_iData[pos & 1];
+  }
   // The engine's texture values are never stored.
   void SetNoSerialize(bool noSerialize) { m_bNoSerialize = noSerialize; }
 

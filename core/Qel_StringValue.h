@@ -9,7 +9,10 @@ class CQel_StringValue : public CQelValueBase {
   bool Serialize(int pos, CArchive& ar) override;
 
   void SetCaption(int pos, const char* text);
-  const char* GetCaption(int pos) const { return m_strCaption[pos & 1]; }
+  const char* GetCaption(int pos) const {
+    CheckEngineRead("a value read");
+    return m_strCaption[pos & 1];
+  }
 
   CString m_strCaption[2];
 };

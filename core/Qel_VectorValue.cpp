@@ -34,6 +34,7 @@ const D3DXVECTOR3& CQel_VectorValue::SetValue(const D3DXVECTOR3& value) {
 }
 
 D3DXVECTOR3 CQel_VectorValue::GetValue(int pos, bool target) const {
+  CheckEngineRead("a value read");
   pos &= 1;
   if (target && pos == 0 && IsPublic()) return m_vBase + m_vDelta;
   return m_vValue[pos];

@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # Builds the engine, the plug-ins, the program and their tests under a sanitizer with g++ into
-# build-<kind>/ and runs their tests there, each test in its own process (CTest).
+# build-<kind>/ and runs tests there, each test in its own process (CTest).
 #
 #   scripts/sanitize.sh thread|address [CTEST ARGS...]
 #
-# thread: ThreadSanitizer over the core and program tests, the end-to-end show sessions among
-# them. Reports from third-party libraries are suppressed by scripts/tsan.supp (each with its
-# reason).
+# thread: ThreadSanitizer over the whole suite (everything is built), the end-to-end show
+# sessions among it. Reports from third-party libraries are suppressed by scripts/tsan.supp
+# (each with its reason).
 # address: AddressSanitizer and LeakSanitizer over the media tests (media I/O and the DirectShow
 # layer: movies of every kind and size, AVI files, the grabber, capture). Leaks inside
 # third-party libraries are suppressed by scripts/lsan.supp (each with its reason).
@@ -14,18 +14,19 @@
 # summarised at the end, and the script fails when there is one or when a test fails.
 #
 # Environment: SANITIZE_JOBS (build and test processes, default the number of cores),
-# SANITIZE_TARGETS (the test programs built), SANITIZE_LABELS (the CTest labels run; by default
-# core, app and app/ui for thread, mediaio and platform/dshow for address), VELMORA_TIME_FACTOR
-# (how much longer the tests' deadlines are, default 10 for thread and 4 for address: the
-# instrumented program runs several times slower, most of all with several tests at once).
+# SANITIZE_TARGETS (the targets built; by default all for thread, the media test programs for
+# address), SANITIZE_LABELS (a CTest label pattern; by default every label for thread, mediaio
+# and platform/dshow for address), VELMORA_TIME_FACTOR (how much longer the tests' deadlines
+# are, default 10 for thread and 4 for address: the instrumented program runs several times
+# slower, most of all with several tests at once).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kind=${1:-}
 case $kind in
   thread)
     flags="-fsanitize=thread"
-    targets=${SANITIZE_TARGETS:-test_core test_app test_app_ui}
-    labels=${SANITIZE_LABELS:-'^(core|app|app/ui)$'}
+    targets=${SANITIZE_TARGETS:-all}
+    labels=${SANITIZE_LABELS:-.}
     factor=10
     ;;
   address)

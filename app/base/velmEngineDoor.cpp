@@ -13,7 +13,7 @@ thread_local int t_iDepth = 0;
 std::mutex g_handlerLock;
 std::function<void(const char*)> g_handler;
 
-void ReportViolation(const char* what) {
+void ReportViolation(const char* what, const char* done = "changed") {
   std::function<void(const char*)> handler;
   {
     std::lock_guard<std::mutex> lock(g_handlerLock);
@@ -23,7 +23,7 @@ void ReportViolation(const char* what) {
     handler(what ? what : "engine change");
     return;
   }
-  std::fprintf(stderr, "velmora: the engine was changed outside its door: %s\n", what ? what : "engine change");
+  std::fprintf(stderr, "velmora: the engine was %s outside its door: %s\n", done, what ? what : "engine change");
 }
 
 }  // namespace
@@ -40,6 +40,12 @@ void velmEngineDoor::Guard(CQelRenderEngine* engine) {
 void velmEngineDoor::CheckChange(const char* what) const {
   if (m_renderThread.load() == std::thread::id() || IsInside()) return;
   ReportViolation(what);
+}
+
+void velmEngineDoor::CheckRead(const char* what) const {
+  // The frame itself reads values all the time: it is inside, and that is looked at first.
+  if (IsInside() || m_renderThread.load() == std::thread::id()) return;
+  ReportViolation(what, "read");
 }
 
 bool velmEngineDoor::IsInFrame() const {

@@ -13,9 +13,10 @@
 //
 // The door is also the engine's change guard (QelChangeGuard.h): once an engine is handed to it
 // (Guard), every change of what the frame reads checks that it is made inside, i.e. in the
-// render thread's frame or under a hold, and reports a change from outside the same way. While
-// no render thread runs (start-up, shut-down, tests with no frames) the UI thread is the only
-// one that touches the engine, so nothing is checked then.
+// render thread's frame or under a hold, and reports a change from outside the same way. So
+// does every read of a value the frame may write: a pane shows a value it read under a hold, or
+// a copy taken under one. While no render thread runs (start-up, shut-down, tests with no
+// frames) the UI thread is the only one that touches the engine, so nothing is checked then.
 //
 // A frame that waits goes before any hold that comes after it, so a burst of changes from the
 // UI thread never starves the output. Nothing may wait for the render thread while it holds
@@ -44,8 +45,10 @@ class velmEngineDoor : public IQelChangeGuard {
   // the door takes its guard back from the engine it leaves. Whoever hands the engine over
   // takes it back before the engine or the door goes.
   void Guard(CQelRenderEngine* engine);
-  // The guard's check: reports a change made outside the door while the render thread runs.
+  // The guard's checks: report a change, or a read of a value the frame may write, made outside
+  // the door while the render thread runs.
   void CheckChange(const char* what) const override;
+  void CheckRead(const char* what) const override;
 
   // While it lives, no frame runs and the UI thread may change the engine. A null door (no
   // engine yet, tests of windows alone) holds nothing.

@@ -111,11 +111,38 @@ CSkinButton* velmValueControls::AcquireLabel(const QString& text, const QRect& r
   return label;
 }
 
-QWidget* velmValueControls::Acquire(CQelValueBase* value, const QRect& rect, int pos) {
+velmValueControls::Reading velmValueControls::Read(CQelValueBase* value, int pos, bool target) {
+  Reading reading;
+  reading.value = value;
+  switch (KindOf(value)) {
+    case kSlider:
+      reading.number = static_cast<CQel_FloatValue*>(value)->GetValue(pos, target);
+      break;
+    case kCheckBox:
+    case kComboBox:
+      reading.index = static_cast<CQel_EnumValue*>(value)->GetSelectedIndex(pos);
+      break;
+    case kColourButton:
+      reading.colour = static_cast<CQel_ColorValue*>(value)->GetColor(pos, target);
+      break;
+    case kStringEdit:
+      reading.text = Text(static_cast<CQel_StringValue*>(value)->GetCaption(pos));
+      break;
+    case kVectorEdit:
+      reading.vector = static_cast<CQel_VectorValue*>(value)->GetValue(pos, target);
+      break;
+    default:
+      break;
+  }
+  return reading;
+}
+
+QWidget* velmValueControls::Acquire(const Reading& reading, const QRect& rect) {
+  CQelValueBase* value = reading.value;
   const int kind = KindOf(value);
   if (kind < 0) return nullptr;
   QWidget* control = TakeFree(static_cast<Kind>(kind));
-  if (!control) return Create(static_cast<Kind>(kind), rect, value, pos);
+  if (!control) return Create(static_cast<Kind>(kind), rect, reading);
   control->setGeometry(rect);
   if (kind == kComboBox) {
     auto* combo = static_cast<CSkinComboBox*>(control);
@@ -131,13 +158,14 @@ QWidget* velmValueControls::Acquire(CQelValueBase* value, const QRect& rect, int
                                                       kListArrowSize);
     control->setGeometry(rect);
   }
-  Show(control, value, pos, false);
+  Show(control, reading);
   control->setEnabled(value->IsAvailable());
   control->show();
   return control;
 }
 
-QWidget* velmValueControls::Create(Kind kind, const QRect& rect, CQelValueBase* value, int pos) {
+QWidget* velmValueControls::Create(Kind kind, const QRect& rect, const Reading& reading) {
+  CQelValueBase* value = reading.value;
   const int id = m_iNextId++;
   const QFont font = velmPanelFont(12);
   QWidget* control = nullptr;
@@ -183,7 +211,7 @@ QWidget* velmValueControls::Create(Kind kind, const QRect& rect, CQelValueBase* 
     }
     case kStringEdit: {
       auto* edit = new CStringEdit(m_pParent);
-      edit->Create(Text(static_cast<CQel_StringValue*>(value)->GetCaption(pos)), font, kTextLimit, rect, id);
+      edit->Create(reading.text, font, kTextLimit, rect, id);
       QObject::connect(edit, &CStringEdit::Command, edit, [this, edit] { Notify(edit); });
       control = edit;
       break;
@@ -201,7 +229,7 @@ QWidget* velmValueControls::Create(Kind kind, const QRect& rect, CQelValueBase* 
   m_bShowing = false;
   if (!control) return nullptr;
   m_pool[kind].push_back(control);
-  Show(control, value, pos, false);
+  Show(control, reading);
   control->setEnabled(value->IsAvailable());
   control->show();
   return control;
@@ -211,42 +239,41 @@ void velmValueControls::Release(QWidget* control) {
   if (control) control->hide();
 }
 
-void velmValueControls::Show(QWidget* control, CQelValueBase* value, int pos, bool target) {
-  if (!control || !value) return;
+void velmValueControls::Show(QWidget* control, const Reading& reading) {
+  if (!control || !reading.value) return;
   m_bShowing = true;
   switch (KindOf(control)) {
     case kSlider:
-      static_cast<CSkinSlider*>(control)->SetPos(1.0f - static_cast<CQel_FloatValue*>(value)->GetValue(pos, target));
+      static_cast<CSkinSlider*>(control)->SetPos(1.0f - reading.number);
       break;
     case kCheckBox:
-      static_cast<CSkinCheckBox*>(control)->SetCheck(Checked(static_cast<CQel_EnumValue*>(value)->GetSelectedIndex(pos)));
+      static_cast<CSkinCheckBox*>(control)->SetCheck(Checked(reading.index));
       break;
     case kComboBox: {
+      // The candidates are the layer's own: no frame changes them.
       auto* combo = static_cast<CSkinComboBox*>(control);
-      auto* list = static_cast<CQel_EnumValue*>(value);
+      auto* list = static_cast<CQel_EnumValue*>(reading.value);
       if (combo->count() != list->GetCandidacyCount()) {
         combo->clear();
         for (int i = 0; i < list->GetCandidacyCount(); ++i) combo->addItem(Text(list->GetCandidacy(i)));
       }
-      const BYTE index = list->GetSelectedIndex(pos);
-      combo->setCurrentIndex(index < combo->count() ? index : -1);
+      combo->setCurrentIndex(reading.index < combo->count() ? reading.index : -1);
       combo->update();
       break;
     }
     case kColourButton: {
-      const D3DXCOLOR c = static_cast<CQel_ColorValue*>(value)->GetColor(pos, target);
+      const D3DXCOLOR& c = reading.colour;
       static_cast<CSkinColourButton*>(control)->SetColour(QColor(ColourByte(c.r), ColourByte(c.g), ColourByte(c.b)));
       break;
     }
     case kStringEdit: {
       // Only a different text is put in, so that showing a value never reads as an edit.
       auto* edit = static_cast<CStringEdit*>(control);
-      const QString text = Text(static_cast<CQel_StringValue*>(value)->GetCaption(pos));
-      if (edit->GetText() != text) edit->SetText(text);
+      if (edit->GetText() != reading.text) edit->SetText(reading.text);
       break;
     }
     case kVectorEdit: {
-      const D3DXVECTOR3 v = static_cast<CQel_VectorValue*>(value)->GetValue(pos, target);
+      const D3DXVECTOR3& v = reading.vector;
       static_cast<CVectorEdit*>(control)->SetValue(v.x, v.y, v.z);
       break;
     }

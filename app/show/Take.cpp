@@ -145,6 +145,8 @@ void Take::RecordValue(CQelValueBase* value, CQelALTShortCutBaseManager* fallbac
   if (!layer || !group) return;
   CMemFile* body = m_data.AddValueEvent(m_pShow->GetTime(), layer->GetClassType() == 1, layer->GetInstanceID(),
                                         group->GetParameterCaption(), group->GetIndex(value));
+  // A fade may be moving the value in the frames.
+  velmEngineDoor::Hold hold(m_pShow->GetEngineDoor(), "record a value");
   WriteBody(body, [value](CArchive& ar) { value->Serialize(0, ar); });
 }
 
@@ -153,6 +155,7 @@ void Take::RecordLayer(CQelALTShortCutBaseManager* layer) {
   const bool mixer = layer->GetClassType() == 1;
   if (!mixer && layer->GetClassType() != 0) return;
   CMemFile* body = m_data.AddLayerEvent(m_pShow->GetTime(), mixer, layer->GetInstanceID());
+  velmEngineDoor::Hold hold(m_pShow->GetEngineDoor(), "record a layer");
   WriteBody(body, [layer, mixer](CArchive& ar) {
     if (mixer)
       static_cast<CQelMixerBase*>(layer)->Serialize(0, ar);

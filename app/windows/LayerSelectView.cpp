@@ -3,6 +3,8 @@
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <utility>
+#include <vector>
 
 #include "DIBImage.h"
 #include "PlugInBitmap.h"
@@ -118,19 +120,28 @@ void CLayerSelectView::paintEvent(QPaintEvent* event) {
     else
       painter.fillRect(rect, QColor(0, 0, 255));
   }
+  // A take played into an export shows and hides layers in its frames: what is shown is read
+  // between them.
+  std::vector<std::pair<bool, bool>> visible;
+  {
+    velmEngineDoor::Hold hold(m_pShow->GetEngineDoor(), "read the shown layers");
+    for (const velmLayerSelection::Cell& cell : cells)
+      visible.emplace_back(velmLayerSelection::IsVisible(cell.layer, 0), velmLayerSelection::IsVisible(cell.layer, 1));
+  }
   // The marks go over every icon, inside the part of each cell left in sight, so that rows
   // drawn closer together do not hide the marks of the row above.
-  for (const velmLayerSelection::Cell& cell : cells) {
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const velmLayerSelection::Cell& cell = cells[i];
     const QRect rect(cell.left, cell.top, size, cell.height);
     if (GetSelection().GetSelection(cell.level) == cell.layer) {
       Frame(painter, rect, 0, QColor(0, 220, 0));
       Letter(painter, QRect(rect.left(), rect.top(), 10, 10), "S");
     }
-    if (velmLayerSelection::IsVisible(cell.layer, 0)) {
+    if (visible[i].first) {
       Frame(painter, rect, 2, QColor(220, 220, 0));
       Letter(painter, QRect(rect.left(), rect.bottom() - 9, 10, 10), "M");
     }
-    if (velmLayerSelection::IsVisible(cell.layer, 1)) {
+    if (visible[i].second) {
       Frame(painter, rect, 4, QColor(0, 220, 220));
       Letter(painter, QRect(rect.right() - 9, rect.top(), 10, 10), "P");
     }

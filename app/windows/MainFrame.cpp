@@ -360,9 +360,9 @@ bool CMainFrame::SetMediaSlot(int category, int slot) {
   CQel_PlugInCommValue* value = MediaValueOf(QueryMediaGroup(category));
   if (!value) return false;
   const int pos = IsPlayMode() ? 0 : 1;
-  if (value->GetData(pos) == slot) return false;
   {
     velmEngineDoor::Hold hold(Door(m_pScreenView), "media slot chosen");
+    if (value->GetData(pos) == slot) return false;
     value->SetData(pos, slot);
   }
   OnValueChanged(value);
@@ -373,6 +373,8 @@ void CMainFrame::GetMediaSlot(int category, int& slotPos0, int& slotPos1) const 
   slotPos0 = slotPos1 = -1;
   const CQel_PlugInCommValue* value = MediaValueOf(QueryMediaGroup(category));
   if (!value) return;
+  // A take played into an export chooses slots in its frames.
+  velmEngineDoor::Hold hold(Door(m_pScreenView), "read a media slot");
   slotPos0 = value->GetData(0);
   slotPos1 = IsPlayMode() ? -1 : value->GetData(1);
 }

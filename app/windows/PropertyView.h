@@ -16,6 +16,7 @@
 class CQelALTShortCutBaseManager;
 class CQelValueBase;
 class CSkinButton;
+class velmEngineDoor;
 
 struct CPropertyRow {
   CSkinButton* label = nullptr;
@@ -57,8 +58,10 @@ class CPropertyView : public QWidget {
 
  private:
   IvelmFrameServices* m_pFrame = nullptr;
+  // The engine's door: the output view's, else the show's (a pane made alone).
+  velmEngineDoor* Door() const;
   void Clear();
-  void AddRow(CQelValueBase* value, const QRect& rect);
+  void AddRow(const velmValueControls::Reading& reading, const QRect& rect);
   void OnControl(QWidget* control);
   void SelectRow(CPropertyRow* row);
 

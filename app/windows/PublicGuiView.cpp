@@ -6,6 +6,7 @@
 #include "QelValueBase.h"
 #include "SkinButton.h"
 #include "velmFontCache.h"
+#include "velmEngineDoor.h"
 #include "velmSkin.h"
 #include "velmWorkingPos.h"
 
@@ -89,17 +90,26 @@ void CPublicGuiView::ReleaseControl(int k) {
 
 void CPublicGuiView::FollowSlots() {
   const int pos = velmWorkingPos(m_pShow);
+  // A slot that keeps its value shows where it is heading; a new one its value as it is.
+  CQelValueBase* values[kSlots] = {};
+  velmValueControls::Reading readings[kSlots];
+  {
+    velmEngineDoor::Hold hold(m_pShow->GetEngineDoor(), "read the public values");
+    for (int k = 0; k < kSlots; ++k) {
+      const velmPublicSlots::Slot* slot = GetSlot(k);
+      values[k] = slot ? slot->value : nullptr;
+      if (values[k]) readings[k] = velmValueControls::Read(values[k], pos, values[k] == m_pShown[k]);
+    }
+  }
   for (int k = 0; k < kSlots; ++k) {
-    const velmPublicSlots::Slot* slot = GetSlot(k);
-    CQelValueBase* value = slot ? slot->value : nullptr;
-    if (value == m_pShown[k]) {
-      if (m_pControl[k]) m_controls.Show(m_pControl[k], value, pos, true);
+    if (values[k] == m_pShown[k]) {
+      if (m_pControl[k]) m_controls.Show(m_pControl[k], readings[k]);
       continue;
     }
     ReleaseControl(k);
-    if (!value) continue;
-    m_pShown[k] = value;
-    m_pControl[k] = m_controls.Acquire(value, SlotControlRect(k), pos);
+    if (!values[k]) continue;
+    m_pShown[k] = values[k];
+    m_pControl[k] = m_controls.Acquire(readings[k], SlotControlRect(k));
     if (m_pControl[k]) m_slotOf[m_pControl[k]] = k;
   }
   update();
@@ -111,8 +121,17 @@ void CPublicGuiView::ClearSlots() { m_pShow->ClearPublicSlots(); }
 
 void CPublicGuiView::Refresh(CQelValueBase* value) {
   const int pos = velmWorkingPos(m_pShow);
+  bool shows[kSlots] = {};
+  velmValueControls::Reading readings[kSlots];
+  {
+    velmEngineDoor::Hold hold(m_pShow->GetEngineDoor(), "read the public values");
+    for (int k = 0; k < kSlots; ++k) {
+      shows[k] = m_pControl[k] && (!value || m_pShown[k] == value);
+      if (shows[k]) readings[k] = velmValueControls::Read(m_pShown[k], pos, true);
+    }
+  }
   for (int k = 0; k < kSlots; ++k)
-    if (m_pControl[k] && (!value || m_pShown[k] == value)) m_controls.Show(m_pControl[k], m_pShown[k], pos, true);
+    if (shows[k]) m_controls.Show(m_pControl[k], readings[k]);
 }
 
 void CPublicGuiView::OnControl(QWidget* control) {

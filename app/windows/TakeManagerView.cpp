@@ -227,7 +227,14 @@ void CTakeManagerView::ShowMeters(WORD level, bool transition, bool accent) {
 
 void CTakeManagerView::UpdateActionLamps() {
   CQelRenderEngine* engine = velmEngineOf(m_pFrame);
-  if (engine) ShowActionStatus(engine->GetActionStatus());
+  if (!engine) return;
+  BYTE status = 0;
+  {
+    // The status comes from the shown layers' values.
+    velmEngineDoor::Hold hold(velmEngineDoorOf(m_pFrame), "read the action status");
+    status = engine->GetActionStatus();
+  }
+  ShowActionStatus(status);
 }
 
 void CTakeManagerView::ShowActionStatus(BYTE status) {

@@ -8,7 +8,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
-#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,8 +20,10 @@
 #include "PropertyView.h"
 #include "PublicGuiView.h"
 #include "QelParameter.h"
+#include "Qel_ColorValue.h"
 #include "Qel_FloatValue.h"
 #include "Qel_PlugInCommValue.h"
+#include "Qel_VectorValue.h"
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
@@ -41,26 +42,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Violations of the door, from whichever thread, kept for the test's end.
-class Violations {
- public:
-  Violations() {
-    m_previous = velmEngineDoor::SetViolationHandler([this](const char* what) {
-      std::lock_guard<std::mutex> lock(m_lock);
-      m_what.push_back(what);
-    });
-  }
-  ~Violations() { velmEngineDoor::SetViolationHandler(std::move(m_previous)); }
-  std::vector<std::string> Seen() {
-    std::lock_guard<std::mutex> lock(m_lock);
-    return m_what;
-  }
-
- private:
-  std::mutex m_lock;
-  std::vector<std::string> m_what;
-  std::function<void(const char*)> m_previous;
-};
+using doorwatch::Violations;
 
 void WaitUntil(const std::function<bool()>& done) {
   while (!done()) std::this_thread::sleep_for(1ms);
@@ -216,7 +198,7 @@ class RenderThread {
   std::thread m_thread;
 };
 
-// The first value of the layer's groups of the kind (0 media slot, 1 float), or null.
+// The first value of the layer's groups of the kind (0 media slot, 1 float, 3 colour, 5 vector), or null.
 CQelValueBase* FirstValueOfKind(CQelALTShortCutBaseManager* layer, BYTE kind) {
   for (auto [name, pointer] : *layer->GetParameterMap()) {
     auto* group = static_cast<CQelParameter*>(pointer);
@@ -239,13 +221,16 @@ class EngineDoorGuard : public LayerPaneTest {
   velmEngineDoor door;
 };
 
-TEST_F(EngineDoorGuard, AChangeOutsideTheDoorIsReportedOnlyWhileFramesRun) {
+TEST_F(EngineDoorGuard, AChangeOrAReadOutsideTheDoorIsReportedOnlyWhileFramesRun) {
   CQelRenderBase* wheel = Render("Wheel");
   CQelRenderBase* model = Render("Model");
-  ASSERT_TRUE(wheel && model);
+  CQelRenderBase* gear = Render("Gear");
+  ASSERT_TRUE(wheel && model && gear);
   auto* amount = static_cast<CQel_FloatValue*>(FirstValueOfKind(wheel, 1));
   auto* slot = static_cast<CQel_PlugInCommValue*>(FirstValueOfKind(model, 0));
-  ASSERT_TRUE(amount && slot);
+  auto* colour = static_cast<CQel_ColorValue*>(FirstValueOfKind(gear, 3));
+  auto* light = static_cast<CQel_VectorValue*>(FirstValueOfKind(gear, 5));
+  ASSERT_TRUE(amount && slot && colour && light);
   struct Change {
     const char* what;
     std::function<void()> make;
@@ -258,6 +243,13 @@ TEST_F(EngineDoorGuard, AChangeOutsideTheDoorIsReportedOnlyWhileFramesRun) {
       {"a value", [&] { amount->SetValue(0, amount->GetValue(0) + 0.25f); }},
       {"a public index", [&] { amount->SetPublicIndex(amount->GetPublicIndex() == 1 ? 2 : 1); }},
       {"a media slot", [&] { slot->SetData(0, slot->GetData(0) + 1); }},
+      // what a frame may write (a fade, a take played into an export), read
+      {"a shown layer looked at", [&] { (void)wheel->IsVisible(0); }},
+      {"a media slot read", [&] { (void)slot->GetData(1); }},
+      {"a public index read", [&] { (void)amount->IsPublic(); }},
+      {"a fading colour read", [&] { (void)colour->GetColor(0, true); }},
+      {"a fading vector read", [&] { (void)light->GetValue(0); }},
+      {"a layer's record stored", [&] { Store([&](CArchive& ar) { gear->Serialize(0, ar); }); }},
   };
   Violations violations;
   const auto reportedBy = [&](const std::function<void()>& make) {
@@ -282,6 +274,9 @@ TEST_F(EngineDoorGuard, AChangeOutsideTheDoorIsReportedOnlyWhileFramesRun) {
     }
     EXPECT_FALSE(reportedBy(c.make)) << c.what << ", the render thread gone";
   }
+  // Neither the UI thread nor the render thread: a read races the frames whatever it holds.
+  RenderThread render(door);
+  EXPECT_TRUE(reportedBy([&] { std::thread([&] { (void)light->GetValue(0); }).join(); })) << "a third thread's read";
 }
 
 TEST_F(EngineDoorGuard, ThePublicControllersAssignAndClearGoThroughAHold) {
@@ -290,17 +285,21 @@ TEST_F(EngineDoorGuard, ThePublicControllersAssignAndClearGoThroughAHold) {
   auto* first = FirstValueOfKind(Render("Wheel"), 1);
   auto* second = FirstValueOfKind(Render("Gear"), 1);
   ASSERT_TRUE(first && second);
+  const auto isPublic = [&](CQelValueBase* value) {
+    velmEngineDoor::Hold hold(&door, "a test's look");
+    return value->IsPublic();
+  };
   Violations violations;
   {
     RenderThread render(door);
     controller.AssignSlot(0, first);
     render.InFrame([&] { first->SetPublicIndex(0); });  // as a recalled scene leaves it
     controller.AssignSlot(0, second);  // the value the slot held is public no more
-    EXPECT_FALSE(first->IsPublic());
+    EXPECT_FALSE(isPublic(first));
     controller.AssignSlot(1, first);
     render.InFrame([&] { first->SetPublicIndex(1); });
     controller.ClearSlots();
-    EXPECT_FALSE(first->IsPublic());
+    EXPECT_FALSE(isPublic(first));
   }
   EXPECT_TRUE(violations.Seen().empty()) << violations.Seen().front();
   show.SetEngine(nullptr);
@@ -321,19 +320,9 @@ class EngineDoorProgram : public AppTest {
  protected:
   void SetUp() override {
     AppTest::SetUp();
-    const std::string description = folder.Path() + "/flow.txt";
-    std::ofstream(description) << kFlow;
-    const std::string command = std::string("'") + VELMORA_FLOWTOOL + "' '" + description + "' '" + folder.Path() +
-                                "/System/flow.dll'";
-    ASSERT_EQ(0, std::system(command.c_str())) << command;
+    ASSERT_TRUE(MakeFlowFile(folder.Root(), kFlow));
   }
 };
-
-QPoint CentreOf(CLayerSelectView* view, CQelALTShortCutBaseManager* layer) {
-  for (const velmLayerSelection::Cell& cell : view->GetSelection().Layout())
-    if (cell.layer == layer) return QPoint(cell.left + 16, cell.top + 16);
-  return {};
-}
 
 QWidget* SliderRow(CPropertyView* view) {
   for (int i = 0; i < view->GetRowCount(); ++i)

@@ -3,11 +3,14 @@
 // program folder of its own.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
 
 #include "DIBImage.h"
+#include "LayerSelectView.h"
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
@@ -40,6 +43,23 @@ inline const char* const kLayerTree =
     "mixer SoftBlur_Mixer \"Third\" 13\n"
     "global Vym_Background_Render \"Sky\" 14\n";
 
+// The flow file of the program folder at root, made from a description of its layer tree.
+inline ::testing::AssertionResult MakeFlowFile(const std::filesystem::path& root, const std::string& description) {
+  const std::string text = (root / "tree.txt").string();
+  std::ofstream(text) << description;
+  const std::string command =
+      std::string("'") + VELMORA_FLOWTOOL + "' '" + text + "' '" + (root / "System" / "flow.dll").string() + "'";
+  if (std::system(command.c_str()) == 0) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << command;
+}
+
+// Where to click the layer's icon in the layer selector (the null point when it is not there).
+inline QPoint CentreOf(CLayerSelectView* view, CQelALTShortCutBaseManager* layer) {
+  for (const velmLayerSelection::Cell& cell : view->GetSelection().Layout())
+    if (cell.layer == layer) return QPoint(cell.left + 16, cell.top + 16);
+  return {};
+}
+
 class LayerPaneTest : public AppTest {
  protected:
   void SetUp() override {
@@ -63,11 +83,8 @@ class LayerPaneTest : public AppTest {
   }
 
   void LoadTree(const std::string& description) {
-    const std::string text = (folder.Root() / "tree.txt").string();
+    ASSERT_TRUE(MakeFlowFile(folder.Root(), description));
     const std::string flow = (folder.Root() / "System" / "flow.dll").string();
-    std::ofstream(text) << description;
-    const std::string command = std::string("'") + VELMORA_FLOWTOOL + "' '" + text + "' '" + flow + "'";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
     engine.reset();
     engine = std::make_unique<CQelRenderEngine>(folder.Path().c_str(), "TRC");
     ASSERT_EQ(engine->Initilization(nullptr), S_OK);

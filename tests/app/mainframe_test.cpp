@@ -388,9 +388,10 @@ TEST_F(ProgramMenuTest, CtrlGAppliesThePreviewInPlayModeWhileTheMenuItemIsDisabl
             QAction* apply = TheMainFrame()->FindAction(ID_APPLY_TO_SCREEN);
             menuEnabled = apply->isEnabled();
             apply->trigger();
-            shownByMenu = engine->QueryRender("GWheel")->IsVisible(0);
+            shownByMenu = UnderDoor([&] { return engine->QueryRender("GWheel")->IsVisible(0); });
             QTest::keyClick(TheMainFrame(), Qt::Key_G, Qt::ControlModifier);
-            shownByKey = engine->QueryRender("GWheel")->IsVisible(0) && engine->QueryMixer("SoftBlur")->IsVisible(0);
+            shownByKey = UnderDoor(
+                [&] { return engine->QueryRender("GWheel")->IsVisible(0) && engine->QueryMixer("SoftBlur")->IsVisible(0); });
             return true;
           },
       },

@@ -52,7 +52,7 @@ inline TakeData* MakeTextureTake(double seconds) {
   take->Reset();
   take->BeginRecording(0.0);
   CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
-  engine->Serialize(0, ar);
+  UnderDoor([&] { engine->Serialize(0, ar); });
   ar.Close();
   take->AddEndMarker(seconds);
   take->SetChanged(false);

@@ -182,8 +182,11 @@ TEST_F(SampleScenesTest, ACopiedProgramFolderOpensItsOwnBankAndAQuitAsksNothing)
 // Every value of the layer tree on pos, by path.
 std::map<std::string, std::string> ValuesOn(CQelRenderEngine* engine, int pos) {
   std::map<std::string, std::string> values;
-  sample_scenes::ForEachValue(engine, [&](const std::string& path, CQelValueBase& value) {
-    values[path] = sample_scenes::ValueText(value, pos);
+  // Between frames when the program runs.
+  UnderDoor([&] {
+    sample_scenes::ForEachValue(engine, [&](const std::string& path, CQelValueBase& value) {
+      values[path] = sample_scenes::ValueText(value, pos);
+    });
   });
   return values;
 }

@@ -46,14 +46,6 @@ CSceneControlView* Control() { return TheMainFrame()->GetSceneControlView(); }
 CSceneSelectView* Select() { return TheSceneSelect()->GetSceneSelect(); }
 CTakeManagerView* Manager() { return TheTakePlayer()->GetTakeManager(); }
 
-Bytes Record(int pos) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  Engine()->Serialize(pos, ar);
-  ar.Close();
-  return Bytes(file.GetData(), file.GetData() + file.GetLength());
-}
-
 LoopScript::Step Do(std::function<void()> action) {
   return [action] {
     action();
@@ -151,10 +143,10 @@ TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
               Blur()->Show(1, true);
               Wheel()->Show(1, true);
             });
-            ASSERT_FALSE(Wheel()->IsVisible(0));
+            ASSERT_FALSE(UnderDoor([] { return Wheel()->IsVisible(0); }));
             ClickButton(apply);
-            EXPECT_TRUE(Wheel()->IsVisible(0));
-            EXPECT_TRUE(Blur()->IsVisible(0));
+            EXPECT_TRUE(UnderDoor([] { return Wheel()->IsVisible(0); }));
+            EXPECT_TRUE(UnderDoor([] { return Blur()->IsVisible(0); }));
 
             ClickButton(mode);
             EXPECT_TRUE(PlayMode());
@@ -214,7 +206,7 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
               Blur()->Show(0, true);
               Wheel()->Show(0, true);
             });
-            stored = Record(0);
+            stored = EngineRecord(0);
             const QImage before = Shot(grid);
             ClickButton(store);
             EXPECT_TRUE(bank->IsUsed(2));
@@ -223,10 +215,10 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
                 << "the stored scene's thumbnail shows";
 
             // A double click on an empty slot selects it and changes nothing else.
-            const Bytes output = Record(0);
+            const Bytes output = EngineRecord(0);
             DoubleClickAt(grid, QPoint(43 + 50 * 5 + 5, 4 + 50 + 5));
             EXPECT_EQ(17, grid->GetSelected());
-            EXPECT_EQ(output, Record(0));
+            EXPECT_EQ(output, EngineRecord(0));
             EXPECT_FALSE(bank->IsUsed(17));
 
             // Hide the scene, then double click its slot: recalled into the output with its blend.
@@ -234,14 +226,14 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             TheMainFrame()->SetTransition(0, 1.0f);
             DoubleClickAt(grid, QPoint(43 + 50 * 2 + 10, 10));
             EXPECT_EQ(2, grid->GetSelected());
-            EXPECT_TRUE(Wheel()->IsVisible(0));
+            EXPECT_TRUE(UnderDoor([] { return Wheel()->IsVisible(0); }));
             EXPECT_EQ(1, TheMainFrame()->GetTransitionType());
             EXPECT_EQ(1, Control()->GetTransitionCombo()->currentIndex()) << "the pane shows the scene's blend";
 
             // The scene keys select through the grid with recall.
             UnderDoor([&] { Engine()->AllHide(0); });
             TheSceneSelect()->RecallScene(2);
-            EXPECT_TRUE(Wheel()->IsVisible(0));
+            EXPECT_TRUE(UnderDoor([] { return Wheel()->IsVisible(0); }));
           }),
           Until([] { return Engine()->IsTransitioning(); }, &blending),
           Do([&] {

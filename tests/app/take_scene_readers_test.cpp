@@ -212,7 +212,7 @@ TEST_F(TakeSceneReadersTest, ASceneThatDoesNotReadWholeIsRefusedAtRecallAndTheOu
          }
          put(snapshot);
          goodRecalled = TheMainFrame()->RecallScene(4, false);
-         goodApplied = engine->QueryRender("GWheel")->IsVisible(0);
+         goodApplied = UnderDoor([&] { return engine->QueryRender("GWheel")->IsVisible(0); });
          TheMainFrame()->GetSceneBank()->SetChanged(false);
          return true;
        }});

@@ -47,14 +47,6 @@ CQel_FloatValue* WheelValue(int index) {
 }
 
 // The engine state record of pos.
-Bytes Record(int pos) {
-  CMemFile file;
-  CArchive ar(&file, CArchive::store);
-  Engine()->Serialize(pos, ar);
-  ar.Close();
-  return Bytes(file.GetData(), file.GetData() + file.GetLength());
-}
-
 Bytes ArcBallState() {
   CMemFile file;
   static_cast<velmArcBall*>(Engine()->GetArcBall())->SaveState(file);
@@ -123,10 +115,10 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
               Wheel()->Show(1, false);
               WheelValue(1)->SetValue(1, 0.1f);
             });
-            outputBefore = Record(0);
+            outputBefore = EngineRecord(0);
             editRecalled = TheMainFrame()->RecallScene(0, false);
-            previewLoadedInEdit = Wheel()->IsVisible(1) && WheelValue(1)->GetValue(1) == 0.9f;
-            outputKeptInEdit = Record(0) == outputBefore && !Engine()->IsTransitioning();
+            previewLoadedInEdit = UnderDoor([] { return Wheel()->IsVisible(1) && WheelValue(1)->GetValue(1) == 0.9f; });
+            outputKeptInEdit = EngineRecord(0) == outputBefore && !Engine()->IsTransitioning();
             return true;
           },
           [&] {  // play mode: the output is stored, and its recall starts the stored transition
@@ -144,7 +136,7 @@ TEST_F(TakeSessionTest, ScenesStoreAndRecallInEditAndPlayMode) {
               WheelValue(1)->SetValue(0, 0.75f);
             });
             playRecalled = TheMainFrame()->RecallScene(1, false);
-            outputLoadedInPlay = Wheel()->IsVisible(0) && WheelValue(1)->GetValue(0) == 0.25f;
+            outputLoadedInPlay = UnderDoor([] { return Wheel()->IsVisible(0) && WheelValue(1)->GetValue(0) == 0.25f; });
             transitionShown =
                 TheMainFrame()->GetTransitionType() == 2 && TheMainFrame()->GetTransitionTime() == 0.5f;
             emptyRecall = TheMainFrame()->RecallScene(35, false);
@@ -187,12 +179,12 @@ TEST_F(TakeSessionTest, AStoreKeepsTheShowAsItWasAskedForWhileItsThumbnailIsDraw
                   },
                   Qt::QueuedConnection);
               ASSERT_TRUE(TheMainFrame()->StoreScene(4));
-              const bool inside = !Wheel()->IsVisible(0);
+              const bool inside = !UnderDoor([] { return Wheel()->IsVisible(0); });
               *storing = false;
               QCoreApplication::processEvents();  // the hide, when the grab did not take it
               if (!inside) continue;
               ASSERT_TRUE(TheMainFrame()->RecallScene(4, false));
-              recalledShown += Wheel()->IsVisible(0);
+              recalledShown += UnderDoor([] { return Wheel()->IsVisible(0); });
             }
           }),
       });
@@ -259,7 +251,7 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
           WaitFor(200ms),
           Do([&] {
             TheMainFrame()->StopTake();
-            recordAtStop = Record(0);
+            recordAtStop = EngineRecord(0);
             arcBallAtStop = ArcBallState();
             eventCount = Take()->GetEventCount();
             for (int i = 0; i < eventCount; ++i) recordedTypes.insert(Take()->GetEvent(i)->m_byType);
@@ -311,7 +303,7 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
             return ended || LoopScript::Clock::now() > *deadline;
           },
           Do([&] {
-            recordAfterPlayback = Record(0);
+            recordAfterPlayback = EngineRecord(0);
             arcBallAfterPlayback = ArcBallState();
           }),
       });
@@ -367,7 +359,7 @@ TEST_F(TakeSessionTest, PlaybackShowsThePlayedValuesInTheWindows) {
           },
           Do([&] {
             shownAfterPlay = shown();
-            valueAfterPlay = WheelValue(1)->GetValue(0);
+            valueAfterPlay = UnderDoor([] { return WheelValue(1)->GetValue(0); });
           }),
       });
   EXPECT_FLOAT_EQ(0.75f, valueAfterPlay);
@@ -420,18 +412,20 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
             const int before = Take()->GetEventCount();
             QTest::keyClick(TheMainFrame(), Qt::Key_Escape);
             escRecorded = Take()->GetEventCount() == before + 1 &&
-                          Take()->GetEvent(before)->m_byType == TakeEvent::kEngine && !Wheel()->IsVisible(0);
+                          Take()->GetEvent(before)->m_byType == TakeEvent::kEngine &&
+                          !UnderDoor([] { return Wheel()->IsVisible(0); });
           }),
           WaitFor(200ms),
           Do([&] {
             TheMainFrame()->StopTake();
             TheMainFrame()->PlayTake();
             // The take's opening state is played as it starts, before any event is due.
-            shownAfterStart = Wheel()->IsVisible(0);
+            shownAfterStart = UnderDoor([] { return Wheel()->IsVisible(0); });
             *deadline = LoopScript::Clock::now() + velmTestTime(20s);
           }),
           [&] {
-            clearedAtEnd = TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle && !Wheel()->IsVisible(0);
+            clearedAtEnd = TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle &&
+                           !UnderDoor([] { return Wheel()->IsVisible(0); });
             return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
           },
           Do([&] {  // good files, then each broken one refused

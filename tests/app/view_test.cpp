@@ -170,7 +170,7 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
             menuOpened = qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr;
             Press(TheMainFrame(), Qt::Key_Escape);
             menuClosed = QApplication::activePopupWidget() == nullptr;
-            shownAfterMenu = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+            shownAfterMenu = UnderDoor([] { return Wheel()->IsVisible(0) && Blur()->IsVisible(0); });
             return true;
           },
           [&] {  // a drop-down list of the control pane
@@ -180,7 +180,7 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
             listOpened = popup != nullptr;
             if (popup) Press(popup, Qt::Key_Escape);
             listClosed = QApplication::activePopupWidget() == nullptr;
-            shownAfterList = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+            shownAfterList = UnderDoor([] { return Wheel()->IsVisible(0) && Blur()->IsVisible(0); });
             return true;
           },
           WithModal([] { TheMainFrame()->OnCommand(ID_APP_ABOUT); },
@@ -193,7 +193,7 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
                     },
                     aboutStuck),
           [&] {
-            shownAfterAbout = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+            shownAfterAbout = UnderDoor([] { return Wheel()->IsVisible(0) && Blur()->IsVisible(0); });
             return true;
           },
           WithModal([&] { boxAnswer = qtDialogs.MessageBox("?", "Velmora", MB_YESNOCANCEL | MB_ICONEXCLAMATION); },
@@ -203,9 +203,9 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
                     },
                     boxStuck),
           [&] {
-            shownAfterBox = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+            shownAfterBox = UnderDoor([] { return Wheel()->IsVisible(0) && Blur()->IsVisible(0); });
             Press(TheMainFrame(), Qt::Key_Escape);
-            clearedWithNothingOpen = !Wheel()->IsVisible(0) && !Blur()->IsVisible(0);
+            clearedWithNothingOpen = UnderDoor([] { return !Wheel()->IsVisible(0) && !Blur()->IsVisible(0); });
             return true;
           },
       },
@@ -250,12 +250,13 @@ TEST_F(ViewTest, MediaChangesWhilePlayingLeaveEveryLayerShown) {
                 {"reload", [] { return TheScreenView()->ResetMediaSet(); }},
                 {"load", [&] { return TheScreenView()->LoadMediaSet(saved.c_str()); }},
             };
+            const auto bothShown = [] { return UnderDoor([] { return Wheel()->IsVisible(0) && Blur()->IsVisible(0); }); };
             for (const auto& [what, change] : changes) {
               ShowWheelOnTheOutput();
               const HRESULT result = change();
-              const bool shown = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+              const bool shown = bothShown();
               TheScreenView()->GetMediaManager()->WaitForLoads();
-              outcomes.push_back({what, result, shown, Wheel()->IsVisible(0) && Blur()->IsVisible(0)});
+              outcomes.push_back({what, result, shown, bothShown()});
             }
             return true;
           },

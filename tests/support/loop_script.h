@@ -57,11 +57,12 @@ inline int OutputPictures() {
   return TheScreenView()->GetOutputWindow()->GetPictureCount() + static_cast<int>(TheScreenView()->GetKeptFrameCount());
 }
 
-// The engine state record of pos as bytes: equal records mean an equal output state.
+// The engine state record of pos as bytes: equal records mean an equal output state. Read
+// between frames, as the program reads what they write.
 inline std::vector<BYTE> EngineRecord(int pos) {
   CMemFile file;
   CArchive ar(&file, CArchive::store);
-  TheScreenView()->GetEngine()->Serialize(pos, ar);
+  UnderDoor([&] { TheScreenView()->GetEngine()->Serialize(pos, ar); });
   ar.Close();
   return std::vector<BYTE>(file.GetData(), file.GetData() + file.GetLength());
 }

@@ -11,10 +11,11 @@ inline CMainFrame* TheMainFrame() { return velmGetApp() ? velmGetApp()->GetMainF
 inline velmScreenView* TheScreenView() { return velmGetApp() ? velmGetApp()->GetScreenView() : nullptr; }
 inline CvelmTakePlayerFrm* TheTakePlayer() { return velmGetApp() ? velmGetApp()->GetTakePlayer() : nullptr; }
 inline CvelmSceneSelectFrm* TheSceneSelect() { return velmGetApp() ? velmGetApp()->GetSceneSelect() : nullptr; }
-// The running engine's door: a test changes the engine under a hold on it, as the program does.
+// The running engine's door: a test changes the engine, and reads what the frames write, under a
+// hold on it, as the program does. Gives what the change or the look returns.
 inline velmEngineDoor* TheDoor() { return TheScreenView() ? TheScreenView()->GetEngineDoor() : nullptr; }
 template <typename Change>
-void UnderDoor(Change change) {
+auto UnderDoor(Change change) {
   velmEngineDoor::Hold hold(TheDoor(), "a test's change");
-  change();
+  return change();
 }
