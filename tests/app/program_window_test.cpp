@@ -12,8 +12,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 struct Region {
   const char* name;
   QRect screen;  // where the window is on the screen
@@ -51,8 +49,8 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
   const std::string missing = xvfbprogram::MissingXTool();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
 
   const std::string before = session.Screenshot("windows");
   ASSERT_FALSE(before.empty());
@@ -99,7 +97,7 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
     return changed;
   };
   const QImage menuShot =
-      xvfbprogram::ShotWhen(session, "menu", [&](const QImage& s) { return menuPixels(s) > 300; }, 10s);
+      xvfbprogram::ShotWhen(session, "menu", [&](const QImage& s) { return menuPixels(s) > 300; });
   ASSERT_FALSE(menuShot.isNull());
   menuShot.save("program_menu.png");
   EXPECT_GT(menuPixels(menuShot), 300) << "no menu opened below the menu bar";

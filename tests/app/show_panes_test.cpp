@@ -163,8 +163,7 @@ TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
           }),
           Until([] { return Engine()->IsTransitioning(); }, &blending),
           Do([&] { EXPECT_TRUE(blending) << "the applied preview blends in"; }),
-      },
-      60s);
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -305,8 +304,7 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(35)));
             TheMainFrame()->GetTakeData()->SetChanged(false);
           }),
-      },
-      60s);
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -418,8 +416,7 @@ TEST_F(ShowPanesTest, TakeManagerButtonsTimeMeterAndLamps) {
             EXPECT_EQ(0, tm->GetShownTime());
             TheMainFrame()->GetTakeData()->SetChanged(false);
           }),
-      },
-      60s);
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -485,8 +482,7 @@ TEST_F(ShowPanesTest, MediaReplacedAndDeletedThroughTheScriptedDialog) {
             set->SetChanged(false);
             velmSetUIServices(&ui);
           }),
-      },
-      60s);
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();

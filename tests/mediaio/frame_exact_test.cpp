@@ -255,7 +255,7 @@ TEST_F(NamedFiles, PlaylistsAndListsAreRefused) {
 // refused with the reason, before anything else is opened. A fifo beside it would hold an open
 // for ever, so the open runs in a child under an alarm: a hang fails instead of stopping the run.
 void ExpectRefusedAlone(const std::string& path) {
-  ::alarm(60);
+  ::alarm(velmHangGuardSeconds());
   {
     CDShowMovieReader reader;
     if (reader.Init(path.c_str())) std::_Exit(1);

@@ -15,9 +15,9 @@
 
 namespace xvfbprogram {
 
-// Screenshots until one shows what shows() looks for, or the (scaled) deadline passes; the last.
-inline QImage ShotWhen(const Session& session, const std::string& name,
-                       const std::function<bool(const QImage&)>& shows, std::chrono::milliseconds timeout) {
+// Screenshots until one shows what shows() looks for (or the hang guard runs out); the last.
+inline QImage ShotWhen(Session& session, const std::string& name, const std::function<bool(const QImage&)>& shows,
+                       std::chrono::milliseconds guard = kHangGuard) {
   QImage shot;
   session.ScreenshotWhen(
       name,
@@ -25,7 +25,7 @@ inline QImage ShotWhen(const Session& session, const std::string& name,
         shot = QImage(QString::fromStdString(path));
         return !shot.isNull() && shows(shot);
       },
-      timeout);
+      guard);
   return shot;
 }
 
@@ -52,36 +52,26 @@ inline double ChangedShare(const QImage& a, const QImage& b) {
 
 // Does the click that opens a menu or a list at (x, y), then waits until the screen below the
 // point shows it; whether it did.
-inline bool OpenMenuAt(const Session& session, int x, int y, const std::function<void()>& click) {
-  using namespace std::chrono_literals;
+inline bool OpenMenuAt(Session& session, int x, int y, const std::function<void()>& click) {
   const QRect below(x - 10, y + 8, 150, 100);
   const QImage before = QImage(QString::fromStdString(session.Screenshot("menu"))).copy(below);
   click();
   const QImage shown =
-      ShotWhen(session, "menu", [&](const QImage& s) { return ChangedShare(before, s.copy(below)) > 0.05; }, 10s);
+      ShotWhen(session, "menu", [&](const QImage& s) { return ChangedShare(before, s.copy(below)) > 0.05; });
   return ChangedShare(before, shown.copy(below)) > 0.05;
 }
 
 // Waits until the program's windows are mapped and painted: the take player, the scene select
-// window and the tool window's panes (at their places on a 1280 x 1024 screen).
-// What did not come is said on stderr.
+// window and the tool window's panes (at their places on a 1280 x 1024 screen). What did not
+// come fails the test with the session's logs.
 inline bool WaitForPaintedProgramWindows(Session& session) {
-  using namespace std::chrono_literals;
-  if (!session.WaitForProgramWindows()) {
-    std::fprintf(stderr, "the program's windows were not mapped in time (time factor %g)\n", velmTestTimeFactor());
-    return false;
-  }
+  if (!session.WaitForProgramWindows()) return false;
   const auto painted = [](const QImage& s) {
     return Painted(s, QRect(0, 480, 640, 90)) && Painted(s, QRect(0, 570, 640, 170)) &&
            Painted(s, QRect(640, 40, 250, 650));
   };
-  const QImage shot = ShotWhen(session, "painted", painted, 20s);
-  if (shot.isNull() || !painted(shot)) {
-    std::fprintf(stderr, "the program's windows were mapped but not painted in time (time factor %g)\n",
-                 velmTestTimeFactor());
-    return false;
-  }
-  return true;
+  const QImage shot = ShotWhen(session, "painted", painted);
+  return !shot.isNull() && painted(shot);
 }
 
 }  // namespace xvfbprogram
