@@ -42,9 +42,7 @@ TEST(ProgramLayerSelector, DoubleClickedIconsShowTheirLayersOnTheOutput) {
   ASSERT_TRUE(session.Ready()) << session.Logs();
   ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
 
-  const std::string before = session.Screenshot("before");
-  ASSERT_FALSE(before.empty());
-  const QImage shot(QString::fromStdString(before));
+  const QImage shot = xvfbprogram::Shot(session, "before");
   const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
   ASSERT_FALSE(shot.isNull());
   ASSERT_FALSE(skin.isNull());

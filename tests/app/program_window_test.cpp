@@ -52,10 +52,9 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
   ASSERT_TRUE(session.Ready()) << session.Logs();
   ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
 
-  const std::string before = session.Screenshot("windows");
-  ASSERT_FALSE(before.empty());
-  std::filesystem::copy_file(before, "program_windows.png", std::filesystem::copy_options::overwrite_existing);
-  const QImage shot(QString::fromStdString(before));
+  const QImage shot = xvfbprogram::Shot(session, "windows");
+  ASSERT_FALSE(shot.isNull());
+  shot.save("program_windows.png");
   const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
   ASSERT_FALSE(shot.isNull());
   ASSERT_FALSE(skin.isNull());

@@ -48,10 +48,7 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
 
   const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
   ASSERT_FALSE(skin.isNull());
-  auto shot = [&](const char* name) {
-    const std::string path = session.Screenshot(name);
-    return QImage(QString::fromStdString(path));
-  };
+  auto shot = [&](const std::string& name) { return xvfbprogram::Shot(session, name); };
   const QRect output(0, 0, 640, 480);
   // The output's brightness once it shows what the condition looks for.
   auto outputWhen = [&](const char* name, const std::function<bool(double)>& condition) {
@@ -93,8 +90,7 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
   click(640 + 23, bar + 62, 2);
   const double dark = outputWhen("hidden", [&](double level) { return level < lit - 2.0; });
   ASSERT_LT(dark, lit - 2.0) << "the layer did not go";
-  std::filesystem::copy_file(session.Screenshot("stored"), "show_program_stored.png",
-                             std::filesystem::copy_options::overwrite_existing);
+  shot("stored").save("show_program_stored.png");
 
   // The double click recalls it: the output brightens over the blend's frames. Screenshots are
   // taken as fast as they come until the scene is nearly back, however long a loaded machine
@@ -103,13 +99,12 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
   std::vector<double> levels;
   int taken = 0;
   session.WaitUntil("the recalled scene nearly back on the output", [&] {
-    const QImage frame = shot(("blend" + std::to_string(taken++)).c_str());
+    const QImage frame = shot("blend" + std::to_string(taken++));
     if (frame.isNull()) return false;
     levels.push_back(Brightness(frame, output));
     return levels.back() > dark + 0.8 * (lit - dark);
   });
-  std::filesystem::copy_file(session.Screenshot("recalled"), "show_program_recalled.png",
-                             std::filesystem::copy_options::overwrite_existing);
+  shot("recalled").save("show_program_recalled.png");
   const double final = outputWhen("end", [&](double level) { return level > dark + 2.0; });
   ASSERT_FALSE(levels.empty());
   EXPECT_GT(final, dark + 2.0) << "the scene did not come back";

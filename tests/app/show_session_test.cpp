@@ -116,10 +116,7 @@ class Operator {
     return true;
   }
 
-  QImage Shot(const std::string& name) {
-    const std::string path = m_session.Screenshot(name);
-    return path.empty() ? QImage() : QImage(QString::fromStdString(path));
-  }
+  QImage Shot(const std::string& name) { return xvfbprogram::Shot(m_session, name); }
   // Takes shots until one satisfies the condition (or the hang guard runs out); the last shot.
   QImage ShotWhen(const std::string& name, const std::function<bool(const QImage&)>& condition,
                   std::chrono::milliseconds guard = kHangGuard) {

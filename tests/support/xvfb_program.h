@@ -41,7 +41,7 @@ inline bool HaveTools(const std::vector<std::string>& tools, std::string& missin
 // The first of the X tools the program tests need that is missing, or "".
 inline std::string MissingXTool() {
   std::string missing;
-  HaveTools({"Xvfb", "import", "xdotool"}, missing);
+  HaveTools({"Xvfb", "xdotool"}, missing);
   return missing;
 }
 
@@ -188,8 +188,7 @@ class Session {
       const std::string log = ProgramLog();
       EXPECT_EQ(std::string::npos, log.find("outside its door")) << log;
     }
-    // VELMORA_KEEP_SESSION keeps the folder with its screenshots and logs, to see what went wrong.
-    if (std::getenv("VELMORA_KEEP_SESSION")) {
+    if (KeepsFolder()) {
       std::fprintf(stderr, "session kept in %s\n", m_root.c_str());
       return;
     }
@@ -208,6 +207,9 @@ class Session {
   pid_t ProgramPid() const { return m_program.Pid(); }
   bool ProgramRunning() { return m_program.Running(); }
   std::filesystem::path Root() const { return m_root; }
+  const std::string& Display() const { return m_display; }
+  // VELMORA_KEEP_SESSION keeps the folder with its screenshots and logs, to see what went wrong.
+  static bool KeepsFolder() { return std::getenv("VELMORA_KEEP_SESSION") != nullptr; }
   std::string MenuLog() const { return (m_root / "menus.txt").string(); }
   std::string ProgramLog() const { return ReadText(m_root / "program.log"); }
   std::string DisplayLog() const { return ReadText(m_root / "xvfb.log"); }
@@ -291,26 +293,6 @@ class Session {
     return WaitUntil("mapping of the program's windows (sceneselect, takeplayer, Vym)",
                      [&] { return HasWindow("sceneselect") && HasWindow("takeplayer") && HasWindow("Vym"); });
   }
-  // A screenshot of the whole screen; its path, empty on failure.
-  std::string Screenshot(const std::string& name) const {
-    const std::string path = (m_root / (name + ".png")).string();
-    return Run("import -window root '" + path + "' >/dev/null 2>&1") == 0 ? path : std::string();
-  }
-  // Screenshots until one satisfies shows(path); the last one's path, empty when none could be
-  // taken.
-  template <typename Shows>
-  std::string ScreenshotWhen(const std::string& name, Shows shows, std::chrono::milliseconds guard = kHangGuard) {
-    std::string path;
-    WaitUntil(
-        "screenshot \"" + name + "\" that shows what the test looks for",
-        [&] {
-          path = Screenshot(name);
-          return !path.empty() && shows(path);
-        },
-        guard);
-    return path;
-  }
-
  private:
   // Xvfb picks a free display number itself (its lock files make that safe beside other
   // servers) and writes it to the pipe once it takes connections. Beside many other servers
