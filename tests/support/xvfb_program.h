@@ -222,15 +222,14 @@ class Session {
 
   // Waits until done() holds; true as soon as it does. The program must keep running unless
   // programMayEnd. A guard that runs out (scaled by the tests' time factor), or the program
-  // gone, fails the test with state, the wait's description, and the logs. After a guard has run
-  // out the test has hung: later waits look once and do not wait again, so a hung program costs
-  // one guard, not one for every wait still to come.
+  // gone, fails the test, naming the state (what done() waits for) and adding the logs. After a
+  // guard has run out the test has hung: later waits look once and do not wait again, so a hung
+  // program costs one guard, not one for every wait still to come.
   template <typename Done>
   bool WaitUntil(const std::string& state, Done done, std::chrono::milliseconds guard = kHangGuard,
                  bool programMayEnd = false) {
     if (m_hung) return done();
-    const auto start = Clock::now();
-    const auto until = start + velmTestTime(guard);
+    const auto until = Clock::now() + velmTestTime(guard);
     for (;;) {
       if (done()) return true;
       if (!programMayEnd && !m_program.Running()) {
