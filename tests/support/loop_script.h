@@ -8,7 +8,11 @@
 
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "MainFrame.h"
@@ -43,11 +47,17 @@ class LoopScript {
     if (Finished() || Clock::now() > deadline_) {
       if (!Finished())
         ADD_FAILURE() << "hang guard: step " << next_ + 1 << " of " << steps_.size() << " of the script did not finish in "
-                      << velmGuardText(guard_);
+                      << velmGuardText(guard_) << "\n--- the program's log (velmora.log) so far:\n" << ProgramLog();
       closing_ = true;
       timer_.stop();
       if (TheMainFrame()) TheMainFrame()->PostClose();
     }
+  }
+
+  static std::string ProgramLog() {
+    if (!velmGetApp()) return std::string();
+    std::ifstream in(std::filesystem::path(velmGetApp()->GetProgramFolder().str()) / "velmora.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   std::vector<Step> steps_;
