@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "../tests/support/xvfb_program.h"
+#include "bench_program.h"
 #include "MainFrame.h"
 #include "velmApp.h"
 #include "velmScreenView.h"
@@ -32,59 +33,11 @@ double ProcessCpuSeconds() {
   return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-// Every question answered at once, so no dialog waits for a user.
-class QuietUIServices : public IvelmUIServices {
- public:
-  int MessageBox(const std::string&, const std::string&, UINT) override { return IDOK; }
-  bool Confirm(const std::string&, bool, bool& dontShowAgain) override {
-    dontShowAgain = false;
-    return true;
-  }
-  std::string ChooseFile(const UIFileRequest&) override { return {}; }
-  std::string BrowseFolder(const std::string&, const std::string&) override { return {}; }
-  bool OpenURL(const std::string&) override { return true; }
-};
-
-// The built program folder in a scratch folder the program may write to.
-class ScratchProgramFolder {
- public:
-  ScratchProgramFolder() {
-    namespace fs = std::filesystem;
-    char pattern[] = "/tmp/velmora_bench_XXXXXX";
-    root_ = mkdtemp(pattern);
-    // folders linked, files copied: what the program stores goes to the scratch folder
-    for (const fs::directory_entry& entry : fs::directory_iterator(VELMORA_PROGRAM_DIR)) {
-      const fs::path name = entry.path().filename();
-      if (name == "velmora.ini") continue;
-      if (entry.is_directory())
-        fs::create_directory_symlink(entry.path(), root_ / name);
-      else
-        fs::copy_file(entry.path(), root_ / name);
-    }
-  }
-  ~ScratchProgramFolder() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-  std::string Path() const { return root_.string(); }
-
- private:
-  std::filesystem::path root_;
-};
-
 void BM_IdleEngineCpu(benchmark::State& state) {
-  if (!QCoreApplication::instance()) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    qputenv("LIBGL_ALWAYS_SOFTWARE", "1");
-    qputenv("SDL_AUDIODRIVER", "dummy");
-    static int argc = 1;
-    static char name[] = "bench_app_idle_cpu";
-    static char* argv[] = {name, nullptr};
-    new QApplication(argc, argv);
-  }
-  QuietUIServices quiet;
+  benchprogram::EnsureOffscreenApplication("bench_app_idle_cpu");
+  benchprogram::QuietUIServices quiet;
   velmSetUIServices(&quiet);
-  ScratchProgramFolder folder;
+  benchprogram::ScratchProgramFolder folder;
   const auto span = std::chrono::seconds(state.range(0));
   double share = -1.0;
   unsigned drawn = 0;

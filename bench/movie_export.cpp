@@ -16,6 +16,7 @@ extern "C" {
 
 #include "DIBSurface.h"
 #include "DShowMakeMovieByVFW32.h"
+#include "dshow/sws_picture.h"
 #include "win/gdi/gdi.h"
 
 namespace {
@@ -91,8 +92,7 @@ void BM_FFmpegEncodeSameFrames(benchmark::State& state) {
   avcodec_parameters_from_context(stream->codecpar, encoder);
   stream->time_base = encoder->time_base;
   if (avformat_write_header(format, nullptr) < 0) state.SkipWithError("cannot write the header");
-  SwsContext* sws = sws_getContext(kWidth, kHeight, AV_PIX_FMT_BGR24, kWidth, kHeight, AV_PIX_FMT_YUVJ420P,
-                                   SWS_BILINEAR, nullptr, nullptr, nullptr);
+  dshow::SwsConverter convert(SWS_BILINEAR);
   AVFrame* picture = av_frame_alloc();
   picture->format = encoder->pix_fmt;
   picture->width = kWidth;
@@ -100,14 +100,11 @@ void BM_FFmpegEncodeSameFrames(benchmark::State& state) {
   av_frame_get_buffer(picture, 0);
   AVPacket* packet = av_packet_alloc();
   std::vector<BYTE> frame = Pattern(kWidth, kHeight);
-  const int row = kWidth * 3;
-  // bottom-up rows: start at the last row and step backwards
-  const uint8_t* source[1] = {frame.data() + static_cast<std::ptrdiff_t>(row) * (kHeight - 1)};
-  const int strides[1] = {-row};
+  const dshow::SwsPicture source = dshow::SwsPicture::Dib(frame.data(), AV_PIX_FMT_BGR24, kWidth, kHeight, true);
   int64_t pts = 0;
   for (auto _ : state) {
     av_frame_make_writable(picture);
-    sws_scale(sws, source, strides, 0, kHeight, picture->data, picture->linesize);
+    convert.Convert(source, dshow::SwsPicture::Frame(picture));
     picture->pts = pts++;
     avcodec_send_frame(encoder, picture);
     while (avcodec_receive_packet(encoder, packet) >= 0) {
@@ -120,7 +117,6 @@ void BM_FFmpegEncodeSameFrames(benchmark::State& state) {
   avio_closep(&format->pb);
   av_packet_free(&packet);
   av_frame_free(&picture);
-  sws_freeContext(sws);
   avcodec_free_context(&encoder);
   avformat_free_context(format);
   state.SetItemsProcessed(state.iterations());

@@ -10,6 +10,7 @@
 
 #include "DShowMovieReader.h"
 #include "clip_maker.h"
+#include "dshow/sws_picture.h"
 
 namespace {
 
@@ -78,7 +79,6 @@ class PlainDecoder {
     m_ok = true;
   }
   ~PlainDecoder() {
-    sws_freeContext(m_sws);
     av_frame_free(&m_frame);
     av_packet_free(&m_packet);
     avcodec_free_context(&m_dec);
@@ -120,21 +120,15 @@ class PlainDecoder {
     }
   }
   bool Convert() {
-    m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
-                                 kWidth, kHeight, AV_PIX_FMT_BGR24, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr,
-                                 nullptr);
-    const int stride = (kWidth * 3 + 3) & ~3;
-    uint8_t* planes[4] = {m_rgb.data() + static_cast<std::size_t>(kHeight - 1) * stride};
-    int lines[4] = {-stride};
-    sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, lines);
-    return true;
+    return m_convert.Convert(dshow::SwsPicture::Frame(m_frame),
+                             dshow::SwsPicture::Dib(m_rgb.data(), AV_PIX_FMT_BGR24, kWidth, kHeight, true));
   }
 
   AVFormatContext* m_fmt = nullptr;
   AVCodecContext* m_dec = nullptr;
   AVFrame* m_frame = nullptr;
   AVPacket* m_packet = nullptr;
-  SwsContext* m_sws = nullptr;
+  dshow::SwsConverter m_convert{SWS_BILINEAR | SWS_ACCURATE_RND};
   std::vector<uint8_t> m_rgb;
   int m_index = -1;
   bool m_ok = false;
@@ -154,7 +148,25 @@ void FFmpegFrames(benchmark::State& state, const Kind& kind, bool random) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// Opening a long movie (20 minutes at 30 frames a second): the reader takes the count and the
+// rate from the container's index of every picture, an AVI's chunks or an MP4's samples.
+void OpenLong(benchmark::State& state, const Kind& kind) {
+  if (!testclip::HaveEncoder(kind.codec)) return state.SkipWithError("no encoder");
+  constexpr int kLongFrames = 36000;
+  const auto path = std::filesystem::temp_directory_path() / (std::string("velmora_bench_long_") + kind.name + kind.ext);
+  if (!std::filesystem::exists(path) &&
+      !testclip::MakeClip(path.string(), {64, 48, kLongFrames, 30, kind.codec, kind.gop, kind.bframes, true}))
+    return state.SkipWithError("no movie");
+  for (auto _ : state) {
+    CDShowMovieReader reader;
+    if (!reader.Init(path.c_str()) || reader.GetVideoFrameCount() != kLongFrames) return state.SkipWithError("not read");
+  }
+}
+
 [[maybe_unused]] const bool kRegistered = [] {
+  for (const Kind& kind : {Kind{"AviMpeg4", ".avi", "mpeg4", 12, 2}, Kind{"Mp4H264", ".mp4", "libx264", 12, 2}})
+    benchmark::RegisterBenchmark(("Open/Reader/" + std::string(kind.name)).c_str(), OpenLong, kind)
+        ->Unit(benchmark::kMillisecond);
   for (const Kind& kind : kKinds) {
     const std::string name = kind.name;
     benchmark::RegisterBenchmark(("RandomSeek/Reader/" + name).c_str(), ReaderFrames, kind, true);

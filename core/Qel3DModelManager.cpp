@@ -7,17 +7,28 @@ CQel3DModelManager::CQel3DModelManager() = default;
 
 CQel3DModelManager::~CQel3DModelManager() { RemoveAll(); }
 
-HRESULT CQel3DModelManager::Register3DModel(int slot, const char* path) {
-  if (slot < 0 || slot >= kSlotNum || !path) return E_FAIL;
-  auto* model = new CQel3DModelManager_Model;
-  if (FAILED(model->m_pMesh->LoadfromFile(path))) {
-    delete model;
-    return E_FAIL;
-  }
-  model->m_pMesh->ComputeTangent();
-  delete m_pModels[slot];
-  m_pModels[slot] = model;
+HRESULT CQel3DModelManager::Prepare3DModel(const char* path, std::unique_ptr<CQel3DModelManager_Model>& model) {
+  model.reset();
+  if (!path) return E_FAIL;
+  auto read = std::make_unique<CQel3DModelManager_Model>();
+  if (FAILED(read->m_pMesh->LoadfromFile(path))) return E_FAIL;
+  read->m_pMesh->ComputeTangent();
+  model = std::move(read);
   return 0;
+}
+
+HRESULT CQel3DModelManager::Adopt3DModel(int slot, std::unique_ptr<CQel3DModelManager_Model>& model) {
+  if (slot < 0 || slot >= kSlotNum || !model) return E_FAIL;
+  delete m_pModels[slot];
+  m_pModels[slot] = model.release();
+  return 0;
+}
+
+HRESULT CQel3DModelManager::Register3DModel(int slot, const char* path) {
+  if (slot < 0 || slot >= kSlotNum) return E_FAIL;
+  std::unique_ptr<CQel3DModelManager_Model> model;
+  if (FAILED(Prepare3DModel(path, model))) return E_FAIL;
+  return Adopt3DModel(slot, model);
 }
 
 HRESULT CQel3DModelManager::Query3DModel(int slot, CDX8w52PrimObj_Mesh*& mesh) {

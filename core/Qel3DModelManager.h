@@ -3,6 +3,8 @@
 // refused, and queried gives nothing.
 #pragma once
 
+#include <memory>
+
 #include "win/types.h"
 
 class CDX8w52PrimObj_Mesh;
@@ -19,6 +21,12 @@ class CQel3DModelManager {
 
   // 0 and the model stored when the Qmx file reads; E_FAIL, and the slot as it was, otherwise.
   HRESULT Register3DModel(int slot, const char* path);
+  // The model read with its tangent basis, on any thread, touching no slot; E_FAIL, and no
+  // model, when the file does not read.
+  static HRESULT Prepare3DModel(const char* path, std::unique_ptr<CQel3DModelManager_Model>& model);
+  // A prepared model into the slot (the old one deleted); E_FAIL for a slot outside 0..24 or no
+  // model, which is then the caller's still.
+  HRESULT Adopt3DModel(int slot, std::unique_ptr<CQel3DModelManager_Model>& model);
   // mesh := the slot's mesh (still owned here), null for an empty or unknown slot; always 0.
   HRESULT Query3DModel(int slot, CDX8w52PrimObj_Mesh*& mesh);
   // Empties the slot, its mesh deleted; E_FAIL for a slot outside 0..24.

@@ -1,12 +1,14 @@
 #include "QelFlashManager.h"
 
-#include <fstream>
+#include <unistd.h>
+
 #include <new>
 #include <vector>
 
 #include "DIBCanvas.h"
 #include "QelSWFHeaderReader.h"
 #include "swf/ShockwaveFlash.h"
+#include "win/inputfile.h"
 #include "win/timer.h"
 
 CQelFlashManager::CQelFlashManager() = default;
@@ -19,16 +21,23 @@ void CQelFlashManager::SetDoRenderThreadSendMessage(bool renderThreadPaints) {
   m_bDoRenderThreadSendMessage = renderThreadPaints;
 }
 
-bool CQelFlashManager::IsCompressed(const char* path) {
+bool CQelFlashManager::ReadCompression(const char* path, bool* compressed) {
+  *compressed = false;
+  win::InputFile file;
+  if (file.Open(path) != 0) return false;
   char signature[3] = {};
-  std::ifstream file(path, std::ios::binary);
-  return file.read(signature, 3) && signature[0] == 'C' && signature[1] == 'W' && signature[2] == 'S';
+  const ssize_t got = ::pread(file.Handle(), signature, 3, 0);
+  *compressed = got == 3 && signature[0] == 'C' && signature[1] == 'W' && signature[2] == 'S';
+  return true;
 }
 
-LONG CQelFlashManager::RegisterInto(Table& table, Generations& generations, int slot, const char* path) {
-  if (!path || slot < 0 || slot >= kSlotCount) return E_FAIL;
+LONG CQelFlashManager::PrepareMovie(HWND ownerWindow, const char* path, Players& players) {
+  players = Players{};
+  if (!path) return E_FAIL;
   float frameTime = 1.0f / 24.0f;
-  const bool compressed = IsCompressed(path);
+  // A file that does not open is refused here, with the reason of this one open.
+  bool compressed = false;
+  if (!ReadCompression(path, &compressed)) return E_FAIL;
   if (!compressed) {
     CQelSWFHeaderReader reader;
     if (!reader.ReadFrameTime(path, frameTime)) return E_FAIL;
@@ -42,17 +51,31 @@ LONG CQelFlashManager::RegisterInto(Table& table, Generations& generations, int 
     if (parsed.GetTotalFrames() < 0 || whole < 1) return E_FAIL;
     frameTime = 1.0f / static_cast<float>(whole);
   }
-  // Both players load before either goes in: a movie that fails leaves the slot as it was.
-  Cw52SWFRender* players[kPosCount] = {};
-  for (Cw52SWFRender*& player : players) {
-    player = new (std::nothrow) Cw52SWFRender(m_hOwnerWindow, frameTime);
-    if (!player || !player->LoadShared(parsed)) {
-      for (Cw52SWFRender* loaded : players) delete loaded;
-      return E_FAIL;
-    }
+  Players loaded;
+  for (std::unique_ptr<Cw52SWFRender>& player : loaded.pos) {
+    player.reset(new (std::nothrow) Cw52SWFRender(ownerWindow, frameTime));
+    if (!player || !player->LoadShared(parsed)) return E_FAIL;
   }
-  Store(table, generations, slot, players);
+  players = std::move(loaded);
   return 0;
+}
+
+LONG CQelFlashManager::AdoptInto(Table& table, Generations& generations, int slot, Players& players) {
+  if (slot < 0 || slot >= kSlotCount) return E_FAIL;
+  for (const std::unique_ptr<Cw52SWFRender>& player : players.pos)
+    if (!player) return E_FAIL;
+  Cw52SWFRender* adopted[kPosCount] = {};
+  for (int pos = 0; pos < kPosCount; ++pos) adopted[pos] = players.pos[pos].release();
+  Store(table, generations, slot, adopted);
+  return 0;
+}
+
+LONG CQelFlashManager::AdoptMovie(int slot, Players& players) {
+  return AdoptInto(m_pMovie, m_uMovieGeneration, slot, players);
+}
+
+LONG CQelFlashManager::AdoptTextSWF(int slot, Players& players) {
+  return AdoptInto(m_pTextSWF, m_uTextGeneration, slot, players);
 }
 
 void CQelFlashManager::Store(Table& table, Generations& generations, int slot,
@@ -79,11 +102,16 @@ void CQelFlashManager::DropRequestsFor(const Cw52SWFRender* player) {
 }
 
 LONG CQelFlashManager::RegisterMovie(int slot, const char* path) {
-  return RegisterInto(m_pMovie, m_uMovieGeneration, slot, path);
+  // Both players load before either goes in: a movie that fails leaves the slot as it was.
+  Players players;
+  if (slot < 0 || slot >= kSlotCount || PrepareMovie(m_hOwnerWindow, path, players) != 0) return E_FAIL;
+  return AdoptMovie(slot, players);
 }
 
 LONG CQelFlashManager::RegisterTextSWF(int slot, const char* path) {
-  return RegisterInto(m_pTextSWF, m_uTextGeneration, slot, path);
+  Players players;
+  if (slot < 0 || slot >= kSlotCount || PrepareMovie(m_hOwnerWindow, path, players) != 0) return E_FAIL;
+  return AdoptTextSWF(slot, players);
 }
 
 LONG CQelFlashManager::RemoveMovie(int slot) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 
 #include "DIBSurface.h"
@@ -23,6 +24,7 @@ class CQelFlashManager {
   CQelFlashManager& operator=(const CQelFlashManager&) = delete;
 
   void SetOwnerWindow(HWND ownerWindow);
+  HWND GetOwnerWindow() const { return m_hOwnerWindow; }
   void SetDoRenderThreadSendMessage(bool renderThreadPaints);
   bool IsDoRenderThreadSendMessage() const { return m_bDoRenderThreadSendMessage; }
 
@@ -30,6 +32,18 @@ class CQelFlashManager {
   // a second, a slot outside 0..24 or a player that cannot load it.
   LONG RegisterMovie(int slot, const char* path);
   LONG RegisterTextSWF(int slot, const char* path);
+  // Both pos' players of one movie, made but in no table yet.
+  struct Players {
+    std::unique_ptr<Cw52SWFRender> pos[kPosCount];
+  };
+  // The movie read and parsed once and its players (under the owner window) loaded, on any
+  // thread, touching no manager; 0, or E_FAIL (and no players) as the register calls.
+  static LONG PrepareMovie(HWND ownerWindow, const char* path, Players& players);
+  // Prepared players into a slot of the movie or the text table (the old ones deleted, their
+  // queued requests dropped); E_FAIL for a slot outside 0..24 or no players, which are then
+  // the caller's still.
+  LONG AdoptMovie(int slot, Players& players);
+  LONG AdoptTextSWF(int slot, Players& players);
   // out := the player, null for an empty or negative slot; always 0.
   LONG QueryMovie(int pos, int slot, Cw52SWFRender*& out);
   Cw52SWFRender* QueryTextSWF(int pos, int slot);
@@ -43,7 +57,7 @@ class CQelFlashManager {
   unsigned GetMovieGeneration(int slot) const;
 
   // Paints one frame at once on the calling thread (thumbnails), and leaves the player rewound.
-  void GotoRender(DIBSurface* dc, Cw52SWFRender* player, LONG frame);
+  static void GotoRender(DIBSurface* dc, Cw52SWFRender* player, LONG frame);
 
   // step >= 0 rewinds to the first frame, -n advances n frames.
   void RequestFrameRender(CQelFlashManager_Request* request, LONG step);
@@ -59,12 +73,14 @@ class CQelFlashManager {
  private:
   using Table = Cw52SWFRender* [kPosCount][kSlotCount];
   using Generations = std::atomic<unsigned>[kSlotCount];
-  LONG RegisterInto(Table& table, Generations& generations, int slot, const char* path);
+  LONG AdoptInto(Table& table, Generations& generations, int slot, Players& players);
   // The slot's players of both pos become these (null: none), the old ones deleted.
   void Store(Table& table, Generations& generations, int slot, Cw52SWFRender* const (&players)[kPosCount]);
   // Queued requests for the player leave the queue unserved.
   void DropRequestsFor(const Cw52SWFRender* player);
-  static bool IsCompressed(const char* path);
+  // Whether the movie is compressed (signature "CWS"); false when the file does not open, whose
+  // reason is then the thread's last open failure.
+  static bool ReadCompression(const char* path, bool* compressed);
   static void Serve(CQelFlashManager_Request* request, LONG step, bool queued);
 
   HWND m_hOwnerWindow = nullptr;

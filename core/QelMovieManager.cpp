@@ -3,20 +3,6 @@
 #include "DShowMovieReader.h"
 #include "QelMovieManager_Movie.h"
 
-namespace {
-
-// True when the file opens as a movie with video no larger than the layer takes.
-bool IsPlayableMovie(const char* path) {
-  CDShowMovieReader reader;
-  const bool opened = reader.Init(path);
-  const bool fits = opened && reader.GetWidth() <= CQelMovieManager::kMaxWidth &&
-                    reader.GetHeight() <= CQelMovieManager::kMaxHeight;
-  reader.Release();
-  return fits;
-}
-
-}  // namespace
-
 CQelMovieManager::CQelMovieManager() = default;
 
 CQelMovieManager::~CQelMovieManager() { RemoveAll(); }
@@ -27,10 +13,29 @@ void CQelMovieManager::Store(int slot, CQelMovieManager_Movie* movie) {
   ++m_uGeneration[slot];
 }
 
-HRESULT CQelMovieManager::RegisterMovie(int slot, const char* path) {
-  if (!IsSlot(slot) || !path || !IsPlayableMovie(path)) return E_FAIL;
-  Store(slot, new CQelMovieManager_Movie(path));
+HRESULT CQelMovieManager::PrepareMovie(const char* path, CDShowMovieReader& reader,
+                                       std::unique_ptr<CQelMovieManager_Movie>& movie) {
+  movie.reset();
+  if (!path || !reader.Init(path)) return E_FAIL;
+  if (reader.GetWidth() > kMaxWidth || reader.GetHeight() > kMaxHeight) return E_FAIL;
+  movie = std::make_unique<CQelMovieManager_Movie>(path);
   return 0;
+}
+
+HRESULT CQelMovieManager::AdoptMovie(int slot, std::unique_ptr<CQelMovieManager_Movie>& movie) {
+  if (!IsSlot(slot) || !movie) return E_FAIL;
+  Store(slot, movie.release());
+  return 0;
+}
+
+HRESULT CQelMovieManager::RegisterMovie(int slot, const char* path) {
+  if (!IsSlot(slot)) return E_FAIL;
+  std::unique_ptr<CQelMovieManager_Movie> movie;
+  {
+    CDShowMovieReader reader;
+    if (FAILED(PrepareMovie(path, reader, movie))) return E_FAIL;
+  }
+  return AdoptMovie(slot, movie);
 }
 
 HRESULT CQelMovieManager::QueryMovie(int slot, CString& path) {

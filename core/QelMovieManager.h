@@ -4,10 +4,12 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 
 #include "mfc/cstring.h"
 #include "win/types.h"
 
+class CDShowMovieReader;
 class CQelMovieManager_Movie;
 
 class CQelMovieManager {
@@ -25,6 +27,14 @@ class CQelMovieManager {
   // Opens the movie once to check it: 0 and the path stored when it has video of at most
   // 720 x 480; E_FAIL, and the slot as it was, otherwise.
   HRESULT RegisterMovie(int slot, const char* path);
+  // The check alone, on any thread, touching no slot: reader opens the movie and stays open for
+  // the caller (its first frame makes the thumbnail); movie is the entry to adopt. E_FAIL, and
+  // no entry, for a movie that does not open or is larger than 720 x 480.
+  static HRESULT PrepareMovie(const char* path, CDShowMovieReader& reader,
+                              std::unique_ptr<CQelMovieManager_Movie>& movie);
+  // A prepared entry into the slot (the old one deleted); E_FAIL for a slot outside 0..24 or
+  // no entry, which is then the caller's still.
+  HRESULT AdoptMovie(int slot, std::unique_ptr<CQelMovieManager_Movie>& movie);
   // path := the slot's path, empty for an empty or unknown slot; always 0.
   HRESULT QueryMovie(int slot, CString& path);
   // Empties the slot; E_FAIL for a slot outside 0..24.

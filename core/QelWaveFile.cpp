@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "win/inputfile.h"
+
 namespace {
 
 const FOURCC kRiff = mmioFOURCC('R', 'I', 'F', 'F');
@@ -70,7 +72,7 @@ HRESULT CQelWaveFile::Open(const char* path) {
   m_dwSize = 0;
   m_ck = MMCKINFO{};
 
-  FilePtr file(std::fopen(path, "rb"));
+  FilePtr file(win::OpenInputStream(path));
   if (!file) return E_FAIL;
   std::FILE* f = file.get();
   if (fseeko(f, 0, SEEK_END) != 0) return E_FAIL;

@@ -1,13 +1,16 @@
 #include "DIBImage.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <climits>
+#include <cstdint>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <new>
 
+#include "win/inputfile.h"
 #include "win/module.h"
 #include "win/resource.h"
 
@@ -243,19 +246,22 @@ bool CDIBImage::LoadFromBytes(const ByteReader& read, std::size_t total, bool fi
 bool CDIBImage::LoadFromFile(const char* path) {
   Reset();
   if (!path) return false;
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return false;
-  const std::uintmax_t total = std::filesystem::file_size(path, ec);
-  if (ec) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
+  win::InputFile file;
+  if (file.Open(path) != 0) return false;
+  const std::uint64_t total = file.Size();
+  if (total > SIZE_MAX) return false;
   auto read = [&](std::size_t offset, void* out, std::size_t size) {
     if (size == 0) return true;
     if (offset > total || size > total - offset) return false;
-    in.clear();
-    in.seekg(static_cast<std::streamoff>(offset));
-    in.read(static_cast<char*>(out), static_cast<std::streamsize>(size));
-    return static_cast<std::size_t>(in.gcount()) == size;
+    auto* bytes = static_cast<char*>(out);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t n = ::pread(file.Handle(), bytes + done, size - done, static_cast<off_t>(offset + done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;
+      done += static_cast<std::size_t>(n);
+    }
+    return true;
   };
   return LoadFromBytes(read, static_cast<std::size_t>(total), true);
 }

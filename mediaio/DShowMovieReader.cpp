@@ -12,8 +12,10 @@ bool CDShowMovieReader::Init(const char* path) {
     return false;
   if (FAILED(m_pGraphBuilder->QueryInterface(IID_IBasicVideo, reinterpret_cast<void**>(&m_pBasicVideo))))
     return false;
-  if (!mediaio::ToWidePath(path, m_wszPath)) return false;
-  if (FAILED(m_pGraphBuilder->RenderFile(m_wszPath, nullptr))) return false;
+  const auto wide = mediaio::ToWidePath(path);
+  if (!wide) return false;
+  m_wszPath = *wide;
+  if (FAILED(m_pGraphBuilder->RenderFile(m_wszPath.c_str(), nullptr))) return false;
   LONG width = 0, height = 0;
   if (FAILED(m_pBasicVideo->GetVideoSize(&width, &height)) || width <= 0 || height <= 0) return false;
   m_nWidth = width;

@@ -2,6 +2,8 @@
 // DIBs (a BITMAPINFOHEADER, then bottom-up 24-bit pixels) by frame number.
 #pragma once
 
+#include <string>
+
 #include "dshow/dshow.h"
 
 class CDShowMovieReader {
@@ -31,7 +33,7 @@ class CDShowMovieReader {
   IMediaSeeking* m_pMediaSeeking = nullptr;
   LONGLONG m_llFrameCount = 0;
   double m_dTimePerFrame = 0.0;
-  WCHAR m_wszPath[MAX_PATH] = {};
+  std::u16string m_wszPath;
   LONG m_lDIBBufferSize = 0;
   int m_nWidth = 0;
   int m_nHeight = 0;

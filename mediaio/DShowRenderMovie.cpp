@@ -24,10 +24,10 @@ HRESULT CDShowRenderMovie::SetMediaSource(const char* path) {
   void* cached = nullptr;
   if (m_mapSourceFilter.Lookup(path, cached))
     return m_pRenderTexture->Connect(m_pGraphBuilder, static_cast<IBaseFilter*>(cached));
-  WCHAR wide[MAX_PATH];
-  if (!mediaio::ToWidePath(path, wide)) return E_FAIL;
+  const auto wide = mediaio::ToWidePath(path);
+  if (!wide) return E_FAIL;
   IBaseFilter* source = nullptr;
-  const HRESULT hr = m_pGraphBuilder->AddSourceFilter(wide, u"SOURCE", &source);
+  const HRESULT hr = m_pGraphBuilder->AddSourceFilter(wide->c_str(), u"SOURCE", &source);
   if (FAILED(hr)) return hr;
   m_mapSourceFilter[path] = source;
   m_pFilterList->AddTail(source);

@@ -7,9 +7,9 @@ CDShowRenderSound::~CDShowRenderSound() { FreeInterfaces(); }
 HRESULT CDShowRenderSound::LoadFromFile(const char* path) {
   HRESULT hr = CreateInterfaces();
   if (FAILED(hr)) return hr;
-  WCHAR wide[MAX_PATH];
-  if (!mediaio::ToWidePath(path, wide)) return E_FAIL;
-  hr = m_pGraphBuilder->RenderFile(wide, nullptr);
+  const auto wide = mediaio::ToWidePath(path);
+  if (!wide) return E_FAIL;
+  hr = m_pGraphBuilder->RenderFile(wide->c_str(), nullptr);
   if (FAILED(hr)) return hr;
   return m_pMediaSeeking->SetTimeFormat(&TIME_FORMAT_MEDIA_TIME);
 }

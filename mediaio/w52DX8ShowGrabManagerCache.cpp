@@ -32,9 +32,9 @@ HRESULT Cw52DX8ShowGrabManagerCache::LoadMediaFile(const char* path, int oneShot
                           reinterpret_cast<void**>(&m_pMediaDet));
     if (FAILED(hr)) return hr;
   }
-  WCHAR wide[MAX_PATH];
-  if (!mediaio::ToWidePath(path, wide)) return E_FAIL;
-  BSTR name = SysAllocString(wide);
+  const auto wide = mediaio::ToWidePath(path);
+  if (!wide) return E_FAIL;
+  BSTR name = SysAllocString(wide->c_str());
   hr = m_pMediaDet->put_Filename(name);
   SysFreeString(name);
   if (FAILED(hr)) return hr;

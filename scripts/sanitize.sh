@@ -1,35 +1,50 @@
 #!/usr/bin/env bash
 # Builds the engine, the plug-ins, the program and their tests under a sanitizer with g++ into
-# build-<kind>/ and runs the core and program tests there, each test in its own process (CTest),
-# the end-to-end show sessions among them.
+# build-<kind>/ and runs their tests there, each test in its own process (CTest).
 #
-#   scripts/sanitize.sh thread [CTEST ARGS...]
+#   scripts/sanitize.sh thread|address [CTEST ARGS...]
 #
-# thread: ThreadSanitizer. Reports from third-party libraries are suppressed by
-# scripts/tsan.supp (each with its reason); any other report is a fault of ours. Every report
-# is kept in build-thread/sanitizer/ and summarised at the end, and the script fails when there
-# is one or when a test fails.
+# thread: ThreadSanitizer over the core and program tests, the end-to-end show sessions among
+# them. Reports from third-party libraries are suppressed by scripts/tsan.supp (each with its
+# reason).
+# address: AddressSanitizer and LeakSanitizer over the media tests (media I/O and the DirectShow
+# layer: movies of every kind and size, AVI files, the grabber, capture). Leaks inside
+# third-party libraries are suppressed by scripts/lsan.supp (each with its reason).
+# Any other report is a fault of ours. Every report is kept in build-<kind>/sanitizer/ and
+# summarised at the end, and the script fails when there is one or when a test fails.
 #
 # Environment: SANITIZE_JOBS (build and test processes, default the number of cores),
-# SANITIZE_LABELS (the CTest labels run, default core, app and app/ui), VELMORA_TIME_FACTOR
-# (how much longer the tests' hang guards and CTest's limit per test are, default 3). The guards
-# are sized for a busy machine running the plain build; the instrumented program is another five
-# to fifteen times slower, and with a test on every core the two add up, so the sanitizer keeps
-# a factor of its own. It stays small because the guards are minutes long already: a larger one
-# only makes a hang take longer to be reported.
+# SANITIZE_TARGETS (the test programs built), SANITIZE_LABELS (the CTest labels run; by default
+# core, app and app/ui for thread, mediaio and platform/dshow for address), VELMORA_TIME_FACTOR
+# (how much longer the tests' hang guards and CTest's limit per test are; default 3 for thread,
+# 2 for address). The guards are sized for a busy machine running the plain build; the
+# instrumented program is slower again (ThreadSanitizer five to fifteen times, AddressSanitizer
+# about twice), and with a test on every core the two add up, so each sanitizer keeps a factor
+# of its own. It stays small because the guards are minutes long already: a larger one only
+# makes a hang take longer to be reported.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kind=${1:-}
 case $kind in
-  thread) flags="-fsanitize=thread" ;;
-  *) echo "usage: scripts/sanitize.sh thread [ctest args...]" >&2; exit 2 ;;
+  thread)
+    flags="-fsanitize=thread"
+    targets=${SANITIZE_TARGETS:-test_core test_app test_app_ui}
+    labels=${SANITIZE_LABELS:-'^(core|app|app/ui)$'}
+    factor=3
+    ;;
+  address)
+    flags="-fsanitize=address"
+    targets=${SANITIZE_TARGETS:-test_mediaio test_platform_dshow}
+    labels=${SANITIZE_LABELS:-'^(mediaio|platform/dshow)$'}
+    factor=2
+    ;;
+  *) echo "usage: scripts/sanitize.sh thread|address [ctest args...]" >&2; exit 2 ;;
 esac
 shift
 build_dir=${VELMORA_SANITIZE_BUILD_DIR:-$root/build-$kind}
 jobs=${SANITIZE_JOBS:-$(nproc)}
-labels=${SANITIZE_LABELS:-'^(core|app|app/ui)$'}
 
-export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-3}
+export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-$factor}
 # CTest's limit per test (a property of each test, set when it is configured) grows with the
 # guards inside the tests.
 test_timeout=$(awk -v f="$VELMORA_TIME_FACTOR" 'BEGIN { printf "%d", 900 * (f > 1 ? f : 1) }')
@@ -44,7 +59,8 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$flags" -DVELMORA_TEST_TIMEOUT="$test_timeout" >/dev/null
-cmake --build "$build_dir" -j "$jobs" --target test_core test_app test_app_ui
+# shellcheck disable=SC2086  # the targets are words
+cmake --build "$build_dir" -j "$jobs" --target $targets
 built=$(date +%s)
 
 reports=$build_dir/sanitizer
@@ -53,6 +69,8 @@ mkdir -p "$reports"
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 # exitcode: a test with a report fails in CTest too; log_path: one file per process.
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$reports/report exitcode=66 history_size=4 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+export ASAN_OPTIONS="log_path=$reports/report exitcode=66 detect_leaks=1 ${ASAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 status=0
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" -L "$labels" "$@") || status=$?
 ran=$(date +%s)
@@ -64,7 +82,7 @@ if [ ${#files[@]} -gt 0 ]; then
   echo "== $kind sanitizer reports (${#files[@]} processes; full stacks in $reports) =="
   # one line per distinct report: its kind and the first frames of our own code
   for f in "${files[@]}"; do
-    awk '/^WARNING: ThreadSanitizer:|^ERROR: ThreadSanitizer:/ {kind=$0; n=0; frames=""; next}
+    awk '/^(==[0-9]+==)?(WARNING|ERROR): (Thread|Address|Leak)Sanitizer:/ {kind=$0; sub(/^==[0-9]+==/, "", kind); n=0; frames=""; next}
          kind && /^ +#[0-9]+ / && $0 !~ /\/usr\/(include|lib)\// && n < 2 {frames=frames " | " $2 " " $NF; n++}
          kind && /^SUMMARY:/ {print kind frames; kind=""}' "$f"
   done | sort | uniq -c | sort -rn

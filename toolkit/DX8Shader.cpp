@@ -1,6 +1,6 @@
 #include "DX8Shader.h"
 
-#include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "win/debug.h"
 #include "win/environment.h"
+#include "win/inputfile.h"
 #include "win/module.h"
 #include "win/resource.h"
 
@@ -21,16 +22,12 @@ std::vector<DWORD> PaddedBlob(const void* bytes, std::size_t size) {
   return blob;
 }
 
+// Shader blobs are a few KiB of text; a larger file is no shader of ours.
+constexpr std::size_t kMaxShaderBytes = std::size_t(4) << 20;
+
 std::optional<std::vector<DWORD>> ReadBlobFile(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) return std::nullopt;
-  std::vector<BYTE> bytes;
-  BYTE chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + got);
-  const bool failed = std::ferror(file) != 0;
-  std::fclose(file);
-  if (failed) return std::nullopt;
+  std::vector<std::uint8_t> bytes;
+  if (win::ReadWholeFile(path, &bytes, kMaxShaderBytes) != 0) return std::nullopt;
   return PaddedBlob(bytes.data(), bytes.size());
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "DX8BumpUtil.h"
+#include "win/inputfile.h"
 #include "win/storedpath.h"
 #include "win/storefile.h"
 
@@ -75,17 +76,10 @@ class QmxWriter {
   std::vector<BYTE> bytes_;
 };
 
-bool ReadWholeFile(const char* path, std::vector<BYTE>& out) {
-  FILE* f = std::fopen(path, "rb");
-  if (!f) return false;
-  out.clear();
-  BYTE chunk[65536];
-  size_t n;
-  while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0) out.insert(out.end(), chunk, chunk + n);
-  const bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
-}
+// Far above any model of 16-bit indices; a larger file is refused before it is read.
+constexpr size_t kMaxQmxBytes = size_t(64) << 20;
+
+bool ReadWholeFile(const char* path, std::vector<BYTE>& out) { return win::ReadWholeFile(path, &out, kMaxQmxBytes) == 0; }
 
 // Everything a Qmx file holds, checked, before it replaces what the mesh holds.
 struct QmxContents {
@@ -212,8 +206,12 @@ HRESULT CDX8w52PrimObj_Mesh::LoadfromFile(const char* pPath) {
   if (!pPath) return E_FAIL;
   std::vector<BYTE> bytes;
   if (!ReadWholeFile(pPath, bytes)) {
+    const win::OpenFailure first = win::LastOpenFailure();
     const std::string fallback = win::MapStoredPath(std::string("C:\\Media\\3DModel\\") + pPath);
-    if (!ReadWholeFile(fallback.c_str(), bytes)) return E_FAIL;
+    if (!ReadWholeFile(fallback.c_str(), bytes)) {
+      win::KeepOpenFailure(first);  // the named file's reason, not the fallback's
+      return E_FAIL;
+    }
   }
 
   m_bCull = true;
@@ -251,7 +249,7 @@ HRESULT CDX8w52PrimObj_Mesh::LoadfromFile(const char* pPath) {
 
 HRESULT CDX8w52PrimObj_Mesh::LoadfromTxtFile(const char* pPath) {
   if (!pPath) return E_FAIL;
-  FILE* f = std::fopen(pPath, "r");
+  FILE* f = win::OpenInputStream(pPath);
   if (!f) return E_FAIL;
   std::fseek(f, 0, SEEK_END);
   const long fileSize = std::ftell(f);

@@ -7,6 +7,7 @@
 #include "QelLogger.h"
 #include "velmMessage.h"
 #include "velmUIServices.h"
+#include "win/inputfile.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ void velmSetFileLogger(CQelLogger* logger) { g_fileLogger.store(logger); }
 
 std::string velmFileReason(int osError) {
   if (osError == 0) return "the contents are damaged or of a kind the program cannot use";
-  char buffer[256] = {};
-  // The GNU strerror_r returns its text, which need not be in the buffer.
-  const char* text = strerror_r(osError, buffer, sizeof buffer);
-  return text ? text : "unknown error";
+  return win::FileErrorText(osError);
 }
 
 void velmLogFileFailure(const char* what, const char* path, const char* reason) {

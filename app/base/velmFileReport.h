@@ -12,8 +12,8 @@ class CQelLogger;
 // The log the reports go to: the engine's, while there is one (null before and after).
 void velmSetFileLogger(CQelLogger* logger);
 
-// The system's reason for an errno value; 0 means the file was read but its contents were not
-// what the program can use.
+// The system's reason for an errno value (or "not a regular file" for win::kNotRegularFile); 0
+// means the file was read but its contents were not what the program can use.
 std::string velmFileReason(int osError);
 
 // One log line "what: reason" with the path on the detail line.

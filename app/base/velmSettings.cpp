@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "velmFileReport.h"
 #include "win/profile.h"
@@ -18,8 +17,9 @@ velmSettings* g_pSettings = nullptr;
 velmSettings* velmGetSettings() { return g_pSettings; }
 
 velmSettings::velmSettings() {
-  char buffer[512] = {};
-  SetProgramFolder(getcwd(buffer, sizeof(buffer) - 1) ? buffer : "");
+  std::error_code error;
+  const std::string folder = std::filesystem::current_path(error).string();  // of any length
+  SetProgramFolder(error ? "" : folder.c_str());
   g_pSettings = this;
 }
 
@@ -58,7 +58,8 @@ bool velmSettings::SetSettingInt(const char* section, const char* key, int value
 }
 
 CString velmSettings::GetSettingPath(const char* section, const char* key) const {
-  const CString stored = GetSettingString(section, key, "");
+  // Read whole: a path cut to the other settings' 255 characters would name another file.
+  const CString stored(win::ReadProfileString(section, key, "", m_strSettingsPath.str(), std::string::npos));
   if (stored.IsEmpty() || stored.str().front() == '/' || win::HasDriveLetter(stored.str())) return stored;
   CString path;
   path.Format("%s/%s", static_cast<const char*>(m_strProgramFolder), static_cast<const char*>(stored));

@@ -27,9 +27,9 @@ class velmSettings {
   bool SetSettingInt(const char* section, const char* key, int value);
   // The system's reason for the last setting that could not be stored.
   int GetSettingsError() const { return m_iSettingsError; }
-  // A file's path: stored relative to the program folder when it lies inside it, so a copied
-  // program folder uses its own files; a relative text is read from the program folder, an
-  // absolute one (outside the folder, or from an older settings file) as it stands.
+  // A file's path, of any length: stored relative to the program folder when it lies inside it,
+  // so a copied program folder uses its own files; a relative text is read from the program
+  // folder, an absolute one (outside the folder, or from an older settings file) as it stands.
   CString GetSettingPath(const char* section, const char* key) const;
   void SetSettingPath(const char* section, const char* key, const char* path);
 

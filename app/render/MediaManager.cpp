@@ -9,17 +9,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <vector>
 
 #include "DIBCanvas.h"
-#include "DIBColorConverter.h"
 #include "DIBImage.h"
 #include "DShowMovieReader.h"
 #include "DX8w52PrimObj_Mesh.h"
-#include "ImportMesh.h"
 #include "Qel3DModelManager.h"
 #include "QelMixerBase.h"
 #include "QelParameter.h"
@@ -40,10 +36,12 @@
 #include "velmFileReport.h"
 #include "velmD3DFrame.h"
 #include "velmEngineDoor.h"
+#include "velmMediaLoader.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
 #include "win/findfile.h"
 #include "win/gdi/gdi.h"
+#include "win/inputfile.h"
 #include "win/storedpath.h"
 #include "win/text.h"
 
@@ -84,13 +82,6 @@ std::vector<win::FoundFile> WithoutConvertedDXF(std::vector<win::FoundFile> file
   return files;
 }
 
-bool SameFileContents(const fs::path& a, const fs::path& b) {
-  std::ifstream fa(a, std::ios::binary), fb(b, std::ios::binary);
-  if (!fa || !fb) return false;
-  return std::equal(std::istreambuf_iterator<char>(fa), std::istreambuf_iterator<char>(),
-                    std::istreambuf_iterator<char>(fb), std::istreambuf_iterator<char>());
-}
-
 }  // namespace
 
 MediaManager::MediaManager() {
@@ -102,6 +93,7 @@ MediaManager::MediaManager() {
 }
 
 MediaManager::~MediaManager() {
+  m_pLoader.reset();
   std::error_code ignored;
   fs::remove(static_cast<const char*>(GetScratchPath()), ignored);
 }
@@ -145,14 +137,28 @@ void MediaManager::ResetThumbnails() {
   }
 }
 
+void MediaManager::ResetThumbnailCell(int category, int slot) {
+  CDIBImage* thumbnail = GetThumbnail(category);
+  if (!thumbnail || slot < 0 || slot >= MediaSet::kSlots) return;
+  if (DIBSurface* dc = thumbnail->SelectIntoDC()) {
+    DrawCellBackground(dc, slot);
+    thumbnail->DeselectFromDC();
+  }
+}
+
+void MediaManager::DrawCellBackground(DIBSurface* dc, int slot) {
+  const int x = kCellPitch * (slot % 5), y = kCellPitch * (slot / 5);
+  if (CDIBImage* skin = s_pSkinImage; skin && skin->IsCreated())
+    skin->DrawPart(dc, x, y, x + kCellSize, y + kCellSize, kSkinThumbnailX + x, kSkinThumbnailY + y);
+}
+
 void MediaManager::DrawThumbnail(int category, int slot, CDIBImage* image, const char* caption, bool pending) {
   CDIBImage* thumbnail = GetThumbnail(category);
   if (!thumbnail || slot < 0 || slot >= MediaSet::kSlots) return;
   DIBSurface* dc = thumbnail->SelectIntoDC();
   if (!dc) return;
   const int x = kCellPitch * (slot % 5), y = kCellPitch * (slot / 5);
-  if (CDIBImage* skin = s_pSkinImage; skin && skin->IsCreated())
-    skin->DrawPart(dc, x, y, x + kCellSize, y + kCellSize, kSkinThumbnailX + x, kSkinThumbnailY + y);
+  DrawCellBackground(dc, slot);
 
   if (image && image->IsCreated()) {
     int width = kCellSize, height = kCellSize;
@@ -275,16 +281,10 @@ bool MediaManager::UsesFailedEntry(int pos) const {
   return uses;
 }
 
-void MediaManager::EntryFailed(int category, int slot, const char* failure, const CString& entry) {
+void MediaManager::EntryFailed(int category, int slot, const char* failure, const CString& file,
+                               const std::string& reason) {
   m_failed.insert({category, slot});
-  // The reason a VJ can act on: the file is not there, cannot be read, or is not usable media.
-  const std::optional<std::string> found =
-      win::LocateStoredFile(static_cast<const char*>(entry), static_cast<const char*>(ProgramFolder()));
-  if (!found) {
-    velmLogFileFailure(failure, entry, ENOENT);
-    return;
-  }
-  velmLogFileFailure(failure, found->c_str(), LoadFailureReason(category, found->c_str()).c_str());
+  velmLogFileFailure(failure, file, reason.c_str());
 }
 
 std::string MediaManager::LoadFailureReason(int category, const char* file) {
@@ -292,9 +292,9 @@ std::string MediaManager::LoadFailureReason(int category, const char* file) {
     std::string refusal = DShowTakeOpenRefusal();
     if (!refusal.empty()) return refusal;
   }
-  FILE* opened = std::fopen(file, "rb");
-  if (!opened) return velmFileReason(errno ? errno : ENOENT);
-  std::fclose(opened);
+  // The reader's own failed open tells why; a file that opened was read and found unusable.
+  const win::OpenFailure failure = win::TakeOpenFailure();
+  if (failure && failure.path == file) return velmFileReason(failure.error);
   return velmFileReason(0);
 }
 
@@ -302,6 +302,8 @@ std::string MediaManager::LoadFailureReason(int category, const char* file) {
 // The default folders
 
 int MediaManager::DefaultScan(const char* programFolder) {
+  // Loads of the set that goes are let go.
+  CancelLoads(false);
   m_strProgramFolder = programFolder;
   m_pMediaSet = std::make_unique<MediaSet>();
   CString path;
@@ -369,6 +371,7 @@ std::unique_ptr<MediaSet> MediaManager::ReadMediaSet(CArchive& ar) {
 
 bool MediaManager::UseMediaSet(std::unique_ptr<MediaSet> set, bool reload) {
   if (!set) return false;
+  CancelLoads(false);
   ResetThumbnails();
   velmD3DFrame* view = m_pFrame;
   if (reload && view) {
@@ -397,138 +400,25 @@ HRESULT MediaManager::RegisterMedia(int slot, int kind, const char* path, CDIBIm
   if (!m_pEngine || !path) return E_FAIL;
   CQelTextureManager* textures = m_pEngine->GetTextureManager();
   if (!textures) return E_FAIL;
-  const CString file = kind == kKindLive ? CString(path) : Locate(path);
-
-  IDirect3DBaseTexture8* registered = nullptr;
-  if (kind == kKindCube) {
-    IDirect3DCubeTexture8* cube = nullptr;
-    HRESULT hr = CQelTextureManager::CubeMapLoadFromFile(device, file, cube);
-    if (FAILED(hr) || !cube) return FAILED(hr) ? hr : E_FAIL;
-    hr = textures->RegisterCube(slot, cube);
-    if (FAILED(hr)) {
-      cube->Release();
-      return hr;
-    }
-    registered = cube;
-  } else if (kind == kKindPicture) {
-    CDIBImage picture;
-    if (!picture.LoadFromFile(file)) return E_FAIL;
-    const LONG width = picture.GetWidth(), height = picture.GetHeight();
-    if (width <= 0 || height <= 0 || width > 256 || height > 256 || picture.GetBitCount() <= 7) return E_FAIL;
-    CDIBColorConverter converter;
-    if (!converter.Attach(picture) || converter.Convert(32) != 32 || !converter.GetPixels()) return E_FAIL;
-    const BITMAPINFOHEADER& header = converter.GetHeader();
-    const std::size_t row = static_cast<std::size_t>(width) * 4;
-    if (converter.GetPixelBytes() < row * static_cast<std::size_t>(height)) return E_FAIL;
-    // The texture manager takes the pixels top row first, from the C allocator.
-    auto* pixels = static_cast<BYTE*>(std::malloc(row * static_cast<std::size_t>(height)));
-    if (!pixels) return E_OUTOFMEMORY;
-    const bool bottomUp = header.biHeight > 0;
-    for (LONG y = 0; y < height; ++y)
-      std::memcpy(pixels + row * static_cast<std::size_t>(y),
-                  converter.GetPixels() + row * static_cast<std::size_t>(bottomUp ? height - 1 - y : y), row);
-    const HRESULT hr = textures->RegisterDIB(slot, static_cast<unsigned long>(width),
-                                             static_cast<unsigned long>(height), pixels);
-    if (FAILED(hr)) {
-      std::free(pixels);
-      return hr;
-    }
-    if (thumbnail) thumbnail->CopyFrom(picture);
-    return 0;
-  } else if (kind == kKindLive) {
-    return textures->RegisterTexture(slot, m_pEngine->QueryPlugInCommunication(path));
-  } else {
-    const D3DPOOL pool = (kind == 1 || kind == kKindBump) ? D3DPOOL_MANAGED : D3DPOOL_DEFAULT;
-    IDirect3DTexture8* texture = nullptr;
-    HRESULT hr = CQelTextureManager::LoadFromFile(device, file, texture, pool);
-    if (FAILED(hr) || !texture) return FAILED(hr) ? hr : E_FAIL;
-    if (kind == kKindBump) {
-      D3DSURFACE_DESC desc{};
-      texture->GetLevelDesc(0, &desc);
-      IDirect3DTexture8* normals = nullptr;
-      hr = D3DXCreateTexture(device, desc.Width, desc.Height, 0, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &normals);
-      if (SUCCEEDED(hr)) hr = D3DXComputeNormalMap(normals, texture, nullptr, 0, D3DX_CHANNEL_RED, 10.0f);
-      texture->Release();
-      if (FAILED(hr)) {
-        if (normals) normals->Release();
-        return hr;
-      }
-      hr = textures->RegisterBump(slot, normals);
-      if (FAILED(hr)) {
-        normals->Release();
-        return hr;
-      }
-      registered = normals;
-    } else {
-      hr = textures->RegisterTexture(slot, pool, texture);
-      if (FAILED(hr)) {
-        texture->Release();
-        return hr;
-      }
-      registered = texture;
-    }
-  }
-
-  // The thumbnail goes through the scratch file; a scratch file that cannot be written only
-  // costs the thumbnail.
-  if (thumbnail && registered) {
-    const CString scratch = GetScratchPath();
-    if (SUCCEEDED(D3DXSaveTextureToFileA(scratch, D3DXIFF_BMP, registered, nullptr)))
-      thumbnail->LoadFromFile(scratch);
-    else
-      Log(0, "Can not write the thumbnail file", scratch);
-  }
+  if (kind == kKindLive) return textures->RegisterTexture(slot, m_pEngine->QueryPlugInCommunication(path));
+  const int category = kind == kKindCube ? kCubeMap : kind == kKindBump ? kBumpMap : kind == kKindPicture ? kPicture : kTexture;
+  const std::unique_ptr<velmPreparedMedia> made = velmPreparedMedia::Make(MakeRequestFor(category, slot, path, device));
+  if (FAILED(made->m_hr)) return made->m_hr;
+  const HRESULT hr = StoreInEngine(*made);
+  if (FAILED(hr)) return hr;
+  if (thumbnail && made->m_thumbnail.IsCreated()) thumbnail->CopyFrom(made->m_thumbnail);
   return 0;
 }
 
-void MediaManager::RegisterMovies() {
-  CQelMovieManager* movies = m_pEngine->GetMovieManager();
-  if (!movies) return;
-  for (int slot = 0; slot < MediaSet::kSlots; ++slot) {
-    const CString& entry = m_pMediaSet->GetEntry(kMovie, slot);
-    if (entry.IsEmpty()) continue;
-    const CString path = Locate(entry);
-    // A movie that cannot be played leaves its slot empty; the rest of the media still loads.
-    if (FAILED(movies->RegisterMovie(slot, path))) {
-      EntryFailed(kMovie, slot, "Can not regist movie.", entry);
-      continue;
-    }
-    CDIBImage image;
-    MovieThumbnail(path, image);
-    DrawThumbnail(kMovie, slot, image.IsCreated() ? &image : nullptr, entry, false);
-  }
-}
-
-void MediaManager::RegisterFlash(int category) {
-  CQelFlashManager* flash = m_pEngine->GetFlashManager();
-  if (!flash) return;
-  const bool text = category == kText;
-  for (int slot = 0; slot < MediaSet::kSlots; ++slot) {
-    const CString& entry = m_pMediaSet->GetEntry(category, slot);
-    if (entry.IsEmpty()) continue;
-    const CString path = Locate(entry);
-    const LONG hr = text ? flash->RegisterTextSWF(slot, path) : flash->RegisterMovie(slot, path);
-    if (hr < 0) {
-      EntryFailed(category, slot, text ? "Can not regist SWF-TEXT." : "Can not regist SWF.", entry);
-      continue;
-    }
-    CDIBImage image;
-    FlashThumbnail(category, slot, image);
-    DrawThumbnail(category, slot, image.IsCreated() ? &image : nullptr, entry, false);
-  }
-}
-
-void MediaManager::RegisterTextures(int category, int kind, IDirect3DDevice8* device, const char* failure,
-                                    int lastSlot) {
+void MediaManager::LoadNow(int category, int lastSlot, IDirect3DDevice8* device) {
   for (int slot = 0; slot <= lastSlot; ++slot) {
-    const CString& entry = m_pMediaSet->GetEntry(category, slot);
+    const CString entry = m_pMediaSet->GetEntry(category, slot);
     if (entry.IsEmpty()) continue;
-    CDIBImage image;
-    if (FAILED(RegisterMedia(slot, kind, entry, &image, device))) {
-      EntryFailed(category, slot, failure, entry);
-      continue;
-    }
-    DrawThumbnail(category, slot, &image, entry, false);
+    // models are Qmx files, or DXF files converted into one; other files are passed over
+    if (category == kModel && !EndsWithNoCase(entry, "DXF") && !EndsWithNoCase(entry, "QMX")) continue;
+    if (category >= kTexture) Log(1, "Registering texture", entry);
+    const std::unique_ptr<velmPreparedMedia> made = velmPreparedMedia::Make(MakeRequestFor(category, slot, entry, device));
+    Adopt(*made, false);
   }
 }
 
@@ -538,17 +428,17 @@ HRESULT MediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
   m_failed.clear();
   if (m_pMediaSet) {
     Log(1, "Movie InitDeviceObjects");
-    RegisterMovies();
+    LoadNow(kMovie, MediaSet::kSlots - 1, device);
     Log(1, "FLASH InitDeviceObjects");
-    RegisterFlash(kFlash);
+    LoadNow(kFlash, MediaSet::kSlots - 1, device);
     Log(1, "FLASH TEXT InitDeviceObjects");
-    RegisterFlash(kText);
+    LoadNow(kText, MediaSet::kSlots - 1, device);
     Log(1, "Picture InitDeviceObjects");
-    RegisterTextures(kPicture, kKindPicture, nullptr, "Can not regist Picture.", MediaSet::kSlots - 1);
+    LoadNow(kPicture, MediaSet::kSlots - 1, device);
     Log(1, "BumpMap InitDeviceObjects");
-    RegisterTextures(kBumpMap, kKindBump, device, "Can not regist BumpMap.", MediaSet::kSlots - 1);
+    LoadNow(kBumpMap, MediaSet::kSlots - 1, device);
     Log(1, "Cubemap InitDeviceObjects");
-    RegisterTextures(kCubeMap, kKindCube, device, "Can not regist CubeMap.", MediaSet::kSlots - 1);
+    LoadNow(kCubeMap, MediaSet::kSlots - 1, device);
   }
   Log(1, "RenderEngine InitDeviceObjects");
   const HRESULT hr = m_pEngine->InitDeviceObjects(device);
@@ -558,75 +448,7 @@ HRESULT MediaManager::InitDeviceObjects(IDirect3DDevice8* device) {
   return hr;
 }
 
-CString MediaManager::ConvertDXF(IDirect3DDevice8* device, const CString& dxfPath) {
-  CImportMesh mesh;
-  if (FAILED(mesh.CreateFromDXF(device, dxfPath)) || FAILED(mesh.SetFVF(device, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1)) ||
-      FAILED(mesh.RestoreDeviceObjects(device)))
-    return CString();
-  // The Qmx file is written beside the DXF file, which stays. A file of that name that holds
-  // another model is never overwritten: the model then takes the next free name.
-  const std::string dxf = static_cast<const char*>(dxfPath);
-  const std::string stem = dxf.substr(0, dxf.size() - 3);
-  const std::string fresh = stem + "convert.tmp";
-  if (FAILED(CDX8w52PrimObj_Mesh::SavetoFile(fresh.c_str(), mesh.GetSysMemMesh(), nullptr, 0, nullptr, 0, nullptr,
-                                             true))) {
-    velmLogFileFailure("Can not write the converted model", fresh.c_str(), errno);
-    return CString();
-  }
-  std::error_code error;
-  for (int n = 1; n < 100; ++n) {
-    const std::string target =
-        n == 1 ? stem + "qmx" : stem.substr(0, stem.size() - 1) + "_" + std::to_string(n) + ".qmx";
-    if (fs::exists(target, error)) {
-      if (!SameFileContents(fresh, target)) continue;
-      fs::remove(fresh, error);
-      return CString(target.c_str());
-    }
-    fs::rename(fresh, target, error);
-    if (error) break;
-    return CString(target.c_str());
-  }
-  const int reason = error ? error.value() : EEXIST;  // or every free name was taken
-  fs::remove(fresh, error);
-  velmLogFileFailure("Can not write the converted model", dxf.c_str(), reason);
-  return CString();
-}
-
-void MediaManager::RegisterModels(IDirect3DDevice8* device) {
-  CQel3DModelManager* models = m_pEngine->Get3DModelManager();
-  if (!models) return;
-  for (int slot = 0; slot < MediaSet::kSlots; ++slot) {
-    CString entry = m_pMediaSet->GetEntry(kModel, slot);
-    if (entry.IsEmpty()) continue;
-    CString path = Locate(entry);
-    if (EndsWithNoCase(entry, "DXF")) {
-      const CString converted = ConvertDXF(device, path);
-      if (converted.IsEmpty()) {
-        EntryFailed(kModel, slot, "Can not regist 3DModel.", entry);
-        continue;
-      }
-      m_pMediaSet->SetEntry(kModel, slot, converted);
-      entry = path = converted;
-    } else if (!EndsWithNoCase(entry, "QMX")) {
-      continue;
-    }
-    if (FAILED(models->Register3DModel(slot, path))) {
-      EntryFailed(kModel, slot, "Can not regist 3DModel.", entry);
-      continue;
-    }
-    CDIBImage image;
-    ModelThumbnail(slot, image);
-    DrawThumbnail(kModel, slot, image.IsCreated() ? &image : nullptr, entry, false);
-  }
-}
-
-HRESULT MediaManager::RestoreDeviceObjects(IDirect3DDevice8* device) {
-  if (!m_pEngine) return E_FAIL;
-  Log(1, "MediaManager::RestoreDeviceObjects");
-  if (m_pMediaSet) {
-    RegisterModels(device);
-    RegisterTextures(kTexture, kKindTexture, device, "Can not regist Texture.", CQelTextureManager::kFirstLiveSlot - 1);
-  }
+void MediaManager::DrawLiveThumbnails() {
   // The last two texture slots always show the live textures.
   const struct {
     int slot;
@@ -636,19 +458,36 @@ HRESULT MediaManager::RestoreDeviceObjects(IDirect3DDevice8* device) {
   } live[] = {{23, "NOWTIMETEXTURE", kNowTimeThumbnailId, false}, {24, "FINALMIXEROUT", kFinalOutThumbnailId, true}};
   for (const auto& entry : live) {
     CDIBImage image;
-    if (SUCCEEDED(RegisterMedia(entry.slot, kKindLive, entry.name, nullptr, device))) {
-      DrawLiveThumbnail(image, entry.resource, entry.finalOutput);
-      DrawThumbnail(kTexture, entry.slot, &image, entry.name, false);
-    }
+    DrawLiveThumbnail(image, entry.resource, entry.finalOutput);
+    DrawThumbnail(kTexture, entry.slot, &image, entry.name, false);
   }
+}
+
+HRESULT MediaManager::RestoreDeviceObjects(IDirect3DDevice8* device) {
+  if (!m_pEngine) return E_FAIL;
+  Log(1, "MediaManager::RestoreDeviceObjects");
+  if (m_pMediaSet) {
+    LoadNow(kModel, MediaSet::kSlots - 1, device);
+    LoadNow(kTexture, CQelTextureManager::kFirstLiveSlot - 1, device);
+  }
+  const bool live = SUCCEEDED(RegisterMedia(23, kKindLive, "NOWTIMETEXTURE", nullptr, device)) &&
+                    SUCCEEDED(RegisterMedia(24, kKindLive, "FINALMIXEROUT", nullptr, device));
+  if (live) DrawLiveThumbnails();
   const HRESULT hr = m_pEngine->RestoreDeviceObjects(device);
+  // Loads held back while the device's objects were away go on.
+  if (m_pLoader) m_pLoader->Resume();
   return FAILED(hr) ? hr : 0;
 }
 
 HRESULT MediaManager::InvalidateDeviceObjects(IDirect3DDevice8* device) {
+  // No load may hold an object of the device's default pool across a reset: running ones stop
+  // and start again once the objects are restored.
+  if (m_pLoader) m_pLoader->Suspend();
   return m_pEngine ? m_pEngine->InvalidateDeviceObjects(device) : 0;
 }
 
 HRESULT MediaManager::DeleteDeviceObjects(IDirect3DDevice8* device) {
+  // The media go, and with them whatever was being made for their slots.
+  CancelLoads(true);
   return m_pEngine ? m_pEngine->DeleteDeviceObjects(device) : 0;
 }

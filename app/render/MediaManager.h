@@ -4,21 +4,26 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
+#include <string>
 #include <utility>
 
 #include "MediaSet.h"
 #include "d3d8/d3d8.h"
 #include "mfc/carchive.h"
 #include "mfc/cstring.h"
+#include "velmPreparedMedia.h"
 
 class CDIBImage;
+struct DIBSurface;
 class CQelRenderBase;
 class CQelRenderEngine;
 class CQel_PlugInCommValue;
 class velmD3DFrame;
 class velmEngineDoor;
+class velmMediaLoader;
 
 class MediaManager {
  public:
@@ -76,17 +81,38 @@ class MediaManager {
   bool UseMediaSet(std::unique_ptr<MediaSet> set, bool reload);
   // The device objects made again for the current media set.
   bool Reload();
-  enum class EntryChange { kDone, kDuplicate, kRefused };
-  // Replaces or (with an empty path) clears an entry. With an engine the medium goes into (or
-  // leaves) the engine's slot at once, between two frames, so every layer that uses the slot
-  // shows it from the next frame; without one it loads with the next reload. kDuplicate when
-  // the category already holds the path; kRefused when the medium cannot be loaded, which is
-  // reported (message and log line); in both cases nothing changes.
+  // While frames are drawn: the set (null: the current one, reloaded) takes the place of the one
+  // in use, and its media come into the engine's slots one by one as they are ready, each slot
+  // showing its old medium until then; slots the set leaves empty are emptied at once. Media
+  // that do not load are logged and their slots emptied.
+  void LoadMediaSetLive(std::unique_ptr<MediaSet> set);
+  enum class EntryChange { kDone, kDuplicate, kRefused, kLoading };
+  // Replaces or (with an empty path) clears an entry. With an engine and its device the medium
+  // is made ready away from the frame and the UI thread (kLoading) and then goes into the
+  // engine's slot between two frames, so every layer that uses the slot shows it from the next
+  // frame on and its old medium until then; the entry and the cell's thumbnail change with it.
+  // A medium that cannot be loaded is reported then (message and log line) and changes nothing.
+  // A clear is done at once (kDone). Without an engine the entry changes at once and loads with
+  // the next reload. kDuplicate when the category already holds (or is loading) the path, which
+  // changes nothing.
   EntryChange SetMediaEntry(int category, int slot, const char* path);
+  // Whether media are being made ready for slots.
+  bool IsLoading() const;
+  // Until every medium being made ready is in its slot or reported (UI thread, never under the
+  // engine's door).
+  void WaitForLoads();
+  // Loads in hand are dropped; with wait, nothing they made is left on return.
+  void CancelLoads(bool wait);
+  // Told on the UI thread whenever a slot's medium was loaded or failed, and its cell redrawn.
+  void SetSlotLoadedHandler(std::function<void(int category, int slot)> handler) { m_slotLoaded = std::move(handler); }
 
   // Loads one texture, bump map, cube map, picture or live texture into the texture manager;
   // the thumbnail (when given) gets its picture.
   HRESULT RegisterMedia(int slot, int kind, const char* path, CDIBImage* thumbnail, IDirect3DDevice8* device);
+  // Why a located medium did not load, in the log's words: a movie the input refused for what it
+  // is, a file that cannot be read, or contents that are not usable media. Asked on the thread
+  // that failed to open it.
+  static std::string LoadFailureReason(int category, const char* file);
   void ResetThumbnails();
   void DrawThumbnail(int category, int slot, CDIBImage* image, const char* caption, bool pending);
   CDIBImage* GetThumbnail(int category) const;
@@ -103,7 +129,7 @@ class MediaManager {
   // when the device objects were last made.
   bool UsesFailedEntry(int pos) const;
   bool HasFailedEntries() const { return !m_failed.empty(); }
-  // program folder + "/sbn.dat": the file textures are saved through to become thumbnails.
+  // program folder + "/sbn.dat": a scratch file of earlier versions, removed with the manager.
   CString GetScratchPath() const;
 
  private:
@@ -113,28 +139,34 @@ class MediaManager {
   void Log(int level, const char* text, const char* detail = nullptr) const;
   // Logs why an entry's medium did not load (missing, unreadable, or not usable) by its file
   // name, and remembers the slot.
-  void EntryFailed(int category, int slot, const char* failure, const CString& entry);
-  // Why a located medium did not load, in the log's words: a movie the input refused for what it
-  // is, a file that cannot be read, or contents that are not usable media.
-  static std::string LoadFailureReason(int category, const char* file);
+  void EntryFailed(int category, int slot, const char* failure, const CString& entry, const std::string& reason);
   // Every media value of the flow's layers, with its category and layer.
   void ForEachMediaValue(const std::function<void(int, CQel_PlugInCommValue&, CQelRenderBase&)>& visit) const;
-  void RegisterMovies();
-  void RegisterFlash(int category);
-  void RegisterTextures(int category, int kind, IDirect3DDevice8* device, const char* failure, int lastSlot);
-  void RegisterModels(IDirect3DDevice8* device);
-  // The slot's DXF converted into a Qmx file beside it; the path of the Qmx file, or empty.
-  CString ConvertDXF(IDirect3DDevice8* device, const CString& dxfPath);
   void DrawLiveThumbnail(CDIBImage& image, UINT resourceId, bool finalOutput);
-  // A replaced slot's medium into the engine, with rendering held; entry becomes what the media
-  // set is to store (a DXF model's Qmx file), image the slot's thumbnail where one is made there.
-  HRESULT LoadSlot(int category, int slot, CString& entry, CDIBImage& image);
-  // The first frame of a movie; false without one, and for a movie too large to make one of.
-  bool MovieThumbnail(const CString& path, CDIBImage& image) const;
-  // Frame 0 of a Flash movie's (frame 48 of a text movie's) pos-0 player.
-  void FlashThumbnail(int category, int slot, CDIBImage& image);
-  // The icon a Qmx model carries.
-  void ModelThumbnail(int slot, CDIBImage& image);
+  void DrawLiveThumbnails();
+  // A cell as the skin has it: no picture, no caption.
+  void ResetThumbnailCell(int category, int slot);
+  static void DrawCellBackground(DIBSurface* dc, int slot);
+
+  // ---- media made ready, then adopted into the engine's slots
+  static int Key(int category, int slot) { return category * MediaSet::kSlots + slot; }
+  velmMediaLoader& Loader();
+  bool CanLoadLive() const;
+  // Everything a slot's medium is made from, decided here on the UI thread.
+  velmPreparedMedia::Request MakeRequestFor(int category, int slot, const CString& entry,
+                                            IDirect3DDevice8* device) const;
+  // Made now, on this thread, and adopted as one of a media set's (start-up, device reset).
+  void LoadNow(int category, int lastSlot, IDirect3DDevice8* device);
+  // Made on a worker, adopted when ready.
+  void StartLoad(int category, int slot, const CString& entry);
+  void OnLoaded(int key, std::unique_ptr<velmPreparedMedia> prepared);
+  // The prepared medium into the engine's slot, under a short hold; replacing: a slot the
+  // operator replaced, whose failure is shown and changes nothing, else one of the media set's,
+  // whose failure is logged and leaves the slot empty.
+  void Adopt(velmPreparedMedia& prepared, bool replacing);
+  HRESULT StoreInEngine(velmPreparedMedia& prepared);
+  // Whether the category holds the path, or will once the loads in hand are in.
+  bool HoldsOrLoads(int category, const char* path) const;
 
   static inline CDIBImage* s_pSkinImage = nullptr;
   CQelRenderEngine* m_pEngine = nullptr;
@@ -145,4 +177,9 @@ class MediaManager {
   CString m_strProgramFolder;
   // (category, slot) of the entries that failed to load
   std::set<std::pair<int, int>> m_failed;
+  // Slots being replaced by the operator, by key: the entries they are to hold.
+  std::map<int, CString> m_replacing;
+  std::function<void(int, int)> m_slotLoaded;
+  // Last: it goes first, and with it every load in hand.
+  std::unique_ptr<velmMediaLoader> m_pLoader;
 };

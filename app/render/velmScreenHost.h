@@ -39,6 +39,8 @@ class velmScreenHost {
   virtual void OnIdleTick() {}
   // The device was reset and restored.
   virtual void DeviceRestored() {}
+  // A media slot's medium was loaded (or failed to) and its thumbnail cell drawn anew.
+  virtual void MediaSlotLoaded(int category, int slot) {}
   // The other windows placed for the screen mode; work is the primary screen's work area.
   virtual void PlaceWindows(int mode, const QRect& work) {}
 

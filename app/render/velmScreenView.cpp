@@ -104,6 +104,7 @@ class AcceleratorFilter : public QObject {
 velmScreenView::velmScreenView() : m_pMediaManager(std::make_unique<MediaManager>()) {
   g_pScreenView = this;
   m_pMediaManager->SetFrame(this, &m_door);
+  m_pMediaManager->SetSlotLoadedHandler([this](int category, int slot) { m_pHost->MediaSlotLoaded(category, slot); });
 }
 
 velmScreenView::~velmScreenView() {
@@ -732,6 +733,12 @@ HRESULT velmScreenView::ReplaceMedia(const std::function<bool()>& replace) {
   return 0;
 }
 
+bool velmScreenView::LoadsWhilePlaying() const {
+  // A show that runs keeps running: the media come in slot by slot. Before the render thread
+  // runs, or while it cannot draw, the media are made again with rendering held.
+  return m_bRunning && m_bReady && !m_bError && m_hrDevice == 0 && !m_bResetPending && m_pd3dDevice;
+}
+
 HRESULT velmScreenView::LoadMediaSet(const char* path, int* osError) {
   // Read whole while the show goes on; only a good set stops it for the change.
   std::unique_ptr<MediaSet> set;
@@ -753,6 +760,20 @@ HRESULT velmScreenView::LoadMediaSet(const char* path, int* osError) {
   }
   // The set keeps its file, so saving it again and the close prompt know where it goes.
   set->SetPath(path);
+  return UseMediaSet(std::move(set));
+}
+
+HRESULT velmScreenView::LoadMediaSetFromArchive(CArchive& ar) {
+  std::unique_ptr<MediaSet> set = MediaManager::ReadMediaSet(ar);
+  if (!set) return kMediaSetRefused;
+  return UseMediaSet(std::move(set));
+}
+
+HRESULT velmScreenView::UseMediaSet(std::unique_ptr<MediaSet> set) {
+  if (LoadsWhilePlaying()) {
+    m_pMediaManager->LoadMediaSetLive(std::move(set));
+    return 0;
+  }
   QGuiApplication::setOverrideCursor(Qt::WaitCursor);
   // Media that cannot be made again leave rendering stopped until a media set loads.
   const HRESULT hr = ReplaceMedia([&] { return m_pMediaManager->UseMediaSet(std::move(set), true); });
@@ -760,13 +781,11 @@ HRESULT velmScreenView::LoadMediaSet(const char* path, int* osError) {
   return hr;
 }
 
-HRESULT velmScreenView::LoadMediaSetFromArchive(CArchive& ar) {
-  std::unique_ptr<MediaSet> set = MediaManager::ReadMediaSet(ar);
-  if (!set) return kMediaSetRefused;
-  return ReplaceMedia([&] { return m_pMediaManager->UseMediaSet(std::move(set), true); });
-}
-
 HRESULT velmScreenView::ResetMediaSet() {
+  if (LoadsWhilePlaying()) {
+    m_pMediaManager->LoadMediaSetLive(nullptr);
+    return 0;
+  }
   return ReplaceMedia([this] { return m_pMediaManager->Reload(); });
 }
 

@@ -34,10 +34,13 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   int RunMessageLoop();
   void WaitFrameDone();
   void StopRenderThread();
-  // Media-set changes with rendering held. A file that cannot be opened or is no whole media set
-  // returns kMediaSetRefused and leaves the media in use and the show as they were (osError: the
-  // system's reason, 0 for damaged contents); a set that was read but whose media cannot be
-  // made again returns E_FAIL with rendering stopped.
+  // Media-set changes. While the show runs, the output goes on: the set's media are made ready
+  // away from the frame and come into their slots one by one (MediaManager::LoadMediaSetLive),
+  // and one that does not load is logged. Before it runs, or while it cannot draw, the media
+  // are made again with rendering held, and a set whose media cannot be made again returns
+  // E_FAIL with rendering stopped. A file that cannot be opened or is no whole media set
+  // returns kMediaSetRefused and leaves the media in use and the show as they were (osError:
+  // the system's reason, 0 for damaged contents).
   static constexpr HRESULT kMediaSetRefused = static_cast<HRESULT>(0x8200A001);
   HRESULT LoadMediaSet(const char* path, int* osError = nullptr);
   HRESULT LoadMediaSetFromArchive(CArchive& ar);
@@ -118,6 +121,8 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   // Every layer hidden, rendering off and the media replaced, all inside the door; rendering
   // goes on when replace succeeds.
   HRESULT ReplaceMedia(const std::function<bool()>& replace);
+  bool LoadsWhilePlaying() const;
+  HRESULT UseMediaSet(std::unique_ptr<MediaSet> set);
   bool ScenesUseFailedMedia();
   void OnIdle();
   void RecoverDevice();

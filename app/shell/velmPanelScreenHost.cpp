@@ -2,6 +2,8 @@
 
 #include "LayerSelectView.h"
 #include "MainFrame.h"
+#include "MediaGridView.h"
+#include "MediaView.h"
 #include "SceneBank.h"
 #include "SceneSlot.h"
 #include "TakeData.h"
@@ -88,6 +90,12 @@ void velmPanelScreenHost::OnIdleTick() {
 
 void velmPanelScreenHost::DeviceRestored() {
   if (m_pFrame) m_pFrame->update();
+}
+
+void velmPanelScreenHost::MediaSlotLoaded(int category, int slot) {
+  CMediaView* media = m_pFrame ? m_pFrame->GetMediaView() : nullptr;
+  if (media && media->GetCategory() == category && media->GetGrid())
+    media->GetGrid()->update(CMediaGridView::CellRect(slot));
 }
 
 void velmPanelScreenHost::PlaceWindows(int mode, const QRect& work) {

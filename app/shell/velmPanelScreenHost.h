@@ -26,6 +26,7 @@ class velmPanelScreenHost : public velmScreenHost {
   void LayersHidden() override;
   void OnIdleTick() override;
   void DeviceRestored() override;
+  void MediaSlotLoaded(int category, int slot) override;
   void PlaceWindows(int mode, const QRect& work) override;
   bool TakeDrivesView() override;
   CFile* NewArcballEvent() override;

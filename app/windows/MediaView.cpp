@@ -164,7 +164,7 @@ MediaManager::EntryChange CMediaView::SetEntry(const char* path) {
   const int slot = m_pGrid->GetSelected();
   if (!media || m_iCategory < 0 || slot < 0) return MediaManager::EntryChange::kRefused;
   // The manager refuses the same file twice in a category, reports a file it cannot load, and
-  // redraws the cell's thumbnail.
+  // redraws the cell's thumbnail when the medium is in.
   return media->SetMediaEntry(m_iCategory, slot, path);
 }
 
@@ -174,6 +174,7 @@ void CMediaView::OnReplace() {
   if (path.empty()) return;
   switch (SetEntry(path.c_str())) {
     case MediaManager::EntryChange::kDone:
+    case MediaManager::EntryChange::kLoading:  // the cell shows the new medium once it is in
       m_bModified = true;
       m_pGrid->update(CMediaGridView::CellRect(m_pGrid->GetSelected()));
       break;

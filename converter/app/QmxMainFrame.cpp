@@ -18,6 +18,7 @@
 #include "ModelPreviewWnd.h"
 #include "Qel3DModelConvertView.h"
 #include "uiservices/UIServices.h"
+#include "win/inputfile.h"
 #include "win/module.h"
 #include "win/profile.h"
 
@@ -212,7 +213,8 @@ void CMainFrame::SaveRecentFileList() const {
             : WritePrivateProfileStringA(kRecentSection, key.c_str(), nullptr, m_ProfilePath.c_str()) != FALSE;
     if (!written) {
       // The list is a convenience: it is said once on the terminal, and the rest is not tried.
-      std::fprintf(stderr, "QmxConvert: settings not stored: %s [%s]\n", std::strerror(errno), m_ProfilePath.c_str());
+      std::fprintf(stderr, "QmxConvert: settings not stored: %s [%s]\n", win::FileErrorText(errno).c_str(),
+                   m_ProfilePath.c_str());
       return;
     }
   }

@@ -29,14 +29,6 @@ DeviceGlLock::~DeviceGlLock() { device_->UnlockGl(); }
 
 namespace {
 
-// Drains GL's error flags; true when the GL ran out of memory since the last call.
-bool GlOutOfMemory() {
-  bool oom = false;
-  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
-    if (e == GL_OUT_OF_MEMORY) oom = true;
-  return oom;
-}
-
 // Hands out a new GL-backed object, or drops it when the GL could not give it storage.
 template <class T, class Out>
 HRESULT HandOutNew(T* object, Out** out) {
@@ -45,6 +37,18 @@ HRESULT HandOutNew(T* object, Out** out) {
     return D3DERR_OUTOFVIDEOMEMORY;
   }
   *out = object;
+  return D3D_OK;
+}
+
+// The same for a texture, which takes the device's lock itself while it is made, in pieces.
+template <class T, class Out>
+HRESULT HandOutTexture(T* texture, Out** out) {
+  const HRESULT made = texture->storage().made();
+  if (FAILED(made)) {
+    texture->Release();
+    return made;
+  }
+  *out = texture;
   return D3D_OK;
 }
 
@@ -229,6 +233,7 @@ HRESULT Device8::Present(const RECT* src, const RECT*, HWND window, const RGNDAT
 
 HRESULT Device8::PresentChain(SwapChain8* chain, const RECT* src, HWND window) {
   DeviceGlLock lock(this);
+  mutex_.Presented();  // the frame ends here, presented or not
   if (lost_) return D3DERR_DEVICELOST;
   if (!lock.ok()) return D3DERR_INVALIDCALL;
   Surface8* bb = chain->backBuffer();
@@ -295,7 +300,7 @@ void Device8::PresentLate(SwapChain8* chain, const RECT& r, HWND window) {
 }
 
 void Device8::SetPresentSink(ID3D8PresentSink* sink) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (sink != sink_) ++sinkSerial_;
   sink_ = sink;
 }
@@ -363,7 +368,7 @@ void Device8::ResetViewportToTarget() {
 }
 
 HRESULT Device8::GetBackBuffer(UINT index, D3DBACKBUFFER_TYPE type, IDirect3DSurface8** out) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (!out) return D3DERR_INVALIDCALL;
   *out = nullptr;
   if (!implicitChain_) return D3DERR_INVALIDCALL;
@@ -475,10 +480,7 @@ HRESULT Device8::CreateTexture(UINT width, UINT height, UINT levels, DWORD usage
     return D3DERR_INVALIDCALL;
   const UINT full = TextureStorage::FullChain(width, height);
   if (levels == 0 || levels > full) levels = full;
-  DeviceGlLock lock(this);
-  if (!lock.ok()) return D3DERR_INVALIDCALL;
-  GlOutOfMemory();
-  return HandOutNew(new Texture8(this, width, height, levels, usage, info, pool), out);
+  return HandOutTexture(new Texture8(this, width, height, levels, usage, info, pool), out);
 }
 
 HRESULT Device8::CreateVolumeTexture(UINT, UINT, UINT, UINT, DWORD, D3DFORMAT, D3DPOOL, IDirect3DVolumeTexture8** out) {
@@ -496,10 +498,7 @@ HRESULT Device8::CreateCubeTexture(UINT edge, UINT levels, DWORD usage, D3DFORMA
   if (target && (pool != D3DPOOL_DEFAULT || !info->renderTarget)) return D3DERR_INVALIDCALL;
   const UINT full = TextureStorage::FullChain(edge, edge);
   if (levels == 0 || levels > full) levels = full;
-  DeviceGlLock lock(this);
-  if (!lock.ok()) return D3DERR_INVALIDCALL;
-  GlOutOfMemory();
-  return HandOutNew(new CubeTexture8(this, edge, levels, usage, info, pool), out);
+  return HandOutTexture(new CubeTexture8(this, edge, levels, usage, info, pool), out);
 }
 
 HRESULT Device8::CreateVertexBuffer(UINT length, DWORD usage, DWORD fvf, D3DPOOL pool, IDirect3DVertexBuffer8** out) {
@@ -561,7 +560,7 @@ HRESULT Device8::CreateImageSurface(UINT width, UINT height, D3DFORMAT format, I
   *out = nullptr;
   const FormatInfo* info = FindFormat(format);
   if (!info || info->depth || width == 0 || height == 0) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   Surface8::Params p;
   p.kind = Surface8::Kind::Image;
   p.info = info;
@@ -636,7 +635,7 @@ HRESULT Device8::UpdateTexture(IDirect3DBaseTexture8* srcI, IDirect3DBaseTexture
 // ---- targets and scenes
 
 HRESULT Device8::SetRenderTarget(IDirect3DSurface8* rtI, IDirect3DSurface8* dsI) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   Surface8* rt = rtI ? dynamic_cast<Surface8*>(rtI) : state_.renderTarget;
   Surface8* ds = dsI ? dynamic_cast<Surface8*>(dsI) : nullptr;
   if (!rt || !rt->isColourTarget()) return D3DERR_INVALIDCALL;
@@ -649,7 +648,7 @@ HRESULT Device8::SetRenderTarget(IDirect3DSurface8* rtI, IDirect3DSurface8* dsI)
 }
 
 HRESULT Device8::GetRenderTarget(IDirect3DSurface8** out) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (!out || !state_.renderTarget) return D3DERR_INVALIDCALL;
   state_.renderTarget->AddRef();
   *out = state_.renderTarget;
@@ -657,7 +656,7 @@ HRESULT Device8::GetRenderTarget(IDirect3DSurface8** out) {
 }
 
 HRESULT Device8::GetDepthStencilSurface(IDirect3DSurface8** out) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (!out) return D3DERR_INVALIDCALL;
   *out = state_.depthStencil;
   if (!state_.depthStencil) return D3DERR_NOTFOUND;
@@ -666,10 +665,11 @@ HRESULT Device8::GetDepthStencilSurface(IDirect3DSurface8** out) {
 }
 
 HRESULT Device8::BeginScene() {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (inScene_) return D3DERR_INVALIDCALL;
   inScene_ = true;
   sceneThread_ = std::this_thread::get_id();
+  mutex_.SceneBegun();
   return D3D_OK;
 }
 
@@ -678,6 +678,7 @@ HRESULT Device8::EndScene() {
   if (!inScene_) return D3DERR_INVALIDCALL;
   inScene_ = false;
   sceneThread_ = std::thread::id();
+  mutex_.SceneEnded();
   return D3D_OK;
 }
 
@@ -685,7 +686,7 @@ HRESULT Device8::EndScene() {
 
 HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
   if (!m || static_cast<DWORD>(state) > 511) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->Transform(state, *m), D3D_OK;
   state_.SetTransform(state, *m);
   return D3D_OK;
@@ -693,7 +694,7 @@ HRESULT Device8::SetTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX* m) {
 
 HRESULT Device8::GetTransform(D3DTRANSFORMSTATETYPE state, D3DMATRIX* m) {
   if (!m || static_cast<DWORD>(state) > 511) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *m = state_.Transform(state);
   return D3D_OK;
 }
@@ -712,7 +713,7 @@ HRESULT Device8::MultiplyTransform(D3DTRANSFORMSTATETYPE state, const D3DMATRIX*
 
 HRESULT Device8::SetViewport(const D3DVIEWPORT8* vp) {
   if (!vp) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (state_.renderTarget && (vp->Width == 0 || vp->Height == 0 || vp->X + vp->Width > state_.renderTarget->width() ||
                         vp->Y + vp->Height > state_.renderTarget->height()))
     return D3DERR_INVALIDCALL;
@@ -723,14 +724,14 @@ HRESULT Device8::SetViewport(const D3DVIEWPORT8* vp) {
 
 HRESULT Device8::GetViewport(D3DVIEWPORT8* vp) {
   if (!vp) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *vp = state_.viewport;
   return D3D_OK;
 }
 
 HRESULT Device8::SetMaterial(const D3DMATERIAL8* m) {
   if (!m) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->Material(*m), D3D_OK;
   state_.SetMaterial(*m);
   return D3D_OK;
@@ -738,14 +739,14 @@ HRESULT Device8::SetMaterial(const D3DMATERIAL8* m) {
 
 HRESULT Device8::GetMaterial(D3DMATERIAL8* m) {
   if (!m) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *m = state_.material;
   return D3D_OK;
 }
 
 HRESULT Device8::SetLight(DWORD index, const D3DLIGHT8* light) {
   if (!light || light->Type < D3DLIGHT_POINT || light->Type > D3DLIGHT_DIRECTIONAL) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->Light(index, *light), D3D_OK;
   state_.SetLight(index, *light);
   return D3D_OK;
@@ -753,7 +754,7 @@ HRESULT Device8::SetLight(DWORD index, const D3DLIGHT8* light) {
 
 HRESULT Device8::GetLight(DWORD index, D3DLIGHT8* light) {
   if (!light) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   auto it = state_.lights.find(index);
   if (it == state_.lights.end()) return D3DERR_INVALIDCALL;
   *light = it->second.light;
@@ -761,7 +762,7 @@ HRESULT Device8::GetLight(DWORD index, D3DLIGHT8* light) {
 }
 
 HRESULT Device8::LightEnable(DWORD index, BOOL enable) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->LightEnable(index, enable != FALSE), D3D_OK;
   // As on Direct3D: enabling a light never set makes a default white directional light.
   state_.EnableLight(index, enable != FALSE);
@@ -770,7 +771,7 @@ HRESULT Device8::LightEnable(DWORD index, BOOL enable) {
 
 HRESULT Device8::GetLightEnable(DWORD index, BOOL* enable) {
   if (!enable) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   auto it = state_.lights.find(index);
   if (it == state_.lights.end()) return D3DERR_INVALIDCALL;
   *enable = it->second.enabled ? TRUE : FALSE;
@@ -779,21 +780,21 @@ HRESULT Device8::GetLightEnable(DWORD index, BOOL* enable) {
 
 HRESULT Device8::SetClipPlane(DWORD index, const float* plane) {
   if (!plane || index >= 32) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   state_.SetClipPlane(index, plane);
   return D3D_OK;
 }
 
 HRESULT Device8::GetClipPlane(DWORD index, float* plane) {
   if (!plane || index >= 32) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   std::memcpy(plane, state_.clipPlanes[index], sizeof(state_.clipPlanes[index]));
   return D3D_OK;
 }
 
 HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
   if (static_cast<DWORD>(state) >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->RenderState(state, value), D3D_OK;
   state_.SetRenderState(state, value);
   return D3D_OK;
@@ -801,20 +802,20 @@ HRESULT Device8::SetRenderState(D3DRENDERSTATETYPE state, DWORD value) {
 
 HRESULT Device8::GetRenderState(D3DRENDERSTATETYPE state, DWORD* value) {
   if (!value || static_cast<DWORD>(state) >= D3DRS_STATE_COUNT) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *value = state_.rs[state];
   return D3D_OK;
 }
 
 HRESULT Device8::BeginStateBlock() {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return D3DERR_INVALIDCALL;
   recording_ = std::make_unique<StateBlock8>();
   return D3D_OK;
 }
 
 HRESULT Device8::EndStateBlock(DWORD* token) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (!token || !recording_) return D3DERR_INVALIDCALL;
   *token = nextStateBlock_++;
   stateBlocks_[*token] = std::move(recording_);
@@ -822,7 +823,7 @@ HRESULT Device8::EndStateBlock(DWORD* token) {
 }
 
 HRESULT Device8::ApplyStateBlock(DWORD token) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   auto it = stateBlocks_.find(token);
   if (recording_ || it == stateBlocks_.end()) return D3DERR_INVALIDCALL;
   it->second->Apply(this);
@@ -830,7 +831,7 @@ HRESULT Device8::ApplyStateBlock(DWORD token) {
 }
 
 HRESULT Device8::CaptureStateBlock(DWORD token) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   auto it = stateBlocks_.find(token);
   if (recording_ || it == stateBlocks_.end()) return D3DERR_INVALIDCALL;
   it->second->Capture(state_);
@@ -838,7 +839,7 @@ HRESULT Device8::CaptureStateBlock(DWORD token) {
 }
 
 HRESULT Device8::DeleteStateBlock(DWORD token) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   auto it = stateBlocks_.find(token);
   if (recording_ || it == stateBlocks_.end()) return D3DERR_INVALIDCALL;
   stateBlocks_.erase(it);
@@ -847,7 +848,7 @@ HRESULT Device8::DeleteStateBlock(DWORD token) {
 
 HRESULT Device8::CreateStateBlock(D3DSTATEBLOCKTYPE type, DWORD* token) {
   if (!token || type < D3DSBT_ALL || type > D3DSBT_VERTEXSTATE) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return D3DERR_INVALIDCALL;
   auto block = std::make_unique<StateBlock8>();
   block->Select(type);
@@ -871,7 +872,7 @@ HRESULT Device8::GetClipStatus(D3DCLIPSTATUS8* status) {
 
 HRESULT Device8::GetTexture(DWORD stage, IDirect3DBaseTexture8** out) {
   if (!out || stage >= kMaxStages) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *out = state_.textures[stage];
   if (*out) (*out)->AddRef();
   return D3D_OK;
@@ -880,7 +881,7 @@ HRESULT Device8::GetTexture(DWORD stage, IDirect3DBaseTexture8** out) {
 HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
   if (stage >= kMaxStages) return D3DERR_INVALIDCALL;
   if (texture && !dynamic_cast<TextureBase*>(texture)) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->Texture(stage, texture), D3D_OK;
   state_.BindTexture(stage, texture);
   return D3D_OK;
@@ -888,14 +889,14 @@ HRESULT Device8::SetTexture(DWORD stage, IDirect3DBaseTexture8* texture) {
 
 HRESULT Device8::GetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD* value) {
   if (!value || stage >= kMaxStages || static_cast<DWORD>(type) >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *value = state_.tss[stage][type];
   return D3D_OK;
 }
 
 HRESULT Device8::SetTextureStageState(DWORD stage, D3DTEXTURESTAGESTATETYPE type, DWORD value) {
   if (stage >= kMaxStages || static_cast<DWORD>(type) >= D3DTSS_STATE_COUNT) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->StageState(stage, type, value), D3D_OK;
   state_.SetStageState(stage, type, value);
   return D3D_OK;
@@ -919,7 +920,7 @@ HRESULT Device8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT s
   if (stream >= 16) return D3DERR_INVALIDCALL;
   auto* buffer = vb ? dynamic_cast<VertexBuffer8*>(vb) : nullptr;
   if (vb && !buffer) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->Stream(stream, buffer, stride), D3D_OK;
   state_.BindStream(stream, buffer, stride);
   return D3D_OK;
@@ -927,7 +928,7 @@ HRESULT Device8::SetStreamSource(UINT stream, IDirect3DVertexBuffer8* vb, UINT s
 
 HRESULT Device8::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** out, UINT* stride) {
   if (stream >= 16 || !out || !stride) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *out = state_.streams[stream].buffer;
   if (*out) (*out)->AddRef();
   *stride = state_.streams[stream].stride;
@@ -937,7 +938,7 @@ HRESULT Device8::GetStreamSource(UINT stream, IDirect3DVertexBuffer8** out, UINT
 HRESULT Device8::SetIndices(IDirect3DIndexBuffer8* ib, UINT base) {
   auto* buffer = ib ? dynamic_cast<IndexBuffer8*>(ib) : nullptr;
   if (ib && !buffer) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->Indices(buffer, base), D3D_OK;
   state_.BindIndices(buffer, base);
   return D3D_OK;
@@ -945,7 +946,7 @@ HRESULT Device8::SetIndices(IDirect3DIndexBuffer8* ib, UINT base) {
 
 HRESULT Device8::GetIndices(IDirect3DIndexBuffer8** out, UINT* base) {
   if (!out || !base) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *out = state_.indices;
   if (*out) (*out)->AddRef();
   *base = state_.baseVertexIndex;
@@ -981,6 +982,21 @@ HRESULT D3D8SimulateFocusRegained(IDirect3DDevice8* device) {
   auto* d = dynamic_cast<Device8*>(device);
   if (!d) return E_INVALIDARG;
   d->SimulateFocus();
+  return S_OK;
+}
+
+void D3D8BeginBackgroundWork() { velmora::d3d8::DeviceMutex::EnterBackgroundWork(); }
+void D3D8EndBackgroundWork() { velmora::d3d8::DeviceMutex::LeaveBackgroundWork(); }
+
+UINT D3D8DeviceCallsWaiting(IDirect3DDevice8* device) {
+  auto* d = dynamic_cast<Device8*>(device);
+  return d ? static_cast<UINT>(d->deviceMutex().Waiting()) : 0;
+}
+
+HRESULT D3D8SetBackgroundPieceHook(IDirect3DDevice8* device, void (*hook)(void* context), void* context) {
+  auto* d = dynamic_cast<Device8*>(device);
+  if (!d) return E_INVALIDARG;
+  d->deviceMutex().SetPieceHook(hook, context);
   return S_OK;
 }
 

@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "d3d8/DeviceMutex.h"
 #include "d3d8/DeviceState.h"
 #include "d3d8/EglContext.h"
 #include "d3d8/GlBackEnd.h"
@@ -182,6 +183,7 @@ class Device8 final : public IDirect3DDevice8 {
   void SimulateFocus();
   const D3DCAPS8& caps() const { return caps_; }
   HRESULT QueryVideoMemory(ULONGLONG* total, ULONGLONG* freeBytes);
+  DeviceMutex& deviceMutex() { return mutex_; }
 
  private:
   // Render targets and depth surfaces (kind is a Surface8::Kind).
@@ -208,7 +210,7 @@ class Device8 final : public IDirect3DDevice8 {
   DWORD behavior_;
 
   // Lock and context ownership.
-  std::recursive_mutex mutex_;
+  DeviceMutex mutex_;
   std::condition_variable_any contextFree_;
   std::thread::id contextOwner_{};
   bool releaseWanted_ = false;

@@ -145,7 +145,7 @@ HRESULT Device8::CreateVertexShader(const DWORD* decl, const DWORD* function, DW
     if (!backEnd_.Compiles(GL_VERTEX_SHADER, BuildProgrammableVertexShader(shader->body), "vertex shader"))
       return D3DERR_INVALIDCALL;
   }
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   shader->id = nextShaderId_++;
   *handle = (shader->id << 1) | 1;  // bit 0 tells a handle from an FVF code
   vertexShaders_[shader->id] = std::move(shader);
@@ -153,7 +153,7 @@ HRESULT Device8::CreateVertexShader(const DWORD* decl, const DWORD* function, DW
 }
 
 HRESULT Device8::SetVertexShader(DWORD handle) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->VertexShader(handle), D3D_OK;
   if (handle & 1) {
     auto it = vertexShaders_.find(handle >> 1);
@@ -166,7 +166,7 @@ HRESULT Device8::SetVertexShader(DWORD handle) {
 
 HRESULT Device8::GetVertexShader(DWORD* handle) {
   if (!handle) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *handle = state_.vertexShader;
   return D3D_OK;
 }
@@ -186,7 +186,7 @@ HRESULT Device8::DeleteVertexShader(DWORD handle) {
 
 HRESULT Device8::SetVertexShaderConstant(DWORD reg, const void* data, DWORD count) {
   if (!data || reg >= kVertexConstants || count > kVertexConstants - reg) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->VertexConstants(reg, static_cast<const float*>(data), count), D3D_OK;
   state_.SetVertexConstants(reg, static_cast<const float*>(data), count);
   return D3D_OK;
@@ -194,7 +194,7 @@ HRESULT Device8::SetVertexShaderConstant(DWORD reg, const void* data, DWORD coun
 
 HRESULT Device8::GetVertexShaderConstant(DWORD reg, void* data, DWORD count) {
   if (!data || reg >= kVertexConstants || count > kVertexConstants - reg) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   std::memcpy(data, state_.vsConst[reg], count * 16);
   return D3D_OK;
 }
@@ -218,14 +218,14 @@ HRESULT CopyOut(const std::vector<DWORD>& v, void* data, DWORD* size) {
 }  // namespace
 
 HRESULT Device8::GetVertexShaderDeclaration(DWORD handle, void* data, DWORD* size) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   auto it = vertexShaders_.find(handle >> 1);
   if (!(handle & 1) || it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
   return CopyOut(it->second->declaration, data, size);
 }
 
 HRESULT Device8::GetVertexShaderFunction(DWORD handle, void* data, DWORD* size) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   auto it = vertexShaders_.find(handle >> 1);
   if (!(handle & 1) || it == vertexShaders_.end()) return D3DERR_INVALIDCALL;
   return CopyOut(it->second->function, data, size);
@@ -253,7 +253,7 @@ HRESULT Device8::CreatePixelShader(const DWORD* function, DWORD* handle) {
 }
 
 HRESULT Device8::SetPixelShader(DWORD handle) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (handle && !pixelShaders_.count(handle)) return D3DERR_INVALIDCALL;
   if (recording_) return recording_->PixelShader(handle), D3D_OK;
   state_.SetPixelShader(handle);
@@ -262,7 +262,7 @@ HRESULT Device8::SetPixelShader(DWORD handle) {
 
 HRESULT Device8::GetPixelShader(DWORD* handle) {
   if (!handle) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   *handle = state_.pixelShader;
   return D3D_OK;
 }
@@ -279,7 +279,7 @@ HRESULT Device8::DeletePixelShader(DWORD handle) {
 
 HRESULT Device8::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count) {
   if (!data || reg >= kPixelConstants || count > kPixelConstants - reg) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   if (recording_) return recording_->PixelConstants(reg, static_cast<const float*>(data), count), D3D_OK;
   state_.SetPixelConstants(reg, static_cast<const float*>(data), count);
   return D3D_OK;
@@ -287,13 +287,13 @@ HRESULT Device8::SetPixelShaderConstant(DWORD reg, const void* data, DWORD count
 
 HRESULT Device8::GetPixelShaderConstant(DWORD reg, void* data, DWORD count) {
   if (!data || reg >= kPixelConstants || count > kPixelConstants - reg) return D3DERR_INVALIDCALL;
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   std::memcpy(data, state_.psConst[reg], count * 16);
   return D3D_OK;
 }
 
 HRESULT Device8::GetPixelShaderFunction(DWORD handle, void* data, DWORD* size) {
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   auto it = pixelShaders_.find(handle);
   if (it == pixelShaders_.end()) return D3DERR_INVALIDCALL;
   return CopyOut(it->second->function, data, size);
@@ -419,7 +419,7 @@ HRESULT Device8::DrawPrimitiveUP(D3DPRIMITIVETYPE type, UINT primitives, const v
   const HRESULT hr =
       DrawCommon(type, primitives, false, 0, data, stride, VertexCount(type, primitives), nullptr, D3DFMT_UNKNOWN);
   // As on Direct3D, a draw from user memory leaves stream 0 unset.
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   SetStreamSource(0, nullptr, 0);
   return hr;
 }
@@ -429,7 +429,7 @@ HRESULT Device8::DrawIndexedPrimitiveUP(D3DPRIMITIVETYPE type, UINT minIndex, UI
   if (!data || !indices || stride == 0) return D3DERR_INVALIDCALL;
   if (indexFormat != D3DFMT_INDEX16 && indexFormat != D3DFMT_INDEX32) return D3DERR_INVALIDCALL;
   const HRESULT hr = DrawCommon(type, primitives, true, 0, data, stride, minIndex + vertexCount, indices, indexFormat);
-  std::lock_guard<std::recursive_mutex> guard(mutex_);
+  std::lock_guard<DeviceMutex> guard(mutex_);
   SetStreamSource(0, nullptr, 0);
   SetIndices(nullptr, 0);
   return hr;

@@ -10,6 +10,14 @@
 
 namespace velmora::d3d8 {
 
+// Drains GL's error flags; true when the GL ran out of memory since the last call.
+inline bool GlOutOfMemory() {
+  bool oom = false;
+  for (GLenum e = glGetError(); e != GL_NO_ERROR; e = glGetError())
+    if (e == GL_OUT_OF_MEMORY) oom = true;
+  return oom;
+}
+
 struct GlCounter {
   std::atomic<int> live{0};
 };

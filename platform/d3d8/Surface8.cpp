@@ -36,7 +36,7 @@ Surface8::Surface8(Device8* device, const Params& p)
     glBindRenderbuffer(GL_RENDERBUFFER, 0);
   }
   if (kind_ == Kind::Image || (kind_ == Kind::TextureLevel && p.cpuCopy))
-    cpu_.assign(LevelBytes(*info_, width_, height_), 0);
+    cpu_.resize(LevelBytes(*info_, width_, height_));  // zeroed as it comes
 }
 
 void Surface8::MakeColourStorage(GlTexture& into) {
@@ -150,21 +150,30 @@ HRESULT Surface8::LockRect(D3DLOCKED_RECT* locked, const RECT* rect, DWORD flags
 }
 
 HRESULT Surface8::UnlockRect() {
+  {
+    DeviceGlLock lock(device_);
+    if (!locked_) return D3DERR_INVALIDCALL;
+    if (lockFlags_ & D3DLOCK_READONLY) {
+      locked_ = false;
+      lockBuffer_.clear();
+      return D3D_OK;
+    }
+    if (!lock.ok()) {
+      locked_ = false;
+      return D3DERR_INVALIDCALL;
+    }
+    if (!HasCpu()) {
+      locked_ = false;
+      WriteRect(lockRect_, lockBuffer_.data() + Offset(lockRect_), static_cast<INT>(Pitch()));
+      lockBuffer_.clear();
+      return D3D_OK;
+    }
+  }
+  // The surface stays locked while its bands go up, the device's lock taken for each band.
+  const bool sent = !texture_ || UploadRect(lockRect_);
   DeviceGlLock lock(device_);
-  if (!locked_) return D3DERR_INVALIDCALL;
   locked_ = false;
-  if (lockFlags_ & D3DLOCK_READONLY) {
-    lockBuffer_.clear();
-    return D3D_OK;
-  }
-  if (!lock.ok()) return D3DERR_INVALIDCALL;
-  if (HasCpu()) {
-    if (texture_) UploadRect(lockRect_);
-  } else {
-    WriteRect(lockRect_, lockBuffer_.data() + Offset(lockRect_), static_cast<INT>(Pitch()));
-    lockBuffer_.clear();
-  }
-  return D3D_OK;
+  return sent ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
 std::size_t Surface8::Offset(const RECT& r) const {
@@ -235,46 +244,63 @@ void Surface8::SyncCpu() {
                       RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)}, cpu_.data());
 }
 
-void Surface8::UploadRect(const RECT& r) {
-  device_->BindScratchTexture(bindTarget_, texture_);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+bool Surface8::UploadRect(const RECT& r) {
+  // About this many bytes of GL texels a band: a millisecond or two of copying on a software
+  // rasterizer.
+  constexpr UINT kBandBytes = 1u << 20;
   const UINT b = info_->blockSize;
-  if (info_->upload != GlUpload::Bgra8) {
-    // Signed formats go up as they are.
-    GLenum format = GL_RGBA, type = GL_BYTE;
-    if (info_->upload == GlUpload::Snorm16x2) format = GL_RG, type = GL_SHORT;
-    if (info_->upload == GlUpload::Snorm8x2) format = GL_RG, type = GL_BYTE;
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(width_));
-    glTexSubImage2D(imageTarget_, level_, r.left, r.top, r.right - r.left, r.bottom - r.top, format, type,
-                    cpu_.data() + static_cast<std::size_t>(r.top) * Pitch() + static_cast<std::size_t>(r.left) * info_->blockBytes);
+  const UINT w = static_cast<UINT>(r.right - r.left);
+  const UINT rowsPerBand = std::max(b, kBandBytes / (w * 4) / b * b);
+  // A8R8G8B8 and X8R8G8B8 copies are GL's BGRA as they stand (an X8 texture reads its alpha as
+  // one whatever the byte holds); signed formats go up as they are; the rest is converted a
+  // band at a time.
+  const bool asStored = info_->upload != GlUpload::Bgra8 ||
+                        ((info_->format == D3DFMT_A8R8G8B8 || info_->format == D3DFMT_X8R8G8B8) && b == 1);
+  GLenum format = GL_BGRA, type = GL_UNSIGNED_BYTE;
+  if (info_->upload == GlUpload::Snorm8x4) format = GL_RGBA, type = GL_BYTE;
+  if (info_->upload == GlUpload::Snorm16x2) format = GL_RG, type = GL_SHORT;
+  if (info_->upload == GlUpload::Snorm8x2) format = GL_RG, type = GL_BYTE;
+  std::vector<BYTE> bgra;
+  for (UINT top = static_cast<UINT>(r.top); top < static_cast<UINT>(r.bottom); top += rowsPerBand) {
+    const UINT rows = std::min(rowsPerBand, static_cast<UINT>(r.bottom) - top);
+    const BYTE* pixels = nullptr;
+    GLint rowLength = 0;
+    UINT x = static_cast<UINT>(r.left), across = w, down = rows;
+    if (asStored) {
+      pixels = cpu_.data() + static_cast<std::size_t>(top) * Pitch() + static_cast<std::size_t>(r.left) * info_->blockBytes;
+      rowLength = static_cast<GLint>(width_);
+    } else if (b == 1) {
+      bgra.resize(static_cast<std::size_t>(w) * rows * 4);
+      for (UINT y = 0; y < rows; ++y)
+        RowToBgra(*info_, cpu_.data() + static_cast<std::size_t>(top + y) * Pitch() + r.left * info_->blockBytes,
+                  bgra.data() + static_cast<std::size_t>(y) * w * 4, w);
+      pixels = bgra.data();
+    } else {
+      // DXT: decoded by whole blocks, then cut to the level's edge.
+      const UINT bx0 = x / 4, by0 = top / 4;
+      const UINT bx1 = (static_cast<UINT>(r.right) + 3) / 4, by1 = (top + rows + 3) / 4;
+      const UINT blocks = bx1 - bx0;
+      const INT pitch = static_cast<INT>(blocks * 16);
+      bgra.resize(static_cast<std::size_t>(pitch) * (by1 - by0) * 4);
+      for (UINT by = by0; by < by1; ++by)
+        DecodeDxtBlockRow(info_->format, cpu_.data() + by * Pitch() + bx0 * info_->blockBytes, blocks,
+                          bgra.data() + static_cast<std::size_t>(by - by0) * 4 * pitch, pitch);
+      x = bx0 * 4;
+      across = std::min(blocks * 4, width_ - x);
+      down = std::min((by1 - by0) * 4, height_ - top);
+      rowLength = static_cast<GLint>(blocks * 4);
+      pixels = bgra.data();
+    }
+    DeviceGlLock lock(device_);
+    if (!lock.ok()) return false;
+    device_->BindScratchTexture(bindTarget_, texture_);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
+    glTexSubImage2D(imageTarget_, level_, static_cast<GLint>(x), static_cast<GLint>(top), static_cast<GLsizei>(across),
+                    static_cast<GLsizei>(down), format, type, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    return;
   }
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  if (b == 1) {
-    const UINT w = static_cast<UINT>(r.right - r.left), h = static_cast<UINT>(r.bottom - r.top);
-    std::vector<BYTE> bgra(static_cast<std::size_t>(w) * h * 4);
-    for (UINT y = 0; y < h; ++y)
-      RowToBgra(*info_, cpu_.data() + (r.top + y) * Pitch() + r.left * info_->blockBytes,
-                bgra.data() + static_cast<std::size_t>(y) * w * 4, w);
-    glTexSubImage2D(imageTarget_, level_, r.left, r.top, static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA,
-                    GL_UNSIGNED_BYTE, bgra.data());
-    return;
-  }
-  // DXT: decoded by whole blocks, then cut to the level's edge.
-  const UINT bx0 = static_cast<UINT>(r.left) / 4, by0 = static_cast<UINT>(r.top) / 4;
-  const UINT bx1 = (static_cast<UINT>(r.right) + 3) / 4, by1 = (static_cast<UINT>(r.bottom) + 3) / 4;
-  const UINT across = bx1 - bx0;
-  const INT pitch = static_cast<INT>(across * 16);
-  std::vector<BYTE> bgra(static_cast<std::size_t>(pitch) * (by1 - by0) * 4);
-  for (UINT by = by0; by < by1; ++by)
-    DecodeDxtBlockRow(info_->format, cpu_.data() + by * Pitch() + bx0 * info_->blockBytes, across,
-                      bgra.data() + static_cast<std::size_t>(by - by0) * 4 * pitch, pitch);
-  const UINT w = std::min(across * 4, width_ - bx0 * 4), h = std::min((by1 - by0) * 4, height_ - by0 * 4);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(across * 4));
-  glTexSubImage2D(imageTarget_, level_, static_cast<GLint>(bx0 * 4), static_cast<GLint>(by0 * 4),
-                  static_cast<GLsizei>(w), static_cast<GLsizei>(h), GL_BGRA, GL_UNSIGNED_BYTE, bgra.data());
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  return true;
 }
 
 }  // namespace velmora::d3d8

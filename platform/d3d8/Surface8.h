@@ -8,6 +8,7 @@
 #include "d3d8/DeviceChild.h"
 #include "d3d8/Formats.h"
 #include "d3d8/GlObjects.h"
+#include "d3d8/PictureMemory.h"
 
 namespace velmora::d3d8 {
 
@@ -82,7 +83,10 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
 
  private:
   void MakeColourStorage(GlTexture& into);
-  void UploadRect(const RECT& r);
+  // Sends a rectangle of the CPU copy to GL in bands of rows, each under the device's lock on
+  // its own, so that a large level never holds the device for long; false when the context
+  // could not be had.
+  bool UploadRect(const RECT& r);
   std::size_t Offset(const RECT& r) const;  // of the rectangle's first block in a level's bytes
   void CopyCpuRows(const RECT& r, BYTE* other, INT otherPitch, bool intoCpu);
   bool HasCpu() const { return !cpu_.empty(); }
@@ -103,8 +107,8 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
   GLint level_ = 0;
   GlTexture ownTexture_;
   GlRenderbuffer renderbuffer_;
-  std::vector<BYTE> cpu_;         // the CPU copy (what a lock returns) where one is kept
-  std::vector<BYTE> lockBuffer_;  // a read-back of a GL-only surface while it is locked
+  PictureBytes cpu_;         // the CPU copy (what a lock returns) where one is kept
+  PictureBytes lockBuffer_;  // a read-back of a GL-only surface while it is locked
   bool locked_ = false;
   bool cpuStale_ = false;  // GL holds newer pixels than the CPU copy
   RECT lockRect_{};

@@ -38,26 +38,31 @@ UINT TextureStorage::FullChain(UINT width, UINT height) {
 TextureStorage::TextureStorage(Device8* device, IUnknown* owner, const GUID* ownerIid, UINT width, UINT height,
                                UINT levels, UINT faces, DWORD usage, const FormatInfo* info, D3DPOOL pool)
     : device_(device),
-      texture_(device->glCounter()),
       bindTarget_(faces == 6 ? GL_TEXTURE_CUBE_MAP : GL_TEXTURE_2D),
       levels_(levels),
       faces_(faces) {
-  GLenum internal, format, type;
-  InternalFormat(*info, &internal, &format, &type);
-  device->BindScratchTexture(bindTarget_, texture_.get());
-  glTexParameteri(bindTarget_, GL_TEXTURE_BASE_LEVEL, 0);
-  glTexParameteri(bindTarget_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
-  // Channels a format lacks read as 1, as Direct3D samples them.
-  if (!info->hasAlpha) glTexParameteri(bindTarget_, GL_TEXTURE_SWIZZLE_A, GL_ONE);
-  if (info->upload == GlUpload::Snorm16x2 || info->upload == GlUpload::Snorm8x2)
-    glTexParameteri(bindTarget_, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+  // Made in pieces, each under the device's lock on its own: the GL name, then the storage of
+  // one level at a time (the first level of a large texture may take a while to allocate). The
+  // level surfaces and their CPU copies need no context.
+  {
+    DeviceGlLock lock(device);
+    if (!lock.ok()) {
+      made_ = D3DERR_INVALIDCALL;
+      return;
+    }
+    texture_ = GlTexture(device->glCounter());
+    device->BindScratchTexture(bindTarget_, texture_.get());
+    glTexParameteri(bindTarget_, GL_TEXTURE_BASE_LEVEL, 0);
+    glTexParameteri(bindTarget_, GL_TEXTURE_MAX_LEVEL, static_cast<GLint>(levels - 1));
+    // Channels a format lacks read as 1, as Direct3D samples them.
+    if (!info->hasAlpha) glTexParameteri(bindTarget_, GL_TEXTURE_SWIZZLE_A, GL_ONE);
+    if (info->upload == GlUpload::Snorm16x2 || info->upload == GlUpload::Snorm8x2)
+      glTexParameteri(bindTarget_, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+  }
   const bool target = (usage & D3DUSAGE_RENDERTARGET) != 0;
   for (UINT face = 0; face < faces; ++face) {
     UINT w = width, h = height;
     for (UINT level = 0; level < levels; ++level) {
-      const GLenum imageTarget = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
-      glTexImage2D(imageTarget, static_cast<GLint>(level), static_cast<GLint>(internal), static_cast<GLsizei>(w),
-                   static_cast<GLsizei>(h), 0, format, type, nullptr);
       Surface8::Params p;
       p.kind = Surface8::Kind::TextureLevel;
       p.info = info;
@@ -69,12 +74,29 @@ TextureStorage::TextureStorage(Device8* device, IUnknown* owner, const GUID* own
       p.containerIid = ownerIid;
       p.texture = texture_.get();
       p.bindTarget = bindTarget_;
-      p.imageTarget = imageTarget;
+      p.imageTarget = faces == 6 ? GL_TEXTURE_CUBE_MAP_POSITIVE_X + face : GL_TEXTURE_2D;
       p.level = static_cast<GLint>(level);
       p.cpuCopy = !target;
       surfaces_.push_back(std::make_unique<Surface8>(device, p));
       w = w > 1 ? w / 2 : 1;
       h = h > 1 ? h / 2 : 1;
+    }
+  }
+  GLenum internal, format, type;
+  InternalFormat(*info, &internal, &format, &type);
+  for (const auto& s : surfaces_) {
+    DeviceGlLock lock(device);
+    if (!lock.ok()) {
+      made_ = D3DERR_INVALIDCALL;
+      return;
+    }
+    GlOutOfMemory();
+    device->BindScratchTexture(bindTarget_, texture_.get());
+    glTexImage2D(s->glImageTarget(), s->glLevel(), static_cast<GLint>(internal), static_cast<GLsizei>(s->width()),
+                 static_cast<GLsizei>(s->height()), 0, format, type, nullptr);
+    if (GlOutOfMemory()) {
+      made_ = D3DERR_OUTOFVIDEOMEMORY;
+      return;
     }
   }
 }

@@ -25,10 +25,12 @@ class TextureBase {
 // The GL texture and level surfaces that 2D and cube textures share.
 class TextureStorage {
  public:
-  // faces is 1 or 6; the context must be current.
+  // faces is 1 or 6; takes the device's lock itself, a piece at a time (see made()).
   TextureStorage(Device8* device, IUnknown* owner, const GUID* ownerIid, UINT width, UINT height, UINT levels,
                  UINT faces, DWORD usage, const FormatInfo* info, D3DPOOL pool);
   ~TextureStorage();
+  // D3D_OK when the GL gave the texture all its storage, else why not.
+  HRESULT made() const { return made_; }
   GLuint name() const { return texture_.get(); }
   GLenum bindTarget() const { return bindTarget_; }
   UINT levels() const { return levels_; }
@@ -47,6 +49,7 @@ class TextureStorage {
   UINT levels_;
   UINT faces_;
   std::vector<std::unique_ptr<Surface8>> surfaces_;
+  HRESULT made_ = D3D_OK;
 };
 
 // What 2D and cube textures share: identity, level count, LOD and level descriptions.

@@ -310,6 +310,26 @@ HRESULT D3D8SetPresentSink(IDirect3DDevice8* device, ID3D8PresentSink* sink);
 HRESULT D3D8SimulateDeviceLost(IDirect3DDevice8* device);
 HRESULT D3D8SimulateFocusRegained(IDirect3DDevice8* device);
 
+// Background work on the calling thread (nestable): while it lasts, each of the thread's device
+// calls waits until no other call waits for the device and no frame that another thread draws
+// is open, so that a long job of many small calls (a texture loaded in pieces) goes in between
+// frames. The thread that draws is never held up by its own background work.
+void D3D8BeginBackgroundWork();
+void D3D8EndBackgroundWork();
+class D3D8BackgroundWork {
+ public:
+  D3D8BackgroundWork() { D3D8BeginBackgroundWork(); }
+  ~D3D8BackgroundWork() { D3D8EndBackgroundWork(); }
+  D3D8BackgroundWork(const D3D8BackgroundWork&) = delete;
+  D3D8BackgroundWork& operator=(const D3D8BackgroundWork&) = delete;
+};
+
+// Calls (ordinary and background) waiting for the device's lock now.
+UINT D3D8DeviceCallsWaiting(IDirect3DDevice8* device);
+// Called on a background thread each time one of its calls has taken the device, before the
+// call's own work, with the device held; null removes it. For tests.
+HRESULT D3D8SetBackgroundPieceHook(IDirect3DDevice8* device, void (*hook)(void* context), void* context);
+
 // Number of OpenGL objects (textures, buffers, framebuffers, programs, ...) the device holds.
 UINT D3D8LiveGLObjectCount(IDirect3DDevice8* device);
 

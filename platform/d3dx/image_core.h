@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "d3d8/PictureMemory.h"
 #include "d3d8/d3d8types.h"
 
 // D3DX's own failure for a picture file it cannot make sense of.
@@ -20,14 +22,20 @@ namespace d3dx {
 // Picture file kinds, numbered as D3DXIMAGE_FILEFORMAT.
 enum class FileKind : std::uint32_t { Bmp = 0, Jpg = 1, Tga = 2, Png = 3, Dds = 4, Ppm = 5, Dib = 6 };
 
+// Texels in picture memory: a new one is zero without being written.
+using Texels = std::vector<std::uint32_t, velmora::d3d8::PictureAllocator<std::uint32_t>>;
+
 // One surface of texels in A8R8G8B8 order (0xAARRGGBB), top row first, no padding.
 struct Image {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint32_t> argb;
+  Texels argb;
 
   Image() = default;
-  Image(std::uint32_t w, std::uint32_t h, std::uint32_t fill = 0) : width(w), height(h), argb(std::size_t(w) * h, fill) {}
+  Image(std::uint32_t w, std::uint32_t h) : width(w), height(h), argb(std::size_t(w) * h) {}
+  Image(std::uint32_t w, std::uint32_t h, std::uint32_t fill) : Image(w, h) {
+    if (fill != 0) argb.assign(argb.size(), fill);
+  }
   std::uint32_t& at(std::uint32_t x, std::uint32_t y) { return argb[std::size_t(y) * width + x]; }
   std::uint32_t at(std::uint32_t x, std::uint32_t y) const { return argb[std::size_t(y) * width + x]; }
 };
@@ -52,14 +60,34 @@ constexpr std::uint32_t kMaxImageSide = 16384;
 constexpr std::uint64_t kMaxImageTexels = std::uint64_t(8192) * 8192;
 bool SizeAcceptable(std::uint64_t width, std::uint64_t height);
 
+// Rows of 32-bit A8R8G8B8 texels somewhere else than the decoded file: the first row and the
+// distance in bytes from one row to the next.
+struct PictureRows {
+  std::uint8_t* first = nullptr;
+  std::size_t pitch = 0;
+};
+// Asked by the JPEG and PNG decoders for where the picture goes, once the header is read and the
+// data is known to fill the picture (`header` has the size and format, no texels). Rows given
+// there are written whole and the file gets no faces; no rows: the decoder's own picture. A
+// failure stops the decode with that result.
+using PictureTarget = std::function<HRESULT(const ImageFile& header, PictureRows* rows)>;
+
+// For a decoder about to write its picture (`file` has the size): the target's rows, else a
+// picture of the file's own, whose texels the decoder then writes every one of.
+HRESULT PictureRowsFor(ImageFile& file, const PictureTarget* target, PictureRows* rows);
+
 // Decoders. Each returns S_OK or D3DXERR_INVALIDDATA and never reads past `size` bytes.
 // infoOnly stops after the header (dimensions and format filled, no texels).
-HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool infoOnly = false);
+HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool infoOnly = false,
+                    const PictureTarget* target = nullptr);
 HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
 HRESULT DecodeTga(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
 HRESULT DecodeDds(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
-HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
-HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
+HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly,
+                  const PictureTarget* target = nullptr);
+HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly,
+                   const PictureTarget* target = nullptr);
+// A picture file whole; false with the reason kept as the thread's last open failure.
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out);
 
 // A BMP file of the picture: 24 bits without alpha, 32 bits (BI_RGB) with it; bottom-up.
@@ -91,11 +119,21 @@ bool FilterValid(std::uint32_t filter);
 Image Resample(const Image& src, std::uint32_t width, std::uint32_t height, std::uint32_t filter);
 // Half size in each direction (at least 1) with the given filter.
 Image NextMipLevel(const Image& src, std::uint32_t filter);
+// The same straight between 32-bit texel rows (a level and the one below, say), where the sides
+// halve exactly (or stay 1) and the filter averages: each texel the rounded mean of its 2 x 2,
+// 2 x 1 or 1 x 2 block, as NextMipLevel gives. False (nothing written) for the other cases.
+bool HalveRows(const std::uint8_t* src, std::size_t srcPitch, std::uint32_t width, std::uint32_t height,
+               std::uint8_t* dst, std::size_t dstPitch, std::uint32_t filter);
 std::uint32_t FullMipCount(std::uint32_t width, std::uint32_t height);
 // Texels equal to the key become transparent black; 0 means no key.
 void ApplyColorKey(Image& image, std::uint32_t colorKey);
 
 // Normal map from a height channel (D3DX_CHANNEL_* bits, D3DX_NORMALMAP_* flags).
 Image ComputeNormalMap(const Image& heights, std::uint32_t flags, std::uint32_t channel, float amplitude);
+// The same between 32-bit A8R8G8B8 texel rows of the same size (X8R8G8B8 heights read as
+// opaque).
+void ComputeNormalMapRows(const std::uint8_t* heights, std::size_t heightPitch, bool opaqueHeights,
+                          std::uint32_t width, std::uint32_t height, std::uint8_t* normals,
+                          std::size_t normalPitch, std::uint32_t flags, std::uint32_t channel, float amplitude);
 
 }  // namespace d3dx

@@ -1,32 +1,38 @@
 // Picks the decoder by the file's signature (TGA has none and is tried last) and reads files.
-#include <cstdio>
 #include <cstring>
-#include <memory>
 
 #include "d3dx/image_core.h"
+#include "win/inputfile.h"
 
 namespace d3dx {
 
-HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool infoOnly) {
+HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool infoOnly, const PictureTarget* target) {
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (!p || size < 4) return D3DXERR_INVALIDDATA;
   if (p[0] == 'B' && p[1] == 'M') return DecodeBmp(p, size, out, infoOnly);
   if (std::memcmp(p, "DDS ", 4) == 0) return DecodeDds(p, size, out, infoOnly);
-  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(p, size, out, infoOnly);
-  if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return DecodeJpeg(p, size, out, infoOnly);
+  if (size >= 8 && std::memcmp(p, "\x89PNG\r\n\x1a\n", 8) == 0) return DecodePng(p, size, out, infoOnly, target);
+  if (p[0] == 0xFF && p[1] == 0xD8 && p[2] == 0xFF) return DecodeJpeg(p, size, out, infoOnly, target);
   return DecodeTga(p, size, out, infoOnly);
+}
+
+HRESULT PictureRowsFor(ImageFile& file, const PictureTarget* target, PictureRows* rows) {
+  *rows = {};
+  if (target) {
+    const HRESULT hr = (*target)(file, rows);
+    if (FAILED(hr)) return hr;
+  }
+  if (!rows->first) {
+    Image& image = file.faces.emplace_back().emplace_back(file.width, file.height);
+    *rows = {reinterpret_cast<std::uint8_t*>(image.argb.data()), std::size_t(file.width) * 4};
+  }
+  return S_OK;
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<std::uint8_t>& out) {
   // Larger than any texture file we could use: refuse rather than read it into memory.
-  constexpr long kMaxFileBytes = 512L << 20;
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) return false;
-  if (std::fseek(f.get(), 0, SEEK_END) != 0) return false;
-  const long size = std::ftell(f.get());
-  if (size < 0 || size > kMaxFileBytes || std::fseek(f.get(), 0, SEEK_SET) != 0) return false;
-  out.resize(std::size_t(size));
-  return size == 0 || std::fread(out.data(), 1, out.size(), f.get()) == out.size();
+  constexpr std::size_t kMaxFileBytes = std::size_t(512) << 20;
+  return win::ReadWholeFile(path, &out, kMaxFileBytes) == 0;
 }
 
 }  // namespace d3dx

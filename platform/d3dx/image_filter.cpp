@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "d3dx/image_core.h"
 
@@ -51,6 +53,28 @@ std::vector<Texel> ResampleAxis(const std::vector<Texel>& src, std::uint32_t fro
     }
   }
   return out;
+}
+
+// Runs rowsOf(first, end) over `rows` rows of `across` texels: on this thread for small work,
+// else in bands on a few threads. Bands are cut by rows only, so the result is the same.
+template <class RowsOf>
+void ForRowBands(std::uint32_t rows, std::uint32_t across, const RowsOf& rowsOf) {
+  constexpr std::uint64_t kTexelsPerThread = std::uint64_t(1) << 20;
+  const std::uint64_t texels = std::uint64_t(rows) * across;
+  const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+  const auto threads = std::uint32_t(std::min<std::uint64_t>({texels / kTexelsPerThread, 4, cores, rows}));
+  if (threads <= 1) {
+    rowsOf(0, rows);
+    return;
+  }
+  std::vector<std::thread> helpers;
+  const std::uint32_t band = (rows + threads - 1) / threads;
+  for (std::uint32_t i = 1; i < threads; ++i) {
+    const std::uint32_t y0 = std::min(rows, i * band), y1 = std::min(rows, y0 + band);
+    helpers.emplace_back([&rowsOf, y0, y1] { rowsOf(y0, y1); });
+  }
+  rowsOf(0, std::min(rows, band));
+  for (std::thread& t : helpers) t.join();
 }
 
 float ChannelHeight(std::uint32_t p, std::uint32_t channel) {
@@ -111,28 +135,57 @@ Image Resample(const Image& src, std::uint32_t width, std::uint32_t height, std:
   return out;
 }
 
-Image NextMipLevel(const Image& src, std::uint32_t filter) {
+bool HalveRows(const std::uint8_t* src, std::size_t srcPitch, std::uint32_t width, std::uint32_t height,
+               std::uint8_t* dst, std::size_t dstPitch, std::uint32_t filter) {
   if ((filter & 0xFF) == kFilterNone) filter = kFilterBox;  // a mip level is always a reduction
-  const std::uint32_t w = std::max(1u, src.width / 2), h = std::max(1u, src.height / 2);
-  const std::uint32_t sx = src.width / w, sy = src.height / h;  // 1 or 2 when the sides are even
-  if ((filter & 0xFF) == kFilterPoint || sx * w != src.width || sy * h != src.height)
-    return Resample(src, w, h, filter);
-  // Exact halving: the average of each 2 x 2 (or 2 x 1) block, in integers, which every smooth
-  // filter gives here and is what a full chain of a large picture spends its time on.
-  Image out(w, h);
-  const std::uint32_t n = sx * sy;
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      std::uint32_t sum[4] = {n / 2, n / 2, n / 2, n / 2};
-      for (std::uint32_t j = 0; j < sy; ++j)
-        for (std::uint32_t i = 0; i < sx; ++i) {
-          const std::uint32_t p = src.at(x * sx + i, y * sy + j);
-          for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+  const std::uint32_t w = std::max(1u, width / 2), h = std::max(1u, height / 2);
+  const std::uint32_t sx = width / w, sy = height / h;  // 1 or 2 when the sides are even
+  if ((filter & 0xFF) == kFilterPoint || sx * w != width || sy * h != height) return false;
+  // The average of each block in integers, which every smooth filter gives here and is what a
+  // full chain of a large picture spends its time on. Rows apart are independent: large levels
+  // are shared out over a few threads, with the same result whatever the split.
+  const auto rowsOf = [=](std::uint32_t y0, std::uint32_t y1) {
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      const auto* a = reinterpret_cast<const std::uint32_t*>(src + std::size_t(y) * sy * srcPitch);
+      auto* out = reinterpret_cast<std::uint32_t*>(dst + std::size_t(y) * dstPitch);
+      if (sx == 2 && sy == 2) {
+        const auto* b = reinterpret_cast<const std::uint32_t*>(src + (std::size_t(y) * 2 + 1) * srcPitch);
+        // Two channels at a time in 16-bit lanes: four bytes sum to at most 1020.
+        for (std::uint32_t x = 0; x < w; ++x) {
+          const std::uint32_t p = a[2 * x], q = a[2 * x + 1], r = b[2 * x], t = b[2 * x + 1];
+          const std::uint32_t lo = (p & 0xFF00FFu) + (q & 0xFF00FFu) + (r & 0xFF00FFu) + (t & 0xFF00FFu) + 0x20002u;
+          const std::uint32_t hi =
+              (p >> 8 & 0xFF00FFu) + (q >> 8 & 0xFF00FFu) + (r >> 8 & 0xFF00FFu) + (t >> 8 & 0xFF00FFu) + 0x20002u;
+          out[x] = (lo >> 2 & 0xFF00FFu) | (hi >> 2 & 0xFF00FFu) << 8;
         }
-      out.at(x, y) = (sum[3] / n) << 24 | (sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n);
+        continue;
+      }
+      const std::uint32_t n = sx * sy;
+      for (std::uint32_t x = 0; x < w; ++x) {
+        std::uint32_t sum[4] = {n / 2, n / 2, n / 2, n / 2};
+        for (std::uint32_t j = 0; j < sy; ++j) {
+          const auto* row = reinterpret_cast<const std::uint32_t*>(src + (std::size_t(y) * sy + j) * srcPitch);
+          for (std::uint32_t i = 0; i < sx; ++i) {
+            const std::uint32_t p = row[x * sx + i];
+            for (int c = 0; c < 4; ++c) sum[c] += (p >> (8 * c)) & 0xFF;
+          }
+        }
+        out[x] = (sum[3] / n) << 24 | (sum[2] / n) << 16 | (sum[1] / n) << 8 | (sum[0] / n);
+      }
     }
-  }
-  return out;
+  };
+  ForRowBands(h, w, rowsOf);
+  return true;
+}
+
+Image NextMipLevel(const Image& src, std::uint32_t filter) {
+  const std::uint32_t w = std::max(1u, src.width / 2), h = std::max(1u, src.height / 2);
+  Image out(w, h);
+  if (HalveRows(reinterpret_cast<const std::uint8_t*>(src.argb.data()), std::size_t(src.width) * 4, src.width,
+                src.height, reinterpret_cast<std::uint8_t*>(out.argb.data()), std::size_t(w) * 4, filter))
+    return out;
+  if ((filter & 0xFF) == kFilterNone) filter = kFilterBox;
+  return Resample(src, w, h, filter);
 }
 
 void ApplyColorKey(Image& image, std::uint32_t colorKey) {
@@ -141,30 +194,53 @@ void ApplyColorKey(Image& image, std::uint32_t colorKey) {
     if (p == colorKey) p = 0;
 }
 
-Image ComputeNormalMap(const Image& heights, std::uint32_t flags, std::uint32_t channel, float amplitude) {
-  const std::uint32_t w = heights.width, h = heights.height;
+void ComputeNormalMapRows(const std::uint8_t* heights, std::size_t heightPitch, bool opaqueHeights,
+                          std::uint32_t w, std::uint32_t h, std::uint8_t* normals, std::size_t normalPitch,
+                          std::uint32_t flags, std::uint32_t channel, float amplitude) {
   const bool mirrorU = flags & 0x10000, mirrorV = flags & 0x20000, invert = flags & 0x80000;
   // Neighbours wrap around the edges (tiling textures), or mirror back when asked.
-  auto wrapX = [&](std::int64_t x) -> std::uint32_t {
-    if (mirrorU) return std::uint32_t(x < 0 ? std::min<std::int64_t>(1, w - 1) : x >= w ? std::max<std::int64_t>(0, w - 2) : x);
-    return std::uint32_t((x + w) % w);
+  auto wrap = [](std::int64_t i, std::uint32_t n, bool mirror) -> std::uint32_t {
+    if (mirror) return std::uint32_t(i < 0 ? std::min<std::int64_t>(1, n - 1) : i >= n ? std::max<std::int64_t>(0, n - 2) : i);
+    return std::uint32_t((i + n) % n);
   };
-  auto wrapY = [&](std::int64_t y) -> std::uint32_t {
-    if (mirrorV) return std::uint32_t(y < 0 ? std::min<std::int64_t>(1, h - 1) : y >= h ? std::max<std::int64_t>(0, h - 2) : y);
-    return std::uint32_t((y + h) % h);
+  const std::uint32_t alpha = opaqueHeights ? 0xFF000000u : 0;
+  // Each row's heights are worked out once, for the three rows that use them.
+  auto heightRow = [&](std::uint32_t y, std::vector<float>& row) {
+    const auto* texels = reinterpret_cast<const std::uint32_t*>(heights + std::size_t(y) * heightPitch);
+    row.resize(w);
+    for (std::uint32_t x = 0; x < w; ++x) row[x] = ChannelHeight(texels[x] | alpha, channel);
   };
-  auto height = [&](std::int64_t x, std::int64_t y) { return ChannelHeight(heights.at(wrapX(x), wrapY(y)), channel); };
-  Image out(w, h);
-  for (std::uint32_t y = 0; y < h; ++y) {
-    for (std::uint32_t x = 0; x < w; ++x) {
-      float nx = (height(std::int64_t(x) - 1, y) - height(std::int64_t(x) + 1, y)) * amplitude * 0.5f;
-      float ny = (height(x, std::int64_t(y) - 1) - height(x, std::int64_t(y) + 1)) * amplitude * 0.5f;
-      if (invert) nx = -nx, ny = -ny;
-      const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
-      auto enc = [](float v) { return std::uint32_t(std::clamp(std::lround((v + 1.0f) * 127.5f), 0l, 255l)); };
-      out.at(x, y) = 0xFF000000u | enc(nx / len) << 16 | enc(ny / len) << 8 | enc(1.0f / len);
+  auto enc = [](float v) { return std::uint32_t(std::clamp(std::lround((v + 1.0f) * 127.5f), 0l, 255l)); };
+  const auto rowsOf = [&](std::uint32_t y0, std::uint32_t y1) {
+    std::vector<float> above, here, below;
+    for (std::uint32_t y = y0; y < y1; ++y) {
+      if (y == y0) {
+        heightRow(wrap(std::int64_t(y) - 1, h, mirrorV), above);
+        heightRow(y, here);
+      } else {  // the rows above and here are the last ones' here and below
+        std::swap(above, here);
+        std::swap(here, below);
+      }
+      heightRow(wrap(std::int64_t(y) + 1, h, mirrorV), below);
+      auto* out = reinterpret_cast<std::uint32_t*>(normals + std::size_t(y) * normalPitch);
+      for (std::uint32_t x = 0; x < w; ++x) {
+        float nx = (here[wrap(std::int64_t(x) - 1, w, mirrorU)] - here[wrap(std::int64_t(x) + 1, w, mirrorU)]) *
+                   amplitude * 0.5f;
+        float ny = (above[x] - below[x]) * amplitude * 0.5f;
+        if (invert) nx = -nx, ny = -ny;
+        const float len = std::sqrt(nx * nx + ny * ny + 1.0f);
+        out[x] = 0xFF000000u | enc(nx / len) << 16 | enc(ny / len) << 8 | enc(1.0f / len);
+      }
     }
-  }
+  };
+  ForRowBands(h, w, rowsOf);
+}
+
+Image ComputeNormalMap(const Image& heights, std::uint32_t flags, std::uint32_t channel, float amplitude) {
+  Image out(heights.width, heights.height);
+  ComputeNormalMapRows(reinterpret_cast<const std::uint8_t*>(heights.argb.data()), std::size_t(heights.width) * 4,
+                       false, heights.width, heights.height, reinterpret_cast<std::uint8_t*>(out.argb.data()),
+                       std::size_t(heights.width) * 4, flags, channel, amplitude);
   return out;
 }
 

@@ -121,6 +121,20 @@ bool WriteSurface(D3DFORMAT f, const Image& image, void* dst, std::size_t pitch)
   }
   const std::uint32_t bytes = BitsPerTexel(f) / 8;
   if (bytes == 0) return false;
+  if (f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8) {
+    // The texels as they are, row by row.
+    const std::uint32_t opaque = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+      auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(dst) + y * pitch);
+      const std::uint32_t* from = image.argb.data() + std::size_t(y) * image.width;
+      if (!opaque) {
+        std::memcpy(row, from, std::size_t(image.width) * 4);
+        continue;
+      }
+      for (std::uint32_t x = 0; x < image.width; ++x) row[x] = from[x] | opaque;
+    }
+    return true;
+  }
   for (std::uint32_t y = 0; y < image.height; ++y) {
     std::uint8_t* row = static_cast<std::uint8_t*>(dst) + y * pitch;
     for (std::uint32_t x = 0; x < image.width; ++x) {
@@ -140,6 +154,15 @@ bool ReadSurface(D3DFORMAT f, const void* src, std::size_t pitch, std::uint32_t 
   }
   const std::uint32_t bytes = BitsPerTexel(f) / 8;
   if (bytes == 0) return false;
+  if (f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8) {
+    const std::uint32_t opaque = f == D3DFMT_X8R8G8B8 ? 0xFF000000u : 0;
+    for (std::uint32_t y = 0; y < height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(src) + y * pitch);
+      std::uint32_t* to = out.argb.data() + std::size_t(y) * width;
+      for (std::uint32_t x = 0; x < width; ++x) to[x] = row[x] | opaque;
+    }
+    return true;
+  }
   for (std::uint32_t y = 0; y < height; ++y) {
     const std::uint8_t* row = static_cast<const std::uint8_t*>(src) + y * pitch;
     for (std::uint32_t x = 0; x < width; ++x) {

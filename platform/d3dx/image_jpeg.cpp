@@ -1,4 +1,5 @@
 // JPEG files through libjpeg; errors come back through longjmp instead of ending the program.
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 
@@ -72,9 +73,9 @@ enum class JpegPass { Header, Check, Picture };
 // Kept free of objects with destructors: longjmp may leave it from any libjpeg call.
 // Header reads the size; Check decodes every scan to its end at an eighth of the size into one
 // row that libjpeg owns, so that a file whose data cannot fill its picture fails before the
-// picture is allocated; Picture decodes into out's picture.
+// picture is allocated; Picture decodes into the rows `into`.
 bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* data, std::size_t size,
-              ImageFile* out, JpegPass pass) {
+              ImageFile* out, JpegPass pass, const PictureRows* into) {
   if (setjmp(err->jump)) return false;
   jpeg_create_decompress(jpeg);
   jpeg_mem_src(jpeg, data, static_cast<unsigned long>(size));
@@ -106,10 +107,13 @@ bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* 
   jpeg_start_decompress(jpeg);
   if (jpeg->output_width != out->width || jpeg->output_height != out->height || jpeg->output_components != 4)
     return false;
-  Image* image = &out->faces.back().back();
+  // Several rows a call where the decoder makes them together.
+  JSAMPROW rows[16];
   while (jpeg->output_scanline < jpeg->output_height) {
-    JSAMPROW row = reinterpret_cast<JSAMPROW>(&image->argb[std::size_t(jpeg->output_scanline) * out->width]);
-    if (jpeg_read_scanlines(jpeg, &row, 1) != 1) return false;
+    const JDIMENSION at = jpeg->output_scanline;
+    const JDIMENSION count = std::min<JDIMENSION>(16, jpeg->output_height - at);
+    for (JDIMENSION i = 0; i < count; ++i) rows[i] = into->first + std::size_t(at + i) * into->pitch;
+    if (jpeg_read_scanlines(jpeg, rows, count) == 0) return false;
   }
   jpeg_finish_decompress(jpeg);
   return true;
@@ -117,7 +121,8 @@ bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* 
 
 }  // namespace
 
-HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly) {
+HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly,
+                   const PictureTarget* target) {
   jpeg_decompress_struct jpeg;
   JpegError err;
   auto reset = [&] {
@@ -129,23 +134,25 @@ HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, b
     err.mgr.emit_message = OnJpegEmit;
   };
   reset();
-  auto read = [&](ImageFile& file, JpegPass pass) {
+  auto read = [&](ImageFile& file, JpegPass pass, const PictureRows* into) {
     reset();
-    const bool ok = ReadJpeg(&jpeg, &err, data, size, &file, pass);
+    const bool ok = ReadJpeg(&jpeg, &err, data, size, &file, pass, into);
     jpeg_destroy_decompress(&jpeg);
     return ok;
   };
   // The header first, then the scans checked, so that the picture is allocated only for a size
   // that was checked and for data that fills it.
   ImageFile info;
-  if (!read(info, JpegPass::Header)) return D3DXERR_INVALIDDATA;
+  if (!read(info, JpegPass::Header, nullptr)) return D3DXERR_INVALIDDATA;
   if (infoOnly) {
     out = std::move(info);
     return S_OK;
   }
-  if (!read(info, JpegPass::Check)) return D3DXERR_INVALIDDATA;
-  info.faces.emplace_back().emplace_back(info.width, info.height, 0xFF000000u);
-  if (!read(info, JpegPass::Picture)) return D3DXERR_INVALIDDATA;
+  if (!read(info, JpegPass::Check, nullptr)) return D3DXERR_INVALIDDATA;
+  PictureRows rows;
+  const HRESULT hr = PictureRowsFor(info, target, &rows);  // every texel is written, alpha included
+  if (FAILED(hr)) return hr;
+  if (!read(info, JpegPass::Picture, &rows)) return D3DXERR_INVALIDDATA;
   out = std::move(info);
   return S_OK;
 }

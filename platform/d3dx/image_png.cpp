@@ -103,7 +103,8 @@ struct PngReader {
 
 }  // namespace
 
-HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly) {
+HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly,
+                  const PictureTarget* target) {
   PngReader reader;
   if (!reader.info) return D3DXERR_INVALIDDATA;
   PngSource src{data, size, 0};
@@ -111,12 +112,13 @@ HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
   ImageFile file;
   if (!ReadPngHeader(reader.png, reader.info, &src, &file)) return D3DXERR_INVALIDDATA;
   if (!infoOnly) {
-    // BGRA bytes in memory are A8R8G8B8 texels on a little-endian machine.
-    // Rows go straight into the picture the file keeps.
-    Image& image = file.faces.emplace_back().emplace_back(file.width, file.height);
+    // BGRA bytes in memory are A8R8G8B8 texels on a little-endian machine. Rows go straight
+    // where the caller wants them, else into the picture the file keeps; every texel is written.
+    PictureRows into;
+    const HRESULT hr = PictureRowsFor(file, target, &into);
+    if (FAILED(hr)) return hr;
     std::vector<png_bytep> rows(file.height);
-    for (std::uint32_t y = 0; y < file.height; ++y)
-      rows[y] = reinterpret_cast<png_bytep>(&image.argb[std::size_t(y) * file.width]);
+    for (std::uint32_t y = 0; y < file.height; ++y) rows[y] = into.first + std::size_t(y) * into.pitch;
     if (!ReadPngRows(reader.png, rows.data())) return D3DXERR_INVALIDDATA;
   }
   out = std::move(file);

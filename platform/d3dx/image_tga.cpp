@@ -91,7 +91,7 @@ HRESULT DecodeTga(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
   pos += mapBytes;
 
   // Pixels in file order; placed into rows afterwards by the origin bits.
-  std::vector<std::uint32_t> pixels;
+  Texels pixels;
   pixels.reserve(texels);
   auto decode = [&](const std::uint8_t* p) {
     return mapped ? palette[p[0]] : TgaPixel(p, pixelBytes, grey, alphaBits != 0);

@@ -9,7 +9,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <map>
 #include <optional>
@@ -18,6 +17,8 @@
 #include <vector>
 
 #include <zlib.h>
+
+#include "win/inputfile.h"
 
 namespace {
 
@@ -525,12 +526,10 @@ class Parser {
   std::map<std::string, Material> named_;
 };
 
-bool ReadFile(const char* path, std::string* bytes) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return !in.bad();
-}
+// Far above any model a layer could draw; a larger file is refused before it is read.
+constexpr size_t kMaxFileBytes = size_t(128) << 20;
+
+bool ReadFile(const char* path, std::string* bytes) { return win::ReadWholeFile(path, bytes, kMaxFileBytes) == 0; }
 
 // The compressed forms: after the header a DWORD with the size of the whole file once
 // expanded, then blocks of [WORD expanded size, WORD stored size, "CK", raw deflate data];

@@ -1,10 +1,12 @@
-// D3DX texture creation and loading: size, level and format rules, then the decoded picture
-// resampled and written level by level.
+// D3DX texture creation and loading: size, level and format rules, then the picture decoded
+// into the texture (or resampled into it) and its levels filtered down.
 #include "d3dx/texture.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
@@ -128,32 +130,122 @@ HRESULT ResolveParams(LoadParams& p) {
   return hr;
 }
 
-// Takes the file's picture over for the texture's first level.
-HRESULT TextureFromImage(IDirect3DDevice8* device, ImageFile& file, LoadParams p, D3DXIMAGE_INFO* info,
-                         IDirect3DTexture8** out) {
-  HRESULT hr = ResolveParams(p);
+// A texture made in the default pool while the device is lost would keep the device's Reset
+// failing: a load into that pool fails instead, before it starts and when it ends.
+HRESULT DeviceTakes(IDirect3DDevice8* device, D3DPOOL pool) {
+  if (pool != D3DPOOL_DEFAULT || SUCCEEDED(device->TestCooperativeLevel())) return D3D_OK;
+  return D3DERR_DEVICELOST;
+}
+
+// The end of a load: the device asked once more, then what was made handed out or let go.
+template <class T>
+HRESULT HandOut(IDirect3DDevice8* device, D3DPOOL pool, HRESULT hr, const ImageFile& file, D3DXIMAGE_INFO* info,
+                T* made, T** out) {
+  if (SUCCEEDED(hr)) hr = DeviceTakes(device, pool);
+  if (FAILED(hr)) {
+    SafeRelease(made);
+    return hr;
+  }
+  FillInfo(file, info);
+  *out = made;
+  return D3D_OK;
+}
+
+// Size, level count and format of the texture made for a file.
+struct TextureShape {
+  UINT width = 0, height = 0, levels = 0;
+  D3DFORMAT format = D3DFMT_UNKNOWN;
+};
+
+HRESULT ShapeFor(IDirect3DDevice8* device, const ImageFile& file, const LoadParams& p, TextureShape* shape) {
+  shape->width = (p.width == 0 || p.width == D3DX_DEFAULT) ? file.width : p.width;
+  shape->height = (p.height == 0 || p.height == D3DX_DEFAULT) ? file.height : p.height;
+  shape->levels = p.mipLevels;
+  shape->format = (p.format == D3DFMT_UNKNOWN || p.format == D3DFORMAT(D3DX_DEFAULT))
+                      ? FormatForFile(file.format, p.colorKey)
+                      : p.format;
+  const HRESULT hr = D3DXCheckTextureRequirements(device, &shape->width, &shape->height, &shape->levels, p.usage,
+                                                  &shape->format, p.pool);
   if (FAILED(hr)) return hr;
-  UINT w = (p.width == 0 || p.width == D3DX_DEFAULT) ? file.width : p.width;
-  UINT h = (p.height == 0 || p.height == D3DX_DEFAULT) ? file.height : p.height;
-  UINT levels = p.mipLevels;
-  D3DFORMAT format = (p.format == D3DFMT_UNKNOWN || p.format == D3DFORMAT(D3DX_DEFAULT))
-                         ? FormatForFile(file.format, p.colorKey)
-                         : p.format;
-  hr = D3DXCheckTextureRequirements(device, &w, &h, &levels, p.usage, &format, p.pool);
+  return d3dx::CanConvert(shape->format) ? D3D_OK : D3DERR_WRONGTEXTUREFORMAT;
+}
+
+// Writes the file's levels into a new texture, resampled and filtered where they do not fit.
+HRESULT TextureFromImage(IDirect3DDevice8* device, ImageFile& file, const LoadParams& p, IDirect3DTexture8** out) {
+  TextureShape t;
+  HRESULT hr = ShapeFor(device, file, p, &t);
   if (FAILED(hr)) return hr;
-  if (!d3dx::CanConvert(format)) return D3DERR_WRONGTEXTUREFORMAT;
   IDirect3DTexture8* texture = nullptr;
-  hr = device->CreateTexture(w, h, levels, p.usage, format, p.pool, &texture);
+  hr = device->CreateTexture(t.width, t.height, t.levels, p.usage, t.format, p.pool, &texture);
   if (FAILED(hr)) return hr;
-  const std::vector<Image> images = FaceLevels(std::move(file.faces[0]), w, h, texture->GetLevelCount(), p);
-  hr = d3dx::WriteTextureLevels(texture, 0, images, RawBlocksFor(file, 0, format, w, h, p));
+  const std::vector<Image> images = FaceLevels(std::move(file.faces[0]), t.width, t.height, texture->GetLevelCount(), p);
+  hr = d3dx::WriteTextureLevels(texture, 0, images, RawBlocksFor(file, 0, t.format, t.width, t.height, p));
   if (FAILED(hr)) {
     texture->Release();
     return hr;
   }
-  FillInfo(file, info);
   *out = texture;
   return D3D_OK;
+}
+
+// The decoders write 32-bit A8R8G8B8 texels: a texture of that size keeping 32-bit texels takes
+// them in its own first level.
+bool DecodesIntoTexture(const ImageFile& header, const TextureShape& t, const LoadParams& p) {
+  return !header.cube && p.usage == 0 && t.width == header.width && t.height == header.height &&
+         (t.format == D3DFMT_A8R8G8B8 || t.format == D3DFMT_X8R8G8B8);
+}
+
+// What the loader does to a picture as it stores it, done on the level's own rows.
+void StoreRows(const D3DLOCKED_RECT& rows, UINT width, UINT height, D3DFORMAT format, D3DCOLOR colorKey,
+               bool fileHasAlpha) {
+  const bool opaque = format == D3DFMT_X8R8G8B8 && (fileHasAlpha || colorKey != 0);
+  if (colorKey == 0 && !opaque) return;
+  for (UINT y = 0; y < height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(rows.pBits) + std::size_t(y) * rows.Pitch);
+    for (UINT x = 0; x < width; ++x) {
+      if (colorKey != 0 && row[x] == colorKey) row[x] = 0;
+      if (opaque) row[x] |= 0xFF000000u;
+    }
+  }
+}
+
+// Decodes a file into a new texture. A JPEG or PNG picture that fits the texture as it is goes
+// straight into the texture's first level, which is then the pool's copy of it, and each lower
+// level is filtered from the one above into the texture's own memory: no picture is copied.
+// Everything else goes through the decoded picture. The device's work comes in pieces, in
+// between the frames another thread draws.
+HRESULT LoadTexture(IDirect3DDevice8* device, const void* data, std::size_t size, LoadParams p, D3DXIMAGE_INFO* info,
+                    IDirect3DTexture8** out) {
+  D3D8BackgroundWork background;
+  HRESULT hr = ResolveParams(p);
+  if (SUCCEEDED(hr)) hr = DeviceTakes(device, p.pool);
+  if (FAILED(hr)) return hr;
+  IDirect3DTexture8* texture = nullptr;
+  TextureShape shape;
+  D3DLOCKED_RECT top{};
+  const d3dx::PictureTarget target = [&](const ImageFile& header, d3dx::PictureRows* rows) {
+    HRESULT made = ShapeFor(device, header, p, &shape);
+    if (FAILED(made) || !DecodesIntoTexture(header, shape, p)) return made;
+    made = device->CreateTexture(shape.width, shape.height, shape.levels, p.usage, shape.format, p.pool, &texture);
+    if (FAILED(made)) return made;
+    if (FAILED(texture->LockRect(0, &top, nullptr, 0))) {
+      SafeRelease(texture);  // not lockable here: through a picture, then
+      return D3D_OK;
+    }
+    *rows = {static_cast<std::uint8_t*>(top.pBits), std::size_t(top.Pitch)};
+    return D3D_OK;
+  };
+  ImageFile file;
+  hr = d3dx::DecodeImage(data, size, file, false, &target);
+  if (SUCCEEDED(hr)) {
+    if (texture) {
+      StoreRows(top, shape.width, shape.height, shape.format, p.colorKey, d3dx::FormatHasAlpha(file.format));
+      hr = d3dx::FilterDownAndUnlock(texture, 0, top, p.mipFilter, [&] { return DeviceTakes(device, p.pool); });
+    } else {
+      hr = TextureFromImage(device, file, p, &texture);
+    }
+  }
+  return HandOut(device, p.pool, hr, file, info, texture, out);
 }
 
 HRESULT WriteCubeFaces(IDirect3DCubeTexture8* cube, const ImageFile& file, UINT size, const LoadParams& p,
@@ -167,17 +259,14 @@ HRESULT WriteCubeFaces(IDirect3DCubeTexture8* cube, const ImageFile& file, UINT 
   return D3D_OK;
 }
 
-HRESULT CubeFromImage(IDirect3DDevice8* device, const ImageFile& file, LoadParams p, D3DXIMAGE_INFO* info,
-                      IDirect3DCubeTexture8** out) {
+HRESULT CubeFromImage(IDirect3DDevice8* device, const ImageFile& file, LoadParams p, IDirect3DCubeTexture8** out) {
   if (!file.cube || file.faces.size() != 6) return D3DXERR_INVALIDDATA;  // a flat picture is no cube map
-  HRESULT hr = ResolveParams(p);
-  if (FAILED(hr)) return hr;
   UINT size = (p.width == 0 || p.width == D3DX_DEFAULT) ? file.width : p.width;
   UINT levels = p.mipLevels;
   D3DFORMAT format = (p.format == D3DFMT_UNKNOWN || p.format == D3DFORMAT(D3DX_DEFAULT))
                          ? FormatForFile(file.format, p.colorKey)
                          : p.format;
-  hr = D3DXCheckCubeTextureRequirements(device, &size, &levels, p.usage, &format, p.pool);
+  HRESULT hr = D3DXCheckCubeTextureRequirements(device, &size, &levels, p.usage, &format, p.pool);
   if (FAILED(hr)) return hr;
   if (!d3dx::CanConvert(format)) return D3DERR_WRONGTEXTUREFORMAT;
   IDirect3DCubeTexture8* cube = nullptr;
@@ -198,22 +287,24 @@ HRESULT CubeFromImage(IDirect3DDevice8* device, const ImageFile& file, LoadParam
     cube->Release();
     return hr;
   }
-  FillInfo(file, info);
   *out = cube;
   return D3D_OK;
 }
 
-HRESULT DecodeMemory(LPCVOID data, UINT size, ImageFile& file) {
-  if (!data || size == 0) return D3DERR_INVALIDCALL;
-  return d3dx::DecodeImage(data, size, file);
+HRESULT LoadCubeTexture(IDirect3DDevice8* device, const void* data, std::size_t size, LoadParams p,
+                        D3DXIMAGE_INFO* info, IDirect3DCubeTexture8** out) {
+  D3D8BackgroundWork background;
+  HRESULT hr = ResolveParams(p);
+  if (SUCCEEDED(hr)) hr = DeviceTakes(device, p.pool);
+  if (FAILED(hr)) return hr;
+  ImageFile file;
+  hr = d3dx::DecodeImage(data, size, file);
+  IDirect3DCubeTexture8* cube = nullptr;
+  if (SUCCEEDED(hr)) hr = CubeFromImage(device, file, p, &cube);
+  return HandOut(device, p.pool, hr, file, info, cube, out);
 }
 
-HRESULT DecodeFile(LPCSTR path, ImageFile& file) {
-  if (!path) return D3DERR_INVALIDCALL;
-  std::vector<std::uint8_t> bytes;
-  if (!d3dx::ReadWholeFile(path, bytes)) return D3DERR_NOTFOUND;
-  return d3dx::DecodeImage(bytes.data(), bytes.size(), file);
-}
+bool ReadFileBytes(LPCSTR path, std::vector<std::uint8_t>& bytes) { return path && d3dx::ReadWholeFile(path, bytes); }
 
 // A bitmap resource may hold a packed DIB (header, colour table, pixels) as Windows keeps
 // bitmaps: give it the file header a BMP file has.
@@ -301,6 +392,7 @@ HRESULT D3DXCheckCubeTextureRequirements(IDirect3DDevice8* pDevice, UINT* pSize,
 HRESULT D3DXCreateTexture(IDirect3DDevice8* pDevice, UINT Width, UINT Height, UINT MipLevels, DWORD Usage,
                           D3DFORMAT Format, D3DPOOL Pool, IDirect3DTexture8** ppTexture) {
   if (!pDevice || !ppTexture) return D3DERR_INVALIDCALL;
+  D3D8BackgroundWork background;  // the GL storage of a large texture comes in pieces
   HRESULT hr = D3DXCheckTextureRequirements(pDevice, &Width, &Height, &MipLevels, Usage, &Format, Pool);
   if (FAILED(hr)) return hr;
   return pDevice->CreateTexture(Width, Height, MipLevels, Usage, Format, Pool, ppTexture);
@@ -309,6 +401,7 @@ HRESULT D3DXCreateTexture(IDirect3DDevice8* pDevice, UINT Width, UINT Height, UI
 HRESULT D3DXCreateCubeTexture(IDirect3DDevice8* pDevice, UINT Size, UINT MipLevels, DWORD Usage, D3DFORMAT Format,
                               D3DPOOL Pool, IDirect3DCubeTexture8** ppCubeTexture) {
   if (!pDevice || !ppCubeTexture) return D3DERR_INVALIDCALL;
+  D3D8BackgroundWork background;
   HRESULT hr = D3DXCheckCubeTextureRequirements(pDevice, &Size, &MipLevels, Usage, &Format, Pool);
   if (FAILED(hr)) return hr;
   return pDevice->CreateCubeTexture(Size, MipLevels, Usage, Format, Pool, ppCubeTexture);
@@ -334,12 +427,9 @@ HRESULT D3DXCreateTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, LPCVOID p
                                             D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
                                             D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
                                             IDirect3DTexture8** ppTexture) {
-  if (!pDevice || !ppTexture) return D3DERR_INVALIDCALL;
-  ImageFile file;
-  const HRESULT hr = DecodeMemory(pSrcData, SrcDataSize, file);
-  if (FAILED(hr)) return hr;
-  return TextureFromImage(pDevice, file, {Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey},
-                          pSrcInfo, ppTexture);
+  if (!pDevice || !ppTexture || !pSrcData || SrcDataSize == 0) return D3DERR_INVALIDCALL;
+  return LoadTexture(pDevice, pSrcData, SrcDataSize,
+                     {Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey}, pSrcInfo, ppTexture);
 }
 
 HRESULT D3DXCreateTextureFromFileInMemory(IDirect3DDevice8* pDevice, LPCVOID pSrcData, UINT SrcDataSize,
@@ -353,12 +443,11 @@ HRESULT D3DXCreateTextureFromFileExA(IDirect3DDevice8* pDevice, LPCSTR pSrcFile,
                                      UINT MipLevels, DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
                                      DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
                                      PALETTEENTRY* pPalette, IDirect3DTexture8** ppTexture) {
-  if (!pDevice || !ppTexture) return D3DERR_INVALIDCALL;
-  ImageFile file;
-  const HRESULT hr = DecodeFile(pSrcFile, file);
-  if (FAILED(hr)) return hr;
-  return TextureFromImage(pDevice, file, {Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey},
-                          pSrcInfo, ppTexture);
+  if (!pDevice || !ppTexture || !pSrcFile) return D3DERR_INVALIDCALL;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(pSrcFile, bytes)) return D3DERR_NOTFOUND;
+  return LoadTexture(pDevice, bytes.data(), bytes.size(),
+                     {Width, Height, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey}, pSrcInfo, ppTexture);
 }
 
 HRESULT D3DXCreateTextureFromFileA(IDirect3DDevice8* pDevice, LPCSTR pSrcFile, IDirect3DTexture8** ppTexture) {
@@ -409,24 +498,22 @@ HRESULT D3DXCreateCubeTextureFromFileInMemoryEx(IDirect3DDevice8* pDevice, LPCVO
                                                 D3DPOOL Pool, DWORD Filter, DWORD MipFilter, D3DCOLOR ColorKey,
                                                 D3DXIMAGE_INFO* pSrcInfo, PALETTEENTRY* pPalette,
                                                 IDirect3DCubeTexture8** ppCubeTexture) {
-  if (!pDevice || !ppCubeTexture) return D3DERR_INVALIDCALL;
-  ImageFile file;
-  const HRESULT hr = DecodeMemory(pSrcData, SrcDataSize, file);
-  if (FAILED(hr)) return hr;
-  return CubeFromImage(pDevice, file, {Size, Size, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey},
-                       pSrcInfo, ppCubeTexture);
+  if (!pDevice || !ppCubeTexture || !pSrcData || SrcDataSize == 0) return D3DERR_INVALIDCALL;
+  return LoadCubeTexture(pDevice, pSrcData, SrcDataSize,
+                         {Size, Size, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey}, pSrcInfo,
+                         ppCubeTexture);
 }
 
 HRESULT D3DXCreateCubeTextureFromFileExA(IDirect3DDevice8* pDevice, LPCSTR pSrcFile, UINT Size, UINT MipLevels,
                                          DWORD Usage, D3DFORMAT Format, D3DPOOL Pool, DWORD Filter,
                                          DWORD MipFilter, D3DCOLOR ColorKey, D3DXIMAGE_INFO* pSrcInfo,
                                          PALETTEENTRY* pPalette, IDirect3DCubeTexture8** ppCubeTexture) {
-  if (!pDevice || !ppCubeTexture) return D3DERR_INVALIDCALL;
-  ImageFile file;
-  const HRESULT hr = DecodeFile(pSrcFile, file);
-  if (FAILED(hr)) return hr;
-  return CubeFromImage(pDevice, file, {Size, Size, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey},
-                       pSrcInfo, ppCubeTexture);
+  if (!pDevice || !ppCubeTexture || !pSrcFile) return D3DERR_INVALIDCALL;
+  std::vector<std::uint8_t> bytes;
+  if (!ReadFileBytes(pSrcFile, bytes)) return D3DERR_NOTFOUND;
+  return LoadCubeTexture(pDevice, bytes.data(), bytes.size(),
+                         {Size, Size, MipLevels, Usage, Format, Pool, Filter, MipFilter, ColorKey}, pSrcInfo,
+                         ppCubeTexture);
 }
 
 HRESULT D3DXCreateCubeTextureFromFileA(IDirect3DDevice8* pDevice, LPCSTR pSrcFile,

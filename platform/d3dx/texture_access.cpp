@@ -1,6 +1,7 @@
 #include "d3dx/texture_access.h"
 
 #include <cstring>
+#include <cstdint>
 #include <functional>
 
 #include "d3dx/texture.h"
@@ -136,11 +137,43 @@ HRESULT WriteCubeLevels(IDirect3DCubeTexture8* cube, D3DCUBEMAP_FACES face, UINT
 
 std::vector<Image> BuildMipChain(Image top, UINT levelCount, DWORD filter) {
   std::vector<Image> chain;
-  for (UINT i = 1; i < levelCount; ++i) {
-    top = NextMipLevel(top, filter);
-    chain.push_back(top);
-  }
+  for (UINT i = 1; i < levelCount; ++i) chain.push_back(NextMipLevel(i == 1 ? top : chain.back(), filter));
   return chain;
+}
+
+HRESULT FilterDownAndUnlock(IDirect3DTexture8* texture, UINT first, D3DLOCKED_RECT above, DWORD filter,
+                            const std::function<HRESULT()>& goOn) {
+  const UINT count = texture->GetLevelCount();
+  HRESULT hr = D3D_OK;
+  UINT level = first;
+  D3DSURFACE_DESC d{};
+  hr = texture->GetLevelDesc(first, &d);
+  // 32-bit texels with the channels where ARGB texels have them are filtered as they lie.
+  const bool asStored = d.Format == D3DFMT_A8R8G8B8 || d.Format == D3DFMT_X8R8G8B8;
+  for (; SUCCEEDED(hr) && level + 1 < count; ++level) {
+    if (goOn) hr = goOn();
+    if (FAILED(hr)) break;
+    D3DSURFACE_DESC below{};
+    D3DLOCKED_RECT lr{};
+    hr = texture->GetLevelDesc(level + 1, &below);
+    if (SUCCEEDED(hr)) hr = texture->LockRect(level + 1, &lr, nullptr, 0);
+    if (FAILED(hr)) break;
+    const auto* from = static_cast<const std::uint8_t*>(above.pBits);
+    auto* to = static_cast<std::uint8_t*>(lr.pBits);
+    if (!asStored || !HalveRows(from, std::size_t(above.Pitch), d.Width, d.Height, to, std::size_t(lr.Pitch), filter)) {
+      Image top;
+      if (!ReadSurface(d.Format, from, std::size_t(above.Pitch), d.Width, d.Height, top) ||
+          !WriteSurface(d.Format, NextMipLevel(top, filter), to, std::size_t(lr.Pitch)))
+        hr = D3DERR_WRONGTEXTUREFORMAT;
+    }
+    // The level above is done: it goes up to GL now, in pieces.
+    const HRESULT sent = texture->UnlockRect(level);
+    if (SUCCEEDED(hr)) hr = sent;
+    above = lr;
+    d = below;
+  }
+  const HRESULT sent = texture->UnlockRect(level);
+  return SUCCEEDED(hr) ? sent : hr;
 }
 
 HRESULT ResolveFilter(DWORD filter, DWORD fallback, DWORD* out) {

@@ -2,6 +2,7 @@
 // staging texture for default-pool textures that cannot be locked.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "d3d8/d3d8.h"
@@ -24,6 +25,13 @@ HRESULT WriteCubeLevels(IDirect3DCubeTexture8* cube, D3DCUBEMAP_FACES face, UINT
 
 // The images of levels 1.. of a chain below `top`, by `filter`.
 std::vector<Image> BuildMipChain(Image top, UINT levelCount, DWORD filter);
+
+// Level `first` of the texture is locked whole (`top`) and written: every level below it is
+// filtered from the one above, straight from one level's memory into the next one's, and each
+// level is unlocked (sent to GL, in pieces) once the next one is made. `goOn`, asked before
+// each level, may stop the work with its failure; the levels are unlocked all the same.
+HRESULT FilterDownAndUnlock(IDirect3DTexture8* texture, UINT first, D3DLOCKED_RECT top, DWORD filter,
+                            const std::function<HRESULT()>& goOn = {});
 
 // D3DX_DEFAULT (and 0) stand for `fallback`; an unknown filter is D3DERR_INVALIDCALL.
 HRESULT ResolveFilter(DWORD filter, DWORD fallback, DWORD* out);

@@ -1,6 +1,7 @@
 // D3DX texture filling, mip filtering, normal maps and saving.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 
@@ -78,19 +79,49 @@ HRESULT D3DXFilterTexture(IDirect3DBaseTexture8* pBaseTexture, const PALETTEENTR
 HRESULT D3DXComputeNormalMap(IDirect3DTexture8* pTexture, IDirect3DTexture8* pSrcTexture,
                              const PALETTEENTRY* pSrcPalette, DWORD Flags, DWORD Channel, FLOAT Amplitude) {
   if (!pTexture || !pSrcTexture || Channel == 0 || (Channel & ~0x1Fu)) return D3DERR_INVALIDCALL;
+  D3D8BackgroundWork background;
+  D3DSURFACE_DESC src{}, d{};
+  HRESULT hr = pSrcTexture->GetLevelDesc(0, &src);
+  if (SUCCEEDED(hr)) hr = pTexture->GetLevelDesc(0, &d);
+  if (FAILED(hr)) return hr;
+  const auto wide = [](D3DFORMAT f) { return f == D3DFMT_A8R8G8B8 || f == D3DFMT_X8R8G8B8; };
+  if (!wide(d.Format)) {
+    // Other formats get every level from the normals as computed, as they always did.
+    Image heights;
+    hr = d3dx::ReadTextureLevel(pSrcTexture, 0, heights);
+    if (FAILED(hr)) return hr;
+    heights = d3dx::Resample(heights, d.Width, d.Height, D3DX_FILTER_TRIANGLE);
+    std::vector<Image> levels = {d3dx::ComputeNormalMap(heights, Flags, Channel, Amplitude)};
+    for (Image& lower : d3dx::BuildMipChain(levels[0], pTexture->GetLevelCount(), D3DX_FILTER_BOX))
+      levels.push_back(std::move(lower));
+    return d3dx::WriteTextureLevels(pTexture, 0, levels);
+  }
+  // 32-bit normals go straight into the texture's first level, the heights straight from the
+  // source's where it has the same size and 32-bit texels; every level gets its part, so that a
+  // mipmapped bump map has no empty levels.
   Image heights;
-  HRESULT hr = d3dx::ReadTextureLevel(pSrcTexture, 0, heights);
+  D3DLOCKED_RECT h{};
+  const bool lockHeights = wide(src.Format) && src.Width == d.Width && src.Height == d.Height;
+  if (lockHeights) {
+    hr = pSrcTexture->LockRect(0, &h, nullptr, D3DLOCK_READONLY);
+  } else {
+    hr = d3dx::ReadTextureLevel(pSrcTexture, 0, heights);
+    if (SUCCEEDED(hr)) {
+      heights = d3dx::Resample(heights, d.Width, d.Height, D3DX_FILTER_TRIANGLE);
+      h = {INT(d.Width * 4), heights.argb.data()};
+    }
+  }
   if (FAILED(hr)) return hr;
-  D3DSURFACE_DESC d{};
-  hr = pTexture->GetLevelDesc(0, &d);
+  D3DLOCKED_RECT normals{};
+  hr = pTexture->LockRect(0, &normals, nullptr, 0);
+  if (SUCCEEDED(hr))
+    d3dx::ComputeNormalMapRows(static_cast<const std::uint8_t*>(h.pBits), std::size_t(h.Pitch),
+                               lockHeights && src.Format == D3DFMT_X8R8G8B8, d.Width, d.Height,
+                               static_cast<std::uint8_t*>(normals.pBits), std::size_t(normals.Pitch), Flags, Channel,
+                               Amplitude);
+  if (lockHeights) pSrcTexture->UnlockRect(0);
   if (FAILED(hr)) return hr;
-  heights = d3dx::Resample(heights, d.Width, d.Height, D3DX_FILTER_TRIANGLE);
-  Image normals = d3dx::ComputeNormalMap(heights, Flags, Channel, Amplitude);
-  // Every level gets its part, so that a mipmapped bump map has no empty levels.
-  std::vector<Image> levels = {normals};
-  for (Image& lower : d3dx::BuildMipChain(normals, pTexture->GetLevelCount(), D3DX_FILTER_BOX))
-    levels.push_back(std::move(lower));
-  return d3dx::WriteTextureLevels(pTexture, 0, levels);
+  return d3dx::FilterDownAndUnlock(pTexture, 0, normals, D3DX_FILTER_BOX);
 }
 
 HRESULT D3DXSaveTextureToFileA(LPCSTR pDestFile, D3DXIMAGE_FILEFORMAT DestFormat, IDirect3DBaseTexture8* pSrcTexture,

@@ -21,7 +21,7 @@ extern "C" {
 
 #include "dshow/enumerators.h"
 #include "dshow/ffmpeg_input.h"
-#include "dshow/sws_source.h"
+#include "dshow/sws_picture.h"
 #include "win/storefile.h"
 
 namespace dshow {
@@ -452,7 +452,6 @@ class CCompressedStream final : public CAviStreamBase {
   }
   ~CCompressedStream() override {
     Flush();
-    sws_freeContext(m_sws);
     av_frame_free(&m_frame);
     avcodec_free_context(&m_encoder);
     m_target->Release();
@@ -504,9 +503,7 @@ class CCompressedStream final : public CAviStreamBase {
     m_frame->width = m_encoder->width;
     m_frame->height = m_encoder->height;
     if (av_frame_get_buffer(m_frame, 0) < 0) return AVIERR_MEMORY;
-    m_sws = sws_getContext(bih.biWidth, bih.biHeight, AV_PIX_FMT_BGR24, bih.biWidth, bih.biHeight, m_encoder->pix_fmt,
-                           SWS_BICUBIC | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-    if (!m_sws) return AVIERR_COMPRESSOR;
+    if (!sws_isSupportedOutput(m_encoder->pix_fmt)) return AVIERR_COMPRESSOR;
     HRESULT hr = m_target->SetFormat(0, format, size);
     if (FAILED(hr)) return hr;
     m_target->SetCodecFromEncoder(m_encoder, Fourcc(m_codec->fcc));
@@ -519,10 +516,9 @@ class CCompressedStream final : public CAviStreamBase {
     if (!buffer || samples != 1) return AVIERR_BADPARAM;
     if (bufferSize < m_stride * m_encoder->height) return AVIERR_BADSIZE;
     if (av_frame_make_writable(m_frame) < 0) return AVIERR_MEMORY;
-    const uint8_t* src = m_source.Hold(buffer, static_cast<std::size_t>(m_stride) * m_encoder->height);
-    const uint8_t* planes[4] = {src + static_cast<std::ptrdiff_t>(m_encoder->height - 1) * m_stride};
-    const int lines[4] = {-m_stride};
-    sws_scale(m_sws, planes, lines, 0, m_encoder->height, m_frame->data, m_frame->linesize);
+    if (!m_convert.Convert(SwsPicture::Dib(buffer, AV_PIX_FMT_BGR24, m_encoder->width, m_encoder->height, true),
+                           SwsPicture::Frame(m_frame)))
+      return AVIERR_COMPRESSOR;
     m_frame->pts = start;
     if (avcodec_send_frame(m_encoder, m_frame) < 0) return AVIERR_COMPRESSOR;
     const HRESULT hr = Drain();
@@ -574,8 +570,7 @@ class CCompressedStream final : public CAviStreamBase {
   AVICOMPRESSOPTIONS m_options;
   AVCodecContext* m_encoder = nullptr;
   AVFrame* m_frame = nullptr;
-  SwsContext* m_sws = nullptr;
-  SwsSource m_source;  // the picture as swscale reads it
+  SwsConverter m_convert{SWS_BICUBIC | SWS_ACCURATE_RND};
   int m_stride = 0;
   bool m_flushed = false;
 };

@@ -23,8 +23,10 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include "dshow/file_io.h"
 #include "dshow/filters.h"
 #include "dshow/streams.h"
+#include "dshow/sws_picture.h"
 #include "dsound/mmsystem.h"
 
 namespace dshow {
@@ -98,6 +100,41 @@ bool ReadMpegPicture(const uint8_t* d, int size, MpegPicture* out) {
   return picture;
 }
 
+// The interval pictures typically follow one another at, in the times' units: the mean of the
+// steps near the middle one, so that jitter evens out while pauses and repeats do not count; 0
+// without two distinct times.
+double TypicalInterval(std::vector<int64_t> times) {
+  if (!std::is_sorted(times.begin(), times.end())) std::sort(times.begin(), times.end());
+  std::vector<int64_t> steps;
+  steps.reserve(times.size());
+  for (std::size_t i = 1; i < times.size(); ++i)
+    if (times[i] > times[i - 1]) steps.push_back(times[i] - times[i - 1]);
+  if (steps.empty()) return 0.0;
+  auto middle = steps.begin() + static_cast<std::ptrdiff_t>(steps.size() / 2);
+  std::nth_element(steps.begin(), middle, steps.end());
+  const double median = static_cast<double>(*middle);
+  double sum = 0.0;
+  int count = 0;
+  for (const int64_t step : steps)
+    if (step >= median / 2 && step <= median * 3 / 2) {
+      sum += static_cast<double>(step);
+      ++count;
+    }
+  return sum / count;
+}
+
+// A frame rate measured from time stamps, as the rate it was recorded at when it is near one
+// of the usual ones.
+AVRational RateNear(double perSecond) {
+  static constexpr AVRational kUsual[] = {{24000, 1001}, {24, 1}, {25, 1}, {30000, 1001}, {30, 1}, {48, 1}, {50, 1},
+                                          {60000, 1001}, {60, 1}, {10, 1}, {12, 1}, {15, 1}, {20, 1}, {120, 1}};
+  const AVRational* best = nullptr;
+  for (const AVRational& usual : kUsual)
+    if (!best || std::abs(av_q2d(usual) - perSecond) < std::abs(av_q2d(*best) - perSecond)) best = &usual;
+  if (std::abs(av_q2d(*best) / perSecond - 1.0) < 0.003) return *best;
+  return av_d2q(perSecond, 100000);
+}
+
 // Tells a packet found again after a seek from any other.
 uint64_t PacketHash(const uint8_t* d, int size) {
   uint64_t h = 1469598103934665603ULL;
@@ -121,10 +158,15 @@ struct JumpPoint {
 // Frame count and key frame times (media time from the stream's start) of one file.
 struct FrameIndex {
   LONGLONG frames = 0;
+  // Stream time of the earliest picture: a stream too short for FFmpeg to find its start time
+  // starts there.
+  int64_t firstShown = AV_NOPTS_VALUE;
   bool sparseTimes = false;  // some pictures carry a time stamp, others not
-  // Frames of the movie's rate from its start to the end of its last picture, when every
-  // picture carries a time stamp; 0 else. Differs from `frames` when the rate varies.
-  LONGLONG span = 0;
+  bool allTimed = false;     // every picture carries one
+  // Where the last picture ends, in stream time; one whose packet does not say how long it
+  // lasts lasts a frame of the rate FFmpeg found, as in FFmpeg's own decode.
+  int64_t end = AV_NOPTS_VALUE;
+  double typical = 0.0;  // the interval the pictures typically follow one another at (seconds)
   // Key frames by the time they are shown, with the time to seek to: their decoding time,
   // which comes before the showing time when pictures are reordered.
   struct Key {
@@ -139,6 +181,13 @@ struct FrameIndex {
 };
 
 namespace {
+
+// The stream time the movie starts at: FFmpeg's start time, or the earliest picture's where the
+// stream is too short for FFmpeg to find one.
+int64_t IndexStart(const AVStream& st, const FrameIndex& index) {
+  if (st.start_time != AV_NOPTS_VALUE) return st.start_time;
+  return index.firstShown != AV_NOPTS_VALUE ? index.firstShown : 0;
+}
 
 // Indexes built once a file and shared by every input that opens it again (the detector and
 // the graph of one grabber cache, a thumbnail reader, the movie manager's check).
@@ -231,13 +280,10 @@ IndexCache& Indexes() {
 // The file as it is now: a changed file is indexed again. Size and times alone do not tell a
 // clip copied over another of the same size with its old time kept (cp -p, unzip): the file's
 // identity, its change time and its first and last bytes are part of the key.
-std::string IndexKey(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return {};
+std::string IndexKey(const std::string& path, int fd) {
   struct stat st {};
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  const bool regular = fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   const std::string content = regular ? FileEnds(fd, st.st_size) : std::string();
-  ::close(fd);
   if (!regular || (content.empty() && st.st_size > 0)) return {};
   auto time = [](const timespec& t) { return std::to_string(t.tv_sec) + '.' + std::to_string(t.tv_nsec); };
   return path + '\n' + std::to_string(st.st_size) + ':' + time(st.st_mtim) + ':' + time(st.st_ctim) + ':' +
@@ -265,7 +311,6 @@ void CFFmpegInput::FrameFree::operator()(AVFrame* f) const { av_frame_free(&f); 
 
 CFFmpegInput::~CFFmpegInput() {
   ClearPending();
-  sws_freeContext(m_sws);
   swr_free(&m_swr);
   avcodec_free_context(&m_vdec);
   avcodec_free_context(&m_adec);
@@ -279,6 +324,14 @@ namespace {
 // The reason of the last refused open on this thread, for the program's log.
 thread_local std::string t_openRefusal;
 
+// A reader that asks for a file beside the named one (a reference, a part, a playlist entry)
+// gets none: only the checked descriptor is read.
+int RefuseFurtherFiles(AVFormatContext* s, AVIOContext** pb, const char* url, int, AVDictionary**) {
+  *pb = nullptr;
+  av_log(s, AV_LOG_ERROR, "Movie input refused to open %s beside the named file\n", url ? url : "a file");
+  return AVERROR(EPERM);
+}
+
 }  // namespace
 
 int CFFmpegInput::InterruptCallback(void* opaque) {
@@ -290,24 +343,21 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
   InitFFmpeg();
   out->reset();
   t_openRefusal.clear();
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
-  // Through the file protocol by name, so that no part of the path is read as a protocol.
+  // FFmpeg reads the descriptor opened and checked here, never the path: a fifo or a device
+  // is refused at once with the reason, and nothing else is opened by name.
+  int error = 0;
+  std::unique_ptr<CFileIO> file = CFileIO::Open(path, &error);
+  if (!file) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
+  // The name only tells the probe the file's extension and names the file in FFmpeg's messages.
   const std::string url = "file:" + path;
+  AVIOContext* pb = file->Context();
   const AVInputFormat* ifmt = nullptr;
   {
-    AVDictionary* opts = nullptr;
-    av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    AVIOContext* pb = nullptr;
-    const int r = avio_open2(&pb, url.c_str(), AVIO_FLAG_READ, nullptr, &opts);
-    av_dict_free(&opts);
-    if (r < 0) return HRESULT_FROM_WIN32_FILE_NOT_FOUND;
     const int probed = av_probe_input_buffer2(pb, &ifmt, url.c_str(), nullptr, 0, 0);
     // A transport stream of a few frames is too short for FFmpeg's guess, which then takes
     // the program stream's start codes inside it for a program stream.
     if (probed >= 0 && probed < AVPROBE_SCORE_EXTENSION && IsTransportStream(pb)) ifmt = av_find_input_format("mpegts");
-    avio_closep(&pb);
-    if (probed < 0 || !ifmt) return VFW_E_UNKNOWN_FILE_TYPE;
+    if (probed < 0 || !ifmt || avio_seek(pb, 0, SEEK_SET) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
   }
   if (!InList(ifmt->name, kReadFormats)) {
     const char* why = InList(ifmt->name, kListFormats) ? "names other files to open" : "is no movie kind read here";
@@ -319,6 +369,10 @@ HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegI
   input->m_fmt = avformat_alloc_context();
   if (!input->m_fmt) return E_OUTOFMEMORY;
   input->m_fmt->interrupt_callback = {&CFFmpegInput::InterruptCallback, input.get()};
+  input->m_fmt->pb = pb;
+  input->m_fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+  input->m_fmt->io_open = &RefuseFurtherFiles;
+  input->m_file = std::move(file);
   AVDictionary* opts = nullptr;
   av_dict_set(&opts, "protocol_whitelist", "file", 0);
   av_dict_set(&opts, "pattern_type", "none", 0);  // an image is one file, never a numbered series
@@ -373,6 +427,10 @@ bool CFFmpegInput::OpenDecoder(int index, AVCodecContext** ctx) {
 }
 
 HRESULT CFFmpegInput::Setup(const std::string& path) {
+  // An AVI's index read with its header lists every chunk that holds data; without one, the
+  // index grows as packets are read, from the stream info's reading on.
+  std::vector<int> listed(m_fmt->nb_streams);
+  for (unsigned i = 0; i < m_fmt->nb_streams; ++i) listed[i] = avformat_index_get_entries_count(m_fmt->streams[i]);
   if (avformat_find_stream_info(m_fmt, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
   m_frame = av_frame_alloc();
   m_packet = av_packet_alloc();
@@ -402,9 +460,7 @@ HRESULT CFFmpegInput::Setup(const std::string& path) {
       if (fr.num > 0 && fr.den > 0 && base.num > 0 && base.den > 0 && std::abs(av_q2d(fr) / av_q2d(base) - 1.0) < 0.02)
         fr = base;
       if (fr.num <= 0 || fr.den <= 0 || av_q2d(fr) > 1000.0) fr = AVRational{30, 1};
-      m_frNum = fr.num;
-      m_frDen = fr.den;
-      m_timePerFrame = av_rescale(10000000LL, fr.den, fr.num);
+      SetRate(fr);
       if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
         m_duration = av_rescale_q(st->duration, st->time_base, kRefTimeBase);
       else if (m_fmt->duration != AV_NOPTS_VALUE && m_fmt->duration > 0)
@@ -427,8 +483,14 @@ HRESULT CFFmpegInput::Setup(const std::string& path) {
       }
       // AVI keeps pictures in decoding order with no time of their own to show them at.
       m_decodeOrder = !m_live && InList(m_fmt->iformat->name, "avi");
+      m_videoStart = !m_live && st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+      if (m_decodeOrder && static_cast<std::size_t>(v) < listed.size() && listed[static_cast<std::size_t>(v)] > 0)
+        UseChunkIndex(listed[static_cast<std::size_t>(v)]);
+      else if (!m_live && !m_decodeOrder)
+        UseTypicalRate();
       if (m_frameCount > 0 && m_duration <= 0) m_duration = FrameToTime(m_frameCount);
-      if (!m_live && (st->nb_frames <= 0 || InList(m_fmt->iformat->name, kStreamFormats))) IndexFrames(path);
+      if (!m_live && !m_chunkIndex && (st->nb_frames <= 0 || InList(m_fmt->iformat->name, kStreamFormats)))
+        IndexFrames(path);
     }
   }
   const int a = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -454,6 +516,59 @@ HRESULT CFFmpegInput::Setup(const std::string& path) {
   }
   if (m_videoIndex < 0 && m_audioIndex < 0) return VFW_E_UNKNOWN_FILE_TYPE;
   return S_OK;
+}
+
+void CFFmpegInput::SetRate(AVRational rate) {
+  m_frNum = rate.num;
+  m_frDen = rate.den;
+  m_timePerFrame = av_rescale(10000000LL, rate.den, rate.num);
+}
+
+void CFFmpegInput::UseChunkIndex(int listed) {
+  AVStream* st = m_fmt->streams[m_videoIndex];
+  // FFmpeg's decode numbers the pictures by the chunks that hold data, whatever the header
+  // claims. A stream copied from a container with times of its own keeps the pictures at a finer
+  // time base with empty chunks between them: the pictures' rate is the index's usual step.
+  std::vector<int64_t> times;
+  times.reserve(static_cast<std::size_t>(listed));
+  for (int i = 0; i < listed; ++i)
+    if (const AVIndexEntry* e = avformat_index_get_entry(st, i)) times.push_back(e->timestamp);
+  const long long step = std::llround(TypicalInterval(std::move(times)));
+  if (step > 1 && step <= INT_MAX) SetRate(av_mul_q(av_inv_q(st->time_base), AVRational{1, static_cast<int>(step)}));
+  m_chunkIndex = true;
+  m_frameCount = listed;
+  m_duration = FrameToTime(m_frameCount);
+}
+
+void CFFmpegInput::UseTypicalRate() {
+  AVStream* st = m_fmt->streams[m_videoIndex];
+  const int entries = avformat_index_get_entries_count(st);
+  if (st->nb_frames < 2 || entries != st->nb_frames || m_duration <= 0) return;  // not every picture listed
+  std::vector<int64_t> times;
+  times.reserve(static_cast<std::size_t>(entries));
+  for (int i = 0; i < entries; ++i)
+    if (const AVIndexEntry* e = avformat_index_get_entry(st, i); e && !(e->flags & AVINDEX_DISCARD_FRAME))
+      times.push_back(e->timestamp);
+  // Each picture is held until the next is due, so the count covers the whole length.
+  if (PreferTypicalRate(TypicalInterval(std::move(times)) * av_q2d(st->time_base)))
+    m_frameCount = TimeToFrame(m_duration);
+}
+
+bool CFFmpegInput::PreferTypicalRate(double interval) {
+  if (interval <= 0.0 || 1.0 / interval > 1000.0) return false;
+  // A recording that paused, or whose clock jitters, has an average rate below the one its
+  // pictures follow one another at, and FFmpeg's guess from the first few may be anything:
+  // shown at either, some pictures would never be shown.
+  const AVRational typical = RateNear(1.0 / interval);
+  if (std::abs(av_q2d(typical) * m_frDen / m_frNum - 1.0) < 0.01) return false;
+  SetRate(typical);
+  return true;
+}
+
+int64_t CFFmpegInput::StreamStart(int index) const {
+  if (index == m_videoIndex) return m_videoStart;
+  const AVStream* st = m_fmt->streams[index];
+  return st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
 }
 
 LONG CFFmpegInput::FrameBytes() const {
@@ -488,14 +603,14 @@ void CFFmpegInput::FillAudioType(CMediaType* type) const {
 }
 
 void CFFmpegInput::IndexFrames(const std::string& path) {
-  const std::string key = IndexKey(path);
+  const std::string key = IndexKey(path, m_file ? m_file->Handle() : -1);
   std::shared_ptr<const FrameIndex> index = key.empty() ? nullptr : Indexes().Find(key);
   if (!index) {
     auto built = std::make_shared<FrameIndex>();
     AVStream* st = m_fmt->streams[m_videoIndex];
-    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
     LONGLONG timed = 0, untimed = 0;
-    int64_t end = AV_NOPTS_VALUE;  // end of the latest picture shown
+    std::vector<std::pair<int64_t, int64_t>> keys;  // key frames' showing and decoding times
+    std::vector<int64_t> times;
     const int64_t perFrame = std::max<int64_t>(av_rescale_q(m_timePerFrame, kRefTimeBase, st->time_base), 1);
     // Jump points: a packet's byte position is known only where a stream packet of the file
     // starts within it, and the picture's headers may begin in the stream packet before. So a
@@ -527,19 +642,26 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
         ++built->frames;
         ++(m_packet->pts != AV_NOPTS_VALUE ? timed : untimed);
         const int64_t shown = m_packet->pts != AV_NOPTS_VALUE ? m_packet->pts : m_packet->dts;
-        if (m_packet->pts != AV_NOPTS_VALUE)
-          end = std::max(end, m_packet->pts + (m_packet->duration > 0 ? m_packet->duration : perFrame));
+        if (m_packet->pts != AV_NOPTS_VALUE) {
+          built->end = std::max(built->end, m_packet->pts + (m_packet->duration > 0 ? m_packet->duration : perFrame));
+          if (built->firstShown == AV_NOPTS_VALUE || m_packet->pts < built->firstShown)
+            built->firstShown = m_packet->pts;
+          times.push_back(m_packet->pts);
+        }
         const int64_t decoded = m_packet->dts != AV_NOPTS_VALUE ? m_packet->dts : shown;
         if ((m_packet->flags & AV_PKT_FLAG_KEY) && shown != AV_NOPTS_VALUE)
-          built->keys.push_back({av_rescale_q(shown - start, st->time_base, kRefTimeBase),
-                                 av_rescale_q(std::min(shown, decoded) - start, st->time_base, kRefTimeBase)});
+          keys.emplace_back(shown, std::min(shown, decoded));
       }
       av_packet_unref(m_packet);
     }
+    const int64_t start = IndexStart(*st, *built);
+    for (const auto& [shown, seek] : keys)
+      built->keys.push_back({av_rescale_q(shown - start, st->time_base, kRefTimeBase),
+                             av_rescale_q(seek - start, st->time_base, kRefTimeBase)});
     std::sort(built->keys.begin(), built->keys.end());
     built->sparseTimes = timed > 0 && untimed > 0;
-    if (untimed == 0 && end != AV_NOPTS_VALUE && end > start)
-      built->span = TimeToFrame(av_rescale_q(end - start, st->time_base, kRefTimeBase));
+    built->allTimed = timed > 0 && untimed == 0;
+    built->typical = TypicalInterval(std::move(times)) * av_q2d(st->time_base);
     if (!jumpable || !numbering.GroupWhole()) built->jumps.clear();
     index = built;
     if (!key.empty()) Indexes().Store(key, index);
@@ -547,9 +669,14 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
   }
   if (index->frames <= 0) return;  // nothing decodable found: the header's figures stay
   m_index = index;
+  AVStream* st = m_fmt->streams[m_videoIndex];
+  m_videoStart = IndexStart(*st, *index);
+  if (index->allTimed) PreferTypicalRate(index->typical);
   // Pictures placed by time at the movie's rate: a frame without a picture of its own shows the
   // one before it, up to the end of the last.
-  m_frameCount = index->span > 0 ? index->span : index->frames;
+  m_frameCount = index->frames;
+  if (index->allTimed && index->end > m_videoStart)
+    m_frameCount = TimeToFrame(av_rescale_q(index->end - m_videoStart, st->time_base, kRefTimeBase));
   m_duration = FrameToTime(m_frameCount);
   ResetAfterSeek(true);  // decoding stands at the start: the numbering of the index applies
 }
@@ -560,7 +687,17 @@ void CFFmpegInput::ClearPending() {
 }
 
 void CFFmpegInput::ResetAfterSeek(bool fromStart) {
-  if (m_vdec) avcodec_flush_buffers(m_vdec);
+  // A decoder keeps through a flush what it took from damaged data, and patches the same
+  // damaged pictures otherwise after a seek than in sequence: after damage it decodes from a
+  // fresh start. (A clean stream keeps its decoder, with what only its first packet carries.)
+  AVCodecContext* fresh = nullptr;
+  if (m_vdec && m_damageSeen && OpenDecoder(m_videoIndex, &fresh)) {
+    avcodec_free_context(&m_vdec);
+    m_vdec = fresh;
+  } else if (m_vdec) {
+    avcodec_flush_buffers(m_vdec);
+  }
+  m_damageSeen = false;
   if (m_adec) avcodec_flush_buffers(m_adec);
   ClearPending();
   m_eof = false;
@@ -591,8 +728,7 @@ void CFFmpegInput::ResetAfterSeek(bool fromStart) {
 bool CFFmpegInput::SeekStream(REFERENCE_TIME time) {
   const int index = m_videoIndex >= 0 ? m_videoIndex : m_audioIndex;
   AVStream* st = m_fmt->streams[index];
-  int64_t ts = av_rescale_q(std::max<REFERENCE_TIME>(time, 0), kRefTimeBase, st->time_base);
-  if (st->start_time != AV_NOPTS_VALUE) ts += st->start_time;
+  const int64_t ts = av_rescale_q(std::max<REFERENCE_TIME>(time, 0), kRefTimeBase, st->time_base) + StreamStart(index);
   int r = av_seek_frame(m_fmt, index, ts, AVSEEK_FLAG_BACKWARD);
   if (r < 0) r = avformat_seek_file(m_fmt, index, INT64_MIN, ts, ts, 0);
   ResetAfterSeek(false);
@@ -606,8 +742,7 @@ bool CFFmpegInput::SeekStart() {
     r = av_seek_frame(m_fmt, -1, 0, AVSEEK_FLAG_BYTE);
   if (r < 0) {
     const int index = m_videoIndex >= 0 ? m_videoIndex : m_audioIndex;
-    AVStream* st = m_fmt->streams[index];
-    const int64_t ts = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+    const int64_t ts = StreamStart(index);
     r = av_seek_frame(m_fmt, index, ts, AVSEEK_FLAG_BACKWARD);
     if (r < 0) r = avformat_seek_file(m_fmt, index, INT64_MIN, ts, ts, 0);
   }
@@ -671,6 +806,14 @@ bool CFFmpegInput::SeekTo(REFERENCE_TIME time, bool videoOnly) {
     // time; containers with an index of their own find the key frame before any time.
     if (!fromStart && InList(m_fmt->iformat->name, kStreamFormats)) from = (after - 1)->seek;
   }
+  if (m_chunkIndex) {
+    // An AVI's frame is its chunk's place: the chunk lies later wherever empty chunks came before.
+    AVStream* st = m_fmt->streams[m_videoIndex];
+    const int entries = avformat_index_get_entries_count(st);
+    const LONGLONG place = std::clamp<LONGLONG>(TimeToFrame(time), 0, std::max(entries - 1, 0));
+    if (const AVIndexEntry* e = avformat_index_get_entry(st, static_cast<int>(place)))
+      from = av_rescale_q(e->timestamp - m_videoStart, st->time_base, kRefTimeBase);
+  }
   if (!fromStart)
     for (const REFERENCE_TIME t : {from, from - UNITS}) {
       if (t <= 0) break;
@@ -700,8 +843,9 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
       m_lastVideoValid = false;  // receiving empties m_frame first
       const int r = avcodec_receive_frame(m_vdec, m_frame);
       if (r == 0) {
+        if (m_frame->decode_error_flags || (m_frame->flags & AV_FRAME_FLAG_CORRUPT)) m_damageSeen = true;
         AVStream* st = m_fmt->streams[m_videoIndex];
-        const int64_t start = st->start_time != AV_NOPTS_VALUE && !m_live ? st->start_time : 0;
+        const int64_t start = m_videoStart;
         // A picture's own time stamp first; one without follows the picture before it. The
         // decoder's guess from the packet's decoding time is off by the reordering delay.
         int64_t ts = m_live ? m_frame->best_effort_timestamp : m_frame->pts;
@@ -719,7 +863,7 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
           if (m_eof)
             ++m_drainedPictures;
           else if (m_frame->pkt_dts != AV_NOPTS_VALUE)
-            place = TimeToFrame(av_rescale_q(m_frame->pkt_dts - start, st->time_base, kRefTimeBase));
+            place = m_frame->pkt_dts;  // the place of the packet that brought it out (SendVideo)
           const LONGLONG n = std::max<LONGLONG>(place - m_vdec->has_b_frames, m_shownNumber + 1);
           m_frameTime = FrameToTime(std::max<LONGLONG>(n, 0));
         } else if (ts != AV_NOPTS_VALUE) {
@@ -744,11 +888,9 @@ int CFFmpegInput::NextFrame(bool wantVideo, bool wantAudio, Kind* kind) {
       const int r = avcodec_receive_frame(m_adec, m_frame);
       if (r == 0) {
         AVStream* st = m_fmt->streams[m_audioIndex];
-        int64_t ts = m_frame->best_effort_timestamp;
-        if (ts != AV_NOPTS_VALUE) {
-          if (st->start_time != AV_NOPTS_VALUE) ts -= st->start_time;
-          m_frameTime = av_rescale_q(ts, st->time_base, kRefTimeBase);
-        }
+        const int64_t ts = m_frame->best_effort_timestamp;
+        if (ts != AV_NOPTS_VALUE)
+          m_frameTime = av_rescale_q(ts - StreamStart(m_audioIndex), st->time_base, kRefTimeBase);
         *kind = Kind::Audio;
         return 1;
       }
@@ -846,28 +988,36 @@ void CFFmpegInput::SendVideo() {
     m_packet->dts = AV_NOPTS_VALUE;
   }
   if (m_decodeOrder) {
-    AVStream* st = m_fmt->streams[m_videoIndex];
-    const int64_t start = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
-    // Read in sequence, a chunk lost to damage shifts the place of every later one; the file's
-    // index gives each its place by where it lies, as a seek does.
-    if (m_packet->pos >= 0) {
-      const int entries = avformat_index_get_entries_count(st);
-      int lo = 0, hi = entries;  // the first entry past the packet's position
-      while (lo < hi) {
-        const int mid = lo + (hi - lo) / 2;
-        const AVIndexEntry* e = avformat_index_get_entry(st, mid);
-        if (e && e->pos <= m_packet->pos) lo = mid + 1;
-        else hi = mid;
-      }
-      if (lo > 0)
-        if (const AVIndexEntry* e = avformat_index_get_entry(st, lo - 1); e && m_packet->pos - e->pos < 64)
-          m_packet->dts = e->timestamp;
-    }
-    m_lastDecoded = m_packet->dts != AV_NOPTS_VALUE
-                        ? TimeToFrame(av_rescale_q(m_packet->dts - start, st->time_base, kRefTimeBase))
-                        : m_lastDecoded + 1;
+    // The decoder hands the place on with the picture the packet brings out.
+    m_lastDecoded = ChunkPlace();
+    m_packet->dts = m_lastDecoded;
   }
-  avcodec_send_packet(m_vdec, m_packet);
+  const int sent = avcodec_send_packet(m_vdec, m_packet);
+  if (sent < 0 && sent != AVERROR(EAGAIN)) m_damageSeen = true;
+}
+
+LONGLONG CFFmpegInput::ChunkPlace() const {
+  AVStream* st = m_fmt->streams[m_videoIndex];
+  // Read in sequence, a chunk lost to damage would shift every later one: the index gives each
+  // its place by where it lies, as a seek does.
+  if (m_packet->pos >= 0) {
+    const int entries = avformat_index_get_entries_count(st);
+    int lo = 0, hi = entries;  // the first entry past the packet's position
+    while (lo < hi) {
+      const int mid = lo + (hi - lo) / 2;
+      const AVIndexEntry* e = avformat_index_get_entry(st, mid);
+      if (e && e->pos <= m_packet->pos) lo = mid + 1;
+      else hi = mid;
+    }
+    if (lo > 0)
+      if (const AVIndexEntry* e = avformat_index_get_entry(st, lo - 1); e && m_packet->pos - e->pos < 64) return lo - 1;
+  }
+  if (m_lastDecoded >= 0) return m_lastDecoded + 1;
+  // The first chunk after a seek that the index does not know: the entry at or before its time.
+  const int at = m_packet->dts != AV_NOPTS_VALUE
+                     ? av_index_search_timestamp(st, m_packet->dts, AVSEEK_FLAG_BACKWARD | AVSEEK_FLAG_ANY)
+                     : -1;
+  return std::max(at, 0);
 }
 
 const JumpPoint* CFFmpegInput::JumpFor(LONGLONG frame) const {
@@ -924,23 +1074,11 @@ LONG CFFmpegInput::Rgb24FrameBytes() const { return Rgb24Stride(m_width) * m_hei
 
 bool CFFmpegInput::CopyVideo(BYTE* dst, VideoLayout layout) {
   if (!m_frame->data[0] || m_frame->width <= 0 || m_frame->height <= 0) return false;
-  uint8_t* planes[4] = {};
-  int lines[4] = {};
-  AVPixelFormat target;
-  if (layout == VideoLayout::Iyuv) {
-    target = AV_PIX_FMT_YUV420P;
-    av_image_fill_arrays(planes, lines, dst, target, m_width, m_height, 1);
-  } else {
-    target = AV_PIX_FMT_BGR24;
-    const LONG stride = Rgb24Stride(m_width);
-    planes[0] = dst + static_cast<std::ptrdiff_t>(m_height - 1) * stride;  // bottom-up, as DIBs are
-    lines[0] = -stride;
-  }
-  m_sws = sws_getCachedContext(m_sws, m_frame->width, m_frame->height, static_cast<AVPixelFormat>(m_frame->format),
-                               m_width, m_height, target, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
-  if (!m_sws) return false;
-  sws_scale(m_sws, m_frame->data, m_frame->linesize, 0, m_frame->height, planes, lines);
-  return true;
+  if (!m_convert) m_convert = std::make_unique<SwsConverter>(SWS_BILINEAR | SWS_ACCURATE_RND);
+  const SwsPicture to = layout == VideoLayout::Iyuv
+                            ? SwsPicture::Planar(dst, AV_PIX_FMT_YUV420P, m_width, m_height)
+                            : SwsPicture::Dib(dst, AV_PIX_FMT_BGR24, m_width, m_height, true);  // bottom-up, as DIBs are
+  return m_convert->Convert(SwsPicture::Frame(m_frame), to);
 }
 
 bool CFFmpegInput::CopyAudio(std::vector<BYTE>* pcm) {

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <string>
@@ -15,15 +16,17 @@ struct AVFormatContext;
 struct AVCodecContext;
 struct AVFrame;
 struct AVPacket;
-struct SwsContext;
 struct SwrContext;
+struct AVRational;
 
 namespace dshow {
 
 enum class VideoLayout { Rgb24, Iyuv };
+class CFileIO;
 struct FrameIndex;
 struct JumpPoint;
 class MpegNumbering;
+class SwsConverter;
 
 // Devices registered and FFmpeg's own messages quiet (errors only), once a process.
 void InitFFmpeg();
@@ -101,6 +104,20 @@ class CFFmpegInput {
   // Frame count and key frame times from a scan of the video packets, for containers whose
   // header count is missing or an estimate.
   void IndexFrames(const std::string& path);
+  void SetRate(AVRational rate);
+  // Rate and count from the AVI index read at open (`listed` entries of the video stream).
+  void UseChunkIndex(int listed);
+  // Rate and count of a stream whose pictures follow one another at a varying pace, from the
+  // container's index of every picture.
+  void UseTypicalRate();
+  // Takes the rate of pictures that typically follow one another at `interval` seconds where it
+  // differs from the one found; true when it did.
+  bool PreferTypicalRate(double interval);
+  // The stream time a stream's media time 0 stands at.
+  int64_t StreamStart(int index) const;
+  // An AVI chunk's place among the index's chunks that hold data, which is the number FFmpeg's
+  // decode gives the picture it brings out (an empty chunk brings out none).
+  LONGLONG ChunkPlace() const;
   bool SeekStream(REFERENCE_TIME time);
   bool SeekStart();
   // Decodes up to the first video frame after a seek; true when it is not later than `time` and
@@ -128,12 +145,13 @@ class CFFmpegInput {
   int ShowHeld(Kind* kind);
   void ClearPending();
 
+  std::unique_ptr<CFileIO> m_file;  // what a file's m_fmt reads; outlives it
   AVFormatContext* m_fmt = nullptr;
   AVCodecContext* m_vdec = nullptr;
   AVCodecContext* m_adec = nullptr;
   AVFrame* m_frame = nullptr;
   AVPacket* m_packet = nullptr;
-  SwsContext* m_sws = nullptr;
+  std::unique_ptr<SwsConverter> m_convert;
   SwrContext* m_swr = nullptr;
   int m_swrInRate = 0, m_swrInFormat = -1;
   unsigned long long m_swrInLayout = 0;
@@ -154,6 +172,8 @@ class CFFmpegInput {
   // Containers without presentation times (AVI): pictures are numbered by the decoding place of
   // the packet that brought each one out, less the decoder's reordering delay.
   bool m_decodeOrder = false;
+  bool m_chunkIndex = false;           // the AVI's own index lists every chunk: seeks go by place
+  int64_t m_videoStart = 0;            // stream time of the video's media time 0
   LONGLONG m_lastDecoded = -1;         // frame number of the last packet decoded
   LONGLONG m_drainedPictures = 0;      // pictures the decoder gave out since it was told the end
   struct FrameFree {
@@ -168,6 +188,7 @@ class CFFmpegInput {
   bool m_replay = false;
   bool m_holdAudio = false;            // while a seek is checked
   bool m_needKey = false;              // after a seek, video packets before a key frame are dropped
+  bool m_damageSeen = false;           // the video decoder met damaged data since the last seek
   // Pictures decoded since the start, for streams whose time stamps are not trusted; -1 else.
   LONGLONG m_pictureCount = -1;
   // Time of the last picture since the seek; INT64_MIN (FFmpeg's "no time") before the first.

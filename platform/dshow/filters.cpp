@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "dshow/factory.h"
-#include "dshow/sws_source.h"
+#include "dshow/sws_picture.h"
 
 namespace dshow {
 
@@ -158,7 +158,6 @@ HRESULT CTransformOutputPin::CheckMediaType(const CMediaType* type) {
 class CColourConverter final : public CTransformBase {
  public:
   CColourConverter() : CTransformBase(CLSID_Colour) {}
-  ~CColourConverter() override { sws_freeContext(m_sws); }
   HRESULT CheckInputType(const CMediaType* type) override {
     if (!IsVideoInfo(type, nullptr)) return VFW_E_TYPE_NOT_ACCEPTED;
     if (type->subtype == MEDIASUBTYPE_IYUV || type->subtype == MEDIASUBTYPE_RGB24 || type->subtype == MEDIASUBTYPE_RGB32)
@@ -185,41 +184,21 @@ class CColourConverter final : public CTransformBase {
     const int h = in->bmiHeader.biHeight < 0 ? -in->bmiHeader.biHeight : in->bmiHeader.biHeight;
     BYTE* src = nullptr;
     sample->GetPointer(&src);
-    const uint8_t* srcPlanes[4] = {};
-    int srcLines[4] = {};
-    AVPixelFormat srcFormat;
+    SwsPicture from;
     if (inType.subtype == MEDIASUBTYPE_IYUV) {
-      srcFormat = AV_PIX_FMT_YUV420P;
-      if (sample->GetActualDataLength() < w * h * 3 / 2) return S_OK;
-      av_image_fill_arrays(const_cast<uint8_t**>(srcPlanes), srcLines, m_source.Hold(src, static_cast<std::size_t>(w) * h * 3 / 2),
-                           srcFormat, w, h, 1);
+      if (sample->GetActualDataLength() < av_image_get_buffer_size(AV_PIX_FMT_YUV420P, w, h, 1)) return S_OK;
+      from = SwsPicture::Planar(src, AV_PIX_FMT_YUV420P, w, h);
     } else {
       const int bpp = inType.subtype == MEDIASUBTYPE_RGB32 ? 4 : 3;
-      srcFormat = bpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-      const int stride = (w * bpp + 3) & ~3;
-      if (sample->GetActualDataLength() < stride * h) return S_OK;
-      src = const_cast<BYTE*>(m_source.Hold(src, static_cast<std::size_t>(stride) * h));
-      if (in->bmiHeader.biHeight > 0) {
-        srcPlanes[0] = src + static_cast<std::ptrdiff_t>(h - 1) * stride;
-        srcLines[0] = -stride;
-      } else {
-        srcPlanes[0] = src;
-        srcLines[0] = stride;
-      }
+      if (sample->GetActualDataLength() < ((w * bpp + 3) & ~3) * h) return S_OK;
+      from = SwsPicture::Dib(src, bpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, w, h, in->bmiHeader.biHeight > 0);
     }
     const int outBpp = outType.subtype == MEDIASUBTYPE_RGB32 ? 4 : 3;
-    const AVPixelFormat dstFormat = outBpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24;
-    const int outStride = (w * outBpp + 3) & ~3;
-    IMediaSample* result = m_output->NewSample(outStride * h);
+    IMediaSample* result = m_output->NewSample(((w * outBpp + 3) & ~3) * h);
     BYTE* dst = nullptr;
     result->GetPointer(&dst);
-    uint8_t* dstPlanes[4] = {dst + static_cast<std::ptrdiff_t>(h - 1) * outStride};
-    int dstLines[4] = {-outStride};
-    m_sws = sws_getCachedContext(m_sws, w, h, srcFormat, w, h, dstFormat, SWS_BILINEAR | SWS_ACCURATE_RND, nullptr,
-                                 nullptr, nullptr);
     HRESULT hr = S_OK;
-    if (m_sws) {
-      sws_scale(m_sws, srcPlanes, srcLines, 0, h, dstPlanes, dstLines);
+    if (m_convert.Convert(from, SwsPicture::Dib(dst, outBpp == 4 ? AV_PIX_FMT_BGRA : AV_PIX_FMT_BGR24, w, h, true))) {
       REFERENCE_TIME s = 0, e = 0;
       if (SUCCEEDED(sample->GetTime(&s, &e))) result->SetTime(&s, &e);
       result->SetDiscontinuity(sample->IsDiscontinuity() == S_OK);
@@ -230,8 +209,7 @@ class CColourConverter final : public CTransformBase {
   }
 
  private:
-  SwsContext* m_sws = nullptr;
-  SwsSource m_source;  // the picture as swscale reads it
+  SwsConverter m_convert{SWS_BILINEAR | SWS_ACCURATE_RND};
 };
 
 // ---- sample grabber: passes samples through unchanged and hands each to a callback

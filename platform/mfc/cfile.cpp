@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "win/inputfile.h"
+
 namespace {
 
 // The open(2) flags for the MFC open modes.
@@ -42,17 +44,25 @@ BOOL CFile::Open(const char* path, UINT openFlags, CFileException* error) {
     if (error) *error = CFileException(CFileException::badPath, -1, path);
     return FALSE;
   }
-  int fd;
-  do {
-    fd = ::open(path, OsFlags(openFlags), 0666);
-  } while (fd < 0 && errno == EINTR);
-  int failure = fd < 0 ? errno : 0;
-  struct stat info;
-  // A folder opens for reading on Linux, but is no file to the program.
-  if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
-    ::close(fd);
-    fd = -1;
-    failure = EISDIR;
+  int fd = -1;
+  int failure = 0;
+  if ((openFlags & 0x3) == modeRead && !(openFlags & modeCreate)) {
+    // A file read from outside: a regular file only, and the open never waits (a fifo would).
+    win::InputFile file;
+    failure = file.Open(path);
+    fd = file.Release();
+  } else {
+    do {
+      fd = ::open(path, OsFlags(openFlags), 0666);
+    } while (fd < 0 && errno == EINTR);
+    failure = fd < 0 ? errno : 0;
+    struct stat info;
+    // A folder opens for reading on Linux, but is no file to the program.
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISDIR(info.st_mode)) {
+      ::close(fd);
+      fd = -1;
+      failure = EISDIR;
+    }
   }
   if (fd < 0) {
     if (error) *error = CFileException(CFileException::OsErrorToException(failure), failure, path);

@@ -33,7 +33,9 @@ class CFile {
   CFile(const CFile&) = delete;
   CFile& operator=(const CFile&) = delete;
 
-  // FALSE (and the cause in *error, when given) when the file cannot be opened.
+  // FALSE (and the cause in *error, when given) when the file cannot be opened. A file opened
+  // for reading alone must be a regular file: a fifo, a device or a folder is refused at once
+  // (win::kNotRegularFile, EISDIR), and the reason is the thread's last open failure.
   virtual BOOL Open(const char* path, UINT openFlags, CFileException* error = nullptr);
   bool IsOpen() const { return m_fd >= 0; }
 

@@ -1,7 +1,8 @@
 #include "mfc/cfileexception.h"
 
 #include <cerrno>
-#include <cstring>
+
+#include "win/inputfile.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ std::string Describe(int cause, LONG osError, const char* fileName) {
   };
   std::string text = (cause >= 0 && cause <= CFileException::endOfFile) ? kCauses[cause] : "file error";
   if (fileName && *fileName) text += std::string(": ") + fileName;
-  if (osError > 0) text += std::string(" (") + std::strerror(osError) + ")";
+  if (osError > 0) text += " (" + win::FileErrorText(osError) + ")";
   return text;
 }
 
@@ -39,6 +40,7 @@ int CFileException::OsErrorToException(int error) {
     case EPERM:
     case EROFS:
     case EISDIR:
+    case win::kNotRegularFile:
     case EBADF: return accessDenied;
     case ESPIPE:
     case EINVAL: return badSeek;

@@ -2,9 +2,10 @@
 
 #include <zlib.h>
 
+#include <cerrno>
 #include <climits>
-#include <cstdio>
-#include <memory>
+
+#include "win/inputfile.h"
 
 namespace swf {
 
@@ -70,25 +71,16 @@ bool ReadSWFBytes(const uint8_t* data, size_t size, SWFFileData& out, std::strin
 }
 
 bool ReadSWFFile(const std::string& path, SWFFileData& out, std::string& error) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> f(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!f) {
-    error = "cannot open " + path;
-    return false;
-  }
   // Read no more than the largest movie we accept can occupy on disk; compressed data is never
   // larger than that in any file worth playing.
-  std::vector<uint8_t> data;
-  uint8_t buf[65536];
-  size_t n;
-  while ((n = std::fread(buf, 1, sizeof buf, f.get())) > 0) {
-    if (data.size() + n > kMaxMovieBytes + 8) {
-      error = "movie file too large";
-      return false;
-    }
-    data.insert(data.end(), buf, buf + n);
+  win::InputFile file;
+  if (const int failure = file.Open(path)) {
+    error = "cannot open " + path + ": " + win::FileErrorText(failure);
+    return false;
   }
-  if (std::ferror(f.get())) {
-    error = "cannot read " + path;
+  std::vector<uint8_t> data;
+  if (const int failure = file.ReadAll(&data, kMaxMovieBytes + 8)) {
+    error = failure == EFBIG ? "movie file too large" : "cannot read " + path + ": " + win::FileErrorText(failure);
     return false;
   }
   return ReadSWFBytes(data.data(), data.size(), out, error);

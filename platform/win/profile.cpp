@@ -1,8 +1,5 @@
 #include "win/profile.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -13,12 +10,15 @@
 #include <vector>
 
 #include "win/cp932.h"
+#include "win/inputfile.h"
 #include "win/storefile.h"
 #include "win/text.h"
 
 namespace {
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";
+// A settings file holds a few hundred lines; a larger one is refused, not read into memory.
+constexpr std::size_t kMaxIniBytes = std::size_t(16) << 20;
 
 std::string_view Trim(std::string_view s) {
   while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
@@ -37,26 +37,17 @@ struct IniText {
 std::optional<IniText> Load(const char* path, bool* exists = nullptr) {
   IniText text;
   if (exists) *exists = false;
-  const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return text;
+  std::string bytes;
+  win::InputFile file;
+  if (const int error = file.Open(path ? path : "")) {
+    if (error == ENOENT || error == ENOTDIR) return text;
+    errno = error;
     return std::nullopt;
   }
-  std::string bytes;
-  char buf[8192];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      errno = error;
-      return std::nullopt;
-    }
-    if (n == 0) break;
-    bytes.append(buf, static_cast<std::size_t>(n));
+  if (const int error = file.ReadAll(&bytes, kMaxIniBytes)) {
+    errno = error;
+    return std::nullopt;
   }
-  ::close(fd);
   if (exists) *exists = true;
   std::string_view rest(bytes);
   if (rest.substr(0, kBom.size()) == kBom) {

@@ -4,7 +4,9 @@
 // the style the file has (CR LF for a new file).
 //
 // Reading: a missing file, section or key gives the default; section and key names compare
-// without case; values are trimmed and one pair of matching surrounding quotes is removed.
+// without case; values are trimmed and one pair of matching surrounding quotes is removed. A
+// file that is no regular file (a fifo, a device, a folder) or is larger than 16 MiB is not read:
+// reads give the default and writes fail, with the reason kept (win/inputfile.h).
 // Listing sections or keys (a null section or key) is not supported: nothing is copied.
 //
 // Writing: creates the file and the section when missing and replaces a key in place, keeping the
@@ -12,7 +14,8 @@
 // replaces the old one in one rename, so a failed write leaves the old file whole. A section,
 // key or value that would break the file's lines (a line break anywhere, '=' in a key, ']' in a
 // section name, a key that begins with '[') is refused with FALSE and nothing is written.
-// On FALSE errno holds the reason (EINVAL for a refused text), as GetLastError would.
+// On FALSE errno holds the reason (EINVAL for a refused text, win::kNotRegularFile for a file
+// that is none), as GetLastError would.
 #pragma once
 
 #include <cstddef>

@@ -2,6 +2,7 @@
 // helpers the media and export tests share.
 #pragma once
 
+#include <QColor>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -113,6 +114,21 @@ inline void WriteSolidMovie(const std::filesystem::path& path, BYTE r, BYTE g, B
   writer.Close();
 }
 
+// The colours of those media as the output shows them.
+inline bool Magenta(const QColor& c) { return c.red() > 120 && c.blue() > 120 && c.green() < 90; }
+inline bool Green(const QColor& c) { return c.green() > 80 && c.red() < 60 && c.blue() < 60; }
+inline bool Blue(const QColor& c) { return c.blue() > 120 && c.red() < 60 && c.green() < 60; }
+
+// The media the slot tests swap, made in folder: Magenta.bmp and Green.bmp, Magenta.avi and
+// Green.avi, each of one colour.
+inline void WriteColourMedia(const std::filesystem::path& folder) {
+  std::filesystem::create_directories(folder);
+  WriteSolidBmp(folder / "Magenta.bmp", 255, 0, 255);
+  WriteSolidBmp(folder / "Green.bmp", 0, 230, 0);
+  WriteSolidMovie(folder / "Magenta.avi", 255, 0, 255);
+  WriteSolidMovie(folder / "Green.avi", 0, 230, 0);
+}
+
 // The slot of the layer's first media value of the group, on pos 0.
 inline void SetSlot(CQelRenderEngine* engine, const char* layer, const char* group, int slot) {
   CQelParameter* parameter = engine->QueryRender(layer)->QueryParameter(group);
@@ -120,5 +136,19 @@ inline void SetSlot(CQelRenderEngine* engine, const char* layer, const char* gro
   velmEngineDoor::Hold hold(TheDoor(), "set a media slot");
   static_cast<CQel_PlugInCommValue*>(parameter->GetVariable(0))->SetData(0, slot);
 }
+
+// A program folder with the built media and the colour media in its "mine" folder; the media
+// set is not saved at close.
+class ColourMediaTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    CopyBuiltMedia(folder);
+    ui.messageAnswer = IDNO;
+    media = folder.Root() / "mine";
+    WriteColourMedia(media);
+  }
+  std::filesystem::path media;
+};
 
 }  // namespace apptest

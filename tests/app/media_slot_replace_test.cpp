@@ -1,7 +1,7 @@
 // A media slot replaced or deleted while a layer shows it, in the running program: the output
-// window shows the new medium by the second frame drawn after the change (the layer tests show
-// the engine takes the change at its very next frame), and a file that cannot be loaded is
-// reported and changes nothing. Pictures are judged by the frame they were drawn in, however
+// window shows the new medium by the second frame drawn after it came into the slot (the layer
+// tests show the engine takes the change at its very next frame), and a file that cannot be
+// loaded is reported and changes nothing. Pictures are judged by the frame they were drawn in, however
 // late a busy UI thread takes them.
 #include <chrono>
 #include <filesystem>
@@ -26,33 +26,24 @@ namespace {
 namespace fs = std::filesystem;
 using Change = MediaManager::EntryChange;
 
-bool Magenta(const QColor& c) { return c.red() > 120 && c.blue() > 120 && c.green() < 90; }
-bool Green(const QColor& c) { return c.green() > 80 && c.red() < 60 && c.blue() < 60; }
-
-class MediaSlotReplaceTest : public AppTest {
+class MediaSlotReplaceTest : public ColourMediaTest {
  protected:
   void SetUp() override {
-    AppTest::SetUp();
-    CopyBuiltMedia(folder);
-    ui.messageAnswer = IDNO;  // the media set is not saved at close
-    media = folder.Root() / "mine";
-    fs::create_directories(media);
-    WriteSolidBmp(media / "Magenta.bmp", 255, 0, 255);
-    WriteSolidBmp(media / "Green.bmp", 0, 230, 0);
-    WriteSolidMovie(media / "Magenta.avi", 255, 0, 255);
-    WriteSolidMovie(media / "Green.avi", 0, 230, 0);
+    ColourMediaTest::SetUp();
     std::ofstream(media / "Noise.png", std::ios::binary) << "\x89PNG\r\n\x1a\n not really a picture";
   }
 
   // Steps that show the layer with the slot holding the magenta medium, then replace it with the
-  // green one and judge the pictures of the frames after the change.
+  // green one and judge the pictures of the frames after the green one came into the slot.
   void AddReplaceSteps(const char* layer, const char* group, int category, int slot, const char* magenta,
                        const char* green, std::function<void(CQelRenderEngine*)> prepare = nullptr) {
     Judged& judged = results[layer + std::string(" ") + group];
     steps.push_back([=, this, &judged] {
+      MediaManager* manager = TheScreenView()->GetMediaManager();
+      judged.first = manager->SetMediaEntry(category, slot, (media / magenta).c_str());
+      manager->WaitForLoads();
       Held([&] {
         CQelRenderEngine* engine = TheScreenView()->GetEngine();
-        judged.first = TheScreenView()->GetMediaManager()->SetMediaEntry(category, slot, (media / magenta).c_str());
         SetSlot(engine, layer, group, slot);
         if (prepare) prepare(engine);
         ShowOnly(engine, layer);
@@ -65,11 +56,15 @@ class MediaSlotReplaceTest : public AppTest {
       return true;
     });
     steps.push_back([=, this, &judged] {
-      Held([&] {
-        judged.second = TheScreenView()->GetMediaManager()->SetMediaEntry(category, slot, (media / green).c_str());
+      MediaManager* manager = TheScreenView()->GetMediaManager();
+      landed = false;
+      manager->SetSlotLoadedHandler([=, this](int c, int s) {
+        if (c == category && s == slot) Landed();
       });
+      judged.second = manager->SetMediaEntry(category, slot, (media / green).c_str());
       return true;
     });
+    steps.push_back([this] { return landed; });
     steps.push_back([this, &judged] {
       if (!PicturesIn(2)) return false;
       // the first picture drawn after the change that shows the green medium
@@ -92,6 +87,13 @@ class MediaSlotReplaceTest : public AppTest {
     change();
     changedAt = TheScreenView()->GetDrawnFrameCount();
     keptAt = TheScreenView()->GetKeptFrameCount();
+  }
+  // A replacing medium came into its slot, under a hold that has just ended: the frames counted
+  // since show it.
+  void Landed() {
+    changedAt = TheScreenView()->GetDrawnFrameCount();
+    keptAt = TheScreenView()->GetKeptFrameCount();
+    landed = true;
   }
   // The pictures up to the n-th frame after the change are in: one of that frame has come, or
   // the output has come to rest after the first (it keeps its last picture: no later one comes).
@@ -116,11 +118,11 @@ class MediaSlotReplaceTest : public AppTest {
     unsigned greenFrame = 0, lastFrame = 0;  // after the change; 0: none green
     QRgb middle = 0;
   };
-  fs::path media;
   std::vector<LoopScript::Step> steps;
   std::map<std::string, Judged> results;
   std::vector<Seen> seen;
   unsigned changedAt = 0, keptAt = 0;
+  bool landed = false;
 };
 
 TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
@@ -139,21 +141,22 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
                   });
   AddReplaceSteps("Movie", "COMMONMOVIE", MediaManager::kMovie, 2, "Magenta.avi", "Green.avi");
 
-  // a file the texture reader refuses: reported, nothing changes, and the movie plays on
+  // a file the texture reader refuses: reported once it has been tried, nothing changes, and the
+  // movie plays on
   Change refused = Change::kDone, playlistRefused = Change::kDone;
   std::string entryAfterRefusal;
   double greenAfterRefusal = 0, litAfterDelete = 1;
   unsigned deletedAfter = 0;
   steps.push_back([&] {
-    Held([&] {
-      MediaManager* manager = TheScreenView()->GetMediaManager();
-      refused = manager->SetMediaEntry(MediaManager::kTexture, 3, (media / "Noise.png").c_str());
-      entryAfterRefusal = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
-      // a playlist named like a movie: refused, and the log says why
-      std::ofstream(media / "List.avi") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
-                                        << (media / "Magenta.avi").string() << "\n#EXT-X-ENDLIST\n";
-      playlistRefused = manager->SetMediaEntry(MediaManager::kMovie, 2, (media / "List.avi").c_str());
-    });
+    MediaManager* manager = TheScreenView()->GetMediaManager();
+    refused = manager->SetMediaEntry(MediaManager::kTexture, 3, (media / "Noise.png").c_str());
+    // a playlist named like a movie: refused, and the log says why
+    std::ofstream(media / "List.avi") << "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n"
+                                      << (media / "Magenta.avi").string() << "\n#EXT-X-ENDLIST\n";
+    playlistRefused = manager->SetMediaEntry(MediaManager::kMovie, 2, (media / "List.avi").c_str());
+    manager->WaitForLoads();
+    entryAfterRefusal = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
+    Held([] {});
     return true;
   });
   steps.push_back([&] {
@@ -175,8 +178,8 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
   for (const auto& [name, r] : results) {
-    EXPECT_EQ(Change::kDone, r.first) << name;
-    EXPECT_EQ(Change::kDone, r.second) << name;
+    EXPECT_EQ(Change::kLoading, r.first) << name;
+    EXPECT_EQ(Change::kLoading, r.second) << name;
     EXPECT_GT(r.magenta, 0.2) << name << ": the first medium is shown";
     EXPECT_GT(r.green, 0.2) << name << ": the replacing medium, frame " << r.lastFrame << " after the change, middle "
                             << std::hex << r.middle << std::dec;
@@ -184,7 +187,7 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
     EXPECT_LE(r.greenFrame, 2u) << name << ": shown first by frame " << r.greenFrame << " after the change";
   }
 
-  EXPECT_EQ(Change::kRefused, refused);
+  EXPECT_EQ(Change::kLoading, refused);
   EXPECT_EQ((media / "Green.bmp").string(), entryAfterRefusal) << "a refused file changes nothing";
   EXPECT_GT(greenAfterRefusal, 0.2) << "the show goes on";
   const std::string refusedText = velmLoadString(IDS_MEDIA_REFUSED).str();
@@ -192,7 +195,7 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
   ASSERT_EQ(2u, shown.size());
   EXPECT_EQ(refusedText, shown[0]);
   EXPECT_EQ(refusedText, shown[1]);
-  EXPECT_EQ(Change::kRefused, playlistRefused);
+  EXPECT_EQ(Change::kLoading, playlistRefused);
   std::ifstream logFile(folder.Root() / "velmora.log", std::ios::binary);
   const std::string log((std::istreambuf_iterator<char>(logFile)), std::istreambuf_iterator<char>());
   EXPECT_NE(std::string::npos, log.find("Can not regist Texture.")) << log;

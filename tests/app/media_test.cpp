@@ -252,7 +252,7 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
   fs::copy_file(folder.Root() / "3DModel" / "01_TorusKnot.qmx", media / "Star.qmx");
   fs::copy_file(folder.Root() / "3DModel" / "02_Star.dxf", media / "Star.dxf");
   const auto knotBytes = fs::file_size(media / "Star.qmx");
-  // the scratch file cannot be written: thumbnails are lost, nothing else
+  // something else where an earlier version wrote its scratch file: thumbnails need none
   fs::create_directories(folder.Root() / "sbn.dat");
   const fs::path set = folder.Root() / "mine.mcf";
   WriteMediaSet(set, {{0 * 25 + 2, (media / "Green.avi").string()},
@@ -277,6 +277,9 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
           [&] {
             if (OutputPictures() < 3) return false;
             loaded = TheScreenView()->LoadMediaSet(set.c_str());
+            // the show goes on while the set's media load; the converted model's entry comes
+            // with them
+            TheScreenView()->GetMediaManager()->WaitForLoads();
             engine = TheScreenView()->GetEngine();
             modelEntry = TheScreenView()->GetMediaManager()->GetMediaSet()->GetEntry(1, 4).str();
             SetSlot(engine, "Texture", "COMMONTEXTURE", 3);

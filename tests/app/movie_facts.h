@@ -16,6 +16,8 @@ extern "C" {
 #include <string>
 #include <vector>
 
+#include "dshow/sws_picture.h"
+
 namespace movietest {
 
 // What FFmpeg finds in a movie: the video frames, their size and rate, the sound's length, and
@@ -59,12 +61,8 @@ inline MovieFacts ReadMovie(const std::string& path, int keepFrames) {
   const auto keep = [&](AVFrame* f) {
     if (static_cast<int>(facts.pictures.size()) >= keepFrames) return;
     std::vector<uint8_t> rgb(static_cast<std::size_t>(f->width) * f->height * 3);
-    SwsContext* sws = sws_getContext(f->width, f->height, static_cast<AVPixelFormat>(f->format), f->width, f->height,
-                                     AV_PIX_FMT_RGB24, SWS_BILINEAR, nullptr, nullptr, nullptr);
-    uint8_t* planes[1] = {rgb.data()};
-    const int strides[1] = {f->width * 3};
-    sws_scale(sws, f->data, f->linesize, 0, f->height, planes, strides);
-    sws_freeContext(sws);
+    dshow::SwsConverter(SWS_BILINEAR)
+        .Convert(dshow::SwsPicture::Frame(f), dshow::SwsPicture::Planar(rgb.data(), AV_PIX_FMT_RGB24, f->width, f->height));
     facts.pictures.push_back(std::move(rgb));
   };
   while (av_read_frame(format, packet) >= 0) {

@@ -56,6 +56,8 @@ TEST_F(SettingsPathTest, StoredRelativeInsideTheFolderAndReadBackAsTheSameFile) 
   const fs::path link = elsewhere.Root() / "program";
   fs::create_directory_symlink(folder.Root(), link);
   fs::create_directories(folder.Root() / "shows");
+  const std::string name(100, 'd');
+  const std::string deep = name + "/" + name + "/" + name;
   struct Case {
     std::string given, stored, read;
   };
@@ -71,6 +73,9 @@ TEST_F(SettingsPathTest, StoredRelativeInsideTheFolderAndReadBackAsTheSameFile) 
       {f + "/../live.snf", f + "/../live.snf", f + "/../live.snf"},
       // relative to the working folder, which is not the program folder: the file it names there
       {"live.snf", o + "/live.snf", o + "/live.snf"},
+      // longer than the 255 characters other settings are read with, inside the folder and out
+      {f + "/" + deep + "/live.snf", deep + "/live.snf", f + "/" + deep + "/live.snf"},
+      {o + "/" + deep + "/live.snf", o + "/" + deep + "/live.snf", o + "/" + deep + "/live.snf"},
   };
   for (const Case& c : cases) {
     app->SetSettingPath("SCENE", "SCF_PATH", c.given.c_str());
@@ -221,7 +226,9 @@ TEST_F(AppTest, ACopiedProgramFolderStoresItsMediaSetInTheCopy) {
   bool changed = false;
   start(copy, [&] {
     MediaManager* manager = TheScreenView()->GetMediaManager();
-    changed = manager->SetMediaEntry(MediaManager::kTexture, 4, added.c_str()) == MediaManager::EntryChange::kDone;
+    changed = manager->SetMediaEntry(MediaManager::kTexture, 4, added.c_str()) == MediaManager::EntryChange::kLoading;
+    // the entry changes once its medium is in
+    manager->WaitForLoads();
     TheMainFrame()->OnCommand(ID_MEDIA_SAVE);
   });
   EXPECT_TRUE(changed);

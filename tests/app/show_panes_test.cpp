@@ -447,12 +447,14 @@ TEST_F(ShowPanesTest, MediaReplacedAndDeletedThroughTheScriptedDialog) {
             ASSERT_NE(nullptr, set);
             pane->SelectCategory(7);
             pane->GetGrid()->Click(47 * 2 + 5, 5);
-            // A replaced slot loads its file at once, so the picture must be a real one.
+            // A replaced slot loads its file, and takes it once loaded, so the picture must be a
+            // real one.
             const std::string picture = folder.Path() + "/night/one.bmp";
             std::filesystem::create_directories(folder.Path() + "/night");
             WriteSolidBmp(picture, 200, 40, 40);
             dialogs.next = picture;
             TheMainFrame()->OnCommand(ID_MEDIA_REPLACE);
+            TheScreenView()->GetMediaManager()->WaitForLoads();
             ASSERT_EQ(1u, dialogs.filters.size());
             EXPECT_EQ("ﾒﾃﾞｨｱﾌｧｲﾙ (*.bmp);;全ての形式(*.*)", dialogs.filters[0]);
             EXPECT_EQ(picture, std::string(set->GetEntry(7, 2).str()));

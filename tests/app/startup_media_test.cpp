@@ -87,9 +87,11 @@ class StartupMediaTest : public AppTest {
               CQelRenderEngine* engine = TheScreenView()->GetEngine();
               MediaManager* manager = TheScreenView()->GetMediaManager();
               stored = manager->SetMediaEntry(MediaManager::kTexture, kGoneSlot, gone.c_str()) ==
-                           MediaManager::EntryChange::kDone &&
+                           MediaManager::EntryChange::kLoading &&
                        manager->SetMediaEntry(MediaManager::kTexture, kKeptSlot, kept.c_str()) ==
-                           MediaManager::EntryChange::kDone;
+                           MediaManager::EntryChange::kLoading;
+              // the entries change once their media are in
+              manager->WaitForLoads();
               // not usable media, in a slot no scene uses
               manager->GetMediaSet()->SetEntry(MediaManager::kTexture, kNoiseSlot, noise.c_str());
               SetSlot(engine, "Texture", "COMMONTEXTURE", kGoneSlot);

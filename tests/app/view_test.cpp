@@ -240,32 +240,20 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
   app.ExitInstance();
 }
 
-// Loading or reloading the media hides every layer, and the layer selector shows it at once,
-// before the media are read.
-TEST_F(ViewTest, MediaChangesHideEveryLayerAndRepaintTheLayerSelectorAtOnce) {
-  class PaintProbe : public QObject {
-   public:
-    std::vector<bool> shown;  // whether the blur was on the output at each paint
-   protected:
-    bool eventFilter(QObject*, QEvent* event) override {
-      if (event->type() == QEvent::Paint) shown.push_back(Blur()->IsVisible(0));
-      return false;
-    }
-  };
+// Loading or reloading the media while the show plays hides nothing: the layers on the output
+// stay there, and the output goes on while the media come into their slots.
+TEST_F(ViewTest, MediaChangesWhilePlayingLeaveEveryLayerShown) {
   struct Outcome {
     const char* what;
     HRESULT result;
-    std::vector<bool> paints;
+    bool shownAtOnce, shownAfterLoading;
   };
   std::vector<Outcome> outcomes;
-  PaintProbe probe;
   const std::string saved = folder.Path() + "/set.mcf";
   LoopScript script(
       {
           [&] { return OutputPictures() >= 3; },
           [&] {
-            CLayerSelectView* selector = TheMainFrame()->GetLayerSelectView();
-            selector->installEventFilter(&probe);
             EXPECT_EQ(0, TheScreenView()->SaveMediaSet(saved.c_str()));
             const std::pair<const char*, std::function<HRESULT()>> changes[] = {
                 {"reload", [] { return TheScreenView()->ResetMediaSet(); }},
@@ -273,12 +261,11 @@ TEST_F(ViewTest, MediaChangesHideEveryLayerAndRepaintTheLayerSelectorAtOnce) {
             };
             for (const auto& [what, change] : changes) {
               ShowWheelOnTheOutput();
-              selector->repaint();
-              probe.shown.clear();
               const HRESULT result = change();
-              outcomes.push_back({what, result, probe.shown});
+              const bool shown = Wheel()->IsVisible(0) && Blur()->IsVisible(0);
+              TheScreenView()->GetMediaManager()->WaitForLoads();
+              outcomes.push_back({what, result, shown, Wheel()->IsVisible(0) && Blur()->IsVisible(0)});
             }
-            selector->removeEventFilter(&probe);
             return true;
           },
       });
@@ -288,8 +275,8 @@ TEST_F(ViewTest, MediaChangesHideEveryLayerAndRepaintTheLayerSelectorAtOnce) {
   ASSERT_EQ(2u, outcomes.size());
   for (const Outcome& o : outcomes) {
     EXPECT_EQ(0, o.result) << o.what;
-    ASSERT_FALSE(o.paints.empty()) << o.what << ": the selector was not repainted";
-    EXPECT_FALSE(o.paints.back()) << o.what << ": painted while the blur was still shown";
+    EXPECT_TRUE(o.shownAtOnce) << o.what;
+    EXPECT_TRUE(o.shownAfterLoading) << o.what;
   }
   app.ExitInstance();
 }

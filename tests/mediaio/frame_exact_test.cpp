@@ -14,6 +14,7 @@
 #include "DShowMovieReader.h"
 #include "dshow/dshow.h"
 #include "clip_maker.h"
+#include "hang_guard.h"
 #include "w52DX8ShowGrabManager.h"
 #include "wait_until.h"
 
@@ -254,15 +255,14 @@ TEST_F(NamedFiles, PlaylistsAndListsAreRefused) {
 // The reader of a kind that opens files beside the named one is never started: the open is
 // refused with the reason, before anything else is opened. A fifo beside it would hold an open
 // for ever, so the open runs in a child under an alarm: a hang fails instead of stopping the run.
-void ExpectRefusedAlone(const std::string& path) {
-  ::alarm(velmHangGuardSeconds());
+int RefusedAlone(const std::string& path) {
   {
     CDShowMovieReader reader;
-    if (reader.Init(path.c_str())) std::_Exit(1);
+    if (reader.Init(path.c_str())) return 1;
   }
   Cw52DX8ShowGrabManager manager;
-  if (manager.LoadMediaFile(path.c_str()) != E_ACCESSDENIED) std::_Exit(2);
-  std::_Exit(0);
+  if (manager.LoadMediaFile(path.c_str()) != E_ACCESSDENIED) return 2;
+  return 0;
 }
 
 // The 52-byte header block FFmpeg knows a Magic Lantern raw file by.
@@ -297,7 +297,7 @@ TEST_F(NamedFiles, KindsThatOpenFilesBesideTheNamedOneAreRefusedBeforeOpeningAny
       if (fifo) ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
       else Write(c.beside, movie);
       GTEST_FLAG_SET(death_test_style, "threadsafe");
-      EXPECT_EXIT(ExpectRefusedAlone(path), ::testing::ExitedWithCode(0), "");
+      EXPECT_EXIT(testsupport::ExitWithin(kHangGuard, [&] { return RefusedAlone(path); }), ::testing::ExitedWithCode(0), "");
       if (fifo || HasFailure()) continue;  // an open here could hang
       CDShowMovieReader reader;  // refused in this process too, with the reason for the log
       EXPECT_FALSE(reader.Init(path.c_str()));

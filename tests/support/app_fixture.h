@@ -190,8 +190,9 @@ class ProgramFolder {
   std::string Path() const { return root_.string(); }
   std::string Ini() const { return (root_ / "velmora.ini").string(); }
   std::filesystem::path Root() const { return root_; }
+  // The value as the file holds it, whole.
   std::string ReadIni(const char* section, const char* key) const {
-    return win::ReadProfileString(section, key, "<missing>", Ini());
+    return win::ReadProfileString(section, key, "<missing>", Ini(), std::string::npos);
   }
 
  private:

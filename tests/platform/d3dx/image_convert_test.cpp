@@ -75,9 +75,9 @@ TEST(ImageFilter, ResamplingByFilter) {
   src.argb = {0xFF000000u, 0xFF0000FFu, 0xFF000000u, 0xFF0000FFu,
               0xFF000000u, 0xFF0000FFu, 0xFF000000u, 0xFF0000FFu};
   const Image box = d3dx::Resample(src, 2, 1, d3dx::kFilterBox);
-  EXPECT_EQ(box.argb, (std::vector<std::uint32_t>{0xFF000080u, 0xFF000080u}));  // 127.5 rounds up
+  EXPECT_EQ(box.argb, (d3dx::Texels{0xFF000080u, 0xFF000080u}));  // 127.5 rounds up
   const Image point = d3dx::Resample(src, 2, 1, d3dx::kFilterPoint);
-  EXPECT_EQ(point.argb, (std::vector<std::uint32_t>{0xFF0000FFu, 0xFF0000FFu}));
+  EXPECT_EQ(point.argb, (d3dx::Texels{0xFF0000FFu, 0xFF0000FFu}));
   const Image none = d3dx::Resample(src, 8, 2, d3dx::kFilterNone);
   EXPECT_EQ(none.at(1, 1), 0xFF0000FFu);
   EXPECT_EQ(none.at(5, 0), 0u);  // outside the picture: transparent black
@@ -95,7 +95,7 @@ TEST(ImageFilter, MipChainsHalveDownToOneTexel) {
   EXPECT_EQ(next.height, 1u);
   EXPECT_EQ(next.argb[0], 0xFF808080u);
   // Exact halvings take an integer path: it must agree with the general box filter.
-  for (auto [w, h] : {std::pair{4u, 2u}, std::pair{1u, 4u}, std::pair{6u, 1u}}) {
+  for (auto [w, h] : {std::pair{4u, 2u}, std::pair{1u, 4u}, std::pair{6u, 1u}, std::pair{64u, 32u}}) {
     Image img(w, h);
     for (std::uint32_t i = 0; i < img.argb.size(); ++i) img.argb[i] = 0x01030507u * (i * 37 % 61) ^ 0x80402010u;
     const Image fast = d3dx::NextMipLevel(img, d3dx::kFilterBox);
@@ -105,6 +105,33 @@ TEST(ImageFilter, MipChainsHalveDownToOneTexel) {
   EXPECT_TRUE(d3dx::FilterValid(d3dx::kFilterTriangle | 0x80000 | 0x70000));
   EXPECT_FALSE(d3dx::FilterValid(0));
   EXPECT_FALSE(d3dx::FilterValid(6));
+}
+
+TEST(ImageFilter, LargeLevelsGiveTheSameResultWhateverTheSplit) {
+  // Levels this large are shared out over threads; the result must not depend on it.
+  auto noise = [](Image& img) {
+    std::uint32_t x = 12345;
+    for (std::uint32_t& t : img.argb) t = x = x * 1664525u + 1013904223u;
+  };
+  Image img(4096, 2048);
+  noise(img);
+  const Image whole = d3dx::NextMipLevel(img, d3dx::kFilterBox);
+  Image sliced(2048, 1024);
+  for (std::uint32_t y = 0; y < 2048; y += 32)  // slices too small to be split
+    ASSERT_TRUE(d3dx::HalveRows(reinterpret_cast<const std::uint8_t*>(&img.at(0, y)), 4096 * 4, 4096, 32,
+                                reinterpret_cast<std::uint8_t*>(&sliced.at(0, y / 2)), 2048 * 4, d3dx::kFilterBox));
+  EXPECT_TRUE(whole.argb == sliced.argb);
+  // Normals wrap round the edges: heights turned round by some rows give the normals turned
+  // round alike, wherever the rows are split.
+  Image heights(2048, 1024), turned(2048, 1024);
+  noise(heights);
+  for (std::uint32_t y = 0; y < 1024; ++y)
+    for (std::uint32_t x = 0; x < 2048; ++x) turned.at(x, y) = heights.at(x, (y + 300) % 1024);
+  const Image a = d3dx::ComputeNormalMap(heights, 0, 1, 10.0f), b = d3dx::ComputeNormalMap(turned, 0, 1, 10.0f);
+  int wrong = 0;
+  for (std::uint32_t y = 0; y < 1024; ++y)
+    for (std::uint32_t x = 0; x < 2048; ++x)
+      if (b.at(x, y) != a.at(x, (y + 300) % 1024) && wrong++ < 3) ADD_FAILURE() << "normal at " << x << "," << y;
 }
 
 TEST(ImageFilter, ColourKeyClearsOnlyMatchingTexels) {

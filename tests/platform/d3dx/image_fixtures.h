@@ -268,10 +268,10 @@ inline Bytes MakePngOf(const PngSpec& s) {
   return out;
 }
 
-// A JPEG of one flat colour through libjpeg, at the highest quality; optionally progressive, or
-// with a restart marker after every `restartRows` rows of blocks.
-inline Bytes MakeJpeg(std::uint32_t rgb, std::uint32_t w, std::uint32_t h, bool progressive = false,
-                      int restartRows = 0) {
+// A JPEG of a picture (0xRRGGBB texels, top row first) through libjpeg, at the highest quality;
+// optionally progressive, or with a restart marker after every `restartRows` rows of blocks.
+inline Bytes MakeJpegOf(const std::vector<std::uint32_t>& rgb, std::uint32_t w, std::uint32_t h,
+                        bool progressive = false, int restartRows = 0) {
   jpeg_compress_struct c{};
   jpeg_error_mgr err{};
   c.err = jpeg_std_error(&err);
@@ -289,9 +289,12 @@ inline Bytes MakeJpeg(std::uint32_t rgb, std::uint32_t w, std::uint32_t h, bool 
   c.restart_in_rows = restartRows;
   jpeg_start_compress(&c, TRUE);
   std::vector<std::uint8_t> row;
-  for (std::uint32_t x = 0; x < w; ++x)
-    row.insert(row.end(), {std::uint8_t(rgb >> 16), std::uint8_t(rgb >> 8), std::uint8_t(rgb)});
   while (c.next_scanline < h) {
+    row.clear();
+    for (std::uint32_t x = 0; x < w; ++x) {
+      const std::uint32_t p = rgb[std::size_t(c.next_scanline) * w + x];
+      row.insert(row.end(), {std::uint8_t(p >> 16), std::uint8_t(p >> 8), std::uint8_t(p)});
+    }
     JSAMPROW r = row.data();
     jpeg_write_scanlines(&c, &r, 1);
   }
@@ -300,6 +303,12 @@ inline Bytes MakeJpeg(std::uint32_t rgb, std::uint32_t w, std::uint32_t h, bool 
   jpeg_destroy_compress(&c);
   std::free(mem);
   return out;
+}
+
+// A JPEG of one flat colour.
+inline Bytes MakeJpeg(std::uint32_t rgb, std::uint32_t w, std::uint32_t h, bool progressive = false,
+                      int restartRows = 0) {
+  return MakeJpegOf(std::vector<std::uint32_t>(std::size_t(w) * h, rgb), w, h, progressive, restartRows);
 }
 
 inline std::string WriteTemp(const std::string& name, const Bytes& b) {

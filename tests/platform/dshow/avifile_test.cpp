@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
-#include <sys/mman.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
 #include "clip_maker.h"
+#include "guarded_block.h"
 #include "dshow/vfw.h"
 
 namespace {
@@ -100,12 +99,9 @@ TEST_F(AviFiles, SaveOptionsTakeTheDefaultOrTheHook) {
 // compressor reads it without touching a byte beyond it.
 TEST_F(AviFiles, CompressorsReadNoByteBeyondThePictureHandedToThem) {
   constexpr LONG kWidth = 640, kHeight = 480, kBytes = kWidth * kHeight * 3;
-  const long page = sysconf(_SC_PAGESIZE);
-  const std::size_t mapped = (kBytes + page - 1) / page * page;
-  auto* block = static_cast<BYTE*>(mmap(nullptr, mapped + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-  ASSERT_NE(block, MAP_FAILED);
-  ASSERT_EQ(mprotect(block + mapped, page, PROT_NONE), 0);  // nothing readable behind the picture
-  BYTE* picture = block + mapped - kBytes;
+  const testsupport::GuardedBlock block(kBytes);
+  BYTE* picture = block.data();
+  ASSERT_NE(picture, nullptr);
   for (LONG i = 0; i < kBytes; ++i) picture[i] = static_cast<BYTE>(i * 7 / 3);
   for (const AVICompressorInfo& compressor : AVIGetCompressors()) {
     PAVIFILE file = nullptr;
@@ -131,7 +127,6 @@ TEST_F(AviFiles, CompressorsReadNoByteBeyondThePictureHandedToThem) {
     AVIStreamRelease(video);
     AVIFileRelease(file);
   }
-  munmap(block, mapped + page);
 }
 
 }  // namespace
