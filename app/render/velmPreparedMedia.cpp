@@ -175,8 +175,6 @@ void velmPreparedMedia::MakeModel(IDirect3DDevice8* device) {
     path = ConvertDXF(device, path, m_notes);
     if (path.IsEmpty()) return;
     m_strEntry = m_strFile = path;
-  } else if (!EndsWithNoCase(path, "QMX")) {
-    return;
   }
   m_hr = CQel3DModelManager::Prepare3DModel(path, m_pModel);
   if (FAILED(m_hr)) return;

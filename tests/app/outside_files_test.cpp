@@ -176,9 +176,15 @@ int ProgramLogsTheFifo(const ProgramFolder& folder, const std::string& fifo) {
       {[&] { return OutputPictures() >= 3; },
        [&] {
          MediaManager* media = TheScreenView()->GetMediaManager();
-         for (int category : {MediaManager::kMovie, MediaManager::kModel, MediaManager::kFlash, MediaManager::kText,
-                              MediaManager::kTexture, MediaManager::kPicture})
-           if (media->SetMediaEntry(category, 0, fifo.c_str()) != MediaManager::EntryChange::kRefused)
+         const int categories[] = {MediaManager::kMovie,   MediaManager::kModel,   MediaManager::kFlash,
+                                   MediaManager::kText,    MediaManager::kTexture, MediaManager::kPicture};
+         // each is tried on a loader worker and refused when its load ends
+         for (int category : categories)
+           if (media->SetMediaEntry(category, 0, fifo.c_str()) == MediaManager::EntryChange::kDone)
+             fault("media category " + std::to_string(category) + " took the fifo at once");
+         media->WaitForLoads();
+         for (int category : categories)
+           if (media->GetMediaSet()->GetEntry(category, 0).str() == fifo)
              fault("media category " + std::to_string(category) + " took the fifo");
          if (TheMainFrame()->LoadSceneFile(fifo.c_str())) fault("the scene file loaded");
          if (TheMainFrame()->LoadTakeFile(fifo.c_str())) fault("the take file loaded");
