@@ -480,10 +480,15 @@ void ShowSession::ReloadTheShow() {
   op.Type("Return");
   EXPECT_TRUE(op.WaitForNoWindow("確認ﾀﾞｲｱﾛｸﾞ"));
 
-  // The media set came with the take: the deleted slot is empty, the others as they were.
+  // The media set came with the take: the deleted slot is empty, the others as they were. The
+  // media load on workers and the cells and thumbnails paint as they come in, so the shot
+  // waited for shows all of them.
   const double empty = Brightness(before, Inner(op.MediaCell(7)));  // a slot without a file
-  const QImage media = op.ShotWhen(
-      "loaded", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) < empty * 1.5; });
+  const QImage media = op.ShotWhen("loaded", [&](const QImage& s) {
+    return Brightness(s, Inner(op.MediaCell(2))) < empty * 1.5 && Brightness(s, Inner(op.MediaCell(0))) > 100.0 &&
+           Changed(show.scene1Cell, s.copy(Inner(SceneCell(0)))) < 0.01 &&
+           Changed(show.scene2Cell, s.copy(Inner(SceneCell(1)))) < 0.01;
+  });
   EXPECT_LT(Brightness(media, Inner(op.MediaCell(2))), empty * 1.5) << "the deleted texture is back";
   EXPECT_GT(Brightness(media, Inner(op.MediaCell(0))), 100.0) << "a texture of the media set is missing";
   // The scenes came with it: the same thumbnails, and the same pictures on F1 and F2 (play mode
