@@ -90,7 +90,7 @@ void BM_IdleProgramCpu(benchmark::State& state) {
     return;
   }
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-  if (!session.Ready() || !session.WaitForWindow("takeplayer", std::chrono::seconds(30))) {
+  if (!session.Ready() || !session.WaitForWindow("takeplayer")) {
     state.SkipWithError("the program did not come up on the virtual display");
     return;
   }

@@ -39,6 +39,13 @@ function(velmora_embed_resources target)
 endfunction()
 set(VELMORA_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR} CACHE INTERNAL "")
 
+# CTest's limit for each test, in seconds. The tests end a hang themselves with a message (each
+# wait for a state has a hang guard of minutes: tests/support/test_time.h), so this limit sits
+# above the longest of them and above what the longest test takes on a busy machine; it ends
+# only a hang no guard can see (a deadlock), in time for a CI run of half an hour on two cores to
+# finish. The sanitizer's run raises it with its time factor.
+set(VELMORA_TEST_TIMEOUT 900 CACHE STRING "CTest's limit for each test, in seconds")
+
 # velmora_add_test_folder(<folder under tests/> LIBS <libraries...>)
 # One GoogleTest program per test folder, labelled with the folder's name.
 function(velmora_add_test_folder folder)
@@ -61,6 +68,7 @@ function(velmora_add_test_folder folder)
   include(GoogleTest)
   gtest_discover_tests(${name}
     WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/tests
-    PROPERTIES LABELS "${folder}"
-    DISCOVERY_TIMEOUT 60)
+    PROPERTIES LABELS "${folder}" TIMEOUT ${VELMORA_TEST_TIMEOUT}
+    # listing the tests at build time: a hang guard too, for a build beside other work
+    DISCOVERY_TIMEOUT 180)
 endfunction()

@@ -16,9 +16,12 @@
 # Environment: SANITIZE_JOBS (build and test processes, default the number of cores),
 # SANITIZE_TARGETS (the targets built; by default all for thread, the media test programs for
 # address), SANITIZE_LABELS (a CTest label pattern; by default every label for thread, mediaio
-# and platform/dshow for address), VELMORA_TIME_FACTOR (how much longer the tests' deadlines
-# are, default 10 for thread and 4 for address: the instrumented program runs several times
-# slower, most of all with several tests at once).
+# and platform/dshow for address), VELMORA_TIME_FACTOR (how much longer the tests' hang guards
+# and CTest's limit per test are; default 3 for thread, 2 for address). The guards are sized for
+# a busy machine running the plain build; the instrumented program is slower again
+# (ThreadSanitizer five to fifteen times, AddressSanitizer about twice), and with a test on every
+# core the two add up, so each sanitizer keeps a factor of its own. It stays small because the
+# guards are minutes long already: a larger one only makes a hang take longer to be reported.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 kind=${1:-}
@@ -27,19 +30,24 @@ case $kind in
     flags="-fsanitize=thread"
     targets=${SANITIZE_TARGETS:-all}
     labels=${SANITIZE_LABELS:-.}
-    factor=10
+    factor=3
     ;;
   address)
     flags="-fsanitize=address"
     targets=${SANITIZE_TARGETS:-test_mediaio test_platform_dshow}
     labels=${SANITIZE_LABELS:-'^(mediaio|platform/dshow)$'}
-    factor=4
+    factor=2
     ;;
   *) echo "usage: scripts/sanitize.sh thread|address [ctest args...]" >&2; exit 2 ;;
 esac
 shift
 build_dir=${VELMORA_SANITIZE_BUILD_DIR:-$root/build-$kind}
 jobs=${SANITIZE_JOBS:-$(nproc)}
+
+export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-$factor}
+# CTest's limit per test (a property of each test, set when it is configured) grows with the
+# guards inside the tests.
+test_timeout=$(awk -v f="$VELMORA_TIME_FACTOR" 'BEGIN { printf "%d", 900 * (f > 1 ? f : 1) }')
 
 launcher=()
 command -v ccache >/dev/null && launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
@@ -50,7 +58,7 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-  -DCMAKE_MODULE_LINKER_FLAGS="$flags" >/dev/null
+  -DCMAKE_MODULE_LINKER_FLAGS="$flags" -DVELMORA_TEST_TIMEOUT="$test_timeout" >/dev/null
 # shellcheck disable=SC2086  # the targets are words
 cmake --build "$build_dir" -j "$jobs" --target $targets
 built=$(date +%s)
@@ -59,15 +67,12 @@ reports=$build_dir/sanitizer
 rm -rf "$reports"
 mkdir -p "$reports"
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-$factor}
 # exitcode: a test with a report fails in CTest too; log_path: one file per process.
 export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$reports/report exitcode=66 history_size=4 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
 export ASAN_OPTIONS="log_path=$reports/report exitcode=66 detect_leaks=1 ${ASAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
 status=0
-# CTest's own limit per test (1500 s by default) grows with the deadlines inside the tests.
-timeout=$(awk -v f="$VELMORA_TIME_FACTOR" 'BEGIN { printf "%d", 300 * (f > 5 ? f : 5) }')
-(cd "$build_dir" && ctest --output-on-failure -j "$jobs" --timeout "$timeout" -L "$labels" "$@") || status=$?
+(cd "$build_dir" && ctest --output-on-failure -j "$jobs" -L "$labels" "$@") || status=$?
 ran=$(date +%s)
 
 shopt -s nullglob

@@ -6,11 +6,12 @@
 #
 #   scripts/test_under_load.sh [RUNS] [CTEST ARGS...]     (RUNS: default 5)
 #
+# The tests run as CI runs them, at their default time factor: their deadlines are hang guards
+# long enough for a machine this busy, so the script sets no VELMORA_TIME_FACTOR of its own.
+#
 # Environment: LOAD_JOBS (tests at once, default the number of cores), LOAD_SPINNERS (busy
 # loops, default twice the cores), LOAD_LABELS (the CTest labels, default core, app and app/ui),
-# VELMORA_BUILD_DIR (default build/; the labels' tests are built first), VELMORA_TIME_FACTOR (the tests' deadlines,
-# default 3: the deadlines are hang guards, and a machine this busy starts the program and its
-# windows several times slower than an idle one).
+# VELMORA_BUILD_DIR (default build/; the labels' tests are built first).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 runs=${1:-5}
@@ -23,7 +24,6 @@ build_dir=${VELMORA_BUILD_DIR:-$root/build}
 
 "$root/scripts/build.sh" --target test_core test_app test_app_ui >/dev/null
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
-export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-3}
 logs=$build_dir/load
 mkdir -p "$logs"
 
@@ -49,7 +49,7 @@ for ((i = 0; i < spinners; i++)); do
   pids+=($!)
 done
 
-echo "load: $spinners busy loops on $cores cores, $jobs tests at once, $runs runs (logs in $logs)"
+echo "load: $spinners busy loops on $cores cores, $jobs tests at once, $runs runs, time factor ${VELMORA_TIME_FACTOR:-1} (logs in $logs)"
 passed_runs=0
 for ((run = 1; run <= runs; run++)); do
   log=$logs/run-$run.log

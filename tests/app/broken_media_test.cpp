@@ -180,8 +180,7 @@ TEST_F(BrokenMediaTest, EachIsLoggedItsSlotStaysEmptyAndTheShowGoesOn) {
             showOnly(mediaLayers[index].c_str());
             return false;
           },
-      },
-      std::chrono::seconds(120));
+      });
 
   CvelmApp app(folder.Path().c_str());
   ASSERT_EQ(0, app.InitInstance()) << "the program starts";

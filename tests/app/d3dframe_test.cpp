@@ -210,20 +210,24 @@ TEST_F(D3DFrameTest, AdapterSettingSelectsByDescriptionElseAdapterZero) {
 
 TEST_F(D3DFrameTest, NestedPausesResumeTheTimerOnlyAfterTheLastResume) {
   CountingFrame frame;
+  // An injected clock (microseconds): the spans are exact, whatever else the machine does.
+  auto ticks = std::make_shared<LONGLONG>(1'000'000);
+  frame.SetTickSource([ticks] { return *ticks; }, 1'000'000);
   frame.FrameTimer(velmD3DFrame::TIMER_START);
+  *ticks += 100'000;
   frame.PauseFrame(true);
   frame.PauseFrame(true);
-  const float stopped = frame.FrameTimer(velmD3DFrame::TIMER_GETAPPTIME);
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const double stopped = frame.FrameTimerSeconds(velmD3DFrame::TIMER_GETAPPTIME);
+  *ticks += 5'000'000;
   frame.PauseFrame(false);
   EXPECT_EQ(0, frame.m_bReady.load());
-  EXPECT_EQ(stopped, frame.FrameTimer(velmD3DFrame::TIMER_GETAPPTIME)) << "still paused";
+  EXPECT_EQ(stopped, frame.FrameTimerSeconds(velmD3DFrame::TIMER_GETAPPTIME)) << "still paused";
+  *ticks += 5'000'000;
   frame.PauseFrame(false);
   EXPECT_EQ(1, frame.m_bReady.load());
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
-  const float resumed = frame.FrameTimer(velmD3DFrame::TIMER_GETAPPTIME);
-  EXPECT_GT(resumed, stopped + 0.02f);
-  EXPECT_LT(resumed, stopped + 1.0f) << "the paused span does not count";
+  *ticks += 30'000;
+  EXPECT_NEAR(stopped + 0.03, frame.FrameTimerSeconds(velmD3DFrame::TIMER_GETAPPTIME), 1e-6)
+      << "the time runs on from the last resume; the paused span does not count";
   EXPECT_EQ(-1.0f, frame.FrameTimer(99));
 }
 

@@ -382,8 +382,7 @@ TEST_F(EngineDoorProgram, TheUiThreadChangesTheEngineThousandsOfTimesWhileTheRen
             return true;
           },
           [&] { return OutputPictures() >= picturesAfter + 3; },  // and goes on after them
-      },
-      std::chrono::seconds(240));
+      });
 
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();

@@ -147,8 +147,7 @@ TEST_F(ExportObjectTest, ATakeWithASceneRecallExportsWithoutASignalFromTheRender
             return true;
           },
           [&] { return finished > 0 && TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle; },
-      },
-      std::chrono::seconds(120));
+      });
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -184,8 +183,7 @@ TEST_F(ExportObjectTest, ClosingDuringAnExportStopsItFirstAndKeepsTheMovieSoFar)
             closedAt = TheScreenView()->m_fTime;
             return true;
           },
-      },
-      std::chrono::seconds(90));
+      });
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();

@@ -100,8 +100,7 @@ TEST_P(ExportRateTest, WritesTheTakesFramesAtTheRateAndSizeWithItsSound) {
             idleAfter = !TheScreenView()->m_bExportMode && TheScreenView()->m_fElapsedTime < 1.0f;
             return true;
           },
-      },
-      std::chrono::seconds(120));
+      });
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -168,8 +167,7 @@ TEST_F(ExportTest, CommandAsksWithoutSoundAndCancelLeavesAReadableMovieAndTheSho
             statesAfter = TheMainFrame()->GetTakeState();
             return true;
           },
-      },
-      std::chrono::seconds(90));
+      });
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -212,8 +210,7 @@ TEST_F(ExportTest, FullDiskIsReportedAndTheShowGoesOn) {
             running = !TheScreenView()->m_bExportMode;
             return true;
           },
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -279,7 +276,7 @@ TEST_F(ExportTest, AFailedExportKeepsTheEarlierFileAndLeavesNoPartialFile) {
       return true;
     });
   }
-  LoopScript script(std::move(steps), std::chrono::seconds(180));
+  LoopScript script(std::move(steps));
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();

@@ -79,7 +79,7 @@ LoopScript::Step Watch(unsigned turns, Span& out, std::function<void()> change =
     const bool rested = rest->Reached();
     out = {Drawn() - *drawn, Kept() - *kept};
     if (!wake) return out.drawn + out.kept >= turns;
-    return (out.drawn > 0 && rested) || LoopScript::Clock::now() - *start > velmTestTime(10s);
+    return (out.drawn > 0 && rested) || LoopScript::Clock::now() - *start > velmTestTime(kHangGuard);
   };
 }
 
@@ -142,8 +142,7 @@ TEST_F(IdleOutput, AnOutputThatCannotChangeIsDrawnOnlyWhenSomethingCouldChangeIt
                 blackAfterHide = (picture.pixel(x, y) & 0xFFFFFF) == 0;
             return true;
           },
-      },
-      std::chrono::seconds(120));
+      });
 
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();

@@ -394,8 +394,7 @@ TEST_F(ProgramMenuTest, CtrlGAppliesThePreviewInPlayModeWhileTheMenuItemIsDisabl
                 [&] { return engine->QueryRender("GWheel")->IsVisible(0) && engine->QueryMixer("SoftBlur")->IsVisible(0); });
             return true;
           },
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished());

@@ -216,7 +216,7 @@ TEST_F(MediaLoadTest, WhileALoadIsHeldTheOutputMovesOnAndTheNewMediumIsShownWith
       return true;
     });
   }
-  LoopScript script(steps, std::chrono::seconds(180));
+  LoopScript script(steps);
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
@@ -288,8 +288,7 @@ TEST_F(MediaLoadTest, ALoadOvertakenByAnotherMediaSetOrByTheQuitLeavesNothingBeh
             entryAtQuit = Media()->GetMediaSet()->GetEntry(MediaManager::kTexture, 5).str();
             return true;
           },
-      },
-      std::chrono::seconds(120));
+      });
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
@@ -346,8 +345,7 @@ TEST_F(MediaLoadTest, ADeviceResetDuringALoadFindsNoTextureOfItAndTheLoadLandsAf
             return true;
           },
           [&] { return landedAt != 0 && !seen.empty() && seen.back().frame >= landedAt + 3; },
-      },
-      std::chrono::seconds(120));
+      });
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());

@@ -16,6 +16,7 @@
 
 #include "app_fixture.h"
 #include "velmMediaLoader.h"
+#include "wait_until.h"
 
 namespace apptest {
 namespace {
@@ -51,10 +52,13 @@ class Gate {
     m_open = true;
     m_changed.notify_all();
   }
-  // Until n loads wait here (or have passed).
-  void AwaitArrivals(std::size_t n) {
+  // Until n loads wait here (or have passed); false when the hang guard ran out first.
+  bool AwaitArrivals(std::size_t n) {
     std::unique_lock<std::mutex> lock(m_lock);
-    m_changed.wait(lock, [&] { return m_arrived.size() >= n; });
+    if (m_changed.wait_for(lock, velmTestTime(kHangGuard), [&] { return m_arrived.size() >= n; })) return true;
+    ADD_FAILURE() << "hang guard: " << m_arrived.size() << " of " << n << " loads reached the gate in "
+                  << velmGuardText(kHangGuard);
+    return false;
   }
   int Stopped() {
     std::lock_guard<std::mutex> lock(m_lock);
@@ -107,9 +111,9 @@ TEST_F(MediaLoaderTest, ANewerLoadOfASlotSupersedesTheOlderWhereverItIs) {
     velmMediaLoader loader(2, Adopting());
     // first is held at the gate, second queued behind the other slot's load: both superseded
     loader.Start(7, Making("first"));
-    gate.AwaitArrivals(1);
+    ASSERT_TRUE(gate.AwaitArrivals(1));
     loader.Start(9, Making("other"));
-    gate.AwaitArrivals(2);
+    ASSERT_TRUE(gate.AwaitArrivals(2));
     loader.Start(7, Making("second"));
     loader.Start(7, Making("third"));
     EXPECT_FALSE(loader.IsIdle());
@@ -127,7 +131,7 @@ TEST_F(MediaLoaderTest, AFinishedResultThatIsSupersededBeforeItIsHandedOverIsRel
   velmMediaLoader loader(1, Adopting());
   loader.Start(3, Making("old"));
   loader.Start(8, Marking("mark", reached));
-  while (!reached) std::this_thread::yield();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return reached.load(); })) << "hang guard: the marking load never ran";
   // old is made and waits for the UI thread
   const int before = g_alive;
   loader.Cancel(3);
@@ -141,7 +145,7 @@ TEST_F(MediaLoaderTest, CancellingWithAWaitLeavesNothingMadeEvenFromALoadThatWai
   velmMediaLoader loader(2, Adopting());
   loader.Start(1, Making("held"));
   loader.Start(2, Making("also held"));
-  gate.AwaitArrivals(2);
+  ASSERT_TRUE(gate.AwaitArrivals(2));
   loader.CancelAll(true);
   EXPECT_EQ(0, g_alive) << "released before the cancel returns";
   EXPECT_EQ(2, gate.Stopped());
@@ -156,7 +160,7 @@ TEST_F(MediaLoaderTest, ASuspendHoldsNothingMadeAndTheLoadsAreMadeAgainAfterTheR
   {
     Gate gate;
     loader.Start(4, Making("held"));
-    gate.AwaitArrivals(1);
+    ASSERT_TRUE(gate.AwaitArrivals(1));
     loader.Start(5, Making("queued"));
     loader.Suspend();
     EXPECT_EQ(0, g_alive) << "the running load was stopped and its result released";
@@ -175,7 +179,7 @@ TEST_F(MediaLoaderTest, ASuspendHoldsNothingMadeAndTheLoadsAreMadeAgainAfterTheR
   std::atomic<bool> reached{false};
   loader.Start(6, Making("done"));
   loader.Start(7, Marking("mark", reached));
-  while (!reached) std::this_thread::yield();
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return reached.load(); })) << "hang guard: the marking load never ran";
   loader.Suspend();
   EXPECT_EQ(0, g_alive);
   loader.Resume();

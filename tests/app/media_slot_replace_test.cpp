@@ -172,7 +172,7 @@ TEST_F(MediaSlotReplaceTest, AReplacedSlotReachesTheOutputWithinTwoFrames) {
     litAfterDelete = seen.back().lit;
     return true;
   });
-  LoopScript script(steps, std::chrono::seconds(120));
+  LoopScript script(steps);
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());

@@ -139,8 +139,9 @@ class MediaProgramTest : public AppTest {
   }
 };
 
-// How long a shown layer may stay black before the test counts it as drawing nothing.
-constexpr double kBlackLimitSeconds = 5.0;
+// Frames of the output a layer that waits for the performer is watched for before the next is
+// shown: it stays black by design, and its frames show it draws without fault.
+constexpr int kWaitingLayerFrames = 10;
 
 TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
   sound->playTone = true;  // a live input plays, as at a show
@@ -156,6 +157,10 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
   bool thumbnailsFilled = false;
   std::string modelEntry;
   CQelRenderEngine* engine = nullptr;
+
+  // Layers that wait for the performer: the particle layer's first type follows the mouse, and
+  // the texture light fires a shot only when a type is picked.
+  const std::map<std::string, const char*> waitForInput = {{"Particle", "mouse"}, {"TextureLight", "a shot"}};
 
   std::vector<LoopScript::Step> steps;
   steps.push_back([&] {
@@ -203,22 +208,21 @@ TEST_F(MediaProgramTest, EveryLayerOfTheFlowDrawsWithTheSampleMedia) {
       result.seconds = seconds;
       return showNext();
     }
-    // Under a loaded machine the software rasterizer may give only a few frames a second.
-    if (seconds > kBlackLimitSeconds * velmTestTimeFactor()) return showNext();
+    if (waitForInput.count(names[static_cast<std::size_t>(index)]))
+      return OutputPictures() > before + kWaitingLayerFrames && showNext();
+    // A layer that never lights up is a fault; its media may take long to load on a busy machine.
+    if (seconds > std::chrono::duration<double>(velmTestTime(kHangGuard)).count()) return showNext();
     return false;
   });
-  LoopScript script(steps, std::chrono::seconds(180));
+  LoopScript script(steps);
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
   EXPECT_GE(names.size(), 30u);
-  // Layers that wait for the performer: the particle layer's first type follows the mouse, and
-  // the texture light fires a shot only when a type is picked.
-  const std::map<std::string, const char*> waitForInput = {{"Particle", "mouse"}, {"TextureLight", "a shot"}};
   for (const std::string& name : names)
     if (!waitForInput.count(name)) {
-      EXPECT_TRUE(results[name].lit) << name << " stayed black for " << kBlackLimitSeconds * velmTestTimeFactor() << " s";
+      EXPECT_TRUE(results[name].lit) << name << " stayed black for " << velmGuardText(kHangGuard) << " (hang guard)";
     }
   EXPECT_TRUE(thumbnailsFilled);
   EXPECT_TRUE(OtherMessages(ui).empty()) << OtherMessages(ui).front();
@@ -303,8 +307,7 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
             litModel = NonBlackShare();
             return true;
           },
-      },
-      std::chrono::seconds(90));
+      });
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -335,8 +338,7 @@ TEST_F(AppTest, ADXFModelOfTheProgramFolderTakesOneSlotAtEveryStart) {
                          for (int slot = 0; slot < 25; ++slot)
                            if (!set.GetEntry(1, slot).IsEmpty()) models.push_back(set.GetEntry(1, slot).str());
                          return true;
-                       }},
-                      std::chrono::seconds(60));
+                       }});
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());
     EXPECT_TRUE(script.Finished());

@@ -109,9 +109,18 @@ struct Motion {
   int mark = 0;
   bool moving = false;
   bool lit = false;
+  static bool Lit(const QImage& picture) {
+    for (int y = 0; y < picture.height(); y += 4)
+      for (int x = 0; x < picture.width(); x += 4)
+        if ((picture.pixel(x, y) & 0xFFFFFF) != 0) return true;
+    return false;
+  }
+  // Waits until the output shows the layers (however long a busy machine takes to draw them),
+  // and takes that picture to compare with.
   LoopScript::Step Begin() {
     return [this] {
       first = TheScreenView()->GetOutputWindow()->GetPicture().copy();
+      if (!Lit(first)) return false;
       mark = OutputPictures();
       return true;
     };
@@ -121,9 +130,7 @@ struct Motion {
       if (OutputPictures() < mark + 5) return false;
       const QImage now = TheScreenView()->GetOutputWindow()->GetPicture();
       moving = !first.isNull() && now != first;
-      lit = false;
-      for (int y = 0; y < now.height() && !lit; y += 4)
-        for (int x = 0; x < now.width() && !lit; x += 4) lit = (now.pixel(x, y) & 0xFFFFFF) != 0;
+      lit = Lit(now);
       return true;
     };
   }
@@ -157,7 +164,6 @@ TEST_F(MediaSetTest, RefusedFilesKeepTheMediaInUseAndTheShowMoving) {
             ShowWheel();
             return true;
           },
-          WaitFor(std::chrono::milliseconds(300)),
           motion.Begin(),
           [&] {
             before = TheScreenView()->GetMediaManager()->GetMediaSet();
@@ -174,8 +180,7 @@ TEST_F(MediaSetTest, RefusedFilesKeepTheMediaInUseAndTheShowMoving) {
             return true;
           },
           motion.Check(),
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -214,7 +219,6 @@ TEST_F(MediaSetTest, ATakeWithADamagedMediaSetKeepsTheTakeTheMediaAndTheShow) {
             fs::resize_file(take, fs::file_size(take) - 40);
             return true;
           },
-          WaitFor(std::chrono::milliseconds(300)),
           motion.Begin(),
           [&] {
             before = TheScreenView()->GetMediaManager()->GetMediaSet();
@@ -225,8 +229,7 @@ TEST_F(MediaSetTest, ATakeWithADamagedMediaSetKeepsTheTakeTheMediaAndTheShow) {
             return true;
           },
           motion.Check(),
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -258,8 +261,7 @@ TEST_F(MediaSetTest, AGoodFileReplacesTheMediaSetAndRenderingGoesOn) {
             return true;
           },
           [&] { return OutputPictures() >= mark + 3; },
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();

@@ -14,7 +14,7 @@ namespace {
 // The title's glyphs in the band, counted as its light pixels (the band itself is dark).
 int TitlePixels(velmMenu& menu) {
   menu.popup(QPoint(100, 100));
-  EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu, velmTestTimeMs(5000)));
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(&menu, velmHangGuardMs()));
   const QImage image = menu.grab().toImage();
   menu.hide();
   int count = 0;

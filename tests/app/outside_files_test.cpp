@@ -157,7 +157,7 @@ TEST_F(OutsideFilesTest, EveryReaderRefusesWhatIsNoRegularFileAtOnceWithTheReaso
   for (const Reader& reader : Readers()) {
     for (const Path& p : paths) {
       SCOPED_TRACE(std::string(reader.name) + " given " + p.what);
-      EXPECT_EXIT(testsupport::ExitWithin(30, [&] { return RefusedWithReason(reader, p.path, p.error); }),
+      EXPECT_EXIT(testsupport::ExitWithin(kHangGuard, [&] { return RefusedWithReason(reader, p.path, p.error); }),
                   ::testing::ExitedWithCode(0), "");
     }
   }
@@ -191,8 +191,7 @@ int ProgramLogsTheFifo(const ProgramFolder& folder, const std::string& fifo) {
          if (TheMainFrame()->LoadMediaFile(fifo.c_str())) fault("the media set loaded");
          return true;
        },
-       [&] { return OutputPictures() >= 6; }},
-      std::chrono::seconds(90));
+       [&] { return OutputPictures() >= 6; }});
   CvelmApp app(folder.Path().c_str());
   if (app.InitInstance() != 0) fault("the program did not start");
   if (!script.Finished()) fault("steps done: " + std::to_string(script.StepsDone()));
@@ -213,7 +212,7 @@ int ProgramLogsTheFifo(const ProgramFolder& folder, const std::string& fifo) {
 TEST_F(OutsideFilesTest, TheProgramLogsAFifoItWasGivenWithTheReason) {
   ui.messageAnswer = IDNO;  // nothing is saved at close
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_EXIT(testsupport::ExitWithin(240, [&] { return ProgramLogsTheFifo(folder, fifo); }),
+  EXPECT_EXIT(testsupport::ExitWithin(kLongHangGuard + kHangGuard, [&] { return ProgramLogsTheFifo(folder, fifo); }),
               ::testing::ExitedWithCode(0), "");
 }
 

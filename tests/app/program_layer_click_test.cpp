@@ -9,8 +9,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 // Share of sampled pixels of the output window (0, 0)-(640, 480) that are not black.
 double LitShare(const QImage& shot) {
   int lit = 0, total = 0;
@@ -41,12 +39,10 @@ TEST(ProgramLayerSelector, DoubleClickedIconsShowTheirLayersOnTheOutput) {
   const std::string missing = xvfbprogram::MissingXTool();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
 
-  const std::string before = session.Screenshot("before");
-  ASSERT_FALSE(before.empty());
-  const QImage shot(QString::fromStdString(before));
+  const QImage shot = xvfbprogram::Shot(session, "before");
   const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
   ASSERT_FALSE(shot.isNull());
   ASSERT_FALSE(skin.isNull());
@@ -71,11 +67,11 @@ TEST(ProgramLayerSelector, DoubleClickedIconsShowTheirLayersOnTheOutput) {
   // the mixer is marked, and level 1 lists its layers
   xvfbprogram::ShotWhen(
       session, "mixer",
-      [&](const QImage& s) { return marked(s, 40) > 20 && xvfbprogram::Painted(s, QRect(640, top + 42, 60, 36)); }, 10s);
+      [&](const QImage& s) { return marked(s, 40) > 20 && xvfbprogram::Painted(s, QRect(640, top + 42, 60, 36)); });
   ASSERT_EQ(0, doubleClick(7 + 16, 46 + 16));
 
   const QImage shown = xvfbprogram::ShotWhen(
-      session, "after", [&](const QImage& s) { return LitShare(s) > 0.01 && marked(s, 80) > 40; }, 20s);
+      session, "after", [&](const QImage& s) { return LitShare(s) > 0.01 && marked(s, 80) > 40; });
   ASSERT_FALSE(shown.isNull());
   shown.save("program_layer_click.png");
   EXPECT_GT(LitShare(shown), 0.01) << "the output stayed black (client area at y " << top << ")";

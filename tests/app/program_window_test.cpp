@@ -12,8 +12,6 @@
 
 namespace {
 
-using namespace std::chrono_literals;
-
 struct Region {
   const char* name;
   QRect screen;  // where the window is on the screen
@@ -51,13 +49,12 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
   const std::string missing = xvfbprogram::MissingXTool();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
 
-  const std::string before = session.Screenshot("windows");
-  ASSERT_FALSE(before.empty());
-  std::filesystem::copy_file(before, "program_windows.png", std::filesystem::copy_options::overwrite_existing);
-  const QImage shot(QString::fromStdString(before));
+  const QImage shot = xvfbprogram::Shot(session, "windows");
+  ASSERT_FALSE(shot.isNull());
+  shot.save("program_windows.png");
   const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
   ASSERT_FALSE(shot.isNull());
   ASSERT_FALSE(skin.isNull());
@@ -99,7 +96,7 @@ TEST(ProgramWindows, ShowTheSkinAtTheirPlacesAndOpenTheMenu) {
     return changed;
   };
   const QImage menuShot =
-      xvfbprogram::ShotWhen(session, "menu", [&](const QImage& s) { return menuPixels(s) > 300; }, 10s);
+      xvfbprogram::ShotWhen(session, "menu", [&](const QImage& s) { return menuPixels(s) > 300; });
   ASSERT_FALSE(menuShot.isNull());
   menuShot.save("program_menu.png");
   EXPECT_GT(menuPixels(menuShot), 300) << "no menu opened below the menu bar";

@@ -105,9 +105,8 @@ TEST_F(SampleScenesTest, FirstStartHasTwoRowsOfScenesAndF1PlaysOne) {
            return !recalled;
          }
          litAfterF1 = NonBlackShare();
-         return litAfterF1 > 0.3 || Clock::now() - recalledAt > velmTestTime(std::chrono::seconds(8));
-       }},
-      std::chrono::seconds(90));
+         return litAfterF1 > 0.3 || Clock::now() - recalledAt > velmTestTime(kHangGuard);
+       }});
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
@@ -131,8 +130,7 @@ TEST_F(SampleScenesTest, ABankThatHasGoneIsReportedAndRemembered) {
                        empty = true;
                        for (int slot = 0; slot < 36; ++slot) empty = empty && !TheMainFrame()->GetSceneBank()->IsUsed(slot);
                        return true;
-                     }},
-                    std::chrono::seconds(60));
+                     }});
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "the program did not run on";
@@ -167,8 +165,7 @@ TEST_F(SampleScenesTest, ACopiedProgramFolderOpensItsOwnBankAndAQuitAsksNothing)
                        bank = TheMainFrame()->GetSceneBank()->GetPath().str();
                        changed = TheScreenView()->GetMediaManager()->IsModified();
                        return true;
-                     }},
-                    std::chrono::seconds(60));
+                     }});
   CvelmApp app(copy.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished());
@@ -230,8 +227,7 @@ TEST_F(SampleScenesTest, EachSceneHoldsItsTableAndEveryOtherValueAtItsDefault) {
            if (!wrong.empty()) faults.push_back(std::string(scene.title) + ":" + wrong);
          }
          return true;
-       }},
-      std::chrono::seconds(90));
+       }});
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());

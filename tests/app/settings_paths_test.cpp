@@ -158,8 +158,7 @@ TEST_P(SettingsPathStartTest, OpensTheNamedFilesFromAnotherWorkingFolder) {
                       entry = manager->GetMediaSet()->GetEntry(MediaManager::kTexture, 3).str();
                       changed = manager->IsModified();
                       return true;
-                    }},
-                    std::chrono::seconds(60));
+                    }});
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished());
@@ -210,8 +209,7 @@ TEST_F(AppTest, ACopiedProgramFolderStoresItsMediaSetInTheCopy) {
                         if (OutputPictures() < 3) return false;
                         work();
                         return true;
-                      }},
-                      std::chrono::seconds(60));
+                      }});
     CvelmApp app(where.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());
     EXPECT_TRUE(script.Finished());

@@ -155,8 +155,7 @@ TEST_F(ShowPanesTest, TransitionControlsApplyAndPlayMode) {
           }),
           Until([] { return Engine()->IsTransitioning(); }, &blending),
           Do([&] { EXPECT_TRUE(blending) << "the applied preview blends in"; }),
-      },
-      60s);
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -297,8 +296,7 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(35)));
             TheMainFrame()->GetTakeData()->SetChanged(false);
           }),
-      },
-      60s);
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -410,8 +408,7 @@ TEST_F(ShowPanesTest, TakeManagerButtonsTimeMeterAndLamps) {
             EXPECT_EQ(0, tm->GetShownTime());
             TheMainFrame()->GetTakeData()->SetChanged(false);
           }),
-      },
-      60s);
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -479,8 +476,7 @@ TEST_F(ShowPanesTest, MediaReplacedAndDeletedThroughTheScriptedDialog) {
             set->SetChanged(false);
             velmSetUIServices(&ui);
           }),
-      },
-      60s);
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();

@@ -43,20 +43,17 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
   if (!missing.empty())
     GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
-  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
 
   const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
   ASSERT_FALSE(skin.isNull());
-  auto shot = [&](const char* name) {
-    const std::string path = session.Screenshot(name);
-    return QImage(QString::fromStdString(path));
-  };
+  auto shot = [&](const std::string& name) { return xvfbprogram::Shot(session, name); };
   const QRect output(0, 0, 640, 480);
   // The output's brightness once it shows what the condition looks for.
   auto outputWhen = [&](const char* name, const std::function<bool(double)>& condition) {
     const QImage picture = xvfbprogram::ShotWhen(
-        session, name, [&](const QImage& s) { return condition(Brightness(s, output)); }, 20s);
+        session, name, [&](const QImage& s) { return condition(Brightness(s, output)); });
     return picture.isNull() ? 0.0 : Brightness(picture, output);
   };
   // The pause after each click keeps the next one from reading as part of a double click; what a
@@ -77,8 +74,7 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
   session.Run("xdotool key Down Return");
   const QRect list(640 + 30, pane + 70, 150, 90);  // closed again: the pane shows what it did
   xvfbprogram::ShotWhen(
-      session, "chosen", [&](const QImage& s) { return xvfbprogram::ChangedShare(start.copy(list), s.copy(list)) < 0.05; },
-      10s);
+      session, "chosen", [&](const QImage& s) { return xvfbprogram::ChangedShare(start.copy(list), s.copy(list)) < 0.05; });
   click(640 + 42 + 104, pane + 79);
 
   // The mixer and its first layer shown on the output.
@@ -94,23 +90,21 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
   click(640 + 23, bar + 62, 2);
   const double dark = outputWhen("hidden", [&](double level) { return level < lit - 2.0; });
   ASSERT_LT(dark, lit - 2.0) << "the layer did not go";
-  std::filesystem::copy_file(session.Screenshot("stored"), "show_program_stored.png",
-                             std::filesystem::copy_options::overwrite_existing);
+  shot("stored").save("show_program_stored.png");
 
   // The double click recalls it: the output brightens over the blend's frames. Screenshots are
   // taken as fast as they come until the scene is nearly back, however long a loaded machine
   // takes for the four seconds of the blend.
   click(63, 594, 2);
   std::vector<double> levels;
-  const auto until = std::chrono::steady_clock::now() + velmTestTime(30s);
-  for (int i = 0; std::chrono::steady_clock::now() < until; ++i) {
-    const QImage frame = shot(("blend" + std::to_string(i)).c_str());
-    if (frame.isNull()) continue;
+  int taken = 0;
+  session.WaitUntil("the recalled scene nearly back on the output", [&] {
+    const QImage frame = shot("blend" + std::to_string(taken++));
+    if (frame.isNull()) return false;
     levels.push_back(Brightness(frame, output));
-    if (levels.back() > dark + 0.8 * (lit - dark)) break;
-  }
-  std::filesystem::copy_file(session.Screenshot("recalled"), "show_program_recalled.png",
-                             std::filesystem::copy_options::overwrite_existing);
+    return levels.back() > dark + 0.8 * (lit - dark);
+  });
+  shot("recalled").save("show_program_recalled.png");
   const double final = outputWhen("end", [&](double level) { return level > dark + 2.0; });
   ASSERT_FALSE(levels.empty());
   EXPECT_GT(final, dark + 2.0) << "the scene did not come back";

@@ -95,20 +95,18 @@ class Operator {
     EXPECT_TRUE(xvfbprogram::OpenMenuAt(m_session, x, y, [&] { Click(x, y); })) << "no menu at " << x << ", " << y;
   }
   // Waits until the window whose name matches the pattern has the keyboard.
-  void WaitForKeyboard(const std::string& title) {
+  bool WaitForKeyboard(const std::string& title) {
     const std::regex pattern("^" + title + "\n?$");
-    const auto until = Clock::now() + velmTestTime(10s);
-    while (!std::regex_match(m_session.Output("xdotool getwindowfocus getwindowname 2>/dev/null"), pattern) &&
-           Clock::now() < until)
-      std::this_thread::sleep_for(100ms);
+    return m_session.WaitUntil("keyboard focus on window \"" + title + "\"", [&] {
+      return std::regex_match(m_session.Output("xdotool getwindowfocus getwindowname 2>/dev/null"), pattern);
+    });
   }
   // A file chooser, when it opens, gets the path typed into its name field.
   bool AnswerFileDialog(const std::string& title, const fs::path& path) {
-    if (!m_session.WaitForWindow(title, 20s)) return false;
-    WaitForKeyboard(title);
+    if (!WaitForDialog(title)) return false;
     Text(path.string());
     Type("Return");
-    return WaitForNoWindow(title, 10s);
+    return WaitForNoWindow(title);
   }
   // Clicks a point of a dialog, in its own coordinates.
   bool ClickInWindow(const std::string& title, int x, int y) {
@@ -118,28 +116,16 @@ class Operator {
     return true;
   }
 
-  QImage Shot(const std::string& name) {
-    const std::string path = m_session.Screenshot(name);
-    return path.empty() ? QImage() : QImage(QString::fromStdString(path));
-  }
-  // Takes shots until one satisfies the condition or the (scaled) time is up; the last shot.
+  QImage Shot(const std::string& name) { return xvfbprogram::Shot(m_session, name); }
+  // Takes shots until one satisfies the condition (or the hang guard runs out); the last shot.
   QImage ShotWhen(const std::string& name, const std::function<bool(const QImage&)>& condition,
-                  std::chrono::milliseconds timeout) {
-    return xvfbprogram::ShotWhen(m_session, name, condition, timeout);
-  }
-  bool WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
-    return m_session.WaitForWindow(name, timeout);
+                  std::chrono::milliseconds guard = kHangGuard) {
+    return xvfbprogram::ShotWhen(m_session, name, condition, guard);
   }
   // A dialog up and ready for keys.
-  bool WaitForDialog(const std::string& name, std::chrono::milliseconds timeout) {
-    if (!m_session.WaitForWindow(name, timeout)) return false;
-    WaitForKeyboard(name);
-    return true;
-  }
-  bool WaitForNoWindow(const std::string& name, std::chrono::milliseconds timeout) {
-    return m_session.WaitForNoWindow(name, timeout);
-  }
-  bool WaitForExit(std::chrono::milliseconds timeout) { return m_session.WaitForExit(timeout); }
+  bool WaitForDialog(const std::string& name) { return m_session.WaitForWindow(name) && WaitForKeyboard(name); }
+  bool WaitForNoWindow(const std::string& name) { return m_session.WaitForNoWindow(name); }
+  bool WaitForExit() { return m_session.WaitForExit(); }
 
   // Finds the menu bar's height from the layer selector's first cell, whose selection frame
   // (green) runs along the cell's top, 7 pixels below the pane's top (right of its "S" box).
@@ -267,9 +253,9 @@ class ShowSession : public ::testing::Test {
 // Edit, apply, scenes, tempo, a take recorded and played, the take saved with the scenes and
 // the media, the movie exported, and the program quit through its menu.
 void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
-  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
+  ASSERT_TRUE(session.Ready()) << session.Logs();
   Operator op(session);
-  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
   const QImage start = op.Shot("start");
   ASSERT_FALSE(start.isNull());
   SaveShot(start, "start.png");
@@ -279,14 +265,14 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   // Edit mode, then the mixer selected: its layers are listed below it.
   op.Key("ctrl+m");
   op.Click(kToolX + kMixer.x, 40);
-  const QImage selected = op.ShotWhen("selected", [&](const QImage& s) { return op.FindMenuHeight(s); }, 10s);
+  const QImage selected = op.ShotWhen("selected", [&](const QImage& s) { return op.FindMenuHeight(s); });
   ASSERT_TRUE(op.FindMenuHeight(selected)) << "no selection frame on the layer selector's first cell";
 
   // The mixer, the wheel and the tunnel shown on the working pos (the preview in edit mode);
   // the tunnel, clicked last, is the layer the property editor shows.
   for (const Cell& cell : {kMixer, kWheel, kTunnel}) op.DoubleClick(kToolX + cell.x, op.ToolY(cell.y));
   const QImage preview =
-      op.ShotWhen("preview", [&](const QImage& s) { return Brightness(s, op.Preview()) > 30.0; }, 20s);
+      op.ShotWhen("preview", [&](const QImage& s) { return Brightness(s, op.Preview()) > 30.0; });
   EXPECT_GT(Brightness(preview, op.Preview()), 30.0) << "the preview shows no layer";
   // Edit mode: the preview and the output differ, the output still shows nothing.
   EXPECT_LT(Brightness(preview, kOutput), 6.0) << "the output changed before anything was applied";
@@ -295,7 +281,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   const double dim = Brightness(op.Shot("dim"), op.Preview());
   op.Click(kToolX + 4 + 64 + 30, op.ToolY(190 + 23 + 26 * 1 + 13));
   const QImage bright =
-      op.ShotWhen("bright", [&](const QImage& s) { return Brightness(s, op.Preview()) > dim * 1.3; }, 20s);
+      op.ShotWhen("bright", [&](const QImage& s) { return Brightness(s, op.Preview()) > dim * 1.3; });
   EXPECT_GT(Brightness(bright, op.Preview()), dim * 1.3) << "the slider does not brighten the preview";
 
   // A texture slot deleted in the media pane (the tunnel shows the texture category): a click
@@ -307,17 +293,17 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   op.Type("Up Up Return");  // from the end: 初期設定に戻す, then 削除 (再読み込み is disabled)
   const double shown = Brightness(full, Inner(op.MediaCell(2)));
   const QImage deleted = op.ShotWhen(
-      "deleted", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) < shown / 2; }, 10s);
+      "deleted", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) < shown / 2; });
   EXPECT_LT(Brightness(deleted, Inner(op.MediaCell(2))), shown / 2) << "the deleted texture is still shown";
   op.Click(op.MediaCell(0).center().x(), op.MediaCell(0).center().y());
 
   // Applied to the output (the transition: none, at start).
   op.Key("ctrl+g");
   const QImage applied =
-      op.ShotWhen("applied", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; }, 20s);
+      op.ShotWhen("applied", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; });
   EXPECT_GT(Brightness(applied, kOutput), 20.0) << "the output shows no layer after the apply";
   const QImage moving = op.ShotWhen(
-      "moving", [&](const QImage& s) { return Changed(applied.copy(kOutput), s.copy(kOutput)) > 0.05; }, 10s);
+      "moving", [&](const QImage& s) { return Changed(applied.copy(kOutput), s.copy(kOutput)) > 0.05; });
   EXPECT_GT(Changed(applied.copy(kOutput), moving.copy(kOutput)), 0.05) << "the output does not move";
   SaveShot(moving, "show.png");
 
@@ -329,7 +315,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
     op.Click(cell.center().x(), cell.center().y());
     op.Click(43 + 43, 570 + 149 + 8);
     const QImage after =
-        op.ShotWhen(name, [&](const QImage& s) { return Changed(before, s.copy(cell)) > 0.2; }, 20s);
+        op.ShotWhen(name, [&](const QImage& s) { return Changed(before, s.copy(cell)) > 0.2; });
     EXPECT_GT(Changed(before, after.copy(cell)), 0.2) << "no thumbnail in scene slot " << slot;
   };
   storeScene(0, "scene1");
@@ -343,12 +329,12 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   // Play mode; the output cleared (Esc); the tempo tapped: six taps 0.4 s apart.
   op.Key("ctrl+m");
   op.Key("Escape");
-  const QImage cleared = op.ShotWhen("cleared", [&](const QImage& s) { return Brightness(s, kOutput) < 6.0; }, 10s);
+  const QImage cleared = op.ShotWhen("cleared", [&](const QImage& s) { return Brightness(s, kOutput) < 6.0; });
   EXPECT_LT(Brightness(cleared, kOutput), 6.0) << "the clear key leaves the output showing";
   const QImage tempo120 = cleared.copy(kTempo);
   op.Taps(320 + 31, 480 + 41 + 21, 6, 400);
   const QImage tapped =
-      op.ShotWhen("tapped", [&](const QImage& s) { return Changed(tempo120, s.copy(kTempo)) > 0.05; }, 10s);
+      op.ShotWhen("tapped", [&](const QImage& s) { return Changed(tempo120, s.copy(kTempo)) > 0.05; });
   EXPECT_GT(Changed(tempo120, tapped.copy(kTempo)), 0.05) << "the tempo display did not change";
   const QImage tempo = tapped.copy(kTempo);
 
@@ -357,19 +343,18 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   op.Key("ctrl+r");
   std::this_thread::sleep_for(800ms);
   op.Key("F1");
-  const QImage scene1 = op.ShotWhen("F1", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; }, 20s);
+  const QImage scene1 = op.ShotWhen("F1", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; });
   show.scene1 = PictureClass(scene1, kOutput);
   std::this_thread::sleep_for(800ms);
   op.Key("F2");
   const QImage scene2 = op.ShotWhen(
-      "F2", [&](const QImage& s) { return movietest::MeanDifference(show.scene1, PictureClass(s, kOutput)) > 20.0; },
-      20s);
+      "F2", [&](const QImage& s) { return movietest::MeanDifference(show.scene1, PictureClass(s, kOutput)) > 20.0; });
   show.scene2 = PictureClass(scene2, kOutput);
   EXPECT_GT(movietest::MeanDifference(show.scene1, show.scene2), 20.0) << "F2 looks like F1 on the output";
   const double wheel = Brightness(scene2, kOutput);
   op.Click(kToolX + 4 + 64 + 30, op.ToolY(190 + 23 + 26 * 2 + 13));
   const QImage edited =
-      op.ShotWhen("edited", [&](const QImage& s) { return Brightness(s, kOutput) > wheel * 1.15; }, 20s);
+      op.ShotWhen("edited", [&](const QImage& s) { return Brightness(s, kOutput) > wheel * 1.15; });
   EXPECT_GT(Brightness(edited, kOutput), wheel * 1.15) << "the slider does not brighten the output";
   std::this_thread::sleep_for(800ms);
   op.Key("ctrl+space");  // stop
@@ -384,8 +369,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
         const bool settled = !lastPanes.isNull() && Changed(lastPanes, panes) == 0.0;
         lastPanes = panes;
         return settled;
-      },
-      10s);
+      });
   show.finalOutput = PictureClass(recorded, kOutput);
 
   // Played back: from the cleared output through both scenes to the edited value, the layer
@@ -395,7 +379,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   const QImage played = op.ShotWhen(
       "played",
       [&](const QImage& s) { return Changed(recorded.copy(op.LayerPanes()), s.copy(op.LayerPanes())) < 0.01; },
-      std::chrono::seconds(20 + show.recordedMs / 1000));
+      kHangGuard + std::chrono::milliseconds(show.recordedMs));
   EXPECT_LT(Changed(recorded.copy(op.LayerPanes()), played.copy(op.LayerPanes())), 0.01)
       << "the layer panes differ after the playback (show_session_recorded.png, show_session_played.png)";
   if (Changed(recorded.copy(op.LayerPanes()), played.copy(op.LayerPanes())) >= 0.01) {
@@ -405,7 +389,7 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));  // the take has surely ended
   // The output keeps moving after the take's end, so one shot may catch it far from both
   // pictures; wait for a shot that resembles the recorded end.
-  const QImage ended = op.ShotWhen("ended", EndsOnTheRecordedPicture(show), 10s);
+  const QImage ended = op.ShotWhen("ended", EndsOnTheRecordedPicture(show));
   EXPECT_LT(movietest::MeanDifference(show.finalOutput, PictureClass(ended, kOutput)),
             movietest::MeanDifference(show.scene1, PictureClass(ended, kOutput)))
       << "the playback does not end on the recorded picture";
@@ -421,13 +405,12 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   op.Type("Down Down Return");
   ASSERT_TRUE(op.AnswerFileDialog(kSaveTitle, show.take)) << "no save dialog for the take";
   const std::string takeInfo = "ﾃｲｸﾌｧｲﾙ情報ﾀﾞｲｱﾛｸﾞ";
-  ASSERT_TRUE(op.WaitForDialog(takeInfo, 10s));
+  ASSERT_TRUE(op.WaitForDialog(takeInfo));
   EXPECT_TRUE(op.ClickInWindow(takeInfo, 22 + 10, 24 + 13));
   EXPECT_TRUE(op.ClickInWindow(takeInfo, 22 + 10, 78 + 13));
   EXPECT_TRUE(op.ClickInWindow(takeInfo, 12 + 37, 117 + 10));  // OK
-  EXPECT_TRUE(op.WaitForNoWindow(takeInfo, 10s));
-  const auto until = Clock::now() + velmTestTime(20s);
-  while (!fs::exists(show.take) && Clock::now() < until) std::this_thread::sleep_for(200ms);
+  EXPECT_TRUE(op.WaitForNoWindow(takeInfo));
+  session.WaitUntil("take file " + show.take.string(), [&] { return fs::exists(show.take); });
   const std::string takeFile = ReadFile(show.take);
   ASSERT_GT(takeFile.size(), 37u) << "the take was not stored";
   EXPECT_EQ(0, takeFile.compare(0, 36, "73E329EB-4AA3-48fb-91E8-394ADA0066B4"));
@@ -437,11 +420,15 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   // the program asks first; then the file, and the export runs under its progress dialog.
   op.OpenFileMenu();
   op.Type("Up Up Up Return");
-  ASSERT_TRUE(op.WaitForDialog("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question about the missing sound";
+  ASSERT_TRUE(op.WaitForDialog("確認ﾀﾞｲｱﾛｸﾞ")) << "no question about the missing sound";
   op.Type("Return");
   ASSERT_TRUE(op.AnswerFileDialog(kSaveTitle, show.movie)) << "no save dialog for the movie";
-  op.WaitForWindow("ﾑｰﾋﾞｰ出力", 10s);
-  EXPECT_TRUE(op.WaitForNoWindow("ﾑｰﾋﾞｰ出力", 150s)) << "the export does not end";
+  // The movie file appears only whole, when the export is done; its progress window closes then
+  // (it may come and go between two looks, so it is not waited for on its own).
+  EXPECT_TRUE(session.WaitUntil(
+      "end of the export (the movie file there and the progress window gone)",
+      [&] { return fs::exists(show.movie) && !session.HasWindow("ﾑｰﾋﾞｰ出力"); }, kLongHangGuard))
+      << "the export does not end";
   // The take starts on the cleared output: its first pictures are black.
   const movietest::MovieFacts movie = movietest::ReadMovie(show.movie.string(), 24 * 4);
   EXPECT_TRUE(movie.opened) << "FFmpeg cannot read the movie";
@@ -462,10 +449,10 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   storeScene(2, "scene3");
   op.OpenFileMenu();
   op.Type("x");
-  ASSERT_TRUE(op.WaitForDialog("velmora", 10s)) << "no prompt for the changed scenes";
+  ASSERT_TRUE(op.WaitForDialog("velmora")) << "no prompt for the changed scenes";
   op.Type("alt+y");
   EXPECT_TRUE(op.AnswerFileDialog(kSaveTitle, show.scenes)) << "no save dialog for the scenes";
-  EXPECT_TRUE(op.WaitForExit(30s)) << "the program did not end from its menu\n" << session.ProgramLog();
+  EXPECT_TRUE(op.WaitForExit()) << "the program did not end from its menu";
   EXPECT_EQ(3, UsedSceneSlots(ReadFile(show.scenes))) << "the scenes saved at the prompt are not all there";
   // The settings and the log are written in the program's folder.
   EXPECT_TRUE(fs::exists(session.Root() / "velmora.ini"));
@@ -475,28 +462,33 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
 // A fresh program opens the take: its scenes, its media and its playback are the first's.
 void ShowSession::ReloadTheShow() {
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-  ASSERT_TRUE(session.Ready()) << session.ProgramLog();
+  ASSERT_TRUE(session.Ready()) << session.Logs();
   Operator op(session);
-  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session)) << session.ProgramLog();
+  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
   op.Click(kToolX + kMixer.x, 40);
-  ASSERT_TRUE(op.FindMenuHeight(op.ShotWhen("fresh", [&](const QImage& s) { return op.FindMenuHeight(s); }, 10s)));
+  ASSERT_TRUE(op.FindMenuHeight(op.ShotWhen("fresh", [&](const QImage& s) { return op.FindMenuHeight(s); })));
   // The tunnel selected: the media pane shows the texture slots of the media set at start.
   op.Click(kToolX + kTunnel.x, op.ToolY(kTunnel.y));
   const QImage before =
-      op.ShotWhen("media", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) > 100.0; }, 10s);
+      op.ShotWhen("media", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) > 100.0; });
   EXPECT_GT(Brightness(before, Inner(op.MediaCell(2))), 100.0) << "texture slot 2 is empty at start";
 
   op.OpenFileMenu();
   op.Type("Down Return");  // "ﾃｲｸを開く..."
   ASSERT_TRUE(op.AnswerFileDialog(kOpenTitle, show.take)) << "no open dialog for the take";
-  ASSERT_TRUE(op.WaitForDialog("確認ﾀﾞｲｱﾛｸﾞ", 10s)) << "no question before the take is loaded";
+  ASSERT_TRUE(op.WaitForDialog("確認ﾀﾞｲｱﾛｸﾞ")) << "no question before the take is loaded";
   op.Type("Return");
-  EXPECT_TRUE(op.WaitForNoWindow("確認ﾀﾞｲｱﾛｸﾞ", 10s));
+  EXPECT_TRUE(op.WaitForNoWindow("確認ﾀﾞｲｱﾛｸﾞ"));
 
-  // The media set came with the take: the deleted slot is empty, the others as they were.
+  // The media set came with the take: the deleted slot is empty, the others as they were. The
+  // media load on workers and the cells and thumbnails paint as they come in, so the shot
+  // waited for shows all of them.
   const double empty = Brightness(before, Inner(op.MediaCell(7)));  // a slot without a file
-  const QImage media = op.ShotWhen(
-      "loaded", [&](const QImage& s) { return Brightness(s, Inner(op.MediaCell(2))) < empty * 1.5; }, 30s);
+  const QImage media = op.ShotWhen("loaded", [&](const QImage& s) {
+    return Brightness(s, Inner(op.MediaCell(2))) < empty * 1.5 && Brightness(s, Inner(op.MediaCell(0))) > 100.0 &&
+           Changed(show.scene1Cell, s.copy(Inner(SceneCell(0)))) < 0.01 &&
+           Changed(show.scene2Cell, s.copy(Inner(SceneCell(1)))) < 0.01;
+  });
   EXPECT_LT(Brightness(media, Inner(op.MediaCell(2))), empty * 1.5) << "the deleted texture is back";
   EXPECT_GT(Brightness(media, Inner(op.MediaCell(0))), 100.0) << "a texture of the media set is missing";
   // The scenes came with it: the same thumbnails, and the same pictures on F1 and F2 (play mode
@@ -504,7 +496,7 @@ void ShowSession::ReloadTheShow() {
   EXPECT_LT(Changed(show.scene1Cell, media.copy(Inner(SceneCell(0)))), 0.01) << "F1's thumbnail differs";
   EXPECT_LT(Changed(show.scene2Cell, media.copy(Inner(SceneCell(1)))), 0.01) << "F2's thumbnail differs";
   op.Key("F1");
-  const QImage scene1 = op.ShotWhen("F1", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; }, 20s);
+  const QImage scene1 = op.ShotWhen("F1", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; });
   EXPECT_LT(movietest::MeanDifference(show.scene1, PictureClass(scene1, kOutput)),
             movietest::MeanDifference(show.scene2, PictureClass(scene1, kOutput)))
       << "F1 does not show the first program's F1";
@@ -514,8 +506,7 @@ void ShowSession::ReloadTheShow() {
       [&](const QImage& s) {
         return movietest::MeanDifference(show.scene2, PictureClass(s, kOutput)) <
                movietest::MeanDifference(show.scene1, PictureClass(s, kOutput));
-      },
-      20s);
+      });
   EXPECT_LT(movietest::MeanDifference(show.scene2, PictureClass(scene2, kOutput)),
             movietest::MeanDifference(show.scene1, PictureClass(scene2, kOutput)))
       << "F2 does not show the first program's F2";
@@ -524,11 +515,11 @@ void ShowSession::ReloadTheShow() {
   op.Key("ctrl+space");
   const QImage replayed = op.ShotWhen(
       "replayed", [&](const QImage& s) { return Changed(show.playedPanes, s.copy(op.LayerPanes())) < 0.01; },
-      std::chrono::seconds(20 + show.recordedMs / 1000));
+      kHangGuard + std::chrono::milliseconds(show.recordedMs));
   EXPECT_LT(Changed(show.playedPanes, replayed.copy(op.LayerPanes())), 0.01)
       << "the fresh program's playback ends with other layers or values shown";
   std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));
-  const QImage ended = op.ShotWhen("ended", EndsOnTheRecordedPicture(show), 10s);
+  const QImage ended = op.ShotWhen("ended", EndsOnTheRecordedPicture(show));
   EXPECT_LT(movietest::MeanDifference(show.finalOutput, PictureClass(ended, kOutput)),
             movietest::MeanDifference(show.scene1, PictureClass(ended, kOutput)))
       << "the fresh program's playback does not end on the recorded picture";

@@ -108,8 +108,7 @@ class StartupMediaTest : public AppTest {
                        TheMainFrame()->StoreMediaFile((folder.Root() / "show.mcf").c_str());
               return true;
             },
-        },
-        std::chrono::seconds(60));
+        });
     {
       CvelmApp app(folder.Path().c_str());
       app.InitInstance();
@@ -134,8 +133,7 @@ class StartupMediaTest : public AppTest {
                          return true;
                        },
                        // long enough for a late or repeated message to show
-                       WaitFor(std::chrono::milliseconds(800))},
-                      std::chrono::seconds(60));
+                       WaitFor(std::chrono::milliseconds(800))});
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());
     EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();

@@ -102,8 +102,7 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
             return true;
           },
           [&] { return OutputPictures() >= before + 5; },  // rendering resumed after the reset
-      },
-      std::chrono::seconds(60));
+      });
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
@@ -146,8 +145,7 @@ TEST_F(StartupTest, StoredSettingsReachTheEngine) {
             liveInput = engine->GetCaptureMovieManager()->IsAvailable();
             return true;
           },
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished());
@@ -266,8 +264,7 @@ TEST_P(UnreadableMediaSetTest, SaysSoLogsWhyAndStartsOnTheDefaultMedia) {
                       if (OutputPictures() < 3) return false;
                       mediaSetFile = TheScreenView()->GetMediaManager()->GetMediaSet()->GetPath().str();
                       return true;
-                    }},
-                    std::chrono::seconds(60));
+                    }});
   {
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());

@@ -164,8 +164,7 @@ TEST_F(StoreFailureTest, EveryStoredFileKindSurvivesAFailureAtEveryStepAndIsRepo
             takeChangedAfterSaveAs = TheMainFrame()->GetTakeData()->IsChanged();
             return true;
           },
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();

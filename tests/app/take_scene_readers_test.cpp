@@ -42,7 +42,7 @@ void WriteBytes(const std::string& path, const Bytes& bytes) {
 
 // Starts the program in its folder, runs the steps inside its message loop and ends it.
 void RunProgram(const ProgramFolder& folder, std::vector<LoopScript::Step> steps) {
-  LoopScript script(std::move(steps), std::chrono::seconds(90));
+  LoopScript script(std::move(steps));
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -272,7 +272,7 @@ TEST_F(LoopTest, ATakeStartsAndLoopsWithoutABlackFrameLiveAndInItsExport) {
          TheMainFrame()->PlayTake();
          firstStart = TheMainFrame()->GetTakeData()->GetStartTime();
          seen = OutputPictures();
-         *deadline = LoopScript::Clock::now() + velmTestTime(30s);
+         *deadline = LoopScript::Clock::now() + velmTestTime(kHangGuard);
          return true;
        },
        [&] {

@@ -83,7 +83,7 @@ LoopScript::Step Do(std::function<void()> action) {
 
 // Starts the program in folder, runs the steps inside its message loop and ends it.
 void RunProgram(const ProgramFolder& folder, std::vector<LoopScript::Step> steps) {
-  LoopScript script(std::move(steps), std::chrono::seconds(60));
+  LoopScript script(std::move(steps));
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -290,7 +290,7 @@ TEST_F(TakeSessionTest, RecordedShowPlaysBackInAFreshProgramAndLoops) {
             firstStart = Take()->GetStartTime();
             TheMainFrame()->StartRecording();  // never over a take that plays
             recordWhilePlayingIgnored = TheMainFrame()->GetTakeState() == CMainFrame::kTakePlaying && IsPlayMode();
-            *deadline = LoopScript::Clock::now() + velmTestTime(20s);
+            *deadline = LoopScript::Clock::now() + velmTestTime(kHangGuard);
           }),
           [&] {  // the end marker starts the take again
             looped = Take()->GetStartTime() > firstStart &&
@@ -352,7 +352,7 @@ TEST_F(TakeSessionTest, PlaybackShowsThePlayedValuesInTheWindows) {
             TheMainFrame()->OnValueChanged(WheelValue(1));
             shownBeforePlay = shown();
             TheMainFrame()->PlayTake();
-            *deadline = LoopScript::Clock::now() + velmTestTime(20s);
+            *deadline = LoopScript::Clock::now() + velmTestTime(kHangGuard);
           }),
           [&] {
             return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle || LoopScript::Clock::now() > *deadline;
@@ -421,7 +421,7 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
             TheMainFrame()->PlayTake();
             // The take's opening state is played as it starts, before any event is due.
             shownAfterStart = UnderDoor([] { return Wheel()->IsVisible(0); });
-            *deadline = LoopScript::Clock::now() + velmTestTime(20s);
+            *deadline = LoopScript::Clock::now() + velmTestTime(kHangGuard);
           }),
           [&] {
             clearedAtEnd = TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle &&

@@ -94,8 +94,7 @@ TEST_F(ViewTest, GrabsThumbnailsKeysAndScreenModesWhileRunning) {
             D3D8SimulateFocusRegained(TheScreenView()->GetDevice());
             return true;
           },
-      },
-      std::chrono::seconds(60));
+      });
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_TRUE(app.IsPlayMode()) << "the program starts in play mode";
@@ -110,7 +109,7 @@ TEST_F(ViewTest, GrabsThumbnailsKeysAndScreenModesWhileRunning) {
   EXPECT_EQ(1, buttonInMode1);
   EXPECT_TRUE(shownInMode0);
   EXPECT_EQ(E_FAIL, grabWhileLost);
-  EXPECT_LT(lostGrabTook, velmTestTime(std::chrono::seconds(10)));
+  EXPECT_LT(lostGrabTook, velmTestTime(kHangGuard)) << "the grab waits for a frame that cannot come";
   app.ExitInstance();
 }
 
@@ -124,23 +123,34 @@ void ShowWheelOnTheOutput() {
 }
 void Press(QWidget* window, Qt::Key key) { QTest::keyClick(window->windowHandle(), key); }
 
-// Runs a modal dialog (its own loop) with whileOpen called on it once it is up; a dialog still
-// open after a few seconds is closed so that a failure cannot hang the program. The script's
-// ticks go on inside the dialog's loop, so the step keeps them from running it twice.
+// Runs a modal dialog (its own loop) with whileOpen called on it once it is up, however long a
+// busy machine takes to show it; a dialog still open at the hang guard is closed so that a
+// failure cannot hang the program. The script's ticks go on inside the dialog's loop, so the step
+// keeps them from running it twice. The timers end with the dialog, so none outlives it to
+// reach the next one.
 LoopScript::Step WithModal(std::function<void()> run, std::function<void(QWidget*)> whileOpen, bool& closedByTest) {
   auto inside = std::make_shared<bool>(false);
   return [=, &closedByTest] {
     if (*inside) return false;
     *inside = true;
-    QTimer::singleShot(300, [whileOpen] {
-      if (QWidget* modal = QApplication::activeModalWidget()) whileOpen(modal);
+    QTimer up;
+    up.setInterval(20);
+    QObject::connect(&up, &QTimer::timeout, [&up, whileOpen] {
+      if (QWidget* modal = QApplication::activeModalWidget()) {
+        up.stop();
+        whileOpen(modal);
+      }
     });
-    QTimer::singleShot(velmTestTimeMs(4000), [&closedByTest] {
+    up.start();
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [&closedByTest] {
       if (QWidget* modal = QApplication::activeModalWidget()) {
         closedByTest = true;
         modal->close();
       }
     });
+    guard.start(velmTestTime(kHangGuard));
     run();
     *inside = false;
     return true;
@@ -208,8 +218,7 @@ TEST_F(ViewTest, EscClosesAnOpenMenuOrDialogAndLeavesTheShowAlone) {
             clearedWithNothingOpen = UnderDoor([] { return !Wheel()->IsVisible(0) && !Blur()->IsVisible(0); });
             return true;
           },
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -260,8 +269,7 @@ TEST_F(ViewTest, MediaChangesWhilePlayingLeaveEveryLayerShown) {
             }
             return true;
           },
-      },
-      std::chrono::seconds(60));
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
@@ -285,8 +293,7 @@ TEST_F(ViewTest, DeviceThatCannotBeRestoredEndsTheProgramThroughItsCloseSequence
             return true;
           },
           [&] { return false; },  // the program ends by itself
-      },
-      std::chrono::seconds(30));
+      });
   CvelmApp app(folder.Path().c_str());
   app.InitInstance();
   EXPECT_EQ(2u, script.StepsDone()) << "the program did not end by itself";

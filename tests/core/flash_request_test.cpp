@@ -233,7 +233,7 @@ TEST_F(FlashRequestTest, ARequestDuringAHungIdlePassDoesNotHangTheRenderThread) 
 
   auto render = std::async(std::launch::async, [this] { manager.RequestFrameRender(&b, -2); });
   // A hang guard, not a timing check: the wait is bounded at about a second.
-  const bool returned = render.wait_for(velmTestTime(std::chrono::seconds(60))) == std::future_status::ready;
+  const bool returned = render.wait_for(velmTestTime(kHangGuard)) == std::future_status::ready;
   EXPECT_TRUE(returned) << "the render thread's request never came back";
   if (returned) {
     EXPECT_TRUE(b.m_bPending);

@@ -49,9 +49,9 @@ class MediaCapture : public EngineOnDevice {
   }
 
   // Frames a 24th of a second apart until the newest sample holds the camera's picture;
-  // false when none came within a few seconds.
+  // false when none came before the hang guard.
   bool WaitForCameraPicture() {
-    const auto until = std::chrono::steady_clock::now() + velmTestTime(std::chrono::seconds(4));
+    const auto until = std::chrono::steady_clock::now() + velmTestTime(kHangGuard);
     while (std::chrono::steady_clock::now() < until) {
       Tick();
       IDirect3DTexture8* newest = engine->CommDataToTexture(now->GetData(0));
@@ -203,7 +203,7 @@ TEST_F(MediaCapture, OnADeviceThatEnlargesTexturesThePictureTakesTheirTopLeftPar
   CDShowCaptureCamera* camera = engine->GetCaptureCameraManager();
   ASSERT_EQ(camera->ChangeMediaControlState(Running), 0);
   bool arrived = false;
-  const auto until = std::chrono::steady_clock::now() + velmTestTime(std::chrono::seconds(4));
+  const auto until = std::chrono::steady_clock::now() + velmTestTime(kHangGuard);
   while (!arrived && std::chrono::steady_clock::now() < until) {
     ASSERT_EQ(ring->DoRenderSample(device), 0);
     arrived = Near(Texel(ring->GetCurrentTexture(0), 319, 0), kBlue);

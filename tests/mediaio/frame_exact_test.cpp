@@ -297,7 +297,7 @@ TEST_F(NamedFiles, KindsThatOpenFilesBesideTheNamedOneAreRefusedBeforeOpeningAny
       if (fifo) ASSERT_EQ(::mkfifo(beside.c_str(), 0600), 0);
       else Write(c.beside, movie);
       GTEST_FLAG_SET(death_test_style, "threadsafe");
-      EXPECT_EXIT(testsupport::ExitWithin(60, [&] { return RefusedAlone(path); }), ::testing::ExitedWithCode(0), "");
+      EXPECT_EXIT(testsupport::ExitWithin(kHangGuard, [&] { return RefusedAlone(path); }), ::testing::ExitedWithCode(0), "");
       if (fifo || HasFailure()) continue;  // an open here could hang
       CDShowMovieReader reader;  // refused in this process too, with the reason for the log
       EXPECT_FALSE(reader.Init(path.c_str()));

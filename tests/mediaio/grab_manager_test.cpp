@@ -130,7 +130,7 @@ TEST_F(GrabClips, PlaybackLoopsThroughCheckMovieStatus) {
   ASSERT_EQ(manager.ChangeMediaControlState(Running), 0);
   int loops = 0;
   int last = -1;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+  const auto until = std::chrono::steady_clock::now() + velmTestTime(kHangGuard);
   while (loops < 2 && std::chrono::steady_clock::now() < until) {
     EXPECT_EQ(cache->CheckMovieStatus(), 0);
     if (info->m_dSampleTime >= 0) {

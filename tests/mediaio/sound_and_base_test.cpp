@@ -61,7 +61,7 @@ TEST_F(SoundTrack, SeeksInMediaTimeAndPlaysToTheEnd) {
   sound.m_pGraphBuilder->QueryInterface(IID_IMediaEvent, reinterpret_cast<void**>(&events));
   LONG code = 0;
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(events->WaitForCompletion(3000, &code), S_OK);
+  EXPECT_EQ(events->WaitForCompletion(static_cast<LONG>(velmTestTime(kHangGuard).count()), &code), S_OK);
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(code, EC_COMPLETE);
   // The remaining 0.2 s play in real time, not at once.
@@ -117,7 +117,7 @@ TEST_F(SoundTrack, BaseGraphStateChangesAndEvents) {
   control->Run();
   LONG code = 0;
   IMediaEvent* events = graph.GetMediaEvent();
-  EXPECT_EQ(events->WaitForCompletion(3000, &code), S_OK);
+  EXPECT_EQ(events->WaitForCompletion(static_cast<LONG>(velmTestTime(kHangGuard).count()), &code), S_OK);
   control->Stop();
   control->Run();
   std::this_thread::sleep_for(std::chrono::milliseconds(400));

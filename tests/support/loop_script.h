@@ -1,11 +1,18 @@
 // Steps run from inside the program's own message loop, for tests that start the whole
 // program in this process. Each step returns true when it is done; after the last one, or at
-// the deadline (scaled by the tests' time factor), the main frame's closing sequence ends the program.
+// the hang guard (scaled by the tests' time factor), the main frame's closing sequence ends the
+// program. A guard that runs out fails the test, naming the step that never finished.
 #pragma once
+
+#include <gtest/gtest.h>
 
 #include <QTimer>
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <string>
 #include <vector>
 
 #include "MainFrame.h"
@@ -23,8 +30,9 @@ class LoopScript {
   using Clock = std::chrono::steady_clock;
   using Step = std::function<bool()>;
 
-  LoopScript(std::vector<Step> steps, std::chrono::seconds deadline)
-      : steps_(std::move(steps)), deadline_(Clock::now() + velmTestTime(deadline)) {
+  // guard: how long the whole script may take, from the program's start to its last step.
+  explicit LoopScript(std::vector<Step> steps, std::chrono::seconds guard = kLongHangGuard)
+      : steps_(std::move(steps)), guard_(guard), deadline_(Clock::now() + velmTestTime(guard)) {
     timer_.setInterval(10);
     QObject::connect(&timer_, &QTimer::timeout, [this] { Tick(); });
     timer_.start();
@@ -37,13 +45,23 @@ class LoopScript {
     if (closing_) return;
     if (next_ < steps_.size() && steps_[next_]()) ++next_;
     if (Finished() || Clock::now() > deadline_) {
+      if (!Finished())
+        ADD_FAILURE() << "hang guard: step " << next_ + 1 << " of " << steps_.size() << " of the script did not finish in "
+                      << velmGuardText(guard_) << "\n--- the program's log (velmora.log) so far:\n" << ProgramLog();
       closing_ = true;
       timer_.stop();
       if (TheMainFrame()) TheMainFrame()->PostClose();
     }
   }
 
+  static std::string ProgramLog() {
+    if (!velmGetApp()) return std::string();
+    std::ifstream in(std::filesystem::path(velmGetApp()->GetProgramFolder().str()) / "velmora.log");
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+
   std::vector<Step> steps_;
+  std::chrono::seconds guard_;
   Clock::time_point deadline_;
   std::size_t next_ = 0;
   bool closing_ = false;
@@ -76,16 +94,19 @@ inline LoopScript::Step WaitFor(std::chrono::milliseconds span) {
   };
 }
 
-// A step that waits until the condition holds, at most for the given time (scaled by the tests'
-// time factor); *held says whether it did. For results that come with the next frames, however
-// long a busy machine takes to draw them.
+// A step that waits until the condition holds; *held says whether it did. For results that come
+// with the next frames, however long a busy machine takes to draw them. The hang guard (scaled by
+// the tests' time factor) ends the wait with a failure.
 inline LoopScript::Step Until(std::function<bool()> condition, bool* held,
-                              std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                              std::chrono::milliseconds guard = kHangGuard) {
   auto until = std::make_shared<LoopScript::Clock::time_point>();
   return [=] {
-    if (*until == LoopScript::Clock::time_point{}) *until = LoopScript::Clock::now() + velmTestTime(limit);
+    if (*until == LoopScript::Clock::time_point{}) *until = LoopScript::Clock::now() + velmTestTime(guard);
     *held = condition();
-    return *held || LoopScript::Clock::now() > *until;
+    if (*held) return true;
+    if (LoopScript::Clock::now() <= *until) return false;
+    ADD_FAILURE() << "hang guard: the condition the script waits for did not hold in " << velmGuardText(guard);
+    return true;
   };
 }
 

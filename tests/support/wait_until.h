@@ -10,11 +10,11 @@
 
 namespace testsupport {
 
-// True as soon as condition() holds; false when it still does not after the deadline (scaled by
-// the tests' time factor).
+// True as soon as condition() holds; false when it still does not at the hang guard (scaled by
+// the tests' time factor), which a test that goes well never reaches.
 template <typename Condition>
-bool WaitUntil(Condition condition, std::chrono::milliseconds deadline = std::chrono::seconds(10)) {
-  const auto end = std::chrono::steady_clock::now() + velmTestTime(deadline);
+bool WaitUntil(Condition condition, std::chrono::milliseconds guard = kHangGuard) {
+  const auto end = std::chrono::steady_clock::now() + velmTestTime(guard);
   for (;;) {
     if (condition()) return true;
     if (std::chrono::steady_clock::now() >= end) return false;

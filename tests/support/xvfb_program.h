@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -40,11 +41,14 @@ inline bool HaveTools(const std::vector<std::string>& tools, std::string& missin
 // The first of the X tools the program tests need that is missing, or "".
 inline std::string MissingXTool() {
   std::string missing;
-  HaveTools({"Xvfb", "import", "xdotool"}, missing);
+  HaveTools({"Xvfb", "xdotool"}, missing);
   return missing;
 }
 
-// A child in a process group of its own, ended with its whole group.
+// A child in a process group of its own, ended with its whole group. It also ends when the test
+// does, however the test ends (a failed assertion, a crash, CTest's own timeout): the kernel
+// sends it deathSignal when the thread that started it is gone, so start children from the
+// test's own thread.
 class Child {
  public:
   Child() = default;
@@ -53,17 +57,21 @@ class Child {
   ~Child() { Stop(); }
 
   // keepFd: a descriptor the child keeps open across exec (the rest close as they were opened).
+  // output: the file its standard output and error go to, appended.
   bool Start(const std::vector<std::string>& argv, const std::vector<std::string>& environment,
-             const std::string& directory, const std::string& output, int keepFd = -1) {
+             const std::string& directory, const std::string& output, int keepFd = -1, int deathSignal = SIGKILL) {
+    const pid_t parent = getpid();
     m_pid = fork();
     if (m_pid < 0) return false;
     if (m_pid == 0) {
       setpgid(0, 0);
+      prctl(PR_SET_PDEATHSIG, deathSignal);
+      if (getppid() != parent) _exit(0);  // the test ended before the child could ask
       if (keepFd >= 0) fcntl(keepFd, F_SETFD, 0);
       if (!directory.empty() && chdir(directory.c_str()) != 0) _exit(126);
       for (const std::string& entry : environment) putenv(const_cast<char*>(entry.c_str()));
       if (!output.empty()) {
-        if (std::FILE* log = std::fopen(output.c_str(), "w")) {
+        if (std::FILE* log = std::fopen(output.c_str(), "a")) {
           dup2(fileno(log), 1);
           dup2(fileno(log), 2);
         }
@@ -87,18 +95,19 @@ class Child {
     }
     return true;
   }
-  // A polite signal to the child first, then the whole group is killed after grace.
-  void Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000)) {
-    if (m_pid <= 0) return;
+  // A polite signal to the child first, then the whole group is killed after grace; whether it
+  // had to be killed.
+  bool Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000)) {
+    if (m_pid <= 0) return false;
     kill(m_pid, SIGTERM);
     const auto until = std::chrono::steady_clock::now() + grace;
     while (Running() && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    if (m_pid > 0) {
-      kill(-m_pid, SIGKILL);
-      waitpid(m_pid, nullptr, 0);
-      m_pid = -1;
-    }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (m_pid <= 0) return false;
+    kill(-m_pid, SIGKILL);
+    waitpid(m_pid, nullptr, 0);
+    m_pid = -1;
+    return true;
   }
 
  private:
@@ -126,13 +135,26 @@ inline double CpuSeconds(pid_t pid) {
   return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The program on a display of its own. Every wait is for a state, with a hang guard (test_time.h)
+// that a test going well never reaches; reaching one fails the test with the state that never
+// came and the program's and the display's logs.
 class Session {
  public:
-  // Starts the display and the program; Ready() tells whether both came up.
+  using Clock = std::chrono::steady_clock;
+
+  // Starts the display and the program; Ready() tells whether both came up, Logs() why not.
   explicit Session(const std::string& programDir, const std::string& screen = "1280x1024x24") {
     namespace fs = std::filesystem;
     char pattern[] = "/tmp/velmora_xvfb_XXXXXX";
-    if (!mkdtemp(pattern)) return;
+    if (!mkdtemp(pattern)) {
+      m_failure = "no session folder in /tmp";
+      return;
+    }
     m_root = pattern;
     const fs::path built = programDir;
     // The media folders are the program's to change (a DXF model becomes a Qmx file when the
@@ -149,35 +171,24 @@ class Session {
       else if (name != "velmora.ini" && name != "velmora.log")
         fs::create_symlink(entry.path(), m_root / name, error);
     }
-    // Xvfb picks a free display number itself (its lock files make that safe beside other servers)
-    // and writes it to the pipe once it takes connections. Being our own child, it is waited for
-    // when it stops, so its number is not handed out again before its socket is gone. -ac: the
-    // program and the X tools connect without an authority file.
-    int ready[2];
-    if (pipe2(ready, O_CLOEXEC) != 0) return;
-    m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-nolisten", "tcp", "-screen", "0", screen},
-                 {}, "", (m_root / "xvfb.log").string(), ready[1]);
-    close(ready[1]);
-    m_display = ReadDisplay(ready[0], velmTestTime(std::chrono::seconds(10)));
-    close(ready[0]);
-    if (m_display.empty()) return;
+    if (!StartDisplay(screen)) return;
     m_displayEntry = "DISPLAY=" + m_display;
-    m_program.Start({(m_root / "Velmora").string()},
-                    {m_displayEntry, "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb",
-                     "VELMORA_MENU_LOG=" + MenuLog()},
-                    m_root.string(), (m_root / "program.log").string());
+    if (!m_program.Start({(m_root / "Velmora").string()},
+                         {m_displayEntry, "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb",
+                          "VELMORA_MENU_LOG=" + MenuLog()},
+                         m_root.string(), (m_root / "program.log").string()))
+      m_failure = "the program could not be started";
   }
   ~Session() {
     m_program.Stop();
-    m_xvfb.Stop();
+    StopDisplay();
     // A change of the engine from outside its door (the program says so on stderr) fails the
     // session's test whatever else it looked at.
     if (!m_root.empty()) {
       const std::string log = ProgramLog();
       EXPECT_EQ(std::string::npos, log.find("outside its door")) << log;
     }
-    // VELMORA_KEEP_SESSION keeps the folder with its screenshots and logs, to see what went wrong.
-    if (std::getenv("VELMORA_KEEP_SESSION")) {
+    if (KeepsFolder()) {
       std::fprintf(stderr, "session kept in %s\n", m_root.c_str());
       return;
     }
@@ -187,14 +198,53 @@ class Session {
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
-  bool Ready() { return !m_display.empty() && m_program.Running(); }
+  bool Ready() {
+    if (m_display.empty()) return false;
+    if (m_program.Running()) return true;
+    if (m_failure.empty()) m_failure = "the program ended at its start";
+    return false;
+  }
   pid_t ProgramPid() const { return m_program.Pid(); }
   bool ProgramRunning() { return m_program.Running(); }
   std::filesystem::path Root() const { return m_root; }
+  const std::string& Display() const { return m_display; }
+  // VELMORA_KEEP_SESSION keeps the folder with its screenshots and logs, to see what went wrong.
+  static bool KeepsFolder() { return std::getenv("VELMORA_KEEP_SESSION") != nullptr; }
   std::string MenuLog() const { return (m_root / "menus.txt").string(); }
-  std::string ProgramLog() const {
-    std::ifstream in(m_root / "program.log");
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string ProgramLog() const { return ReadText(m_root / "program.log"); }
+  std::string DisplayLog() const { return ReadText(m_root / "xvfb.log"); }
+  // What went wrong (the state that never came, when one did not) and what the program and the
+  // display wrote: what a failed session test says.
+  std::string Logs() const {
+    return (m_failure.empty() ? std::string() : m_failure + "\n") + "--- the program's output (program.log):\n" +
+           ProgramLog() + "--- the display's output (xvfb.log):\n" + DisplayLog();
+  }
+
+  // Waits until done() holds; true as soon as it does. The program must keep running unless
+  // programMayEnd. A guard that runs out (scaled by the tests' time factor), or the program
+  // gone, fails the test, naming the state (what done() waits for) and adding the logs. After a
+  // guard has run out the test has hung: later waits look once and do not wait again, so a hung
+  // program costs one guard, not one for every wait still to come.
+  template <typename Done>
+  bool WaitUntil(const std::string& state, Done done, std::chrono::milliseconds guard = kHangGuard,
+                 bool programMayEnd = false) {
+    if (m_hung) return done();
+    const auto until = Clock::now() + velmTestTime(guard);
+    for (;;) {
+      if (done()) return true;
+      if (!programMayEnd && !m_program.Running()) {
+        if (!m_ended) ADD_FAILURE() << "the program ended while the test waited for " << state << "\n" << Logs();
+        m_ended = true;
+        return done();
+      }
+      if (Clock::now() >= until) {
+        m_hung = true;
+        m_failure = "hang guard: no " + state + " after " + velmGuardText(guard);
+        ADD_FAILURE() << Logs();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
 
   // Runs a shell command on the display; its exit status.
@@ -225,64 +275,62 @@ class Session {
   bool HasWindow(const std::string& name) const {
     return Run("xdotool search --onlyvisible --name '^" + name + "$' >/dev/null 2>&1") == 0;
   }
-  // Waits until a window of that exact name is mapped (the deadline scaled by the tests' time
-  // factor).
-  bool WaitForWindow(const std::string& name, std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + velmTestTime(timeout);
-    while (std::chrono::steady_clock::now() < until) {
-      if (!m_program.Running()) return false;
-      if (HasWindow(name)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+  // Waits until a window of that exact name is mapped.
+  bool WaitForWindow(const std::string& name) {
+    return WaitUntil("window \"" + name + "\"", [&] { return HasWindow(name); });
   }
   // Waits until no window of that exact name is mapped.
-  bool WaitForNoWindow(const std::string& name, std::chrono::milliseconds timeout) const {
-    const auto until = std::chrono::steady_clock::now() + velmTestTime(timeout);
-    while (std::chrono::steady_clock::now() < until) {
-      if (!HasWindow(name)) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+  bool WaitForNoWindow(const std::string& name) {
+    return WaitUntil("closing of window \"" + name + "\"", [&] { return !HasWindow(name); }, kHangGuard, true);
   }
   // Waits until the program has ended.
-  bool WaitForExit(std::chrono::milliseconds timeout) {
-    const auto until = std::chrono::steady_clock::now() + velmTestTime(timeout);
-    while (std::chrono::steady_clock::now() < until) {
-      if (!m_program.Running()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
+  bool WaitForExit() {
+    return WaitUntil("end of the program", [&] { return !m_program.Running(); }, kHangGuard, true);
   }
-  // Waits until the program's windows are mapped (their first paints: xvfb_shots.h). The
-  // program alone maps them within seconds; three at once under a sanitizer take far longer.
+  // Waits until the program's windows are mapped (their first paints: xvfb_shots.h).
   bool WaitForProgramWindows() {
-    using namespace std::chrono_literals;
-    return WaitForWindow("sceneselect", 30s) && WaitForWindow("takeplayer", 5s) && WaitForWindow("Vym", 5s);
+    return WaitUntil("mapping of the program's windows (sceneselect, takeplayer, Vym)",
+                     [&] { return HasWindow("sceneselect") && HasWindow("takeplayer") && HasWindow("Vym"); });
   }
-  // A screenshot of the whole screen; its path, empty on failure.
-  std::string Screenshot(const std::string& name) const {
-    const std::string path = (m_root / (name + ".png")).string();
-    return Run("import -window root '" + path + "' >/dev/null 2>&1") == 0 ? path : std::string();
-  }
-  // Screenshots until one satisfies shows(path) or the (scaled) deadline passes; the last one's
-  // path, empty when none could be taken.
-  template <typename Shows>
-  std::string ScreenshotWhen(const std::string& name, Shows shows, std::chrono::milliseconds timeout) const {
-    const auto until = std::chrono::steady_clock::now() + velmTestTime(timeout);
-    for (;;) {
-      const std::string path = Screenshot(name);
-      if ((!path.empty() && shows(path)) || std::chrono::steady_clock::now() >= until) return path;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+ private:
+  // Xvfb picks a free display number itself (its lock files make that safe beside other
+  // servers) and writes it to the pipe once it takes connections. Beside many other servers
+  // that can take long: the pipe stays open until it has written or ended, so it never finds
+  // its reader gone. One that ends without a number (another server took its number first) is
+  // started again, as long as the guard allows. Being our own child, it is waited for when it
+  // stops, so its number is not handed out again before its socket is gone. -ac: the program
+  // and the X tools connect without an authority file.
+  bool StartDisplay(const std::string& screen) {
+    const auto until = Clock::now() + velmTestTime(kHangGuard);
+    for (int attempt = 1;; ++attempt) {
+      int ready[2];
+      if (pipe2(ready, O_CLOEXEC) != 0) {
+        m_failure = "no pipe for the display number";
+        return false;
+      }
+      const bool started = m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-nolisten", "tcp",
+                                         "-screen", "0", screen},
+                                        {}, "", (m_root / "xvfb.log").string(), ready[1], SIGTERM);
+      close(ready[1]);
+      if (started) m_display = ReadDisplay(ready[0], until);
+      // Stopped before its pipe closes: it never writes to a pipe nobody reads.
+      if (m_display.empty()) StopDisplay();
+      close(ready[0]);
+      if (!m_display.empty()) return true;
+      if (!started || Clock::now() >= until) {
+        m_failure = "hang guard: Xvfb gave no display number in " + velmGuardText(kHangGuard) + " (" +
+                    std::to_string(attempt) + " attempts)";
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
   }
 
- private:
-  // ":N" from the number Xvfb writes when ready; empty when it did not come up in time.
-  static std::string ReadDisplay(int fd, std::chrono::milliseconds timeout) {
+  // ":N" from the number Xvfb writes when ready; empty when it ended without one or the guard
+  // ran out.
+  static std::string ReadDisplay(int fd, Clock::time_point until) {
     std::string number;
-    const auto until = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < until) {
+    while (Clock::now() < until) {
       pollfd in{fd, POLLIN, 0};
       if (poll(&in, 1, 100) <= 0) continue;
       char c = 0;
@@ -293,9 +341,24 @@ class Session {
     return std::string();
   }
 
+  // Ends the display. Xvfb ends on the polite signal and removes its lock file and socket; one
+  // that had to be killed leaves them, so they go here while they are still its own.
+  void StopDisplay() {
+    const pid_t pid = m_xvfb.Pid();
+    if (!m_xvfb.Stop(std::chrono::seconds(10)) || m_display.empty()) return;
+    const std::string number = m_display.substr(1);
+    const std::string lock = "/tmp/.X" + number + "-lock";
+    if (std::atoi(ReadText(lock).c_str()) != pid) return;
+    std::remove(lock.c_str());
+    std::remove(("/tmp/.X11-unix/X" + number).c_str());
+  }
+
   std::filesystem::path m_root;
   std::string m_display;
   std::string m_displayEntry;
+  std::string m_failure;
+  bool m_hung = false;
+  bool m_ended = false;
   Child m_xvfb;
   Child m_program;
 };

@@ -90,7 +90,7 @@ bool InkBelowFirstLine(QWidget* control) {
 TEST_F(DialogTest, TakeInfoCheckBoxTextsStayOnOneLine) {
   CTakeInfoDlg dialog;
   dialog.show();
-  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, velmTestTimeMs(5000)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, velmHangGuardMs()));
   for (int id : {1019, 1020}) {
     auto* box = velmGetDlgItem<QCheckBox>(&dialog, id);
     ASSERT_NE(nullptr, box);
@@ -124,7 +124,7 @@ TEST_F(DialogTest, ExportProgressKeepsItsSizeWhateverThePath) {
     dialog.SetFileName(path.toUtf8().constData());
     dialog.SetTakeLength(60000);  // ten minutes: the bar's range is halved
     dialog.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, velmTestTimeMs(5000)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, velmHangGuardMs()));
     EXPECT_EQ(QString::fromUtf8("ﾑｰﾋﾞｰ出力"), dialog.windowTitle());
     EXPECT_EQ(size, dialog.size()) << path.size();
     for (QWidget* child : dialog.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
@@ -671,7 +671,7 @@ TEST_F(DialogTest, AboutBoxPlaysTheCreditsAndShowsTheMemoryBars) {
   EXPECT_TRUE(flash->IsPlaying());
   EXPECT_GT(flash->GetTotalFrames(), 100);
   const long first = flash->GetCurrentFrame();
-  EXPECT_TRUE(QTest::qWaitFor([flash] { return flash->GetFramesShown() > 3; }, velmTestTimeMs(10000)));
+  EXPECT_TRUE(QTest::qWaitFor([flash] { return flash->GetFramesShown() > 3; }, velmHangGuardMs()));
   EXPECT_GT(flash->GetCurrentFrame(), first) << "the credits scroll";
   // the credits' text stands out from the background
   const QImage& picture = flash->GetPicture();

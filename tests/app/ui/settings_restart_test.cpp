@@ -55,14 +55,13 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
                            auto* about = dynamic_cast<CAboutDlg*>(QApplication::activeModalWidget());
                            if (!about) return;
                            velmFlashWidget* flash = about->GetFlash();
-                           aboutPlaying = QTest::qWaitFor([flash] { return flash->GetFramesShown() > 0; }, velmTestTimeMs(10000)) &&
+                           aboutPlaying = QTest::qWaitFor([flash] { return flash->GetFramesShown() > 0; }, velmHangGuardMs()) &&
                                           flash->IsPlaying();
                            about->accept();
                          });
                          TheMainFrame()->OnCommand(ID_APP_ABOUT);
                          return true;
-                       }},
-                      std::chrono::seconds(60));
+                       }});
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());
     EXPECT_TRUE(script.Finished());
@@ -75,8 +74,7 @@ TEST_F(SettingsRestartTest, OffscreenSizeAndMipmapChosenInTheSheetActAfterAResta
                         sizeAfterRestart = TheScreenView()->GetOffscreenSize();
                         mipmapAfterRestart = CQelTextureManager::m_fMakeMipmap;
                         return true;
-                      }},
-                      std::chrono::seconds(60));
+                      }});
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());
     EXPECT_TRUE(script.Finished());

@@ -9,6 +9,7 @@
 
 #include "d3dx/image_core.h"
 #include "image_fixtures.h"
+#include "test_time.h"
 
 namespace {
 
@@ -429,7 +430,7 @@ Bytes PaddedWithFillBytes(const Bytes& jpg) {
 // 8192 x 8192 (a 256 MB picture) are refused, and a real 2048 x 2048 file still loads.
 // With headerRefuses, the header alone tells the lie.
 void DecodeUnderAddressLimit(const std::vector<Bytes>& padded, const Bytes& large, bool headerRefuses = true) {
-  ::alarm(120);  // a hang fails the test instead of holding up the run
+  ::alarm(velmHangGuardSeconds());  // a hang fails the test instead of holding up the run
   std::FILE* statm = std::fopen("/proc/self/statm", "r");
   unsigned long pages = 0;
   if (!statm || std::fscanf(statm, "%lu", &pages) != 1) std::_Exit(10);

@@ -127,7 +127,9 @@ TEST_F(Graph, StopEndsAPacedPlaybackAtOnce) {
   seeking->Release();
   const auto start = std::chrono::steady_clock::now();
   ASSERT_EQ(control->Stop(), S_OK);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+  // Far less than the ten seconds a stop that lets the playback run out would take: whatever
+  // else the machine does, a stop at once stays below it.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
   LONG code = 0;
   EXPECT_EQ(events->WaitForCompletion(50, &code), VFW_E_TIMEOUT);
   control->Release();
@@ -188,7 +190,7 @@ TEST_F(Graph, OneShotGrabberTakesOneFrameAndEnds) {
   IMediaEvent* events = Query<IMediaEvent>(info.pGraph, IID_IMediaEvent);
   control->Run();
   LONG code = 0;
-  EXPECT_EQ(events->WaitForCompletion(2000, &code), S_OK);
+  EXPECT_EQ(events->WaitForCompletion(static_cast<LONG>(velmTestTime(kHangGuard).count()), &code), S_OK);
   EXPECT_EQ(callback.calls, 1);
   EXPECT_EQ(callback.bytes, 32 * 3 * 24);
   control->Stop();

@@ -9,6 +9,7 @@
 #include "fake_capture_backend.h"
 #include "dsound/dsound.h"
 #include "win/event.h"
+#include "test_time.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ TEST(SdlCapture, DummyDriverCapturesAndNotifies) {
   DSBPOSITIONNOTIFY pos{2047, e};
   ASSERT_EQ(notify->SetNotificationPositions(1, &pos), DS_OK);
   ASSERT_EQ(buffer->Start(DSCBSTART_LOOPING), DS_OK);
-  EXPECT_EQ(WaitForSingleObject(e, 3000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(e, static_cast<DWORD>(velmTestTime(kHangGuard).count())), WAIT_OBJECT_0);
   DWORD cap = 0;
   buffer->GetCurrentPosition(&cap, nullptr);
   EXPECT_GT(cap, 0u);

@@ -1,4 +1,5 @@
 #include "win/event.h"
+#include "test_time.h"
 
 #include <gtest/gtest.h>
 
@@ -69,7 +70,7 @@ TEST(Event, BadHandlesAndNamesFailInsteadOfCrashing) {
   std::promise<void> waiting;
   std::thread waiter([&] {
     waiting.set_value();
-    result = WaitForSingleObject(e, 5000);
+    result = WaitForSingleObject(e, static_cast<DWORD>(velmTestTime(kHangGuard).count()));  // a hang guard
   });
   waiting.get_future().wait();  // closed before or during the wait, it fails either way
   CloseHandle(e);

@@ -59,7 +59,7 @@ TEST_F(InputFileTest, WhatIsNoRegularFileIsRefusedAtOnceWithItsReason) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    EXPECT_EXIT(testsupport::ExitWithin(30,
+    EXPECT_EXIT(testsupport::ExitWithin(kHangGuard,
                                         [&] {
                                           win::InputFile file;
                                           return file.Open(c.path) == c.error && !file.IsOpen() ? 0 : 1;
