@@ -112,12 +112,14 @@ TEST_F(BrokenMediaTest, EachIsLoggedItsSlotStaysEmptyAndTheShowGoesOn) {
   std::vector<std::string> layers;
   std::map<std::string, double> lit;  // share of lit pixels of each media layer on its good slot
   int before = 0, brokenFrames = 0;
+  unsigned drawn = 0;
   std::size_t index = 0;
   CQelRenderEngine* engine = nullptr;
   const std::vector<std::string> mediaLayers = {"Movie", "Flash", "3DModel", "PictureMove", "Texture"};
   const auto showOnly = [&](const char* layer) {
     ShowOnly(engine, layer);
     before = OutputPictures();
+    drawn = DrawnFrames();
   };
 
   LoopScript script(
@@ -174,8 +176,12 @@ TEST_F(BrokenMediaTest, EachIsLoggedItsSlotStaysEmptyAndTheShowGoesOn) {
             return true;
           },
           [&] {
-            if (OutputPictures() < before + 8) return false;
+            // Some layers move their pictures in and out of sight (the moving pictures fly
+            // about, at the pace of the frames' times): a layer is judged by the first picture
+            // from the eighth on, of a frame drawn with it, that shows it, or by the 400th.
+            if (OutputPictures() < before + 8 || !OutputShowsFrameAfter(drawn)) return false;
             lit[mediaLayers[index]] = NonBlackShare();
+            if (lit[mediaLayers[index]] <= 0.002 && OutputPictures() < before + 400) return false;
             if (++index == mediaLayers.size()) return true;
             showOnly(mediaLayers[index].c_str());
             return false;

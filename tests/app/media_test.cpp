@@ -264,6 +264,7 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
   std::string modelEntry;
   CQelRenderEngine* engine = nullptr;
   int before = 0;
+  unsigned drawn = 0;
   const auto magenta = [](const QColor& c) { return c.red() > 120 && c.blue() > 120 && c.green() < 90; };
   // lit and shaded, the model keeps the texture's hue
   const auto magentaHue = [](const QColor& c) { return c.red() > c.green() + 30 && c.blue() > c.green() + 30; };
@@ -271,7 +272,10 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
   const auto show = [&](const char* layer) {
     ShowOnly(engine, layer);
     before = OutputPictures();
+    drawn = DrawnFrames();
   };
+  // n pictures since the layer was shown, the last of a frame drawn with it
+  const auto shownFor = [&](int n) { return OutputPictures() >= before + n && OutputShowsFrameAfter(drawn); };
   LoopScript script(
       {
           [&] {
@@ -290,19 +294,19 @@ TEST_F(MediaProgramTest, LoadedMediaSetAssignedToSlotsIsDrawn) {
             return true;
           },
           [&] {
-            if (OutputPictures() < before + 4) return false;
+            if (!shownFor(4)) return false;
             magentaTexture = OutputShare(magenta);
             show("Movie");
             return true;
           },
           [&] {
-            if (OutputPictures() < before + 8) return false;
+            if (!shownFor(8)) return false;
             greenMovie = OutputShare(green);
             show("3DModel");
             return true;
           },
           [&] {
-            if (OutputPictures() < before + 4) return false;
+            if (!shownFor(4)) return false;
             magentaModel = OutputShare(magentaHue);
             litModel = NonBlackShare();
             return true;

@@ -75,6 +75,17 @@ inline int OutputPictures() {
   return TheScreenView()->GetOutputWindow()->GetPictureCount() + static_cast<int>(TheScreenView()->GetKeptFrameCount());
 }
 
+// The frames the render thread has drawn so far; read after a change made under a hold, every
+// frame counted after it shows the change.
+inline unsigned DrawnFrames() { return TheScreenView() ? TheScreenView()->GetDrawnFrameCount() : 0; }
+
+// Whether the output window shows a frame drawn after the given count: pictures reach the window
+// as queued calls, so on a busy machine the next few to arrive can be older than a change.
+inline bool OutputShowsFrameAfter(unsigned drawn) {
+  return TheScreenView() && TheScreenView()->GetOutputWindow() &&
+         TheScreenView()->GetOutputWindow()->GetPictureFrame() > drawn;
+}
+
 // The engine state record of pos as bytes: equal records mean an equal output state. Read
 // between frames, as the program reads what they write.
 inline std::vector<BYTE> EngineRecord(int pos) {
