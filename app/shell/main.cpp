@@ -44,5 +44,8 @@ int main(int argc, char** argv) {
 
   CvelmApp app;
   app.InitInstance();
-  return app.ExitInstance();
+  const int status = app.ExitInstance();
+  // A start that failed has shown its message; a script or session manager learns it from the
+  // status.
+  return app.HasStarted() ? status : EXIT_FAILURE;
 }

@@ -109,6 +109,7 @@ int CvelmApp::InitInstance() {
   if (g_pSceneSelectFrm) g_pSceneSelectFrm->show();
   if (view->GetOutputWindow()) view->GetOutputWindow()->show();
   view->ReportStartupMedia();
+  m_bStarted = true;
   view->RunMessageLoop();
   return 0;
 }

@@ -34,6 +34,9 @@ class CvelmApp : public IvelmMessageHost {
   // Builds every window, renders and runs the message loop until the program ends; returns 0.
   int InitInstance();
   int ExitInstance();
+  // Whether the start-up got as far as the show (its message loop ran): a start that ended with
+  // its message did not, and the program's exit status says so.
+  bool HasStarted() const { return m_bStarted; }
 
   CString GetSettingString(const char* section, const char* key, const char* defaultValue) {
     return m_settings.GetSettingString(section, key, defaultValue);
@@ -98,6 +101,7 @@ class CvelmApp : public IvelmMessageHost {
   QPointer<CvelmSplashFrm> m_pSplash;
   std::unique_ptr<CDIBImage> m_pSkinImage;
   int m_iMenuHeight = 19;
+  bool m_bStarted = false;
   velmFontCache m_fonts;
   CString m_strDirect3DLibrary{"libvelmora_d3d8.so"};
   CString m_strDirectXExtraLibrary{"libvelmora_d3dx.so"};

@@ -106,6 +106,7 @@ TEST_F(StartupTest, RendersTheLayersRecoversFromDeviceLossAndClosesCleanly) {
 
   CvelmApp app(folder.Path().c_str());
   EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(app.HasStarted());
   EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
   EXPECT_TRUE(blackAtStart);
   EXPECT_GT(lit, 0.01) << "the layers drew nothing";
@@ -175,6 +176,7 @@ TEST_P(StartupFailureTest, ShowsTheMessageWithoutTheSplashAndEnds) {
   {
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());  // returns instead of entering the message loop
+    EXPECT_FALSE(app.HasStarted()) << "the program's status tells the start failed";
     EXPECT_EQ(nullptr, app.GetSplash());
     app.ExitInstance();
   }
@@ -220,6 +222,7 @@ TEST_F(StartupTest, MissingDirectXLibraryShowsItsMessageAndOpensTheDownloadPage)
     CvelmApp app(folder.Path().c_str());
     app.SetDirectXLibraries("libvelmora_d3d8.so", "no_such_directx_part.so");
     app.InitInstance();
+    EXPECT_FALSE(app.HasStarted());
     app.ExitInstance();
   }
   ASSERT_EQ(1u, ui.messages.size());
@@ -234,6 +237,7 @@ TEST_F(StartupTest, RenderingThatCannotStartRetriesWithTheDefaultMediaThenEnds) 
   {
     CvelmApp app(folder.Path().c_str());
     EXPECT_EQ(0, app.InitInstance());
+    EXPECT_FALSE(app.HasStarted());
     EXPECT_TRUE(TheMainFrame() == nullptr || TheMainFrame()->IsClosed()) << "the closing sequence ran";
     app.ExitInstance();
   }

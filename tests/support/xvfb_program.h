@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,10 +92,13 @@ class Child {
     int status = 0;
     if (waitpid(m_pid, &status, WNOHANG) == m_pid) {
       m_pid = -1;
+      m_status = status;
       return false;
     }
     return true;
   }
+  // How the child ended, as waitpid tells it; -1 while it runs or when it had to be killed.
+  int WaitStatus() const { return m_status; }
   // A polite signal to the child first, then the whole group is killed after grace; whether it
   // had to be killed.
   bool Stop(std::chrono::milliseconds grace = std::chrono::milliseconds(3000)) {
@@ -112,6 +116,7 @@ class Child {
 
  private:
   pid_t m_pid = -1;
+  int m_status = -1;
 };
 
 // CPU time (user + system) of a process in seconds, from /proc.
@@ -148,7 +153,11 @@ class Session {
   using Clock = std::chrono::steady_clock;
 
   // Starts the display and the program; Ready() tells whether both came up, Logs() why not.
-  explicit Session(const std::string& programDir, const std::string& screen = "1280x1024x24") {
+  // prepare changes the session's program folder before the program starts; environment adds to
+  // the program's environment.
+  explicit Session(const std::string& programDir, const std::string& screen = "1280x1024x24",
+                   const std::function<void(const std::filesystem::path&)>& prepare = {},
+                   const std::vector<std::string>& environment = {}) {
     namespace fs = std::filesystem;
     char pattern[] = "/tmp/velmora_xvfb_XXXXXX";
     if (!mkdtemp(pattern)) {
@@ -171,12 +180,14 @@ class Session {
       else if (name != "velmora.ini" && name != "velmora.log")
         fs::create_symlink(entry.path(), m_root / name, error);
     }
+    if (prepare) prepare(m_root);
     if (!StartDisplay(screen)) return;
     m_displayEntry = "DISPLAY=" + m_display;
-    if (!m_program.Start({(m_root / "Velmora").string()},
-                         {m_displayEntry, "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy", "QT_QPA_PLATFORM=xcb",
-                          "VELMORA_MENU_LOG=" + MenuLog()},
-                         m_root.string(), (m_root / "program.log").string()))
+    std::vector<std::string> entries = {m_displayEntry, "LIBGL_ALWAYS_SOFTWARE=1", "SDL_AUDIODRIVER=dummy",
+                                        "QT_QPA_PLATFORM=xcb", "VELMORA_MENU_LOG=" + MenuLog()};
+    entries.insert(entries.end(), environment.begin(), environment.end());
+    if (!m_program.Start({(m_root / "Velmora").string()}, entries, m_root.string(),
+                         (m_root / "program.log").string()))
       m_failure = "the program could not be started";
   }
   ~Session() {
@@ -206,6 +217,8 @@ class Session {
   }
   pid_t ProgramPid() const { return m_program.Pid(); }
   bool ProgramRunning() { return m_program.Running(); }
+  // How the program ended (waitpid's status), once it has.
+  int ProgramWaitStatus() const { return m_program.WaitStatus(); }
   std::filesystem::path Root() const { return m_root; }
   const std::string& Display() const { return m_display; }
   // VELMORA_KEEP_SESSION keeps the folder with its screenshots and logs, to see what went wrong.

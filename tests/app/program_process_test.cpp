@@ -1,0 +1,107 @@
+// The built program as a process that scripts, session managers and the tools a performer uses
+// see it: named by its own file after it restarts itself for huge pages, with the caller's own
+// settings kept, and ending with a status that tells a failed start from a show that ended.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "xvfb_program.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool KernelGivesHugePages() {
+  const std::string modes = xvfbprogram::ReadText("/sys/kernel/mm/transparent_hugepage/enabled");
+  return modes.find("[always]") != std::string::npos || modes.find("[madvise]") != std::string::npos;
+}
+
+// The process's name as ps, top, pgrep -x and killall see it.
+std::string ProcessName(pid_t pid) {
+  std::string name = xvfbprogram::ReadText("/proc/" + std::to_string(pid) + "/comm");
+  while (!name.empty() && name.back() == '\n') name.pop_back();
+  return name;
+}
+
+// A variable of the environment the process was last executed with; "<unset>" when it has none.
+std::string ExecutedWith(pid_t pid, const std::string& name) {
+  const std::string all = xvfbprogram::ReadText("/proc/" + std::to_string(pid) + "/environ");
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\0', at);
+    const std::string entry = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return "<unset>";
+}
+
+struct Tunables {
+  const char* name;
+  const char* given;      // the caller's GLIBC_TUNABLES, or null
+  // What /proc shows the program running with where the kernel has huge pages: glibc cuts the
+  // variable there after the first tunable (the process itself reads it whole).
+  const char* restarted;
+};
+
+class ProgramProcess : public ::testing::TestWithParam<Tunables> {
+ protected:
+  void SetUp() override {
+    const std::string missing = xvfbprogram::MissingXTool();
+    if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  }
+};
+
+TEST_P(ProgramProcess, KeepsItsNameAndTheCallersSettingsAndEndsAShowWithStatusZero) {
+  std::vector<std::string> environment;
+  if (GetParam().given) environment.push_back(std::string("GLIBC_TUNABLES=") + GetParam().given);
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {}, environment);
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(session.WaitForProgramWindows());
+  const pid_t pid = session.ProgramPid();
+
+  EXPECT_EQ("Velmora", ProcessName(pid));
+  const std::string expected =
+      KernelGivesHugePages() ? GetParam().restarted : (GetParam().given ? GetParam().given : "<unset>");
+  EXPECT_EQ(expected, ExecutedWith(pid, "GLIBC_TUNABLES"));
+  EXPECT_EQ(0, session.Run("pgrep -x Velmora | grep -qx " + std::to_string(pid))) << "pgrep -x Velmora finds it";
+
+  // A polite kill closes the show as the close command does; nothing was changed, so nothing is
+  // asked.
+  ASSERT_EQ(0, kill(pid, SIGTERM));
+  ASSERT_TRUE(session.WaitForExit());
+  const int status = session.ProgramWaitStatus();
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status << "\n" << session.Logs();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << session.Logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Restart, ProgramProcess,
+    ::testing::Values(Tunables{"NoTunables", nullptr, "glibc.malloc.hugetlb=1"},
+                      Tunables{"OtherMallocSetting", "glibc.malloc.arena_max=2",
+                               "glibc.malloc.hugetlb=1"},
+                      Tunables{"OwnHugePageSetting", "glibc.malloc.hugetlb=0", "glibc.malloc.hugetlb=0"}),
+    [](const ::testing::TestParamInfo<Tunables>& info) { return std::string(info.param.name); });
+
+TEST(ProgramStart, ThatFailsEndsWithANonZeroStatus) {
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24",
+                               [](const fs::path& folder) { fs::remove(folder / "Skin"); });
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  // The skin's message, answered as an operator answers it.
+  ASSERT_TRUE(session.WaitForWindow("velmora"));
+  ASSERT_TRUE(session.WaitUntil("keyboard focus on the message", [&] {
+    return session.Output("xdotool getwindowfocus getwindowname 2>/dev/null") == "velmora\n";
+  }));
+  ASSERT_EQ(0, session.Run("xdotool key Return"));
+  ASSERT_TRUE(session.WaitForExit());
+  const int status = session.ProgramWaitStatus();
+  ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status << "\n" << session.Logs();
+  EXPECT_NE(0, WEXITSTATUS(status)) << session.Logs();
+}
+
+}  // namespace
