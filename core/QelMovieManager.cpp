@@ -1,7 +1,16 @@
 #include "QelMovieManager.h"
 
+#include <utility>
+
 #include "DShowMovieReader.h"
 #include "QelMovieManager_Movie.h"
+
+namespace {
+
+// The refusal of the last movie prepared on this thread, for the program's log.
+thread_local std::string t_refusal;
+
+}  // namespace
 
 CQelMovieManager::CQelMovieManager() = default;
 
@@ -16,11 +25,23 @@ void CQelMovieManager::Store(int slot, CQelMovieManager_Movie* movie) {
 HRESULT CQelMovieManager::PrepareMovie(const char* path, CDShowMovieReader& reader,
                                        std::unique_ptr<CQelMovieManager_Movie>& movie) {
   movie.reset();
-  if (!path || !reader.Init(path)) return E_FAIL;
-  if (reader.GetWidth() > kMaxWidth || reader.GetHeight() > kMaxHeight) return E_FAIL;
+  t_refusal.clear();
+  if (!path) return E_FAIL;
+  if (!reader.Init(path)) {
+    if (reader.HasNoVideo()) t_refusal = "the file holds no video stream the program can read";
+    return E_FAIL;
+  }
+  const int width = reader.GetWidth(), height = reader.GetHeight();
+  if (width > kMaxWidth || height > kMaxHeight) {
+    t_refusal = std::to_string(width) + " x " + std::to_string(height) + " is larger than the " +
+                std::to_string(kMaxWidth) + " x " + std::to_string(kMaxHeight) + " a movie layer takes";
+    return E_FAIL;
+  }
   movie = std::make_unique<CQelMovieManager_Movie>(path);
   return 0;
 }
+
+std::string CQelMovieManager::TakeRefusal() { return std::exchange(t_refusal, std::string()); }
 
 HRESULT CQelMovieManager::AdoptMovie(int slot, std::unique_ptr<CQelMovieManager_Movie>& movie) {
   if (!IsSlot(slot) || !movie) return E_FAIL;

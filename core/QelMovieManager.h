@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <string>
 
 #include "mfc/cstring.h"
 #include "win/types.h"
@@ -32,6 +33,10 @@ class CQelMovieManager {
   // no entry, for a movie that does not open or is larger than 720 x 480.
   static HRESULT PrepareMovie(const char* path, CDShowMovieReader& reader,
                               std::unique_ptr<CQelMovieManager_Movie>& movie);
+  // Why the last PrepareMovie (or RegisterMovie) on this thread refused a movie it could read, in
+  // the log's words: its size over the limit, or no video stream. "" when it did not (a file that
+  // does not open or read leaves its own reason). Reading it clears it.
+  static std::string TakeRefusal();
   // A prepared entry into the slot (the old one deleted); E_FAIL for a slot outside 0..24 or
   // no entry, which is then the caller's still.
   HRESULT AdoptMovie(int slot, std::unique_ptr<CQelMovieManager_Movie>& movie);

@@ -278,10 +278,27 @@ void CQelSoundCaptureManager::ClearSampleBuffer() {
 }
 
 HRESULT CQelSoundCaptureManager::IsWaveFile(const char* path) {
+  std::string refusal;
+  return IsWaveFile(path, refusal);
+}
+
+HRESULT CQelSoundCaptureManager::IsWaveFile(const char* path, std::string& refusal) {
+  refusal.clear();
   CQelWaveFile file;
-  if (FAILED(file.Open(path))) return E_FAIL;
-  const WAVEFORMATEX* format = file.GetFormat();
-  return format->nSamplesPerSec == 44100 && file.GetSize() > 0 ? S_OK : E_FAIL;
+  if (FAILED(file.Open(path))) {
+    refusal = "not a WAVE file of PCM samples (8 or 16 bits, mono or stereo)";
+    return E_FAIL;
+  }
+  const DWORD rate = file.GetFormat()->nSamplesPerSec;
+  if (rate != 44100) {
+    refusal = "a WAVE file of " + std::to_string(rate) + " Hz; a sound track is sampled at 44100 Hz";
+    return E_FAIL;
+  }
+  if (file.GetSize() == 0) {
+    refusal = "the WAVE file holds no samples";
+    return E_FAIL;
+  }
+  return S_OK;
 }
 
 HRESULT CQelSoundCaptureManager::GetCaptureDataFromSoundTrack(float time, short* samples) {

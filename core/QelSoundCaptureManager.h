@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,9 @@ class CQelSoundCaptureManager {
   // Silence in place of the latest captured block.
   void ClearSampleBuffer();
   static HRESULT IsWaveFile(const char* path);
+  // The same, with why a file that opened is refused, in the log's words (one that does not open
+  // leaves its reason as the thread's last open failure, asked first).
+  static HRESULT IsWaveFile(const char* path, std::string& refusal);
 
   HRESULT GetSoundInformation(float time, WORD& level, float* spectrum, short* samples);
   HRESULT GetCaptureDataFromSoundTrack(float time, short* samples);

@@ -15,9 +15,13 @@ bool CDShowMovieReader::Init(const char* path) {
   const auto wide = mediaio::ToWidePath(path);
   if (!wide) return false;
   m_wszPath = *wide;
+  m_bNoVideo = false;
   if (FAILED(m_pGraphBuilder->RenderFile(m_wszPath.c_str(), nullptr))) return false;
   LONG width = 0, height = 0;
-  if (FAILED(m_pBasicVideo->GetVideoSize(&width, &height)) || width <= 0 || height <= 0) return false;
+  if (FAILED(m_pBasicVideo->GetVideoSize(&width, &height)) || width <= 0 || height <= 0) {
+    m_bNoVideo = true;  // rendered, so read: its streams are sound alone
+    return false;
+  }
   m_nWidth = width;
   m_nHeight = height;
   if (FAILED(m_pMediaSeeking->SetTimeFormat(&TIME_FORMAT_FRAME))) return false;

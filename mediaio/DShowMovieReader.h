@@ -23,6 +23,8 @@ class CDShowMovieReader {
   int GetHeight() const { return m_nHeight; }
   BYTE* GetDIBBuffer() const { return m_pDIBBuffer; }
   bool IsEmpty() const { return m_pDIBBuffer == nullptr; }
+  // After a failed Init: the file was read, but holds no video stream to take frames from.
+  bool HasNoVideo() const { return m_bNoVideo; }
   void Release();
 
  protected:
@@ -38,4 +40,5 @@ class CDShowMovieReader {
   int m_nWidth = 0;
   int m_nHeight = 0;
   BYTE* m_pDIBBuffer = nullptr;
+  bool m_bNoVideo = false;
 };

@@ -6,18 +6,22 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <filesystem>
+#include <string>
 
 #include "FolderPicker.h"
 #include "QelSoundCaptureManager.h"
 #include "velmDialogLayout.h"
-#include "velmMessage.h"
+#include "velmFileReport.h"
 #include "velmStringTable.h"
 #include "velmUIServices.h"
+#include "win/inputfile.h"
 
 namespace {
 
 QString Q(const CString& text) { return QString::fromUtf8(text.str().c_str()); }
 CString S(const QString& text) { return CString(text.toUtf8().toStdString()); }
+
+constexpr const char* kSoundTrackFailure = "Can not use the sound track";
 
 }  // namespace
 
@@ -101,6 +105,17 @@ void CSoundTrackDlg::OnFileBrowse() {
   m_pFile->setText(QString::fromUtf8(chosen.c_str()));
 }
 
+bool CSoundTrackDlg::AcceptSoundFile(const CString& path) {
+  std::string refusal;
+  if (SUCCEEDED(CQelSoundCaptureManager::IsWaveFile(path, refusal))) return true;
+  const win::OpenFailure failure = win::TakeOpenFailure();
+  if (failure && failure.path == path.str())
+    velmReportFileFailure(IDS_MEDIA_REFUSED, kSoundTrackFailure, path, failure.error);
+  else
+    velmReportFileFailure(IDS_NOT_A_WAVE_FILE, kSoundTrackFailure, path, refusal.c_str());
+  return false;
+}
+
 void CSoundTrackDlg::OnOK() {
   if (!m_pTake) {
     accept();
@@ -120,10 +135,14 @@ void CSoundTrackDlg::OnOK() {
   // The choice is tried before the take takes it, so a refused file leaves the take as it was.
   if (flags & 0x0C) {
     const CString path = m_pTake->GetSoundFilePath(flags, reference, track);
-    if (path.IsEmpty() || FAILED(CQelSoundCaptureManager::IsWaveFile(path))) {
-      velmShowMessage(IDS_NOT_A_WAVE_FILE, MB_ICONEXCLAMATION);
+    if (path.IsEmpty()) {
+      // nothing to open
+      const std::string why =
+          (flags & 0x08) ? "the folder holds no WAVE file as track " + std::to_string(track + 1) : "no file is named";
+      velmReportFileFailure(IDS_MEDIA_REFUSED, kSoundTrackFailure, reference, why.c_str());
       return;
     }
+    if (!AcceptSoundFile(path)) return;
     m_pTake->SetSoundPath(reference);
     if (flags & 0x08) m_pTake->SetTrack(track);
   }

@@ -1,6 +1,7 @@
 // The sound-track dialog of a take: the sound of the line-in (or whatever already plays), a
 // track of the WAVE files in a folder, or one WAVE file. OK stores the choice in the take only
-// once the file it names has been found to be a 44.1 kHz WAVE file.
+// once the file it names has been found to be a 44.1 kHz WAVE file; a refused one is logged with
+// its reason, and the dialog stays open.
 #pragma once
 
 #include <QDialog>
@@ -46,6 +47,10 @@ class CSoundTrackDlg : public QDialog {
   explicit CSoundTrackDlg(IvelmSoundTrackTake* take, QWidget* parent = nullptr);
 
   static const char* FileFilter();
+  // Whether the file is a sound track a take plays. A refused one is logged with its path and
+  // reason, and the operator shown the message that fits: the program's message for a file it
+  // cannot read when it does not open, else the one that names the WAVE files it plays.
+  static bool AcceptSoundFile(const CString& path);
 
  protected:
   void OnInitDialog();

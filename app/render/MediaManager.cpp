@@ -30,6 +30,7 @@
 #include "QelTextureManager.h"
 #include "SkinLayout.h"
 #include "d3dx/d3dx8.h"
+#include "d3dx/image_core.h"
 #include "dshow/dshow.h"
 #include "velmMessage.h"
 #include "velmSettings.h"
@@ -290,11 +291,17 @@ void MediaManager::EntryFailed(int category, int slot, const char* failure, cons
 std::string MediaManager::LoadFailureReason(int category, const char* file) {
   if (category == kMovie) {
     std::string refusal = DShowTakeOpenRefusal();
+    if (refusal.empty()) refusal = CQelMovieManager::TakeRefusal();
     if (!refusal.empty()) return refusal;
   }
-  // The reader's own failed open tells why; a file that opened was read and found unusable.
+  // The reader's own failed open tells why; a file that opened was read and found unusable, for
+  // a reason the texture decoders may know.
   const win::OpenFailure failure = win::TakeOpenFailure();
   if (failure && failure.path == file) return velmFileReason(failure.error);
+  if (category == kTexture || category == kCubeMap || category == kBumpMap) {
+    std::string refusal = d3dx::TakeRefusal();
+    if (!refusal.empty()) return refusal;
+  }
   return velmFileReason(0);
 }
 

@@ -110,8 +110,9 @@ class MediaManager {
   // the thumbnail (when given) gets its picture.
   HRESULT RegisterMedia(int slot, int kind, const char* path, CDIBImage* thumbnail, IDirect3DDevice8* device);
   // Why a located medium did not load, in the log's words: a movie the input refused for what it
-  // is, a file that cannot be read, or contents that are not usable media. Asked on the thread
-  // that failed to open it.
+  // is, a movie or texture refused for what it holds (its size over the limit, no video), a file
+  // that cannot be read, or contents that are not usable media. Asked on the thread that failed
+  // to open it.
   static std::string LoadFailureReason(int category, const char* file);
   void ResetThumbnails();
   void DrawThumbnail(int category, int slot, CDIBImage* image, const char* caption, bool pending);

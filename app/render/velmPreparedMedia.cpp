@@ -235,7 +235,17 @@ void velmPreparedMedia::MakePicture() {
   CDIBImage picture;
   if (!picture.LoadFromFile(m_strFile)) return;
   const LONG width = picture.GetWidth(), height = picture.GetHeight();
-  if (width <= 0 || height <= 0 || width > 256 || height > 256 || picture.GetBitCount() <= 7) return;
+  if (width <= 0 || height <= 0) return;
+  const LONG limit = CQelTextureManager::kPictureTextureSize;
+  if (width > limit || height > limit) {
+    m_strReason = std::to_string(width) + " x " + std::to_string(height) + " is larger than the " +
+                  std::to_string(limit) + " x " + std::to_string(limit) + " a picture may be";
+    return;
+  }
+  if (picture.GetBitCount() <= 7) {
+    m_strReason = "a " + std::to_string(picture.GetBitCount()) + "-bit picture; a picture takes 8 bits a pixel or more";
+    return;
+  }
   CDIBColorConverter converter;
   if (!converter.Attach(picture) || converter.Convert(32) != 32 || !converter.GetPixels()) return;
   const BITMAPINFOHEADER& header = converter.GetHeader();

@@ -10,7 +10,6 @@
 #include "MediaManager.h"
 #include "MediaSet.h"
 #include "QelRenderEngine.h"
-#include "QelSoundCaptureManager.h"
 #include "QelValueBase.h"
 #include "SceneBank.h"
 #include "Take.h"
@@ -21,19 +20,15 @@
 #include "PropertyScrollView.h"
 #include "PublicGuiView.h"
 #include "SceneControlView.h"
+#include "SoundTrackDlg.h"
 #include "velmSceneSelectFrm.h"
 #include "velmScreenView.h"
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
 #include "velmFileReport.h"
-#include "velmMessage.h"
 #include "velmUIServices.h"
 
 namespace {
-
-void ShowMessage(UINT id) {
-  velmShowMessage(id, MB_ICONEXCLAMATION);
-}
 
 struct WaitCursor {
   WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -87,8 +82,7 @@ bool CMainFrame::LoadTakeFile(const char* path) try {
     return false;
   }
   const CString sound = take->GetSoundFilePath();
-  const bool replaceSound = !sound.IsEmpty() && FAILED(CQelSoundCaptureManager::IsWaveFile(sound));
-  if (replaceSound) ShowMessage(IDS_NOT_A_WAVE_FILE);
+  const bool replaceSound = !sound.IsEmpty() && !CSoundTrackDlg::AcceptSoundFile(sound);
   std::unique_ptr<SceneBank> bank;
   if (take->GetFlags() & TakeData::kWithScenes) {
     bank = std::make_unique<SceneBank>();

@@ -55,10 +55,16 @@ struct ImageFile {
 };
 
 // The largest picture side and texel count a file may claim. Keeps a lying header from making
-// us allocate gigabytes before the data runs out.
+// us allocate gigabytes before the data runs out. A size over them is kept as the refusal.
 constexpr std::uint32_t kMaxImageSide = 16384;
 constexpr std::uint64_t kMaxImageTexels = std::uint64_t(8192) * 8192;
 bool SizeAcceptable(std::uint64_t width, std::uint64_t height);
+
+// Why the last picture decoded on this thread was refused for what it holds (its size, a flat
+// picture given as a cube map), in the log's words, or "": the results only say that the data
+// is unusable. Each decode starts without one; reading it clears it.
+std::string TakeRefusal();
+void KeepRefusal(std::string reason);
 
 // Rows of 32-bit A8R8G8B8 texels somewhere else than the decoded file: the first row and the
 // distance in bytes from one row to the next.

@@ -1,12 +1,25 @@
 // Picks the decoder by the file's signature (TGA has none and is tried last) and reads files.
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "d3dx/image_core.h"
 #include "win/inputfile.h"
 
 namespace d3dx {
 
+namespace {
+
+thread_local std::string t_refusal;
+
+}  // namespace
+
+std::string TakeRefusal() { return std::exchange(t_refusal, std::string()); }
+
+void KeepRefusal(std::string reason) { t_refusal = std::move(reason); }
+
 HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool infoOnly, const PictureTarget* target) {
+  t_refusal.clear();
   const auto* p = static_cast<const std::uint8_t*>(data);
   if (!p || size < 4) return D3DXERR_INVALIDDATA;
   if (p[0] == 'B' && p[1] == 'M') return DecodeBmp(p, size, out, infoOnly);

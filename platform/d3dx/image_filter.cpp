@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -92,8 +93,16 @@ float ChannelHeight(std::uint32_t p, std::uint32_t channel) {
 }  // namespace
 
 bool SizeAcceptable(std::uint64_t width, std::uint64_t height) {
-  return width > 0 && height > 0 && width <= kMaxImageSide && height <= kMaxImageSide &&
-         width * height <= kMaxImageTexels;
+  if (width == 0 || height == 0) return false;
+  const auto refuse = [&](const std::string& limit) {
+    KeepRefusal(std::to_string(width) + " x " + std::to_string(height) + limit);
+    return false;
+  };
+  if (width > kMaxImageSide || height > kMaxImageSide)
+    return refuse(" is larger than the " + std::to_string(kMaxImageSide) + " on a side a picture may be");
+  static_assert(kMaxImageTexels == std::uint64_t(8192) * 8192);
+  if (width * height > kMaxImageTexels) return refuse(" holds more than the 8192 x 8192 texels a picture may have");
+  return true;
 }
 
 std::uint32_t FullMipCount(std::uint32_t width, std::uint32_t height) {

@@ -260,7 +260,11 @@ HRESULT WriteCubeFaces(IDirect3DCubeTexture8* cube, const ImageFile& file, UINT 
 }
 
 HRESULT CubeFromImage(IDirect3DDevice8* device, const ImageFile& file, LoadParams p, IDirect3DCubeTexture8** out) {
-  if (!file.cube || file.faces.size() != 6) return D3DXERR_INVALIDDATA;  // a flat picture is no cube map
+  if (!file.cube) {
+    d3dx::KeepRefusal("a flat picture, not a cube map of six faces");
+    return D3DXERR_INVALIDDATA;
+  }
+  if (file.faces.size() != 6) return D3DXERR_INVALIDDATA;
   UINT size = (p.width == 0 || p.width == D3DX_DEFAULT) ? file.width : p.width;
   UINT levels = p.mipLevels;
   D3DFORMAT format = (p.format == D3DFMT_UNKNOWN || p.format == D3DFORMAT(D3DX_DEFAULT))

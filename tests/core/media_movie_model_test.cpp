@@ -28,19 +28,24 @@ CDX8w52PrimObj_Mesh* Query(CQel3DModelManager& models, int slot) {
   return mesh;
 }
 
-TEST(MediaMovies, MoviesUpTo720By480AreKeptByPathAndLargerOnesRefused) {
+TEST(MediaMovies, MoviesUpTo720By480AreKeptByPathAndLargerOnesRefusedWithTheirSize) {
   TempFolder folder;
   struct Case {
     int width, height;
     HRESULT result;
+    const char* refusal;
   };
-  const Case cases[] = {{720, 480, 0}, {721, 480, E_FAIL}, {720, 481, E_FAIL}, {64, 48, 0}};
+  const Case cases[] = {{720, 480, 0, ""},
+                        {721, 480, E_FAIL, "721 x 480 is larger than the 720 x 480 a movie layer takes"},
+                        {720, 481, E_FAIL, "720 x 481 is larger than the 720 x 480 a movie layer takes"},
+                        {64, 48, 0, ""}};
   CQelMovieManager movies;
   int slot = 0;
   for (const Case& c : cases) {
     const fs::path path = folder.path / "Movie" / (std::to_string(c.width) + "x" + std::to_string(c.height) + ".avi");
     ASSERT_TRUE(WriteMovie(path, c.width, c.height, 2)) << path;
     EXPECT_EQ(movies.RegisterMovie(slot, path.c_str()), c.result) << path;
+    EXPECT_EQ(CQelMovieManager::TakeRefusal(), c.refusal) << path;
     EXPECT_EQ(std::string(Query(movies, slot)), c.result == 0 ? path.string() : "") << path;
     ++slot;
   }
@@ -51,6 +56,8 @@ TEST(MediaMovies, MoviesUpTo720By480AreKeptByPathAndLargerOnesRefused) {
   EXPECT_EQ(movies.RegisterMovie(slot, small.c_str()), 0);
   EXPECT_EQ(std::string(Query(movies, slot)), small.string());
   EXPECT_EQ(movies.RegisterMovie(slot + 1, wide.c_str()), E_FAIL);
+  EXPECT_EQ(CQelMovieManager::TakeRefusal(), "722 x 64 is larger than the 720 x 480 a movie layer takes");
+  EXPECT_EQ(CQelMovieManager::TakeRefusal(), "") << "taken once";
 }
 
 TEST(MediaMovies, FilesWithoutVideoAreRefusedAndLeaveTheSlotAsItWas) {
@@ -76,9 +83,17 @@ TEST(MediaMovies, FilesWithoutVideoAreRefusedAndLeaveTheSlotAsItWas) {
 
   CQelMovieManager movies;
   ASSERT_EQ(movies.RegisterMovie(4, good.c_str()), 0);
-  for (const char* name : {"sound.wav", "garbage.avi", "missing.avi"}) {
-    EXPECT_EQ(movies.RegisterMovie(4, (folder.path / "Movie" / name).c_str()), E_FAIL) << name;
-    EXPECT_EQ(std::string(Query(movies, 4)), good.string()) << name;
+  // Only a file that was read knows it has no video; the others say why themselves.
+  const struct {
+    const char* name;
+    const char* refusal;
+  } refused[] = {{"sound.wav", "the file holds no video stream the program can read"},
+                 {"garbage.avi", ""},
+                 {"missing.avi", ""}};
+  for (const auto& c : refused) {
+    EXPECT_EQ(movies.RegisterMovie(4, (folder.path / "Movie" / c.name).c_str()), E_FAIL) << c.name;
+    EXPECT_EQ(CQelMovieManager::TakeRefusal(), c.refusal) << c.name;
+    EXPECT_EQ(std::string(Query(movies, 4)), good.string()) << c.name;
   }
   EXPECT_EQ(movies.RegisterMovie(5, nullptr), E_FAIL);
   for (int slot : kForeignSlots) {

@@ -15,9 +15,13 @@
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 
 #include "app_fixture.h"
 #include "readable_texts.h"
@@ -32,7 +36,11 @@
 #include "velmFlashWidget.h"
 #include "TakeData.h"
 #include "velmDialogs.h"
+#include "velmFileReport.h"
 #include "velmQtUIServices.h"
+#include "QelLogger.h"
+#include "hang_guard.h"
+#include "win/inputfile.h"
 
 namespace apptest {
 namespace {
@@ -447,11 +455,22 @@ class SoundTrackTest : public DialogTest {
     WriteWave(music / "02 slow.wav", 22050);
     WriteWave(music / "03 drop.wav", 44100);
     std::ofstream(music / "notes.txt") << "not a sound";
+    logger = std::make_unique<CQelLogger>((folder.Root() / "velmora.log").c_str(), "MSG");
+    velmSetFileLogger(logger.get());
+  }
+  void TearDown() override {
+    velmSetFileLogger(nullptr);
+    DialogTest::TearDown();
   }
   std::string Music(const char* name) const { return (music / name).string(); }
-  void ExpectRefused(CSoundTrackDlg& dialog, const FakeTake& before) {
+  // The log's line of a refused sound track, with its detail line.
+  static std::string Logged(const std::string& reason, const std::string& path) {
+    return "\tCan not use the sound track: " + reason + "\r\n-------[" + path + "]";
+  }
+  std::string Log() const { return ReadFileBytes((folder.Root() / "velmora.log").string()); }
+  void ExpectRefused(CSoundTrackDlg& dialog, const FakeTake& before, UINT message) {
     ASSERT_EQ(1u, ui.messages.size());
-    EXPECT_EQ(velmLoadString(IDS_NOT_A_WAVE_FILE).str(), ui.messages[0].text);
+    EXPECT_EQ(velmLoadString(message).str(), ui.messages[0].text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION | MB_SYSTEMMODAL), ui.messages[0].style);
     EXPECT_TRUE(dialog.isVisible()) << "the dialog stays open";
     EXPECT_EQ(before.flags, take.flags);
@@ -466,6 +485,7 @@ class SoundTrackTest : public DialogTest {
   }
   fs::path music;
   FakeTake take;
+  std::unique_ptr<CQelLogger> logger;
 };
 
 TEST_F(SoundTrackTest, EveryTextReadsWhole) {
@@ -549,34 +569,99 @@ TEST_F(SoundTrackTest, PicksAFolderAndTrackAndStoresThemOnOK) {
   EXPECT_TRUE(take.modified);
 }
 
-TEST_F(SoundTrackTest, RefusesAFileThatIsNotA44kWaveAndLeavesTheTakeAsItWas) {
+// A file that does not open gets the program's message for a file it cannot read; one that opens
+// but is no 44.1 kHz WAVE the message that says what it plays. Each is logged with its reason.
+TEST_F(SoundTrackTest, RefusesAFileWithTheMessageThatFitsLogsWhyAndLeavesTheTakeAsItWas) {
   take.flags = 1 | 8;
   take.path = music.string();
   take.track = 0;
   const FakeTake before = take;
-  for (const std::string& file : {Music("02 slow.wav"), Music("notes.txt"), Music("missing.wav"), std::string()}) {
+  const struct {
+    std::string file;
+    UINT message;
+    std::string reason;
+  } cases[] = {
+      {Music("02 slow.wav"), IDS_NOT_A_WAVE_FILE, "a WAVE file of 22050 Hz; a sound track is sampled at 44100 Hz"},
+      {Music("notes.txt"), IDS_NOT_A_WAVE_FILE, "not a WAVE file of PCM samples (8 or 16 bits, mono or stereo)"},
+      {Music("missing.wav"), IDS_MEDIA_REFUSED, velmFileReason(ENOENT)},
+      {"", IDS_MEDIA_REFUSED, "no file is named"},
+  };
+  for (const auto& c : cases) {
     ui.messages.clear();
     CSoundTrackDlg dialog(&take);
     dialog.show();
     Click(&dialog, 1023);
-    velmGetDlgItem<QLineEdit>(&dialog, 1024)->setText(QString::fromStdString(file));
+    velmGetDlgItem<QLineEdit>(&dialog, 1024)->setText(QString::fromStdString(c.file));
     Click(&dialog, IDOK);
-    SCOPED_TRACE(file);
-    ExpectRefused(dialog, before);
+    SCOPED_TRACE(c.file);
+    EXPECT_NE(std::string::npos, Log().find(Logged(c.reason, c.file))) << Log();
+    ExpectRefused(dialog, before, c.message);
   }
 }
 
 TEST_F(SoundTrackTest, RefusesAFolderTrackThatIsMissingOrNotA44kWave) {
-  for (int track : {2, 4}) {  // "02 slow.wav" at 22.05 kHz; the folder has three files
+  const struct {
+    int track;  // "02 slow.wav" at 22.05 kHz; the folder has three files
+    UINT message;
+    std::string reason, path;
+  } cases[] = {{2, IDS_NOT_A_WAVE_FILE, "a WAVE file of 22050 Hz; a sound track is sampled at 44100 Hz", Music("02 slow.wav")},
+               {4, IDS_MEDIA_REFUSED, "the folder holds no WAVE file as track 4", music.string()}};
+  for (const auto& c : cases) {
     ui.messages.clear();
     CSoundTrackDlg dialog(&take);
     dialog.show();
     Click(&dialog, 1022);
     velmGetDlgItem<QLineEdit>(&dialog, 1026)->setText(QString::fromStdString(music.string()));
-    velmGetDlgItem<QSpinBox>(&dialog, 1028)->setValue(track);
+    velmGetDlgItem<QSpinBox>(&dialog, 1028)->setValue(c.track);
     Click(&dialog, IDOK);
-    SCOPED_TRACE(track);
-    ExpectRefused(dialog, FakeTake());
+    SCOPED_TRACE(c.track);
+    EXPECT_NE(std::string::npos, Log().find(Logged(c.reason, c.path))) << Log();
+    ExpectRefused(dialog, FakeTake(), c.message);
+  }
+}
+
+// In the child: the dialog given the path refuses it at once, stays open, shows the message for a
+// file it cannot read and logs the path with the reason. What went wrong is written to stderr.
+int RefusedAndLogged(FakeTake& take, const std::string& path, const std::string& line, const std::string& logPath,
+                     const ScriptedUIServices& ui) {
+  CSoundTrackDlg dialog(&take);
+  dialog.show();
+  velmGetDlgItem<QRadioButton>(&dialog, 1023)->click();
+  velmGetDlgItem<QLineEdit>(&dialog, 1024)->setText(QString::fromStdString(path));
+  velmGetDlgItem<QPushButton>(&dialog, IDOK)->click();
+  int wrong = 0;
+  const auto fault = [&](const std::string& what) {
+    std::fprintf(stderr, "%s\n", what.c_str());
+    ++wrong;
+  };
+  if (!dialog.isVisible()) fault("the dialog closed");
+  if (take.flags != 0 || take.modified) fault("the take changed");
+  if (ui.messages.size() != 1 || ui.messages[0].text != velmLoadString(IDS_MEDIA_REFUSED).str())
+    fault("not the message for a file the program cannot read");
+  const std::string log = ReadFileBytes(logPath);
+  if (log.find(line) == std::string::npos) fault("not logged: " + line + "\nthe log:\n" + log);
+  return wrong;
+}
+
+TEST_F(SoundTrackTest, RefusesWhatIsNoRegularFileAtOnceAndLogsItWithTheReason) {
+  const std::string fifo = (folder.Root() / "fifo").string();
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    std::string path;
+    int error;
+  } cases[] = {{"a fifo", fifo, win::kNotRegularFile},
+               {"a device", "/dev/zero", win::kNotRegularFile},
+               {"a folder", music.string(), EISDIR}};
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string logPath = (folder.Root() / "velmora.log").string();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string line = Logged(velmFileReason(c.error), c.path);
+    // an open that waited for the fifo's writer would hang: the child runs under a hang guard
+    EXPECT_EXIT(
+        testsupport::ExitWithin(kHangGuard, [&] { return RefusedAndLogged(take, c.path, line, logPath, ui); }),
+        ::testing::ExitedWithCode(0), "");
   }
 }
 
