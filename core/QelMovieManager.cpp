@@ -2,6 +2,7 @@
 
 #include "DShowMovieReader.h"
 #include "QelMovieManager_Movie.h"
+#include "win/workstop.h"
 
 CQelMovieManager::CQelMovieManager() = default;
 
@@ -16,7 +17,10 @@ void CQelMovieManager::Store(int slot, CQelMovieManager_Movie* movie) {
 HRESULT CQelMovieManager::PrepareMovie(const char* path, CDShowMovieReader& reader,
                                        std::unique_ptr<CQelMovieManager_Movie>& movie) {
   movie.reset();
-  if (!path || !reader.Init(path)) return E_FAIL;
+  if (!path) return E_FAIL;
+  // The reader only says whether it opened: a stop is sticky, so a failed open of stopped work
+  // is the stop's.
+  if (!reader.Init(path)) return win::WorkStopped() ? E_ABORT : E_FAIL;
   if (reader.GetWidth() > kMaxWidth || reader.GetHeight() > kMaxHeight) return E_FAIL;
   movie = std::make_unique<CQelMovieManager_Movie>(path);
   return 0;
