@@ -11,8 +11,9 @@ HRESULT CQel3DModelManager::Prepare3DModel(const char* path, std::unique_ptr<CQe
   model.reset();
   if (!path) return E_FAIL;
   auto read = std::make_unique<CQel3DModelManager_Model>();
-  if (FAILED(read->m_pMesh->LoadfromFile(path))) return E_FAIL;
-  read->m_pMesh->ComputeTangent();
+  // A load the thread's stop ended says so (E_ABORT); any other failure is the file's.
+  if (const HRESULT hr = read->m_pMesh->LoadfromFile(path); FAILED(hr)) return hr == E_ABORT ? hr : E_FAIL;
+  if (read->m_pMesh->ComputeTangent() == E_ABORT) return E_ABORT;
   model = std::move(read);
   return 0;
 }

@@ -22,7 +22,8 @@ class CQel3DModelManager {
   // 0 and the model stored when the Qmx file reads; E_FAIL, and the slot as it was, otherwise.
   HRESULT Register3DModel(int slot, const char* path);
   // The model read with its tangent basis, on any thread, touching no slot; E_FAIL, and no
-  // model, when the file does not read.
+  // model, when the file does not read, E_ABORT when the thread's stop (win::WorkStopped) ends
+  // the load.
   static HRESULT Prepare3DModel(const char* path, std::unique_ptr<CQel3DModelManager_Model>& model);
   // A prepared model into the slot (the old one deleted); E_FAIL for a slot outside 0..24 or no
   // model, which is then the caller's still.

@@ -10,6 +10,7 @@
 #include "swf/ShockwaveFlash.h"
 #include "win/inputfile.h"
 #include "win/timer.h"
+#include "win/workstop.h"
 
 CQelFlashManager::CQelFlashManager() = default;
 
@@ -45,6 +46,9 @@ LONG CQelFlashManager::PrepareMovie(HWND ownerWindow, const char* path, Players&
   // The movie is read and parsed once here; the players of both pos share it.
   CShockwaveFlash parsed;
   parsed.SetMovie(path);
+  // The parse gives up when the thread's stop is asked for; a stop is sticky, so a parse that
+  // failed in stopped work is the stop's, and no player is made for it.
+  if (parsed.GetTotalFrames() < 0 && win::WorkStopped()) return E_ABORT;
   if (compressed) {
     // A compressed movie's header lies inside the compressed body, so the parsed movie tells it.
     const int whole = static_cast<int>(parsed.GetFrameRate());

@@ -37,7 +37,8 @@ class CQelFlashManager {
     std::unique_ptr<Cw52SWFRender> pos[kPosCount];
   };
   // The movie read and parsed once and its players (under the owner window) loaded, on any
-  // thread, touching no manager; 0, or E_FAIL (and no players) as the register calls.
+  // thread, touching no manager; 0, or E_FAIL (and no players) as the register calls, or
+  // E_ABORT (and no players) when the thread's stop (win::WorkStopped) ends the parse.
   static LONG PrepareMovie(HWND ownerWindow, const char* path, Players& players);
   // Prepared players into a slot of the movie or the text table (the old ones deleted, their
   // queued requests dropped); E_FAIL for a slot outside 0..24 or no players, which are then

@@ -4,6 +4,7 @@
 
 #include "DShowMovieReader.h"
 #include "QelMovieManager_Movie.h"
+#include "win/workstop.h"
 
 namespace {
 
@@ -28,6 +29,9 @@ HRESULT CQelMovieManager::PrepareMovie(const char* path, CDShowMovieReader& read
   t_refusal.clear();
   if (!path) return E_FAIL;
   if (!reader.Init(path)) {
+    // The reader only says whether it opened: a stop is sticky, so a failed open of stopped work
+    // is the stop's.
+    if (win::WorkStopped()) return E_ABORT;
     if (reader.HasNoVideo()) t_refusal = "the file holds no video stream the program can read";
     return E_FAIL;
   }

@@ -30,7 +30,8 @@ class CQelMovieManager {
   HRESULT RegisterMovie(int slot, const char* path);
   // The check alone, on any thread, touching no slot: reader opens the movie and stays open for
   // the caller (its first frame makes the thumbnail); movie is the entry to adopt. E_FAIL, and
-  // no entry, for a movie that does not open or is larger than 720 x 480.
+  // no entry, for a movie that does not open or is larger than 720 x 480; E_ABORT, and no entry,
+  // when the thread's stop (win::WorkStopped) ends the open.
   static HRESULT PrepareMovie(const char* path, CDShowMovieReader& reader,
                               std::unique_ptr<CQelMovieManager_Movie>& movie);
   // Why the last PrepareMovie (or RegisterMovie) on this thread refused a movie it could read, in

@@ -1,6 +1,7 @@
 #include "DShowMovieReader.h"
 
 #include "MediaText.h"
+#include "win/workstop.h"
 
 CDShowMovieReader::~CDShowMovieReader() { Release(); }
 
@@ -16,7 +17,13 @@ bool CDShowMovieReader::Init(const char* path) {
   if (!wide) return false;
   m_wszPath = *wide;
   m_bNoVideo = false;
+  // The open and the frame index look at the thread's stop as they read (E_ABORT).
   if (FAILED(m_pGraphBuilder->RenderFile(m_wszPath.c_str(), nullptr))) return false;
+  // A load no longer wanted decodes no first frame, and keeps nothing it opened.
+  if (win::WorkStopped("movie first frame")) {
+    Release();
+    return false;
+  }
   LONG width = 0, height = 0;
   if (FAILED(m_pBasicVideo->GetVideoSize(&width, &height)) || width <= 0 || height <= 0) {
     m_bNoVideo = true;  // rendered, so read: its streams are sound alone

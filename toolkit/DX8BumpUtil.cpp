@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "d3dx/texture.h"
+#include "win/workstopcheck.h"
 
 HRESULT CDX8BumpUtil::CreateBasisVectors(int nVertices, CDX8w52PrimObjectBumpVertex* pVertices, int nIndices,
                                          const WORD* pIndices) {
@@ -10,7 +11,9 @@ HRESULT CDX8BumpUtil::CreateBasisVectors(int nVertices, CDX8w52PrimObjectBumpVer
   for (int i = 0; i < nVertices; ++i) pVertices[i].s = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
 
   if (pIndices) {
+    win::WorkStopCheck stop("bump basis faces");
     for (int k = 0; k + 2 < nIndices; k += 3) {
+      if (stop.Next()) return E_ABORT;
       const int i0 = pIndices[k], i1 = pIndices[k + 1], i2 = pIndices[k + 2];
       // An index past the vertices would write outside them; such a triangle adds nothing.
       if (i0 >= nVertices || i1 >= nVertices || i2 >= nVertices) continue;

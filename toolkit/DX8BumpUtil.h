@@ -10,7 +10,8 @@ class CDX8BumpUtil {
  public:
   virtual ~CDX8BumpUtil() = default;
 
-  // Fills S (d position / d u, unit length) and T = N x S of every vertex. Always S_OK.
+  // Fills S (d position / d u, unit length) and T = N x S of every vertex. S_OK, or E_ABORT
+  // with the basis half made when the thread's stop (win::WorkStopped) ends a model's load.
   static HRESULT CreateBasisVectors(int nVertices, CDX8w52PrimObjectBumpVertex* pVertices, int nIndices,
                                     const WORD* pIndices);
   // The same on the whole contents of a vertex buffer of bump vertices and its index buffer.

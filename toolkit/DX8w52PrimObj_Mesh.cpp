@@ -14,6 +14,7 @@
 #include "win/inputfile.h"
 #include "win/storedpath.h"
 #include "win/storefile.h"
+#include "win/workstopcheck.h"
 
 static_assert(std::endian::native == std::endian::little, "Qmx records are copied as little-endian bytes");
 static_assert(sizeof(D3DXATTRIBUTERANGE) == 20);
@@ -93,38 +94,44 @@ struct QmxContents {
 
 bool RangeFits(DWORD start, DWORD count, DWORD total) { return start <= total && count <= total - start; }
 
-bool ParseQmx(const std::vector<BYTE>& bytes, QmxContents& out) {
+// S_OK, E_FAIL for a broken file, E_ABORT when the thread's work is stopped on the way.
+HRESULT ParseQmx(const std::vector<BYTE>& bytes, QmxContents& out) {
   QmxReader in(bytes.data(), bytes.size());
 
   DWORD n;
-  if (!in.ReadU32(n) || n > CDX8w52PrimObj_Mesh::kMaxAttributes || !in.Fits(n, kRangeBytes)) return false;
+  if (!in.ReadU32(n) || n > CDX8w52PrimObj_Mesh::kMaxAttributes || !in.Fits(n, kRangeBytes)) return E_FAIL;
   out.ranges.resize(n);
-  if (n && !in.Read(out.ranges.data(), n * kRangeBytes)) return false;
+  if (n && !in.Read(out.ranges.data(), n * kRangeBytes)) return E_FAIL;
 
   DWORD m;
-  if (!in.ReadU32(m) || !in.Fits(m, kMaterialBytes)) return false;
+  if (!in.ReadU32(m) || !in.Fits(m, kMaterialBytes)) return E_FAIL;
   std::vector<D3DMATERIAL8> stored(m);
-  if (m && !in.Read(stored.data(), m * kMaterialBytes)) return false;
+  if (m && !in.Read(stored.data(), m * kMaterialBytes)) return E_FAIL;
 
   DWORD v, i;
-  if (!in.ReadU32(v) || !in.ReadU32(i)) return false;
-  if (!in.Fits(v, kVertexBytes)) return false;
-  if (i % 3 != 0) return false;
+  if (!in.ReadU32(v) || !in.ReadU32(i)) return E_FAIL;
+  if (!in.Fits(v, kVertexBytes)) return E_FAIL;
+  if (i % 3 != 0) return E_FAIL;
+  win::WorkStopCheck stop("qmx vertices");
   out.vertices.resize(v);
   for (auto& vert : out.vertices) {
+    if (stop.Next()) return E_ABORT;
     in.Read(&vert, kVertexBytes);
     vert.s = vert.t = D3DXVECTOR3(0.0f, 0.0f, 0.0f);
   }
-  if (!in.Fits(i, sizeof(WORD))) return false;
+  if (!in.Fits(i, sizeof(WORD))) return E_FAIL;
   out.indices.resize(i);
   if (i) in.Read(out.indices.data(), i * sizeof(WORD));
-  for (WORD idx : out.indices)
-    if (idx >= v) return false;
+  win::WorkStopCheck indexStop("qmx indices");
+  for (WORD idx : out.indices) {
+    if (indexStop.Next()) return E_ABORT;
+    if (idx >= v) return E_FAIL;
+  }
 
   // The layers draw each range as it stands: it must lie within the faces and vertices.
   const DWORD faces = i / 3;
   for (const auto& r : out.ranges)
-    if (!RangeFits(r.FaceStart, r.FaceCount, faces) || !RangeFits(r.VertexStart, r.VertexCount, v)) return false;
+    if (!RangeFits(r.FaceStart, r.FaceCount, faces) || !RangeFits(r.VertexStart, r.VertexCount, v)) return E_FAIL;
 
   // One material per range, as the layers read them. A file with fewer repeats its last one.
   if (m > 0 && n > 0) {
@@ -135,13 +142,13 @@ bool ParseQmx(const std::vector<BYTE>& bytes, QmxContents& out) {
   // Optional tail: icon length, icon, cull flag. A file may end before any of it.
   DWORD iconSize;
   if (in.ReadU32(iconSize)) {
-    if (!in.Fits(iconSize, 1)) return false;
+    if (!in.Fits(iconSize, 1)) return E_FAIL;
     out.icon.resize(iconSize);
     if (iconSize) in.Read(out.icon.data(), iconSize);
     BYTE cull;
     if (in.Read(&cull, 1)) out.cull = cull != 0;
   }
-  return true;
+  return S_OK;
 }
 
 // Model positions centred on their mean and divided by the larger length of the corner
@@ -217,7 +224,7 @@ HRESULT CDX8w52PrimObj_Mesh::LoadfromFile(const char* pPath) {
   m_bCull = true;
   ReleaseGeometry();
   QmxContents file;
-  if (!ParseQmx(bytes, file)) return E_FAIL;
+  if (const HRESULT parsed = ParseQmx(bytes, file); FAILED(parsed)) return parsed;
 
   // Models without texture coordinates (their sums are both 0) are mapped by x and y.
   double su = 0.0, sv = 0.0;

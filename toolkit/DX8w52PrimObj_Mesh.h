@@ -23,7 +23,8 @@ class CDX8w52PrimObj_Mesh : public CDX8w52PrimObject {
   DWORD GetNumIndices() override { return m_dwNumIndices; }
 
   // Reads a Qmx file (the path, else the same name under the media folder's 3DModel). A broken
-  // file is refused with E_FAIL.
+  // file is refused with E_FAIL; a read the thread's stop ends (win::WorkStopped) gives E_ABORT.
+  // Either way the mesh then holds no geometry.
   HRESULT LoadfromFile(const char* pPath);
   // Reads the mesh text form: recentred and scaled to radius 4, winding reversed.
   HRESULT LoadfromTxtFile(const char* pPath);
@@ -44,7 +45,8 @@ class CDX8w52PrimObj_Mesh : public CDX8w52PrimObject {
   }
   bool IsCull() const { return m_bCull; }
 
-  // Fills the tangent basis of every vertex.
+  // Fills the tangent basis of every vertex; E_ABORT, the basis half made, when the thread's
+  // stop ends it.
   HRESULT ComputeTangent();
   // Copies the 56-byte vertices and the indices as they are.
   void GenerateBump(void* pVertex, WORD* pIndex);

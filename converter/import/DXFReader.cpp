@@ -95,7 +95,7 @@ bool CDXFReader::ReadLine(std::string& line) {
 
 int CDXFReader::ReadPair(std::string& value) {
   std::string code;
-  if (!ReadLine(code) || !ReadLine(value)) return -1;
+  if (m_Stop.Next() || !ReadLine(code) || !ReadLine(value)) return -1;
   const int n = GroupCode(code);
   // -1 means the end; a file that writes -1 as a code cannot stand for anything else.
   return n == -1 ? std::numeric_limits<int>::min() : n;
@@ -171,7 +171,7 @@ HRESULT CDXFReader::CreateMesh(IDirect3DDevice8* pDevice, LPD3DXMESH* ppMesh) {
   if (!ppMesh) return E_FAIL;
   *ppMesh = nullptr;
   try {
-    if (!ReadFaces() || !CheckEOF()) return E_FAIL;
+    if (!ReadFaces() || !CheckEOF()) return Stopped() ? E_ABORT : E_FAIL;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }

@@ -10,6 +10,7 @@
 #include "d3dx/d3dx8.h"
 #include "mfc/cstdiofile.h"
 #include "win/types.h"
+#include "win/workstopcheck.h"
 
 class CDXFReader {
  public:
@@ -27,15 +28,18 @@ class CDXFReader {
 
   // Opens the file and moves to the first entity of its leading ENTITIES section.
   bool Open(const char* pPath);
-  // Reads the faces up to ENDSEC and EOF and builds a system-memory mesh of D3DFVF_XYZ vertices.
+  // Reads the faces up to ENDSEC and EOF and builds a system-memory mesh of D3DFVF_XYZ vertices;
+  // E_ABORT, and no mesh, when the thread's stop (win::WorkStopped) is asked for on the way.
   HRESULT CreateMesh(IDirect3DDevice8* pDevice, LPD3DXMESH* ppMesh);
+  // Whether reading gave up at the thread's stop (Open then fails too).
+  bool Stopped() const { return m_Stop.Stopped(); }
 
  private:
   struct Vertex {
     float x, y, z;
   };
 
-  // The group code, or -1 when either line cannot be read.
+  // The group code, or -1 when either line cannot be read or the thread's work is stopped.
   int ReadPair(std::string& value);
   bool ReadLine(std::string& line);
   bool FindEntities();
@@ -63,4 +67,5 @@ class CDXFReader {
     std::size_t operator()(const VertexKey& k) const;
   };
   std::unordered_map<VertexKey, int, VertexKeyHash> m_Lookup;
+  win::WorkStopCheck m_Stop{"dxf pairs"};
 };

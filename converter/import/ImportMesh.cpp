@@ -73,7 +73,7 @@ HRESULT CImportMesh::CreateFromX(IDirect3DDevice8* pDevice, const char* pPath) {
 HRESULT CImportMesh::CreateFromDXF(IDirect3DDevice8* pDevice, const char* pPath) {
   Destroy();
   CDXFReader reader;
-  if (!reader.Open(pPath)) return E_FAIL;
+  if (!reader.Open(pPath)) return reader.Stopped() ? E_ABORT : E_FAIL;
   return reader.CreateMesh(pDevice, &m_pSysMemMesh);
 }
 

@@ -12,9 +12,11 @@ class CImportMesh {
   CImportMesh(const CImportMesh&) = delete;
   CImportMesh& operator=(const CImportMesh&) = delete;
 
-  // Loads an X file with its materials and optimises the mesh; load errors are returned as they are.
+  // Loads an X file with its materials and optimises the mesh; load errors are returned as they
+  // are (E_ABORT when the thread's stop ended the read), and the object then holds nothing.
   HRESULT CreateFromX(IDirect3DDevice8* pDevice, const char* pPath);
-  // Reads a DXF file of 3DFACE entities; E_FAIL when it cannot be opened or is not recognised.
+  // Reads a DXF file of 3DFACE entities; E_FAIL when it cannot be opened or is not recognised,
+  // E_ABORT when the thread's stop (win::WorkStopped) ended the read; no mesh either way.
   HRESULT CreateFromDXF(IDirect3DDevice8* pDevice, const char* pPath);
   // Both copies to another vertex format, normals recomputed; E_FAIL keeps the old copies.
   HRESULT SetFVF(IDirect3DDevice8* pDevice, DWORD dwFVF);

@@ -132,6 +132,7 @@ HRESULT D3DXComputeNormals(LPD3DXBASEMESH pMesh, const DWORD* pAdjacency);
 // position and normal pair, XYZ plus NORMAL and TEX1 where the file has them. Each face's
 // attribute is its material number. Materials come as D3DXMATERIAL records (ambient left 0),
 // texture names inside the same buffer; the adjacency as GenerateAdjacency(0) gives it.
-// ppAdjacency, ppMaterials and pNumMaterials may be null.
+// ppAdjacency, ppMaterials and pNumMaterials may be null. E_ABORT, and nothing handed out, when
+// the thread's stop (win::WorkStopped) is asked for while the file is read.
 HRESULT D3DXLoadMeshFromX(LPCSTR pFilename, DWORD Options, IDirect3DDevice8* pDevice, LPD3DXBUFFER* ppAdjacency,
                           LPD3DXBUFFER* ppMaterials, DWORD* pNumMaterials, LPD3DXMESH* ppMesh);

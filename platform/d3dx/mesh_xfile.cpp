@@ -19,6 +19,7 @@
 #include <zlib.h>
 
 #include "win/inputfile.h"
+#include "win/workstopcheck.h"
 
 namespace {
 
@@ -35,10 +36,13 @@ struct Token {
 bool IsNameStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
 bool IsNameChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; }
 
-bool LexText(const std::string& s, size_t at, std::vector<Token>* out, size_t maxTokens = SIZE_MAX) {
+// The lexers and the inflater give up (false) when the thread's stop is asked for: the caller
+// tells that from broken data by the check's Stopped().
+bool LexText(const std::string& s, size_t at, std::vector<Token>* out, win::WorkStopCheck& stop,
+             size_t maxTokens = SIZE_MAX) {
   const size_t n = s.size();
   while (at < n) {
-    if (out->size() > maxTokens) return false;
+    if (out->size() > maxTokens || stop.Next()) return false;
     const char c = s[at];
     if (std::isspace(static_cast<unsigned char>(c)) || c == ',' || c == ';') {
       ++at;
@@ -131,10 +135,11 @@ class ByteReader {
   size_t at_;
 };
 
-bool LexBinary(const std::string& s, size_t at, bool doubles, std::vector<Token>* out, size_t maxTokens = SIZE_MAX) {
+bool LexBinary(const std::string& s, size_t at, bool doubles, std::vector<Token>* out, win::WorkStopCheck& stop,
+               size_t maxTokens = SIZE_MAX) {
   ByteReader r(s, at);
   while (!r.AtEnd()) {
-    if (out->size() > maxTokens) return false;
+    if (out->size() > maxTokens || stop.Next()) return false;
     WORD token = 0;
     if (!r.Read(&token)) return false;
     DWORD count = 0;
@@ -163,6 +168,7 @@ bool LexBinary(const std::string& s, size_t at, bool doubles, std::vector<Token>
         const size_t size = token == kTokenIntegerList ? 4 : (doubles ? 8 : 4);
         if (count > r.Left() / size) return false;  // a count the file cannot hold
         for (DWORD i = 0; i < count; ++i) {
+          if (stop.Next()) return false;
           double v = 0;
           if (token == kTokenIntegerList) {
             DWORD d = 0;
@@ -219,6 +225,8 @@ constexpr int kMaxDepth = 64;
 class Parser {
  public:
   explicit Parser(std::vector<Token> tokens) : t_(std::move(tokens)) { t_.push_back({}); }
+  // Whether ParseFile gave up at the thread's stop rather than at broken data.
+  bool Stopped() const { return stop_.Stopped(); }
 
   bool ParseFile(Model* model) {
     model_ = model;
@@ -270,6 +278,7 @@ class Parser {
   // From just after an opening brace to just after its closing one.
   bool SkipRest() {
     for (int depth = 1; depth > 0;) {
+      if (stop_.Next()) return false;
       switch (Next().kind) {
         case Token::OBrace: ++depth; break;
         case Token::CBrace: --depth; break;
@@ -380,6 +389,7 @@ class Parser {
     if (!Count(1, &count)) return false;
     faces->resize(count);
     for (auto& face : *faces) {
+      if (stop_.Next()) return false;
       DWORD corners = 0;
       if (!Count(1, &corners)) return false;
       face.resize(corners);
@@ -394,7 +404,7 @@ class Parser {
     if (!Count(3, &vertexCount)) return false;
     std::vector<D3DXVECTOR3> positions(vertexCount);
     for (auto& p : positions)
-      if (!Vector(&p)) return false;
+      if (stop_.Next() || !Vector(&p)) return false;
     std::vector<std::vector<DWORD>> faces;
     if (!Faces(vertexCount, &faces)) return false;
 
@@ -421,14 +431,14 @@ class Parser {
         if (!Count(3, &n)) return false;
         normals.resize(n);
         for (auto& v : normals)
-          if (!Vector(&v)) return false;
+          if (stop_.Next() || !Vector(&v)) return false;
         if (!Faces(n, &normalFaces)) return false;
       } else if (type == "MeshTextureCoords") {
         DWORD n = 0;
         if (!Count(2, &n)) return false;
         uvs.resize(n);
         for (auto& uv : uvs)
-          if (!Float(&uv.x) || !Float(&uv.y)) return false;
+          if (stop_.Next() || !Float(&uv.x) || !Float(&uv.y)) return false;
       } else if (type == "MeshMaterialList") {
         if (!MaterialList(&faceMaterials, &materials, depth)) return false;
         continue;  // the list has read its own closing brace
@@ -443,7 +453,7 @@ class Parser {
     if (!Count(1, &count) || !Count(1, &indexCount)) return false;
     faceMaterials->resize(indexCount);
     for (DWORD& m : *faceMaterials)
-      if (!Index(count ? count : 1, &m)) return false;
+      if (stop_.Next() || !Index(count ? count : 1, &m)) return false;
     for (;;) {
       const Token& t = Peek();
       if (t.kind == Token::CBrace) {
@@ -506,6 +516,7 @@ class Parser {
       return it->second;
     };
     for (size_t f = 0; f < faces.size(); ++f) {
+      if (stop_.Next()) return false;
       const auto& face = faces[f];
       // The last material index stands for the faces the list leaves out.
       DWORD material = 0;
@@ -524,6 +535,7 @@ class Parser {
   size_t at_ = 0;
   Model* model_ = nullptr;
   std::map<std::string, Material> named_;
+  win::WorkStopCheck stop_{"x items"};  // vertices, faces and skipped tokens alike
 };
 
 // Far above any model a layer could draw; a larger file is refused before it is read.
@@ -540,7 +552,7 @@ bool ReadFile(const char* path, std::string* bytes) { return win::ReadWholeFile(
 constexpr size_t kMaxInflateRatio = 64;
 constexpr size_t kInflateAllowance = 1 << 20;
 
-bool Inflate(const std::string& file, std::string* out) {
+bool Inflate(const std::string& file, std::string* out, win::WorkStopCheck& stop) {
   ByteReader r(file, 16);
   DWORD total = 0;
   if (!r.Read(&total) || total < 16) return false;
@@ -553,6 +565,10 @@ bool Inflate(const std::string& file, std::string* out) {
   std::string block;
   bool ok = true;
   while (ok && !r.AtEnd() && out->size() < expected) {
+    if (stop.Next()) {
+      ok = false;
+      break;
+    }
     WORD size = 0, stored = 0;
     std::string packed;
     ok = r.Read(&size) && r.Read(&stored) && stored >= 2 && r.ReadText(stored, &packed) && packed.compare(0, 2, "CK") == 0;
@@ -581,24 +597,28 @@ bool Inflate(const std::string& file, std::string* out) {
 // none takes more, whatever its braces.
 constexpr size_t kMaxTokensPerByte = 4;
 
+// E_ABORT when the thread's stop is asked for on the way.
 HRESULT Tokenize(const std::string& file, std::vector<Token>* tokens) {
   if (file.size() < 16 || file.compare(0, 4, "xof ") != 0) return D3DXERR_INVALIDDATA;
   const std::string format = file.substr(8, 4), floats = file.substr(12, 4);
   if (floats != "0032" && floats != "0064") return D3DXERR_INVALIDDATA;
   const bool doubles = floats == "0064";
+  win::WorkStopCheck stop("x tokens");
   bool ok = false;
   if (format == "txt ") {
-    ok = LexText(file, 16, tokens);
+    ok = LexText(file, 16, tokens, stop);
   } else if (format == "bin ") {
-    ok = LexBinary(file, 16, doubles, tokens);
+    ok = LexBinary(file, 16, doubles, tokens, stop);
   } else if (format == "tzip" || format == "bzip") {
     std::string body;
-    if (!Inflate(file, &body)) return D3DXERR_INVALIDDATA;
-    ok = format == "tzip" ? LexText(body, 0, tokens, file.size() * kMaxTokensPerByte)
-                          : LexBinary(body, 0, doubles, tokens, file.size() * kMaxTokensPerByte);
+    win::WorkStopCheck blocks("x inflate", 1);  // a block expands to at most 64 KiB
+    if (!Inflate(file, &body, blocks)) return blocks.Stopped() ? E_ABORT : D3DXERR_INVALIDDATA;
+    ok = format == "tzip" ? LexText(body, 0, tokens, stop, file.size() * kMaxTokensPerByte)
+                          : LexBinary(body, 0, doubles, tokens, stop, file.size() * kMaxTokensPerByte);
   } else {
     return D3DXERR_INVALIDDATA;
   }
+  if (stop.Stopped()) return E_ABORT;
   return ok ? S_OK : D3DXERR_INVALIDDATA;
 }
 
@@ -642,11 +662,14 @@ HRESULT D3DXLoadMeshFromX(LPCSTR pFilename, DWORD Options, IDirect3DDevice8* pDe
     HRESULT hr = Tokenize(file, &tokens);
     if (FAILED(hr)) return hr;
     file.clear();
-    if (!Parser(std::move(tokens)).ParseFile(&model)) return D3DXERR_INVALIDDATA;
+    Parser parser(std::move(tokens));
+    if (!parser.ParseFile(&model)) return parser.Stopped() ? E_ABORT : D3DXERR_INVALIDDATA;
   } catch (const std::bad_alloc&) {
     return E_OUTOFMEMORY;
   }
   if (model.attributes.empty()) return D3DXERR_LOADEDMESHHASNODATA;
+  // The mesh and its adjacency are made only for a load that is still wanted.
+  if (win::WorkStopped("x mesh")) return E_ABORT;
 
   const DWORD fvf = D3DFVF_XYZ | (model.hasNormals ? D3DFVF_NORMAL : 0) | (model.hasUvs ? D3DFVF_TEX1 : 0);
   Ref<ID3DXMesh> mesh;

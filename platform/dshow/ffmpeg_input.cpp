@@ -28,6 +28,7 @@ extern "C" {
 #include "dshow/streams.h"
 #include "dshow/sws_picture.h"
 #include "dsound/mmsystem.h"
+#include "win/workstop.h"
 
 namespace dshow {
 
@@ -336,7 +337,9 @@ int RefuseFurtherFiles(AVFormatContext* s, AVIOContext** pb, const char* url, in
 
 int CFFmpegInput::InterruptCallback(void* opaque) {
   auto* self = static_cast<CFFmpegInput*>(opaque);
-  return self->m_interrupt && self->m_interrupt->load() ? 1 : 0;
+  if (self->m_interrupt && self->m_interrupt->load()) return 1;
+  // FFmpeg asks between the packets it reads for the stream info: a load no longer wanted ends.
+  return win::WorkStopped("movie streams") ? 1 : 0;
 }
 
 HRESULT CFFmpegInput::OpenFile(const std::string& path, std::unique_ptr<CFFmpegInput>* out) {
@@ -431,7 +434,10 @@ HRESULT CFFmpegInput::Setup(const std::string& path) {
   // index grows as packets are read, from the stream info's reading on.
   std::vector<int> listed(m_fmt->nb_streams);
   for (unsigned i = 0; i < m_fmt->nb_streams; ++i) listed[i] = avformat_index_get_entries_count(m_fmt->streams[i]);
-  if (avformat_find_stream_info(m_fmt, nullptr) < 0) return VFW_E_UNKNOWN_FILE_TYPE;
+  const int found = avformat_find_stream_info(m_fmt, nullptr);
+  // Streams read only in part by a stopped load are no movie's.
+  if (win::WorkStopped("movie streams")) return E_ABORT;
+  if (found < 0) return VFW_E_UNKNOWN_FILE_TYPE;
   m_frame = av_frame_alloc();
   m_packet = av_packet_alloc();
   m_shown.reset(av_frame_alloc());
@@ -490,7 +496,7 @@ HRESULT CFFmpegInput::Setup(const std::string& path) {
         UseTypicalRate();
       if (m_frameCount > 0 && m_duration <= 0) m_duration = FrameToTime(m_frameCount);
       if (!m_live && !m_chunkIndex && (st->nb_frames <= 0 || InList(m_fmt->iformat->name, kStreamFormats)))
-        IndexFrames(path);
+        if (const HRESULT indexed = IndexFrames(path); FAILED(indexed)) return indexed;
     }
   }
   const int a = av_find_best_stream(m_fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
@@ -602,7 +608,7 @@ void CFFmpegInput::FillAudioType(CMediaType* type) const {
   wfx->cbSize = 0;
 }
 
-void CFFmpegInput::IndexFrames(const std::string& path) {
+HRESULT CFFmpegInput::IndexFrames(const std::string& path) {
   const std::string key = IndexKey(path, m_file ? m_file->Handle() : -1);
   std::shared_ptr<const FrameIndex> index = key.empty() ? nullptr : Indexes().Find(key);
   if (!index) {
@@ -621,7 +627,13 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
     MpegNumbering numbering;
     int64_t anchor = -1;
     int keysSinceAnchor = 0, packetsSinceAnchor = 0;
-    while (av_read_frame(m_fmt, m_packet) >= 0) {
+    for (;;) {
+      // An index cut short is no index: a stopped load gives it up before it is kept. A read
+      // the interrupt callback ended is the stop too, not the file's end.
+      if (win::WorkStopped("movie index")) return E_ABORT;
+      const int read = av_read_frame(m_fmt, m_packet);
+      if (read == AVERROR_EXIT) return E_ABORT;
+      if (read < 0) break;
       if (m_packet->stream_index == m_videoIndex && m_packet->size > 0 && !(m_packet->flags & AV_PKT_FLAG_DISCARD)) {
         if (jumpable) {
           const bool key = m_packet->flags & AV_PKT_FLAG_KEY;
@@ -667,7 +679,7 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
     if (!key.empty()) Indexes().Store(key, index);
     SeekStart();
   }
-  if (index->frames <= 0) return;  // nothing decodable found: the header's figures stay
+  if (index->frames <= 0) return S_OK;  // nothing decodable found: the header's figures stay
   m_index = index;
   AVStream* st = m_fmt->streams[m_videoIndex];
   m_videoStart = IndexStart(*st, *index);
@@ -679,6 +691,7 @@ void CFFmpegInput::IndexFrames(const std::string& path) {
     m_frameCount = TimeToFrame(av_rescale_q(index->end - m_videoStart, st->time_base, kRefTimeBase));
   m_duration = FrameToTime(m_frameCount);
   ResetAfterSeek(true);  // decoding stands at the start: the numbering of the index applies
+  return S_OK;
 }
 
 void CFFmpegInput::ClearPending() {

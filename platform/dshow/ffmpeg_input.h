@@ -102,8 +102,9 @@ class CFFmpegInput {
   HRESULT Setup(const std::string& path);
   bool OpenDecoder(int index, AVCodecContext** ctx);
   // Frame count and key frame times from a scan of the video packets, for containers whose
-  // header count is missing or an estimate.
-  void IndexFrames(const std::string& path);
+  // header count is missing or an estimate; E_ABORT when the thread's work is stopped before
+  // the scan is whole (nothing is kept of it).
+  HRESULT IndexFrames(const std::string& path);
   void SetRate(AVRational rate);
   // Rate and count from the AVI index read at open (`listed` entries of the video stream).
   void UseChunkIndex(int listed);

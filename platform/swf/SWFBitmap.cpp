@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "swf/SWFFile.h"
+#include "win/workstop.h"
 
 namespace swf {
 
@@ -27,8 +28,11 @@ void OnJpegError(j_common_ptr cinfo) {
 
 void OnJpegMessage(j_common_ptr) {}  // warnings about damaged data are not shown mid-show
 
+// Rows decoded between two looks at the thread's stop.
+constexpr size_t kRowsBetweenStops = 64;
+
 // Kept free of C++ objects with destructors between setjmp and longjmp.
-bool DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* message, size_t maxPixels) {
+SWFRead DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* message, size_t maxPixels) {
   jpeg_decompress_struct cinfo;
   JpegError err;
   cinfo.err = jpeg_std_error(&err.mgr);
@@ -43,7 +47,7 @@ bool DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* me
     jpeg_destroy_decompress(&cinfo);
     std::free(pixels);
     std::free(row);
-    return false;
+    return SWFRead::Broken;
   }
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, static_cast<unsigned long>(size));
@@ -53,7 +57,7 @@ bool DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* me
   if (w == 0 || h == 0 || w * h > maxPixels) {
     std::snprintf(message, JMSG_LENGTH_MAX, "JPEG image size %zux%zu is out of range", w, h);
     jpeg_destroy_decompress(&cinfo);
-    return false;
+    return SWFRead::Broken;
   }
   jpeg_start_decompress(&cinfo);
   pixels = static_cast<uint32_t*>(std::malloc(w * h * 4));
@@ -63,10 +67,16 @@ bool DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* me
     jpeg_destroy_decompress(&cinfo);
     std::free(pixels);
     std::free(row);
-    return false;
+    return SWFRead::Broken;
   }
   while (cinfo.output_scanline < cinfo.output_height) {
     size_t y = cinfo.output_scanline;
+    if (y % kRowsBetweenStops == 0 && win::WorkStopped("swf jpeg rows")) {
+      jpeg_destroy_decompress(&cinfo);
+      std::free(pixels);
+      std::free(row);
+      return SWFRead::Stopped;
+    }
     JSAMPROW rows[1] = {row};
     uint32_t* dst = pixels;
     jpeg_read_scanlines(&cinfo, rows, 1);
@@ -81,7 +91,7 @@ bool DecodeJpegStream(const uint8_t* data, size_t size, SWFBitmap& out, char* me
   out.argb.assign(pixels, pixels + w * h);
   std::free(pixels);
   std::free(row);
-  return true;
+  return SWFRead::Whole;
 }
 
 void AppendWithoutStrayMarkers(std::vector<uint8_t>& out, const uint8_t* p, size_t n) {
@@ -123,8 +133,9 @@ bool DecodeJPEG(const uint8_t* tables, size_t tablesSize, const uint8_t* data, s
     return false;
   }
   char message[JMSG_LENGTH_MAX] = {0};
-  if (!DecodeJpegStream(stream.data(), stream.size(), out, message, std::min(maxPixels, kMaxBitmapPixels))) {
-    error = std::string("broken JPEG image: ") + message;
+  const SWFRead read = DecodeJpegStream(stream.data(), stream.size(), out, message, std::min(maxPixels, kMaxBitmapPixels));
+  if (read != SWFRead::Whole) {
+    error = read == SWFRead::Stopped ? kLoadStopped : std::string("broken JPEG image: ") + message;
     return false;
   }
   return true;
@@ -169,8 +180,8 @@ bool DecodeLossless(const uint8_t* body, size_t size, bool alpha, SWFBitmap& out
   size_t rowBytes = format == 3 ? (w + 3) & ~size_t{3} : format == 4 ? (w * 2 + 3) & ~size_t{3} : w * 4;
   size_t expected = colours * entry + rowBytes * h;
   std::vector<uint8_t> raw(expected);
-  if (!InflateExactly(body + pos, size - pos, raw.data(), expected)) {
-    error = "lossless bitmap data is broken or shorter than its size";
+  if (const SWFRead read = InflateExactly(body + pos, size - pos, raw.data(), expected); read != SWFRead::Whole) {
+    error = read == SWFRead::Stopped ? kLoadStopped : "lossless bitmap data is broken or shorter than its size";
     return false;
   }
   out.width = static_cast<int>(w);
@@ -178,6 +189,11 @@ bool DecodeLossless(const uint8_t* body, size_t size, bool alpha, SWFBitmap& out
   out.argb.assign(w * h, 0);
   const uint8_t* pix = raw.data() + colours * entry;
   for (size_t y = 0; y < h; ++y) {
+    if (y % kRowsBetweenStops == 0 && win::WorkStopped("swf lossless rows")) {
+      out = SWFBitmap{};
+      error = kLoadStopped;
+      return false;
+    }
     const uint8_t* r = pix + y * rowBytes;
     for (size_t x = 0; x < w; ++x) {
       uint32_t v = 0;

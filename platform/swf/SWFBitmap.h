@@ -22,7 +22,8 @@ struct SWFBitmap {
 
 // JPEG data, optionally preceded by separate tables (DefineBits with JPEGTables). The stray
 // end/start marker pair some encoders put between tables and image is removed.
-// Images larger than maxPixels are refused before they are decoded.
+// Images larger than maxPixels are refused before they are decoded. Both decoders look at the
+// thread's stop (win::WorkStopped) every few rows and give up with kLoadStopped in error.
 bool DecodeJPEG(const uint8_t* tables, size_t tablesSize, const uint8_t* data, size_t size,
                 SWFBitmap& out, std::string& error, size_t maxPixels = kMaxBitmapPixels);
 // Applies an 8-bit alpha plane (width * height bytes) to a decoded JPEG.

@@ -2,30 +2,41 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 
 #include "win/inputfile.h"
+#include "win/workstop.h"
 
 namespace swf {
 
-bool InflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expected) {
-  if (size > UINT_MAX || expected > UINT_MAX) return false;
+SWFRead InflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expected) {
+  if (size > UINT_MAX || expected > UINT_MAX) return SWFRead::Broken;
   z_stream zs{};
-  if (inflateInit(&zs) != Z_OK) return false;
+  if (inflateInit(&zs) != Z_OK) return SWFRead::Broken;
   zs.next_in = const_cast<Bytef*>(data);
   zs.avail_in = static_cast<uInt>(size);
   zs.next_out = out;
-  zs.avail_out = static_cast<uInt>(expected);
   int rc = Z_OK;
-  while (zs.avail_out > 0) {
+  size_t produced = 0;
+  bool stopped = false;
+  while (produced < expected) {
+    if (win::WorkStopped("swf inflate")) {
+      stopped = true;
+      break;
+    }
+    const size_t piece = std::min(expected - produced, kInflatePiece);
+    zs.avail_out = static_cast<uInt>(piece);
     rc = inflate(&zs, Z_NO_FLUSH);
+    produced += piece - zs.avail_out;
     if (rc != Z_OK) break;
   }
-  size_t produced = expected - zs.avail_out;
   inflateEnd(&zs);
+  if (stopped) return SWFRead::Stopped;
   // Z_OK with a full buffer: the stream has more, which we do not want; what we asked for is there.
-  return produced == expected && (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR);
+  return produced == expected && (rc == Z_OK || rc == Z_STREAM_END || rc == Z_BUF_ERROR) ? SWFRead::Whole
+                                                                                         : SWFRead::Broken;
 }
 
 bool ReadSWFBytes(const uint8_t* data, size_t size, SWFFileData& out, std::string& error) {
@@ -54,8 +65,9 @@ bool ReadSWFBytes(const uint8_t* data, size_t size, SWFFileData& out, std::strin
   std::copy(data, data + 8, out.bytes.begin());
   out.bytes[0] = 'F';
   if (compressed) {
-    if (!InflateExactly(data + 8, size - 8, out.bytes.data() + 8, length - 8)) {
-      error = "compressed movie is broken or shorter than its header says";
+    const SWFRead read = InflateExactly(data + 8, size - 8, out.bytes.data() + 8, length - 8);
+    if (read != SWFRead::Whole) {
+      error = read == SWFRead::Stopped ? kLoadStopped : "compressed movie is broken or shorter than its header says";
       out.bytes.clear();
       return false;
     }

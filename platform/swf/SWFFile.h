@@ -17,13 +17,23 @@ struct SWFFileData {
   std::vector<uint8_t> bytes;  // the whole movie uncompressed, header included (fileLength bytes)
 };
 
-// Reads and, for CWS, inflates the movie. On failure returns false with a message in error.
+// The reason a read or parse gives when it ended because the thread's work was stopped
+// (win::WorkStopped): a load nobody wants any longer, not a broken movie.
+inline constexpr const char* kLoadStopped = "the load was stopped";
+
+// How a piece of data was read: whole, refused as broken, or given up at the thread's stop.
+enum class SWFRead { Whole, Broken, Stopped };
+
+// Reads and, for CWS, inflates the movie. On failure returns false with a message in error
+// (kLoadStopped when the thread's stop ended it).
 bool ReadSWFFile(const std::string& path, SWFFileData& out, std::string& error);
 // The same from bytes already in memory.
 bool ReadSWFBytes(const uint8_t* data, size_t size, SWFFileData& out, std::string& error);
 
-// Inflates a zlib stream into exactly expected bytes; false when the stream is broken or holds
-// fewer bytes. Bytes beyond expected are not produced.
-bool InflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expected);
+// Inflates a zlib stream into exactly expected bytes; Broken when the stream is broken or holds
+// fewer bytes. Bytes beyond expected are not produced. The stop is looked at before each piece
+// of kInflatePiece bytes.
+constexpr size_t kInflatePiece = size_t(1) << 20;
+SWFRead InflateExactly(const uint8_t* data, size_t size, uint8_t* out, size_t expected);
 
 }  // namespace swf

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "win/cp932.h"
+#include "win/workstop.h"
 
 namespace swf {
 
@@ -51,6 +52,8 @@ class Parser {
     SWFFrame frame;
     bool pending = false;  // commands after the last ShowFrame
     while (s.Remaining() > 0) {
+      // A movie nobody wants any longer is given up between tags, as a broken one is.
+      if (win::WorkStopped("swf tag")) throw SWFFormatError(kLoadStopped);
       if (s.Remaining() < 2) throw SWFFormatError("tag header cut short");
       uint16_t head = s.U16();
       uint16_t code = head >> 6;
@@ -167,8 +170,9 @@ class Parser {
           throw SWFFormatError(error);
         if (code == kDefineBitsJPEG3 && t.Remaining() > 0) {
           std::vector<uint8_t> alpha(bmp.argb.size());
-          if (!InflateExactly(t.Data() + t.Pos(), t.Remaining(), alpha.data(), alpha.size()))
-            throw SWFFormatError("JPEG alpha plane is broken or too short");
+          if (const SWFRead read = InflateExactly(t.Data() + t.Pos(), t.Remaining(), alpha.data(), alpha.size());
+              read != SWFRead::Whole)
+            throw SWFFormatError(read == SWFRead::Stopped ? kLoadStopped : "JPEG alpha plane is broken or too short");
           ApplyAlpha(bmp, alpha.data());
         }
         DefineBitmap(id, std::move(bmp));

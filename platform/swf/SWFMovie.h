@@ -107,7 +107,9 @@ struct SWFMovie {
 // the few bytes of its tag.
 constexpr size_t kMaxMovieCommands = 1'000'000;
 
-// Parses uncompressed movie bytes (header included). False with a message for a broken movie.
+// Parses uncompressed movie bytes (header included). False with a message for a broken movie,
+// and with kLoadStopped when the thread's stop (win::WorkStopped) ended the parse; the movie is
+// then empty.
 bool ParseSWFMovie(const SWFFileData& file, SWFMovie& movie, std::string& error);
 
 }  // namespace swf

@@ -2,6 +2,9 @@
 
 #include <unordered_map>
 
+#include "swf/SWFFile.h"
+#include "win/workstopcheck.h"
+
 namespace swf {
 
 namespace {
@@ -199,7 +202,9 @@ SWFShape ParseShape(CSWFStream& s, int version, size_t& elementsLeft) {
   s.Align();
   int fillBits = static_cast<int>(s.UB(4));
   int lineBits = static_cast<int>(s.UB(4));
+  win::WorkStopCheck stop("swf shape edges");
   for (;;) {
+    if (stop.Next()) throw SWFFormatError(kLoadStopped);
     if (s.UB(1) == 0) {
       uint32_t flags = s.UB(5);
       if (flags == 0) break;  // end of shape

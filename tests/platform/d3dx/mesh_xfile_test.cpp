@@ -16,6 +16,8 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "work_stop_at.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -100,6 +102,16 @@ struct BinaryWriter {
     Dword(DWORD(v.size()));
     for (float f : v) bytes.append(reinterpret_cast<const char*>(&f), 4);
   }
+  // A mesh object of one triangle, named when a name is given.
+  void Triangle(const std::string& name = {}) {
+    Name("Mesh");
+    if (!name.empty()) Name(name);
+    Word(10);
+    Ints({3});
+    Floats({0, 0, 0, 0, 1, 0, 1, 0, 0});
+    Ints({1, 3, 0, 1, 2});
+    Word(11);
+  }
 };
 
 }  // namespace
@@ -181,13 +193,7 @@ TEST_F(XFileTest, BinaryModelLoads) {
   w.Name("major");
   w.Word(20);
   w.Word(11);
-  w.Name("Mesh");
-  w.Name("tri");
-  w.Word(10);
-  w.Ints({3});
-  w.Floats({0, 0, 0, 0, 1, 0, 1, 0, 0});
-  w.Ints({1, 3, 0, 1, 2});
-  w.Word(11);
+  w.Triangle("tri");
   const std::string path = Write("tri.x", w.bytes);
 
   ID3DXMesh* mesh = nullptr;
@@ -330,4 +336,65 @@ TEST_F(XFileTest, BrokenFilesAreRefused) {
   ID3DXMesh* mesh = nullptr;
   EXPECT_EQ(D3DXLoadMeshFromX((dir / "missing.x").c_str(), 0, device, nullptr, nullptr, nullptr, &mesh), E_FAIL);
   EXPECT_EQ(device->refs, 1u);
+}
+
+// A text model of a grid of quads: tokens, vertices and faces enough for several looks at the
+// thread's stop by each of the reader's loops.
+std::string GridModel() {
+  constexpr int kSide = 40;
+  std::string text = "xof 0303txt 0032\nMesh Grid {\n " + std::to_string(kSide * kSide) + ";\n";
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) text += std::to_string(x) + ";" + std::to_string(y) + ";0;,\n";
+  text += ";\n " + std::to_string((kSide - 1) * (kSide - 1)) + ";\n";
+  for (int y = 0; y + 1 < kSide; ++y)
+    for (int x = 0; x + 1 < kSide; ++x) {
+      const int a = y * kSide + x;
+      text += "4;" + std::to_string(a) + "," + std::to_string(a + 1) + "," + std::to_string(a + kSide + 1) + "," +
+              std::to_string(a + kSide) + ";,\n";
+    }
+  return text + ";\n}\n";
+}
+
+TEST_F(XFileTest, AStoppedLoadEndsWithAbortAndHandsOutNothing) {
+  const std::string text = GridModel();
+  BinaryWriter binary;
+  binary.Triangle();
+  const std::string files[] = {Write("grid.x", text), Write("tri.x", binary.bytes),
+                               Write("grid_packed.x", Compress("xof 0303tzip0032", text.substr(16), 4096))};
+  const struct {
+    int file;
+    workstop::StopAt at;
+  } cases[] = {
+      {0, {"x tokens", 1}}, {0, {"x tokens", 3}}, {0, {"x items", 1}},   {0, {"x items", 2}}, {0, {"x mesh", 1}},
+      {1, {"x tokens", 1}}, {1, {"x items", 1}},  {2, {"x inflate", 1}}, {2, {"x inflate", 4}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(files[c.file] + ": " + c.at.piece + " #" + std::to_string(c.at.nth));
+    ID3DXMesh* mesh = nullptr;
+    ID3DXBuffer* adjacency = nullptr;
+    ID3DXBuffer* materials = nullptr;
+    HRESULT hr = S_OK;
+    EXPECT_EQ(workstop::RunStoppedAt(c.at, [&] {
+                hr = D3DXLoadMeshFromX(files[c.file].c_str(), D3DXMESH_SYSTEMMEM, device, &adjacency, &materials,
+                                       nullptr, &mesh);
+              }),
+              c.at.nth);
+    EXPECT_EQ(hr, E_ABORT);
+    EXPECT_EQ(mesh, nullptr);
+    EXPECT_EQ(adjacency, nullptr);
+    EXPECT_EQ(materials, nullptr);
+    EXPECT_EQ(device->refs, 1u) << "no mesh made on the device is kept";
+  }
+  // The same files load whole in a scope that is never stopped.
+  for (const std::string& file : files) {
+    SCOPED_TRACE(file);
+    ID3DXMesh* mesh = nullptr;
+    HRESULT hr = E_FAIL;
+    const auto passed = workstop::PiecesPassed(
+        [&] { hr = D3DXLoadMeshFromX(file.c_str(), D3DXMESH_SYSTEMMEM, device, nullptr, nullptr, nullptr, &mesh); });
+    ASSERT_EQ(hr, S_OK);
+    EXPECT_TRUE(passed.count("x mesh"));
+    EXPECT_EQ(mesh->GetNumFaces(), file == files[1] ? 1u : 2u * 39 * 39);
+    mesh->Release();
+  }
 }
