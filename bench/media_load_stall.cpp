@@ -21,7 +21,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -29,14 +28,10 @@
 #include "MainFrame.h"
 #include "MediaManager.h"
 #include "MediaSet.h"
-#include "QelMixerBase.h"
-#include "QelRenderBase.h"
-#include "QelRenderEngine.h"
+#include "bench_media.h"
 #include "bench_program.h"
 #include "clip_maker.h"
-#include "mfc/cfile.h"
 #include "velmApp.h"
-#include "velmEngineDoor.h"
 #include "velmPictureWidget.h"
 #include "velmScreenView.h"
 #include "win/hugepages.h"
@@ -52,66 +47,8 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const fs::path kMediaFolder = "/tmp/velmora_bench_media";
-
-// A picture with detail everywhere, as a photograph has: gradients under a fine pattern and
-// noise.
-void PictureAt(int x, int y, int width, int height, uint8_t rgb[3]) {
-  const unsigned noise = (static_cast<unsigned>(x) * 2654435761u ^ static_cast<unsigned>(y) * 40503u) >> 27;
-  rgb[0] = static_cast<uint8_t>(x * 255 / width ^ (y & 31));
-  rgb[1] = static_cast<uint8_t>(y * 255 / height + noise);
-  rgb[2] = static_cast<uint8_t>(((x / 7) ^ (y / 5)) & 0xFF);
-}
-
-// One still picture through FFmpeg's encoder ("mjpeg" or "png"): its one packet is the file.
-bool WritePicture(const fs::path& path, const char* encoder, int width, int height) {
-  if (fs::exists(path)) return true;
-  const AVCodec* codec = avcodec_find_encoder_by_name(encoder);
-  if (!codec) return false;
-  const bool jpeg = std::string(encoder) == "mjpeg";
-  AVCodecContext* enc = avcodec_alloc_context3(codec);
-  enc->width = width;
-  enc->height = height;
-  enc->time_base = AVRational{1, 25};
-  enc->pix_fmt = jpeg ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_RGB24;
-  if (jpeg) {
-    enc->flags |= AV_CODEC_FLAG_QSCALE;
-    enc->global_quality = FF_QP2LAMBDA * 3;
-    enc->color_range = AVCOL_RANGE_JPEG;
-  }
-  bool ok = avcodec_open2(enc, codec, nullptr) >= 0;
-  AVFrame* frame = av_frame_alloc();
-  AVFrame* rgb = av_frame_alloc();
-  AVPacket* packet = av_packet_alloc();
-  SwsContext* sws = nullptr;
-  if (ok) {
-    frame->format = enc->pix_fmt;
-    frame->width = rgb->width = width;
-    frame->height = rgb->height = height;
-    rgb->format = AV_PIX_FMT_RGB24;
-    ok = av_frame_get_buffer(frame, 0) >= 0 && av_frame_get_buffer(rgb, 0) >= 0;
-  }
-  if (ok) {
-    for (int y = 0; y < height; ++y)
-      for (int x = 0; x < width; ++x) PictureAt(x, y, width, height, rgb->data[0] + y * rgb->linesize[0] + x * 3);
-    sws = sws_getContext(width, height, AV_PIX_FMT_RGB24, width, height, enc->pix_fmt, SWS_POINT, nullptr, nullptr,
-                         nullptr);
-    ok = sws && sws_scale(sws, rgb->data, rgb->linesize, 0, height, frame->data, frame->linesize) == height;
-  }
-  ok = ok && avcodec_send_frame(enc, frame) >= 0 && avcodec_send_frame(enc, nullptr) >= 0 &&
-       avcodec_receive_packet(enc, packet) >= 0;
-  if (ok) {
-    const fs::path part = path.string() + ".part";
-    std::ofstream(part, std::ios::binary).write(reinterpret_cast<const char*>(packet->data), packet->size);
-    fs::rename(part, path);
-  }
-  sws_freeContext(sws);
-  av_packet_free(&packet);
-  av_frame_free(&rgb);
-  av_frame_free(&frame);
-  avcodec_free_context(&enc);
-  return ok;
-}
+using benchmedia::kMediaFolder;
+using benchmedia::WritePicture;
 
 bool WriteMovie(const fs::path& path) {
   if (fs::exists(path)) return true;
@@ -158,15 +95,8 @@ Figures Measure(const std::function<void(velmScreenView&, const std::string& fol
     const Clock::time_point now = Clock::now();
     switch (stage) {
       case kStarting: {
-        // every layer starts hidden: the output rests on its still picture until one is shown
-        if (view->GetOutputWindow()->GetPictureCount() + static_cast<int>(view->GetKeptFrameCount()) < 3) return;
-        CQelRenderEngine* engine = view->GetEngine();
-        {
-          velmEngineDoor::Hold hold(view->GetEngineDoor(), "the movie alone on the output");
-          engine->AllHide(0);
-          engine->QueryMixer("SoftBlur")->Show(0, true);
-          engine->QueryRender("Movie")->Show(0, true);
-        }
+        if (!benchmedia::ShowsPictures(*view)) return;
+        benchmedia::ShowTheMovieAlone(*view);
         view->GetOutputWindow()->SetPictureWatcher([&](const QImage&, unsigned) { arrivals.push_back(Clock::now()); });
         baselineFrom = now;
         stage = kBaseline;
@@ -284,14 +214,7 @@ void BM_MediaSetOf12Textures(benchmark::State& state) {
       set.SetEntry(MediaManager::kMovie, 0, view.GetMediaManager()->GetMediaSet()->GetEntry(MediaManager::kMovie, 0));
       for (int i = 0; i < 12; ++i) set.SetEntry(MediaManager::kTexture, i, pictures[static_cast<std::size_t>(i)].c_str());
       const std::string path = folder + "/twelve.mcf";
-      {
-        CFile file;
-        if (!file.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite)) return;
-        CArchive ar(&file, CArchive::store);
-        set.Serialize(ar);
-        ar.Close();
-      }
-      view.LoadMediaSet(path.c_str());
+      if (benchmedia::WriteMediaSet(set, path)) view.LoadMediaSet(path.c_str());
     });
   Report(state, figures);
 }

@@ -30,9 +30,13 @@ void velmMediaLoader::SetGate(Gate gate) {
   g_gate = std::move(gate);
 }
 
+void velmMediaLoader::SetPieceGate(PieceGate gate) { win::SetWorkStopHook(std::move(gate)); }
+
 velmMediaLoader::velmMediaLoader(int workers, Adopt adopt)
-    : m_adopt(std::move(adopt)), m_pMailbox(std::make_unique<Mailbox>()) {
-  for (int i = 0; i < std::max(workers, 1); ++i) m_workers.emplace_back([this] { Work(); });
+    : m_adopt(std::move(adopt)), m_pMailbox(std::make_unique<Mailbox>()), m_iWorkers(std::max(workers, 1)) {
+  // As many spare threads, for the loads that start while superseded ones give up (a piece of
+  // work that cannot be cut, such as a texture's storage, may take a while).
+  for (int i = 0; i < 2 * m_iWorkers; ++i) m_workers.emplace_back([this] { Work(); });
 }
 
 velmMediaLoader::~velmMediaLoader() {
@@ -72,8 +76,11 @@ void velmMediaLoader::Start(int key, Prepare prepare) {
 
 void velmMediaLoader::Cancel(int key) {
   std::vector<std::unique_ptr<Result>> released;
-  std::lock_guard<std::mutex> lock(m_lock);
-  Supersede(key, released);
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    Supersede(key, released);
+  }
+  m_wake.notify_one();  // a load that waited for a worker may start
 }
 
 void velmMediaLoader::CancelAll(bool wait) {
@@ -88,6 +95,13 @@ void velmMediaLoader::CancelAll(bool wait) {
   if (wait) m_changed.wait(lock, [this] { return m_running.empty(); });
 }
 
+bool velmMediaLoader::MayStart() const {
+  if (m_bSuspended || m_queue.empty()) return false;
+  const auto wanted = std::count_if(m_running.begin(), m_running.end(),
+                                    [](const std::shared_ptr<Job>& job) { return !job->stop.stop_requested(); });
+  return wanted < m_iWorkers;
+}
+
 bool velmMediaLoader::IsIdle() const {
   std::lock_guard<std::mutex> lock(m_lock);
   return m_queue.empty() && m_running.empty() && m_done.empty();
@@ -96,7 +110,7 @@ bool velmMediaLoader::IsIdle() const {
 void velmMediaLoader::Work() {
   std::unique_lock<std::mutex> lock(m_lock);
   for (;;) {
-    m_wake.wait(lock, [this] { return m_bQuit || (!m_bSuspended && !m_queue.empty()); });
+    m_wake.wait(lock, [this] { return m_bQuit || MayStart(); });
     if (m_bQuit) return;
     std::shared_ptr<Job> job = m_queue.front();
     m_queue.pop_front();
@@ -104,7 +118,12 @@ void velmMediaLoader::Work() {
     const std::stop_token stop = job->stop.get_token();
     lock.unlock();
 
-    std::unique_ptr<Result> result = job->prepare(stop);
+    std::unique_ptr<Result> result;
+    {
+      // A load superseded, cancelled or suspended gives up within a band of its work.
+      win::WorkStopScope scope(stop);
+      result = job->prepare(stop);
+    }
     if (const Gate gate = CurrentGate(); gate && result) gate(*result, stop);
 
     lock.lock();

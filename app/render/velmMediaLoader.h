@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "win/workstop.h"
+
 class velmMediaLoader {
  public:
   // What a preparation made; released with whatever it holds when it is not adopted.
@@ -31,8 +33,9 @@ class velmMediaLoader {
     // again once resumed, when the device is back.
     virtual bool DeviceWasLost() const { return false; }
   };
-  // Runs on a worker and touches no engine state. stop asks it to give up early (it may
-  // ignore it); what it returns then is released.
+  // Runs on a worker and touches no engine state. stop asks it to give up early; it is the
+  // worker's work stop too (win/workstop.h), which the readers underneath look at between their
+  // pieces. What it returns once stopped is released.
   using Prepare = std::function<std::unique_ptr<Result>(std::stop_token stop)>;
   // Runs on the UI thread with the result of a key's newest load.
   using Adopt = std::function<void(int key, std::unique_ptr<Result> result)>;
@@ -40,8 +43,14 @@ class velmMediaLoader {
   // over (tests keep loads from finishing with it). It may wait, but returns once stop is
   // requested.
   using Gate = std::function<void(const Result& made, std::stop_token stop)>;
+  // Called on the worker at every point where a preparation looks at its stop, with the point's
+  // name (a band of a decode, a mip level, ...), before the stop is looked at (tests hold a load
+  // there). It may wait, but returns once stop is requested.
+  using PieceGate = win::WorkStopHook;
 
-  // Made on the UI thread, which the results are handed to.
+  // Made on the UI thread, which the results are handed to. `workers` loads are made at a time;
+  // a load that was superseded or cancelled and is still giving up does not count, so that the
+  // loads after it start at once, on a spare thread.
   velmMediaLoader(int workers, Adopt adopt);
   // Cancels every load, waits for the running ones and releases what they made.
   ~velmMediaLoader();
@@ -69,8 +78,9 @@ class velmMediaLoader {
   void Suspend();
   void Resume();
 
-  // The test hook every worker calls (empty: none).
+  // The test hooks every worker calls (empty: none).
   static void SetGate(Gate gate);
+  static void SetPieceGate(PieceGate gate);
 
  private:
   class Mailbox;
@@ -87,6 +97,8 @@ class velmMediaLoader {
 
   void Work();
   bool IsCurrent(const Job& job) const { return m_generation.at(job.key) == job.generation; }
+  // A worker may take the next queued load.
+  bool MayStart() const;
   // Supersedes the key's load; what a finished one made goes into released.
   void Supersede(int key, std::vector<std::unique_ptr<Result>>& released);
 
@@ -102,5 +114,6 @@ class velmMediaLoader {
   bool m_bSuspended = false;
   bool m_bQuit = false;
   bool m_bDeliverPosted = false;
+  int m_iWorkers = 1;  // loads made at a time, not counting those giving up
   std::vector<std::jthread> m_workers;
 };

@@ -16,11 +16,13 @@
 #include "QelMovieManager.h"
 #include "QelMovieManager_Movie.h"
 #include "QelTextureManager.h"
+#include "d3dx/band_stop.h"
 #include "d3dx/d3dx8.h"
 #include "d3dx/image_core.h"
 #include "velmFileReport.h"
 #include "win/inputfile.h"
 #include "win/text.h"
+#include "win/workstop.h"
 
 namespace {
 
@@ -85,6 +87,8 @@ bool CellFromLevel(D3DFORMAT format, const BYTE* bits, std::size_t pitch, UINT w
   }
   const bool blocks = d3dx::IsBlockFormat(format);
   const UINT strip = blocks ? 4 : 16;
+  // A load nobody wants any more gives up between bands of a large level.
+  d3dx::BandStop band("thumbnail band");
   std::vector<std::uint64_t> sums(static_cast<std::size_t>(kCell) * kCell * 4, 0);
   std::vector<int> cellX(width);
   for (UINT x = 0; x < width; ++x) cellX[x] = static_cast<int>(std::uint64_t(x) * kCell / width);
@@ -105,6 +109,7 @@ bool CellFromLevel(D3DFORMAT format, const BYTE* bits, std::size_t pitch, UINT w
         ++cell[3];
       }
     }
+    if (top + count < height && band.Stopped(std::uint64_t(width) * count)) return false;
   }
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(kCell) * kCell, 0);
   for (std::size_t i = 0; i < argb.size(); ++i) {
@@ -140,6 +145,12 @@ std::unique_ptr<velmPreparedMedia> velmPreparedMedia::Make(const Request& reques
     case MediaManager::kBumpMap: made->MakeBump(request.device); break;
     case MediaManager::kPicture: made->MakePicture(); break;
     default: break;
+  }
+  if (made->m_hr == E_ABORT || win::WorkStopped("medium made")) {
+    // Not wanted any more: nothing it made is handed out, and it is no failure to report.
+    auto none = std::make_unique<velmPreparedMedia>(request);
+    none->m_hr = E_ABORT;
+    return none;
   }
   if (FAILED(made->m_hr) && made->m_strReason.empty()) {
     // The reason a VJ can act on: the file is not there, cannot be read, or is not usable
@@ -305,6 +316,8 @@ CString velmPreparedMedia::ConvertDXF(IDirect3DDevice8* device, const CString& d
   if (FAILED(mesh.CreateFromDXF(device, dxfPath)) ||
       FAILED(mesh.SetFVF(device, D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1)) || FAILED(mesh.RestoreDeviceObjects(device)))
     return CString();
+  // A load no longer wanted leaves no converted file behind.
+  if (win::WorkStopped("dxf converted")) return CString();
   // The Qmx file is written beside the DXF file, which stays. A file of that name that holds
   // another model is never overwritten: the model then takes the next free name.
   const std::string dxf = static_cast<const char*>(dxfPath);

@@ -42,7 +42,8 @@ class velmPreparedMedia : public velmMediaLoader::Result {
   velmPreparedMedia& operator=(const velmPreparedMedia&) = delete;
 
   // The medium of one slot of the media set's categories 0-7 (the live textures are the
-  // engine's own and not made here).
+  // engine's own and not made here). Made on a thread whose work is stopped (win/workstop.h), it
+  // gives up within a band of its work and holds nothing, with E_ABORT and no reason.
   static std::unique_ptr<velmPreparedMedia> Make(const Request& request);
   bool DeviceWasLost() const override { return m_hr == D3DERR_DEVICELOST; }
 

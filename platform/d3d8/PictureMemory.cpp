@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 
@@ -9,6 +10,8 @@ namespace velmora::d3d8 {
 namespace {
 
 constexpr std::size_t kHugePage = std::size_t(2) << 20;
+
+std::atomic<std::size_t> g_inUse{0};
 
 bool Mapped(std::size_t bytes) { return bytes >= kHugePage; }
 std::size_t MappedLength(std::size_t bytes) { return (bytes + kHugePage - 1) / kHugePage * kHugePage; }
@@ -19,6 +22,7 @@ void* AllocatePictureMemory(std::size_t bytes) {
   if (!Mapped(bytes)) {
     void* p = std::calloc(bytes ? bytes : 1, 1);
     if (!p) throw std::bad_alloc();
+    g_inUse += bytes;
     return p;
   }
   // Huge pages need a 2 MiB aligned range: map one more, then give back what lies outside.
@@ -31,15 +35,19 @@ void* AllocatePictureMemory(std::size_t bytes) {
   const std::uintptr_t end = start + length + kHugePage;
   if (end > aligned + length) ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
   ::madvise(reinterpret_cast<void*>(aligned), length, MADV_HUGEPAGE);  // a hint: refused, it is 4 KiB pages
+  g_inUse += bytes;
   return reinterpret_cast<void*>(aligned);
 }
 
 void FreePictureMemory(void* memory, std::size_t bytes) {
   if (!memory) return;
+  g_inUse -= bytes;
   if (Mapped(bytes))
     ::munmap(memory, MappedLength(bytes));
   else
     std::free(memory);
 }
+
+std::size_t PictureMemoryInUse() { return g_inUse.load(); }
 
 }  // namespace velmora::d3d8

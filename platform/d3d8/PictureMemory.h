@@ -13,6 +13,8 @@ namespace velmora::d3d8 {
 
 void* AllocatePictureMemory(std::size_t bytes);  // zeroed; throws std::bad_alloc when refused
 void FreePictureMemory(void* memory, std::size_t bytes);
+// Bytes allocated and not yet freed: what a load that was given up must not leave.
+std::size_t PictureMemoryInUse();
 
 template <class T>
 struct PictureAllocator {

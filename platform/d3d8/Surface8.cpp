@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "d3d8/Device8.h"
+#include "win/workstop.h"
 
 namespace velmora::d3d8 {
 
@@ -170,10 +171,10 @@ HRESULT Surface8::UnlockRect() {
     }
   }
   // The surface stays locked while its bands go up, the device's lock taken for each band.
-  const bool sent = !texture_ || UploadRect(lockRect_);
+  const HRESULT sent = texture_ ? UploadRect(lockRect_) : D3D_OK;
   DeviceGlLock lock(device_);
   locked_ = false;
-  return sent ? D3D_OK : D3DERR_INVALIDCALL;
+  return sent;
 }
 
 std::size_t Surface8::Offset(const RECT& r) const {
@@ -220,8 +221,7 @@ HRESULT Surface8::WriteRect(const RECT& r, const BYTE* src, INT srcPitch) {
   const UINT rows = RowCount(*info_, static_cast<UINT>(r.bottom - r.top));
   if (HasCpu()) {
     CopyCpuRows(r, const_cast<BYTE*>(src), srcPitch, true);
-    if (texture_) UploadRect(r);
-    return D3D_OK;
+    return texture_ ? UploadRect(r) : D3D_OK;
   }
   if (!texture_ || info_->upload != GlUpload::Bgra8 || b != 1) return D3DERR_INVALIDCALL;
   const UINT w = static_cast<UINT>(r.right - r.left);
@@ -244,7 +244,7 @@ void Surface8::SyncCpu() {
                       RECT{0, 0, static_cast<LONG>(width_), static_cast<LONG>(height_)}, cpu_.data());
 }
 
-bool Surface8::UploadRect(const RECT& r) {
+HRESULT Surface8::UploadRect(const RECT& r) {
   // About this many bytes of GL texels a band: a millisecond or two of copying on a software
   // rasterizer.
   constexpr UINT kBandBytes = 1u << 20;
@@ -262,6 +262,8 @@ bool Surface8::UploadRect(const RECT& r) {
   if (info_->upload == GlUpload::Snorm8x2) format = GL_RG, type = GL_BYTE;
   std::vector<BYTE> bgra;
   for (UINT top = static_cast<UINT>(r.top); top < static_cast<UINT>(r.bottom); top += rowsPerBand) {
+    // Between bands, a load nobody wants any more gives up: its texture is let go unfinished.
+    if (top > static_cast<UINT>(r.top) && win::WorkStopped("upload band")) return E_ABORT;
     const UINT rows = std::min(rowsPerBand, static_cast<UINT>(r.bottom) - top);
     const BYTE* pixels = nullptr;
     GLint rowLength = 0;
@@ -292,7 +294,7 @@ bool Surface8::UploadRect(const RECT& r) {
       pixels = bgra.data();
     }
     DeviceGlLock lock(device_);
-    if (!lock.ok()) return false;
+    if (!lock.ok()) return D3DERR_INVALIDCALL;
     device_->BindScratchTexture(bindTarget_, texture_);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, rowLength);
@@ -300,7 +302,7 @@ bool Surface8::UploadRect(const RECT& r) {
                     static_cast<GLsizei>(down), format, type, pixels);
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   }
-  return true;
+  return D3D_OK;
 }
 
 }  // namespace velmora::d3d8

@@ -84,9 +84,9 @@ class Surface8 final : public PrivateDataChild<IDirect3DSurface8> {
  private:
   void MakeColourStorage(GlTexture& into);
   // Sends a rectangle of the CPU copy to GL in bands of rows, each under the device's lock on
-  // its own, so that a large level never holds the device for long; false when the context
-  // could not be had.
-  bool UploadRect(const RECT& r);
+  // its own, so that a large level never holds the device for long; D3DERR_INVALIDCALL when the
+  // context could not be had, E_ABORT when the work was stopped between bands (win/workstop.h).
+  HRESULT UploadRect(const RECT& r);
   std::size_t Offset(const RECT& r) const;  // of the rectangle's first block in a level's bytes
   void CopyCpuRows(const RECT& r, BYTE* other, INT otherPitch, bool intoCpu);
   bool HasCpu() const { return !cpu_.empty(); }

@@ -1,7 +1,7 @@
 #include "d3d8/Texture8.h"
 
-
 #include "d3d8/Device8.h"
+#include "win/workstop.h"
 
 namespace velmora::d3d8 {
 namespace {
@@ -88,6 +88,12 @@ TextureStorage::TextureStorage(Device8* device, IUnknown* owner, const GUID* own
   // lock: the driver clears the memory of a new texture as it makes it, which for a large one
   // takes longer than many frames and may not be cut into pieces.
   if (DeviceMutex::InBackgroundWork() && device->OnLoaderContext([&] {
+        // A load given up while it waited for the loader context makes no storage: the next
+        // load is not to wait behind it.
+        if (win::WorkStopped("texture storage")) {
+          made_ = E_ABORT;
+          return;
+        }
         glBindTexture(bindTarget_, texture_.get());
         GlOutOfMemory();
         glTexStorage2D(bindTarget_, static_cast<GLsizei>(levels), internal, static_cast<GLsizei>(width),
@@ -99,6 +105,11 @@ TextureStorage::TextureStorage(Device8* device, IUnknown* owner, const GUID* own
       }))
     return;
   for (const auto& s : surfaces_) {
+    // A load nobody wants any more gives up between levels; the texture goes unmade.
+    if (s != surfaces_.front() && win::WorkStopped("texture storage")) {
+      made_ = E_ABORT;
+      return;
+    }
     DeviceGlLock lock(device);
     if (!lock.ok()) {
       made_ = D3DERR_INVALIDCALL;

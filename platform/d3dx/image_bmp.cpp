@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstring>
 
+#include "d3dx/band_stop.h"
 #include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
 
@@ -135,7 +136,10 @@ HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
   if (infoOnly) return S_OK;
 
   Image image(out.width, out.height);
+  // A picture nobody wants any more is given up between bands of rows.
+  BandStop band("bmp band");
   for (std::uint32_t y = 0; y < out.height; ++y) {
+    if (y > 0 && band.Stopped(out.width)) return E_ABORT;
     const std::uint8_t* row = data + pixelOffset + stride * (topDown ? y : out.height - 1 - y);
     std::uint32_t* dst = &image.argb[std::size_t(y) * out.width];
     for (std::uint32_t x = 0; x < out.width; ++x) {

@@ -75,15 +75,19 @@ struct PictureRows {
 // Asked by the JPEG and PNG decoders for where the picture goes, once the header is read and the
 // data is known to fill the picture (`header` has the size and format, no texels). Rows given
 // there are written whole and the file gets no faces; no rows: the decoder's own picture. A
-// failure stops the decode with that result.
+// failure stops the decode with that result. A decode that is stopped after asking leaves the
+// rows part written.
 using PictureTarget = std::function<HRESULT(const ImageFile& header, PictureRows* rows)>;
 
 // For a decoder about to write its picture (`file` has the size): the target's rows, else a
-// picture of the file's own, whose texels the decoder then writes every one of.
+// picture of the file's own, whose texels the decoder then writes every one of. E_ABORT, with
+// nothing made, when the work is no longer wanted.
 HRESULT PictureRowsFor(ImageFile& file, const PictureTarget* target, PictureRows* rows);
 
 // Decoders. Each returns S_OK or D3DXERR_INVALIDDATA and never reads past `size` bytes.
-// infoOnly stops after the header (dimensions and format filled, no texels).
+// infoOnly stops after the header (dimensions and format filled, no texels). A decode whose work
+// is stopped (win/workstop.h) gives up between bands of rows with E_ABORT; DecodeImage then hands
+// out nothing.
 HRESULT DecodeImage(const void* data, std::size_t size, ImageFile& out, bool infoOnly = false,
                     const PictureTarget* target = nullptr);
 HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, ImageFile& out, bool infoOnly);
@@ -106,6 +110,10 @@ void DecodeDxtBlock(D3DFORMAT format, const std::uint8_t* block, std::uint32_t o
 void EncodeDxtBlock(D3DFORMAT format, const std::uint32_t in[16], std::uint8_t* block);
 // Whole surfaces; `pitch` is the distance between block rows.
 void DecodeDxtSurface(D3DFORMAT format, const std::uint8_t* src, std::size_t pitch, Image& out);
+// Block rows first .. first + count - 1 of a surface (`src` its first block row) into `out`, which
+// has the surface's size.
+void DecodeDxtBlockRows(D3DFORMAT format, const std::uint8_t* src, std::size_t pitch, std::uint32_t first,
+                        std::uint32_t count, Image& out);
 void EncodeDxtSurface(D3DFORMAT format, const Image& in, std::uint8_t* dst, std::size_t pitch);
 
 // Texel layouts. BitsPerTexel is 0 for a layout we cannot read or write.
@@ -137,8 +145,9 @@ void ApplyColorKey(Image& image, std::uint32_t colorKey);
 // Normal map from a height channel (D3DX_CHANNEL_* bits, D3DX_NORMALMAP_* flags).
 Image ComputeNormalMap(const Image& heights, std::uint32_t flags, std::uint32_t channel, float amplitude);
 // The same between 32-bit A8R8G8B8 texel rows of the same size (X8R8G8B8 heights read as
-// opaque).
-void ComputeNormalMapRows(const std::uint8_t* heights, std::size_t heightPitch, bool opaqueHeights,
+// opaque). A large map looks at the work's stop between bands of rows: false when it was stopped,
+// the normals part written.
+bool ComputeNormalMapRows(const std::uint8_t* heights, std::size_t heightPitch, bool opaqueHeights,
                           std::uint32_t width, std::uint32_t height, std::uint8_t* normals,
                           std::size_t normalPitch, std::uint32_t flags, std::uint32_t channel, float amplitude);
 

@@ -193,9 +193,14 @@ void EncodeDxtBlock(D3DFORMAT format, const std::uint32_t in[16], std::uint8_t* 
 }
 
 void DecodeDxtSurface(D3DFORMAT format, const std::uint8_t* src, std::size_t pitch, Image& out) {
-  const std::uint32_t bw = (out.width + 3) / 4, bh = (out.height + 3) / 4, bytes = BlockBytes(format);
+  DecodeDxtBlockRows(format, src, pitch, 0, (out.height + 3) / 4, out);
+}
+
+void DecodeDxtBlockRows(D3DFORMAT format, const std::uint8_t* src, std::size_t pitch, std::uint32_t first,
+                        std::uint32_t count, Image& out) {
+  const std::uint32_t bw = (out.width + 3) / 4, bytes = BlockBytes(format);
   std::uint32_t texels[16];
-  for (std::uint32_t by = 0; by < bh; ++by) {
+  for (std::uint32_t by = first; by < first + count; ++by) {
     for (std::uint32_t bx = 0; bx < bw; ++bx) {
       DecodeDxtBlock(format, src + by * pitch + bx * bytes, texels);
       for (std::uint32_t i = 0; i < 16; ++i) {

@@ -6,7 +6,9 @@
 #include <thread>
 #include <vector>
 
+#include "d3dx/band_stop.h"
 #include "d3dx/image_core.h"
+#include "win/workstop.h"
 
 namespace d3dx {
 namespace {
@@ -56,26 +58,51 @@ std::vector<Texel> ResampleAxis(const std::vector<Texel>& src, std::uint32_t fro
   return out;
 }
 
-// Runs rowsOf(first, end) over `rows` rows of `across` texels: on this thread for small work,
-// else in bands on a few threads. Bands are cut by rows only, so the result is the same.
-template <class RowsOf>
-void ForRowBands(std::uint32_t rows, std::uint32_t across, const RowsOf& rowsOf) {
+// How many threads share out `rows` rows of `across` texels: one for small work, else a few.
+std::uint32_t RowThreads(std::uint32_t rows, std::uint32_t across) {
   constexpr std::uint64_t kTexelsPerThread = std::uint64_t(1) << 20;
   const std::uint64_t texels = std::uint64_t(rows) * across;
   const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-  const auto threads = std::uint32_t(std::min<std::uint64_t>({texels / kTexelsPerThread, 4, cores, rows}));
+  return std::max(1u, std::uint32_t(std::min<std::uint64_t>({texels / kTexelsPerThread, 4, cores, rows})));
+}
+
+// Runs rowsOf(first, end) over rows y0 .. y1 - 1, cut into `threads` bands of rows, one a thread.
+// Bands are cut by rows only, so the result is the same.
+template <class RowsOf>
+void RunRowBands(std::uint32_t y0, std::uint32_t y1, std::uint32_t threads, const RowsOf& rowsOf) {
   if (threads <= 1) {
-    rowsOf(0, rows);
+    rowsOf(y0, y1);
     return;
   }
   std::vector<std::thread> helpers;
-  const std::uint32_t band = (rows + threads - 1) / threads;
+  const std::uint32_t band = (y1 - y0 + threads - 1) / threads;
   for (std::uint32_t i = 1; i < threads; ++i) {
-    const std::uint32_t y0 = std::min(rows, i * band), y1 = std::min(rows, y0 + band);
-    helpers.emplace_back([&rowsOf, y0, y1] { rowsOf(y0, y1); });
+    const std::uint32_t from = std::min(y1, y0 + i * band), to = std::min(y1, from + band);
+    helpers.emplace_back([&rowsOf, from, to] { rowsOf(from, to); });
   }
-  rowsOf(0, std::min(rows, band));
+  rowsOf(y0, std::min(y1, y0 + band));
   for (std::thread& t : helpers) t.join();
+}
+
+// Runs rowsOf(first, end) over `rows` rows of `across` texels: on this thread for small work,
+// else in bands on a few threads.
+template <class RowsOf>
+void ForRowBands(std::uint32_t rows, std::uint32_t across, const RowsOf& rowsOf) {
+  RunRowBands(0, rows, RowThreads(rows, across), rowsOf);
+}
+
+// The same in rounds, each a band of rows on every thread, looking at the work's stop between
+// rounds; false when it was stopped (the rows of the rounds not run are left as they were).
+template <class RowsOf>
+bool ForRowBandsUnlessStopped(std::uint32_t rows, std::uint32_t across, const char* piece, const RowsOf& rowsOf) {
+  const std::uint32_t threads = RowThreads(rows, across);
+  const auto bandRows = std::uint32_t(std::max<std::uint64_t>(1, BandStop::kBandTexels / std::max(1u, across)));
+  const std::uint64_t round = std::uint64_t(bandRows) * threads;
+  for (std::uint64_t y = 0; y < rows; y += round) {
+    if (y > 0 && win::WorkStopped(piece)) return false;
+    RunRowBands(std::uint32_t(y), std::uint32_t(std::min<std::uint64_t>(rows, y + round)), threads, rowsOf);
+  }
+  return true;
 }
 
 float ChannelHeight(std::uint32_t p, std::uint32_t channel) {
@@ -203,7 +230,7 @@ void ApplyColorKey(Image& image, std::uint32_t colorKey) {
     if (p == colorKey) p = 0;
 }
 
-void ComputeNormalMapRows(const std::uint8_t* heights, std::size_t heightPitch, bool opaqueHeights,
+bool ComputeNormalMapRows(const std::uint8_t* heights, std::size_t heightPitch, bool opaqueHeights,
                           std::uint32_t w, std::uint32_t h, std::uint8_t* normals, std::size_t normalPitch,
                           std::uint32_t flags, std::uint32_t channel, float amplitude) {
   const bool mirrorU = flags & 0x10000, mirrorV = flags & 0x20000, invert = flags & 0x80000;
@@ -242,7 +269,7 @@ void ComputeNormalMapRows(const std::uint8_t* heights, std::size_t heightPitch, 
       }
     }
   };
-  ForRowBands(h, w, rowsOf);
+  return ForRowBandsUnlessStopped(h, w, "normal map band", rowsOf);
 }
 
 Image ComputeNormalMap(const Image& heights, std::uint32_t flags, std::uint32_t channel, float amplitude) {

@@ -6,6 +6,7 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
+#include "d3dx/band_stop.h"
 #include "d3dx/image_core.h"
 
 namespace d3dx {
@@ -14,7 +15,42 @@ namespace {
 struct JpegError {
   jpeg_error_mgr mgr;
   std::jmp_buf jump;
+  bool stopped;  // the decode was no longer wanted: no fault of the file
 };
+
+// The coded data of a file of several scans (a progressive one) is read whole as the decode
+// starts: its stop is looked at as the block rows of its scans come in.
+struct JpegScans {
+  jpeg_progress_mgr mgr;
+  JpegError* err;
+  BandStop* band;
+  std::uint64_t texelsPerCall;  // a row of blocks across the picture
+};
+
+void OnJpegScans(j_common_ptr info) {
+  auto* scans = reinterpret_cast<JpegScans*>(info->progress);
+  if (!scans->band->Stopped(scans->texelsPerCall)) return;
+  scans->err->stopped = true;
+  std::longjmp(scans->err->jump, 1);
+}
+
+bool GiveUp(JpegError* err) {
+  err->stopped = true;
+  return false;
+}
+
+// Starts the decompression; the coded data of a file of several scans is read here, as a band
+// of work at a time.
+void StartDecompress(jpeg_decompress_struct* jpeg, JpegError* err, BandStop* band) {
+  JpegScans scans{};
+  scans.mgr.progress_monitor = OnJpegScans;
+  scans.err = err;
+  scans.band = band;
+  scans.texelsPerCall = std::uint64_t(jpeg->image_width) * 8 * std::uint64_t(jpeg->max_v_samp_factor);
+  jpeg->progress = &scans.mgr;
+  jpeg_start_decompress(jpeg);
+  jpeg->progress = nullptr;
+}
 
 void OnJpegError(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegError*>(info->err)->jump, 1); }
 void OnJpegMessage(j_common_ptr) {}  // warnings of a damaged but readable file stay quiet
@@ -73,9 +109,11 @@ enum class JpegPass { Header, Check, Picture };
 // Kept free of objects with destructors: longjmp may leave it from any libjpeg call.
 // Header reads the size; Check decodes every scan to its end at an eighth of the size into one
 // row that libjpeg owns, so that a file whose data cannot fill its picture fails before the
-// picture is allocated; Picture decodes into the rows `into`.
+// picture is allocated; Picture decodes into the rows `into`. Both look at the work's stop once
+// a band of rows, and give up (err->stopped) when it is no longer wanted.
 bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* data, std::size_t size,
               ImageFile* out, JpegPass pass, const PictureRows* into) {
+  BandStop scansBand("jpeg scans band");
   if (setjmp(err->jump)) return false;
   jpeg_create_decompress(jpeg);
   jpeg_mem_src(jpeg, data, static_cast<unsigned long>(size));
@@ -95,25 +133,34 @@ bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* 
     jpeg->do_fancy_upsampling = FALSE;
     if (jpeg->jpeg_color_space == JCS_YCbCr || jpeg->jpeg_color_space == JCS_GRAYSCALE)
       jpeg->out_color_space = JCS_GRAYSCALE;
-    jpeg_start_decompress(jpeg);
+    StartDecompress(jpeg, err, &scansBand);
     JSAMPARRAY row = (*jpeg->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(jpeg), JPOOL_IMAGE,
                                                 jpeg->output_width * JDIMENSION(jpeg->output_components), 1);
-    while (jpeg->output_scanline < jpeg->output_height)
+    // Each row made is eight rows of the file's.
+    BandStop band("jpeg check band");
+    const std::uint64_t texelsPerRow = std::uint64_t(jpeg->image_width) * 8;
+    while (jpeg->output_scanline < jpeg->output_height) {
       if (jpeg_read_scanlines(jpeg, row, 1) != 1) return false;
+      if (jpeg->output_scanline < jpeg->output_height && band.Stopped(texelsPerRow)) return GiveUp(err);
+    }
     jpeg_finish_decompress(jpeg);
     return true;
   }
   jpeg->out_color_space = JCS_EXT_BGRA;  // A8R8G8B8 texels in memory, alpha 0xFF
-  jpeg_start_decompress(jpeg);
+  StartDecompress(jpeg, err, &scansBand);
   if (jpeg->output_width != out->width || jpeg->output_height != out->height || jpeg->output_components != 4)
     return false;
   // Several rows a call where the decoder makes them together.
   JSAMPROW rows[16];
+  BandStop band("jpeg picture band");
   while (jpeg->output_scanline < jpeg->output_height) {
     const JDIMENSION at = jpeg->output_scanline;
     const JDIMENSION count = std::min<JDIMENSION>(16, jpeg->output_height - at);
     for (JDIMENSION i = 0; i < count; ++i) rows[i] = into->first + std::size_t(at + i) * into->pitch;
-    if (jpeg_read_scanlines(jpeg, rows, count) == 0) return false;
+    const JDIMENSION made = jpeg_read_scanlines(jpeg, rows, count);
+    if (made == 0) return false;
+    if (jpeg->output_scanline < jpeg->output_height && band.Stopped(std::uint64_t(made) * jpeg->output_width))
+      return GiveUp(err);
   }
   jpeg_finish_decompress(jpeg);
   return true;
@@ -137,9 +184,11 @@ HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, b
   auto read = [&](ImageFile& file, JpegPass pass, const PictureRows* into) {
     reset();
     const bool ok = ReadJpeg(&jpeg, &err, data, size, &file, pass, into);
+    jpeg.progress = nullptr;  // a stop may have left its monitor, which lived in the read
     jpeg_destroy_decompress(&jpeg);
     return ok;
   };
+  const auto failed = [&] { return err.stopped ? E_ABORT : D3DXERR_INVALIDDATA; };
   // The header first, then the scans checked, so that the picture is allocated only for a size
   // that was checked and for data that fills it.
   ImageFile info;
@@ -148,11 +197,11 @@ HRESULT DecodeJpeg(const std::uint8_t* data, std::size_t size, ImageFile& out, b
     out = std::move(info);
     return S_OK;
   }
-  if (!read(info, JpegPass::Check, nullptr)) return D3DXERR_INVALIDDATA;
+  if (!read(info, JpegPass::Check, nullptr)) return failed();
   PictureRows rows;
   const HRESULT hr = PictureRowsFor(info, target, &rows);  // every texel is written, alpha included
   if (FAILED(hr)) return hr;
-  if (!read(info, JpegPass::Picture, &rows)) return D3DXERR_INVALIDDATA;
+  if (!read(info, JpegPass::Picture, &rows)) return failed();
   out = std::move(info);
   return S_OK;
 }

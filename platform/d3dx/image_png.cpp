@@ -9,6 +9,7 @@
 
 #include <png.h>
 
+#include "d3dx/band_stop.h"
 #include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
 
@@ -57,7 +58,7 @@ void OnPngError(png_structp png, png_const_charp) { png_longjmp(png, 1); }
 void OnPngWarning(png_structp, png_const_charp) {}
 
 // Both steps are kept free of objects with destructors: libpng leaves them by longjmp.
-bool ReadPngHeader(png_structp png, png_infop info, const PngSource* src, ImageFile* out) {
+bool ReadPngHeader(png_structp png, png_infop info, const PngSource* src, ImageFile* out, int* passes) {
   if (setjmp(png_jmpbuf(png))) return false;
   png_read_info(png, info);
   const png_uint_32 width = png_get_image_width(png, info);
@@ -78,14 +79,27 @@ bool ReadPngHeader(png_structp png, png_infop info, const PngSource* src, ImageF
   if ((colorType & PNG_COLOR_MASK_COLOR) == 0) png_set_gray_to_rgb(png);
   png_set_bgr(png);
   png_set_filler(png, 0xFF, PNG_FILLER_AFTER);  // only where the file has no alpha
-  png_set_interlace_handling(png);
+  *passes = png_set_interlace_handling(png);
   png_read_update_info(png, info);
   return png_get_rowbytes(png, info) == png_size_t(width) * 4;
 }
 
-bool ReadPngRows(png_structp png, png_bytepp rows) {
+// Every pass over the rows (one, or seven interlaced) in bands, looking at the work's stop
+// between them; *stopped when it is no longer wanted.
+bool ReadPngRows(png_structp png, png_bytepp rows, std::uint32_t width, std::uint32_t height, int passes,
+                 BandStop* band, bool* stopped) {
   if (setjmp(png_jmpbuf(png))) return false;
-  png_read_image(png, rows);
+  const std::uint32_t bandRows = std::uint32_t(std::max<std::uint64_t>(1, BandStop::kBandTexels / width));
+  for (int pass = 0; pass < passes; ++pass)
+    for (std::uint32_t y = 0; y < height; y += bandRows) {
+      const std::uint32_t count = std::min(bandRows, height - y);
+      png_read_rows(png, rows + y, nullptr, count);
+      const bool last = pass + 1 == passes && y + count == height;
+      if (!last && band->Stopped(std::uint64_t(count) * width)) {
+        *stopped = true;
+        return false;
+      }
+    }
   return true;
 }
 
@@ -110,7 +124,8 @@ HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
   PngSource src{data, size, 0};
   png_set_read_fn(reader.png, &src, ReadPngBytes);
   ImageFile file;
-  if (!ReadPngHeader(reader.png, reader.info, &src, &file)) return D3DXERR_INVALIDDATA;
+  int passes = 1;
+  if (!ReadPngHeader(reader.png, reader.info, &src, &file, &passes)) return D3DXERR_INVALIDDATA;
   if (!infoOnly) {
     // BGRA bytes in memory are A8R8G8B8 texels on a little-endian machine. Rows go straight
     // where the caller wants them, else into the picture the file keeps; every texel is written.
@@ -119,7 +134,10 @@ HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
     if (FAILED(hr)) return hr;
     std::vector<png_bytep> rows(file.height);
     for (std::uint32_t y = 0; y < file.height; ++y) rows[y] = into.first + std::size_t(y) * into.pitch;
-    if (!ReadPngRows(reader.png, rows.data())) return D3DXERR_INVALIDDATA;
+    BandStop band("png band");
+    bool stopped = false;
+    if (!ReadPngRows(reader.png, rows.data(), file.width, file.height, passes, &band, &stopped))
+      return stopped ? E_ABORT : D3DXERR_INVALIDDATA;
   }
   out = std::move(file);
   return S_OK;

@@ -13,6 +13,7 @@
 #include "d3dx/texture_access.h"
 #include "win/module.h"
 #include "win/resource.h"
+#include "win/workstop.h"
 
 namespace {
 
@@ -98,11 +99,14 @@ struct LoadParams {
 
 // The images for every level of one face: level 0 resampled from the file, lower levels from
 // the file's own mip levels where it has them at the right size, else filtered down. A file's
-// level of the right size is taken over as it is, not copied.
-std::vector<Image> FaceLevels(std::vector<Image> fileLevels, UINT width, UINT height, UINT count,
-                              const LoadParams& p) {
-  std::vector<Image> levels;
+// level of the right size is taken over as it is, not copied. E_ABORT between levels when the
+// work is no longer wanted.
+HRESULT FaceLevels(std::vector<Image> fileLevels, UINT width, UINT height, UINT count, const LoadParams& p,
+                   std::vector<Image>* out) {
+  std::vector<Image>& levels = *out;
+  levels.clear();
   for (UINT i = 0; i < count; ++i) {
+    if (i > 0 && win::WorkStopped("mip level")) return E_ABORT;
     const UINT w = std::max(1u, width >> i), h = std::max(1u, height >> i);
     if (i < fileLevels.size() && (i == 0 || (fileLevels[i].width == w && fileLevels[i].height == h))) {
       Image img = std::move(fileLevels[i]);
@@ -113,7 +117,7 @@ std::vector<Image> FaceLevels(std::vector<Image> fileLevels, UINT width, UINT he
       levels.push_back(d3dx::NextMipLevel(levels.back(), p.mipFilter));
     }
   }
-  return levels;
+  return D3D_OK;
 }
 
 // The file's compressed blocks can go in untouched when nothing would change them.
@@ -178,8 +182,10 @@ HRESULT TextureFromImage(IDirect3DDevice8* device, ImageFile& file, const LoadPa
   IDirect3DTexture8* texture = nullptr;
   hr = device->CreateTexture(t.width, t.height, t.levels, p.usage, t.format, p.pool, &texture);
   if (FAILED(hr)) return hr;
-  const std::vector<Image> images = FaceLevels(std::move(file.faces[0]), t.width, t.height, texture->GetLevelCount(), p);
-  hr = d3dx::WriteTextureLevels(texture, 0, images, RawBlocksFor(file, 0, t.format, t.width, t.height, p));
+  std::vector<Image> images;
+  hr = FaceLevels(std::move(file.faces[0]), t.width, t.height, texture->GetLevelCount(), p, &images);
+  if (SUCCEEDED(hr))
+    hr = d3dx::WriteTextureLevels(texture, 0, images, RawBlocksFor(file, 0, t.format, t.width, t.height, p));
   if (FAILED(hr)) {
     texture->Release();
     return hr;
@@ -213,7 +219,8 @@ void StoreRows(const D3DLOCKED_RECT& rows, UINT width, UINT height, D3DFORMAT fo
 // straight into the texture's first level, which is then the pool's copy of it, and each lower
 // level is filtered from the one above into the texture's own memory: no picture is copied.
 // Everything else goes through the decoded picture. The device's work comes in pieces, in
-// between the frames another thread draws.
+// between the frames another thread draws. A load nobody wants any more (win/workstop.h) gives
+// up between bands of its work with E_ABORT, and lets go of what it made.
 HRESULT LoadTexture(IDirect3DDevice8* device, const void* data, std::size_t size, LoadParams p, D3DXIMAGE_INFO* info,
                     IDirect3DTexture8** out) {
   D3D8BackgroundWork background;
@@ -251,9 +258,11 @@ HRESULT LoadTexture(IDirect3DDevice8* device, const void* data, std::size_t size
 HRESULT WriteCubeFaces(IDirect3DCubeTexture8* cube, const ImageFile& file, UINT size, const LoadParams& p,
                        D3DFORMAT format) {
   for (UINT face = 0; face < 6; ++face) {
-    const std::vector<Image> images = FaceLevels(file.faces[face], size, size, cube->GetLevelCount(), p);
-    const HRESULT hr = d3dx::WriteCubeLevels(cube, D3DCUBEMAP_FACES(face), 0, images,
-                                             RawBlocksFor(file, face, format, size, size, p));
+    if (face > 0 && win::WorkStopped("cube face")) return E_ABORT;
+    std::vector<Image> images;
+    HRESULT hr = FaceLevels(file.faces[face], size, size, cube->GetLevelCount(), p, &images);
+    if (SUCCEEDED(hr))
+      hr = d3dx::WriteCubeLevels(cube, D3DCUBEMAP_FACES(face), 0, images, RawBlocksFor(file, face, format, size, size, p));
     if (FAILED(hr)) return hr;
   }
   return D3D_OK;
@@ -277,7 +286,7 @@ HRESULT CubeFromImage(IDirect3DDevice8* device, const ImageFile& file, LoadParam
   hr = device->CreateCubeTexture(size, levels, p.usage, format, p.pool, &cube);
   if (FAILED(hr)) return hr;
   hr = WriteCubeFaces(cube, file, size, p, format);
-  if (FAILED(hr) && p.pool == D3DPOOL_DEFAULT) {
+  if (FAILED(hr) && hr != E_ABORT && p.pool == D3DPOOL_DEFAULT) {
     // Not lockable: fill a system-memory cube and let the device copy it.
     IDirect3DCubeTexture8* staging = nullptr;
     hr = device->CreateCubeTexture(size, cube->GetLevelCount(), 0, format, D3DPOOL_SYSTEMMEM, &staging);

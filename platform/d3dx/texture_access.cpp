@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "d3dx/texture.h"
+#include "win/workstop.h"
 
 namespace d3dx {
 namespace {
@@ -46,8 +47,9 @@ HRESULT WriteLevel(const LevelAccess& a, const Image& image, const std::vector<s
   } else {
     ok = WriteSurface(d.Format, image, lr.pBits, std::size_t(lr.Pitch));
   }
-  a.unlock();
-  return ok ? D3D_OK : D3DERR_WRONGTEXTUREFORMAT;
+  // The unlock sends the level to GL, which a load nobody wants any more gives up.
+  const HRESULT sent = a.unlock();
+  return !ok ? D3DERR_WRONGTEXTUREFORMAT : sent;
 }
 
 LevelAccess TextureLevel(IDirect3DTexture8* t, UINT level) {
@@ -151,7 +153,10 @@ HRESULT FilterDownAndUnlock(IDirect3DTexture8* texture, UINT first, D3DLOCKED_RE
   // 32-bit texels with the channels where ARGB texels have them are filtered as they lie.
   const bool asStored = d.Format == D3DFMT_A8R8G8B8 || d.Format == D3DFMT_X8R8G8B8;
   for (; SUCCEEDED(hr) && level + 1 < count; ++level) {
-    if (goOn) hr = goOn();
+    if (win::WorkStopped("mip level"))
+      hr = E_ABORT;
+    else if (goOn)
+      hr = goOn();
     if (FAILED(hr)) break;
     D3DSURFACE_DESC below{};
     D3DLOCKED_RECT lr{};

@@ -17,6 +17,7 @@ HRESULT ReadTextureLevel(IDirect3DTexture8* texture, UINT level, Image& out);
 HRESULT ReadCubeLevel(IDirect3DCubeTexture8* cube, D3DCUBEMAP_FACES face, UINT level, Image& out);
 
 // Writes levels first .. first + levels.size() - 1; each image must have its level's size.
+// E_ABORT when the work was stopped (win/workstop.h) as a level went up.
 HRESULT WriteTextureLevels(IDirect3DTexture8* texture, UINT first, const std::vector<Image>& levels,
                            const RawLevels* raw = nullptr);
 // Cube faces are written in place; the cube loader stages default-pool cubes itself.
@@ -29,7 +30,8 @@ std::vector<Image> BuildMipChain(Image top, UINT levelCount, DWORD filter);
 // Level `first` of the texture is locked whole (`top`) and written: every level below it is
 // filtered from the one above, straight from one level's memory into the next one's, and each
 // level is unlocked (sent to GL, in pieces) once the next one is made. `goOn`, asked before
-// each level, may stop the work with its failure; the levels are unlocked all the same.
+// each level, may stop the work with its failure, as a stop of the work (win/workstop.h) does
+// with E_ABORT; the levels are unlocked all the same.
 HRESULT FilterDownAndUnlock(IDirect3DTexture8* texture, UINT first, D3DLOCKED_RECT top, DWORD filter,
                             const std::function<HRESULT()>& goOn = {});
 

@@ -8,6 +8,7 @@
 #include "d3dx/image_core.h"
 #include "d3dx/texture.h"
 #include "d3dx/texture_access.h"
+#include "win/workstop.h"
 
 namespace {
 
@@ -92,6 +93,7 @@ HRESULT D3DXComputeNormalMap(IDirect3DTexture8* pTexture, IDirect3DTexture8* pSr
     if (FAILED(hr)) return hr;
     heights = d3dx::Resample(heights, d.Width, d.Height, D3DX_FILTER_TRIANGLE);
     std::vector<Image> levels = {d3dx::ComputeNormalMap(heights, Flags, Channel, Amplitude)};
+    if (win::WorkStopped("normal map band")) return E_ABORT;
     for (Image& lower : d3dx::BuildMipChain(levels[0], pTexture->GetLevelCount(), D3DX_FILTER_BOX))
       levels.push_back(std::move(lower));
     return d3dx::WriteTextureLevels(pTexture, 0, levels);
@@ -114,13 +116,19 @@ HRESULT D3DXComputeNormalMap(IDirect3DTexture8* pTexture, IDirect3DTexture8* pSr
   if (FAILED(hr)) return hr;
   D3DLOCKED_RECT normals{};
   hr = pTexture->LockRect(0, &normals, nullptr, 0);
+  bool whole = false;
   if (SUCCEEDED(hr))
-    d3dx::ComputeNormalMapRows(static_cast<const std::uint8_t*>(h.pBits), std::size_t(h.Pitch),
-                               lockHeights && src.Format == D3DFMT_X8R8G8B8, d.Width, d.Height,
-                               static_cast<std::uint8_t*>(normals.pBits), std::size_t(normals.Pitch), Flags, Channel,
-                               Amplitude);
+    whole = d3dx::ComputeNormalMapRows(static_cast<const std::uint8_t*>(h.pBits), std::size_t(h.Pitch),
+                                       lockHeights && src.Format == D3DFMT_X8R8G8B8, d.Width, d.Height,
+                                       static_cast<std::uint8_t*>(normals.pBits), std::size_t(normals.Pitch), Flags,
+                                       Channel, Amplitude);
   if (lockHeights) pSrcTexture->UnlockRect(0);
   if (FAILED(hr)) return hr;
+  if (!whole) {
+    // No longer wanted: the level is unlocked unfinished (its upload gives up after a band).
+    pTexture->UnlockRect(0);
+    return E_ABORT;
+  }
   return d3dx::FilterDownAndUnlock(pTexture, 0, normals, D3DX_FILTER_BOX);
 }
 

@@ -189,6 +189,37 @@ TEST_F(MediaLoaderTest, ASuspendHoldsNothingMadeAndTheLoadsAreMadeAgainAfterTheR
   EXPECT_EQ(2, made["mark"]);
 }
 
+TEST_F(MediaLoaderTest, ALoadStillGivingUpHoldsUpNoLoadAfterIt) {
+  // a preparation in a piece of work that cannot be cut: it ends only when let go
+  std::mutex lock;
+  std::condition_variable_any letGo;
+  bool let = false;
+  std::atomic<bool> running{false};
+  velmMediaLoader loader(1, Adopting());
+  loader.Start(1, [&](std::stop_token) {
+    running = true;
+    std::unique_lock<std::mutex> hold(lock);
+    letGo.wait(hold, [&] { return let; });
+    return std::make_unique<Made>("held");
+  });
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return running.load(); })) << "hang guard: the load never ran";
+  loader.Cancel(1);
+  loader.Start(2, Making("queued"));
+  const bool madeMeanwhile = testsupport::WaitUntil([&] {
+    loader.Deliver();
+    return !adopted.empty();
+  });
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    let = true;
+  }
+  letGo.notify_all();
+  EXPECT_TRUE(madeMeanwhile) << "hang guard: the next load waited for the cancelled one to end";
+  loader.WaitAll();
+  EXPECT_EQ((std::vector<std::string>{"2:queued"}), adopted);
+  EXPECT_EQ(0, g_alive);
+}
+
 TEST_F(MediaLoaderTest, AMediumMadeWhileTheDeviceWasLostIsMadeAgainOnlyAfterTheResume) {
   std::atomic<int> tries{0};
   velmMediaLoader loader(1, Adopting());
