@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <new>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "DIBCanvas.h"
@@ -11,6 +13,13 @@
 #include "win/inputfile.h"
 #include "win/timer.h"
 #include "win/workstop.h"
+
+namespace {
+
+// The refusal of the last movie prepared on this thread, for the program's log.
+thread_local std::string t_refusal;
+
+}  // namespace
 
 CQelFlashManager::CQelFlashManager() = default;
 
@@ -34,6 +43,7 @@ bool CQelFlashManager::ReadCompression(const char* path, bool* compressed) {
 
 LONG CQelFlashManager::PrepareMovie(HWND ownerWindow, const char* path, Players& players) {
   players = Players{};
+  t_refusal.clear();
   if (!path) return E_FAIL;
   float frameTime = 1.0f / 24.0f;
   // A file that does not open is refused here, with the reason of this one open.
@@ -49,6 +59,12 @@ LONG CQelFlashManager::PrepareMovie(HWND ownerWindow, const char* path, Players&
   // The parse gives up when the thread's stop is asked for; a stop is sticky, so a parse that
   // failed in stopped work is the stop's, and no player is made for it.
   if (parsed.GetTotalFrames() < 0 && win::WorkStopped()) return E_ABORT;
+  if (parsed.GetTotalFrames() < 0) {
+    // The player names the file before its reason; the log names it on its own.
+    t_refusal = parsed.GetLoadError();
+    const std::string named = std::string(path) + ": ";
+    if (t_refusal.starts_with(named)) t_refusal.erase(0, named.size());
+  }
   if (compressed) {
     // A compressed movie's header lies inside the compressed body, so the parsed movie tells it.
     const int whole = static_cast<int>(parsed.GetFrameRate());
@@ -63,6 +79,8 @@ LONG CQelFlashManager::PrepareMovie(HWND ownerWindow, const char* path, Players&
   players = std::move(loaded);
   return 0;
 }
+
+std::string CQelFlashManager::TakeRefusal() { return std::exchange(t_refusal, std::string()); }
 
 LONG CQelFlashManager::AdoptInto(Table& table, Generations& generations, int slot, Players& players) {
   if (slot < 0 || slot >= kSlotCount) return E_FAIL;

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "DIBSurface.h"
 #include "QelFlashManager_Request.h"
@@ -40,6 +41,10 @@ class CQelFlashManager {
   // thread, touching no manager; 0, or E_FAIL (and no players) as the register calls, or
   // E_ABORT (and no players) when the thread's stop (win::WorkStopped) ends the parse.
   static LONG PrepareMovie(HWND ownerWindow, const char* path, Players& players);
+  // Why the last PrepareMovie on this thread refused a movie it could read, in the log's words
+  // (its size over the limit, a broken or cut-short body, ...); "" when it did not (a file that
+  // does not open leaves its own reason). Reading it clears it.
+  static std::string TakeRefusal();
   // Prepared players into a slot of the movie or the text table (the old ones deleted, their
   // queued requests dropped); E_FAIL for a slot outside 0..24 or no players, which are then
   // the caller's still.

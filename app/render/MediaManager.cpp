@@ -302,6 +302,10 @@ std::string MediaManager::LoadFailureReason(int category, const char* file) {
     std::string refusal = d3dx::TakeRefusal();
     if (!refusal.empty()) return refusal;
   }
+  if (category == kFlash || category == kText) {
+    std::string refusal = CQelFlashManager::TakeRefusal();
+    if (!refusal.empty()) return refusal;
+  }
   return velmFileReason(0);
 }
 

@@ -56,7 +56,8 @@ bool ReadSWFBytes(const uint8_t* data, size_t size, SWFFileData& out, std::strin
     return false;
   }
   if (length > kMaxMovieBytes) {
-    error = "movie too large";
+    error = std::to_string(length) + " bytes is larger than the " + std::to_string(kMaxMovieBytes >> 20) +
+            " MiB a Flash movie may be";
     return false;
   }
   out.version = data[3];
@@ -92,7 +93,9 @@ bool ReadSWFFile(const std::string& path, SWFFileData& out, std::string& error) 
   }
   std::vector<uint8_t> data;
   if (const int failure = file.ReadAll(&data, kMaxMovieBytes + 8)) {
-    error = failure == EFBIG ? "movie file too large" : "cannot read " + path + ": " + win::FileErrorText(failure);
+    error = failure == EFBIG ? "the file is larger than the " + std::to_string(kMaxMovieBytes >> 20) +
+                                   " MiB a Flash movie may be"
+                             : "cannot read " + path + ": " + win::FileErrorText(failure);
     return false;
   }
   return ReadSWFBytes(data.data(), data.size(), out, error);

@@ -1,7 +1,7 @@
 // Media refused for what they hold are logged with the real reason, not as damaged: a movie over
 // the 720 x 480 a movie layer takes and a picture over 256 x 256 name their size and the limit,
-// and so does a texture over the decoders' limit; a picture of too few bits, a flat picture as a
-// cube map and a movie without video say so. Clips are made with FFmpeg's own encoders.
+// and so do a texture over the decoders' limit and a Flash movie over its own; a picture of too
+// few bits, a flat picture as a cube map, a movie without video and a cut Flash movie say so. Clips are made with FFmpeg's own encoders.
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -43,6 +43,15 @@ void WriteBmp(const fs::path& path, int width, int height, int bits, bool header
   for (std::uint32_t c = 0; c < colors; ++c) u32((c * 255 / (colors - 1)) * 0x010101u);
   const std::vector<char> pixels(image, 0);
   out.write(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+}
+
+// An uncompressed Flash movie's header stating `length` bytes (a 0-bit frame rectangle, 24
+// frames a second, one frame), followed by nothing more.
+void WriteSwfHeader(const fs::path& path, std::uint32_t length) {
+  std::ofstream out(path, std::ios::binary);
+  out.write("FWS\x06", 4);
+  out.write(reinterpret_cast<const char*>(&length), 4);
+  out.write("\x00\x00\x18\x01\x00", 5);
 }
 
 // Two frames; odd sizes as raw BGR, which any size takes.
@@ -122,6 +131,10 @@ TEST_F(MediaRefusalTest, EachRefusalGivesItsRealReason) {
       {"one.bmp", MediaManager::kPicture, [](const fs::path& p) { WriteBmp(p, 32, 32, 1); },
        "a 1-bit picture; a picture takes 8 bits a pixel or more"},
       {"eight.bmp", MediaManager::kPicture, [](const fs::path& p) { WriteBmp(p, 32, 32, 8); }, ""},
+      {"huge.swf", MediaManager::kFlash, [](const fs::path& p) { WriteSwfHeader(p, 80000000); },
+       "80000000 bytes is larger than the 64 MiB a Flash movie may be"},
+      {"cut.swf", MediaManager::kText, [](const fs::path& p) { WriteSwfHeader(p, 1000); },
+       "movie is shorter than its header says (truncated file)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
