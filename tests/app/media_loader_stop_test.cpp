@@ -4,6 +4,7 @@
 // (a cancel of every load that waits). The preparation ends without decoding another band and
 // leaves nothing: no texture on the device, no picture memory, no result adopted, and no reason
 // for the log; the loader is idle.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <QImage>
@@ -115,6 +116,10 @@ class MediaLoaderStopTest : public ::testing::Test, protected testsupport::Headl
       case Made::NoContext: GTEST_SKIP() << testsupport::kNoGlContext;
       case Made::Refused: FAIL() << WhyNot(Made::Refused);
     }
+    // libEGL lets its vendor library go as the process ends, and in this test's process nothing
+    // else holds it by then, so it is unloaded; ThreadSanitizer ends a process in which a library
+    // it was told to ignore (Mesa's) is unloaded. It stays loaded to the end instead.
+    dlopen("libEGL_mesa.so.0", RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     m_large = WriteJpeg("stop_large.jpg", 2048, 2048);
     m_small = WriteJpeg("stop_small.jpg", 64, 64);
     ASSERT_FALSE(m_large.empty() || m_small.empty()) << "the pictures could not be written";
