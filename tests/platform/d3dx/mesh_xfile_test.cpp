@@ -1,6 +1,7 @@
 #include "d3dx/mesh.h"
 
 #include "mesh_fake_device.h"
+#include "resident_memory.h"
 
 #include <gtest/gtest.h>
 
@@ -299,7 +300,10 @@ TEST_F(XFileTest, CompressedFilesCannotGrowFarBeyondTheirSize) {
     EXPECT_EQ(D3DXLoadMeshFromX(path.c_str(), 0, device, nullptr, nullptr, nullptr, &mesh), D3DXERR_INVALIDDATA);
     EXPECT_EQ(mesh, nullptr);
     const long allowedMb = 16 + static_cast<long>(packed.size() * 512 / (1 << 20));
-    EXPECT_LT(PeakRssMb() - before, allowedMb) << "peak memory grew while refusing a " << packed.size() << "-byte file";
+    // A sanitizer's shadow memory grows with what the reader touches, not with what it keeps.
+    if (!velmora_support::MemoryMeasuringSanitizer()) {
+      EXPECT_LT(PeakRssMb() - before, allowedMb) << "peak memory grew while refusing a " << packed.size() << "-byte file";
+    }
   }
 }
 
