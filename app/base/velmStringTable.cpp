@@ -74,6 +74,7 @@ constexpr StringEntry kStrings[] = {
     {IDS_MEDIA_MISSING_AT_START,
      "ｼｰﾝで使用しているﾒﾃﾞｨｱの読み込みに失敗しました。ﾌｧｲﾙ名はvelmora.logに記録されています。"},
     {IDS_MEDIA_REFUSED, "ﾒﾃﾞｨｱﾌｧｲﾙの読み込みに失敗しました。選択したﾒﾃﾞｨｱは登録されませんでした。"},
+    {IDS_SOUND_FILE_UNREADABLE, "ｻｳﾝﾄﾞﾌｧｲﾙの読み込みに失敗しました。他のﾌｧｲﾙを選択してください。"},
 };
 
 }  // namespace

@@ -49,6 +49,9 @@ enum : UINT {
   IDS_MEDIA_MISSING_AT_START = 61262,
   // the program's own: a medium chosen for a media slot that cannot be loaded
   IDS_MEDIA_REFUSED = 61270,
+  // the program's own: a sound file that cannot be opened or read at all (the first sentence of
+  // the sound-track message, without its word on the sampling rate)
+  IDS_SOUND_FILE_UNREADABLE = 61271,
   // the program's own: a scene whose stored state does not read whole, refused at recall
   IDS_SCENE_RECALL_REFUSED = 61280,
 };

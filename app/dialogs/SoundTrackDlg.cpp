@@ -110,7 +110,7 @@ bool CSoundTrackDlg::AcceptSoundFile(const CString& path) {
   if (SUCCEEDED(CQelSoundCaptureManager::IsWaveFile(path, refusal))) return true;
   const win::OpenFailure failure = win::TakeOpenFailure();
   if (failure && failure.path == path.str())
-    velmReportFileFailure(IDS_MEDIA_REFUSED, kSoundTrackFailure, path, failure.error);
+    velmReportFileFailure(IDS_SOUND_FILE_UNREADABLE, kSoundTrackFailure, path, failure.error);
   else
     velmReportFileFailure(IDS_NOT_A_WAVE_FILE, kSoundTrackFailure, path, refusal.c_str());
   return false;
@@ -139,7 +139,7 @@ void CSoundTrackDlg::OnOK() {
       // nothing to open
       const std::string why =
           (flags & 0x08) ? "the folder holds no WAVE file as track " + std::to_string(track + 1) : "no file is named";
-      velmReportFileFailure(IDS_MEDIA_REFUSED, kSoundTrackFailure, reference, why.c_str());
+      velmReportFileFailure(IDS_SOUND_FILE_UNREADABLE, kSoundTrackFailure, reference, why.c_str());
       return;
     }
     if (!AcceptSoundFile(path)) return;

@@ -583,8 +583,8 @@ TEST_F(SoundTrackTest, RefusesAFileWithTheMessageThatFitsLogsWhyAndLeavesTheTake
   } cases[] = {
       {Music("02 slow.wav"), IDS_NOT_A_WAVE_FILE, "a WAVE file of 22050 Hz; a sound track is sampled at 44100 Hz"},
       {Music("notes.txt"), IDS_NOT_A_WAVE_FILE, "not a WAVE file of PCM samples (8 or 16 bits, mono or stereo)"},
-      {Music("missing.wav"), IDS_MEDIA_REFUSED, velmFileReason(ENOENT)},
-      {"", IDS_MEDIA_REFUSED, "no file is named"},
+      {Music("missing.wav"), IDS_SOUND_FILE_UNREADABLE, velmFileReason(ENOENT)},
+      {"", IDS_SOUND_FILE_UNREADABLE, "no file is named"},
   };
   for (const auto& c : cases) {
     ui.messages.clear();
@@ -605,7 +605,7 @@ TEST_F(SoundTrackTest, RefusesAFolderTrackThatIsMissingOrNotA44kWave) {
     UINT message;
     std::string reason, path;
   } cases[] = {{2, IDS_NOT_A_WAVE_FILE, "a WAVE file of 22050 Hz; a sound track is sampled at 44100 Hz", Music("02 slow.wav")},
-               {4, IDS_MEDIA_REFUSED, "the folder holds no WAVE file as track 4", music.string()}};
+               {4, IDS_SOUND_FILE_UNREADABLE, "the folder holds no WAVE file as track 4", music.string()}};
   for (const auto& c : cases) {
     ui.messages.clear();
     CSoundTrackDlg dialog(&take);
@@ -636,7 +636,7 @@ int RefusedAndLogged(FakeTake& take, const std::string& path, const std::string&
   };
   if (!dialog.isVisible()) fault("the dialog closed");
   if (take.flags != 0 || take.modified) fault("the take changed");
-  if (ui.messages.size() != 1 || ui.messages[0].text != velmLoadString(IDS_MEDIA_REFUSED).str())
+  if (ui.messages.size() != 1 || ui.messages[0].text != velmLoadString(IDS_SOUND_FILE_UNREADABLE).str())
     fault("not the message for a file the program cannot read");
   const std::string log = ReadFileBytes(logPath);
   if (log.find(line) == std::string::npos) fault("not logged: " + line + "\nthe log:\n" + log);
