@@ -16,13 +16,13 @@
 #include "QelMovieManager.h"
 #include "QelMovieManager_Movie.h"
 #include "QelTextureManager.h"
-#include "d3dx/band_stop.h"
 #include "d3dx/d3dx8.h"
 #include "d3dx/image_core.h"
 #include "velmFileReport.h"
 #include "win/inputfile.h"
 #include "win/text.h"
 #include "win/workstop.h"
+#include "win/workstopcheck.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ bool CellFromLevel(D3DFORMAT format, const BYTE* bits, std::size_t pitch, UINT w
   const bool blocks = d3dx::IsBlockFormat(format);
   const UINT strip = blocks ? 4 : 16;
   // A load nobody wants any more gives up between bands of a large level.
-  d3dx::BandStop band("thumbnail band");
+  win::WorkStopCheck band("thumbnail band", d3dx::kBandTexels, false);
   std::vector<std::uint64_t> sums(static_cast<std::size_t>(kCell) * kCell * 4, 0);
   std::vector<int> cellX(width);
   for (UINT x = 0; x < width; ++x) cellX[x] = static_cast<int>(std::uint64_t(x) * kCell / width);
@@ -109,7 +109,7 @@ bool CellFromLevel(D3DFORMAT format, const BYTE* bits, std::size_t pitch, UINT w
         ++cell[3];
       }
     }
-    if (top + count < height && band.Stopped(std::uint64_t(width) * count)) return false;
+    if (top + count < height && band.Next(std::uint64_t(width) * count)) return false;
   }
   std::vector<std::uint32_t> argb(static_cast<std::size_t>(kCell) * kCell, 0);
   for (std::size_t i = 0; i < argb.size(); ++i) {

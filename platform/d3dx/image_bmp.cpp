@@ -3,9 +3,9 @@
 #include <bit>
 #include <cstring>
 
-#include "d3dx/band_stop.h"
 #include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
+#include "win/workstopcheck.h"
 
 namespace d3dx {
 namespace {
@@ -137,9 +137,9 @@ HRESULT DecodeBmp(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
 
   Image image(out.width, out.height);
   // A picture nobody wants any more is given up between bands of rows.
-  BandStop band("bmp band");
+  win::WorkStopCheck band("bmp band", kBandTexels, false);
   for (std::uint32_t y = 0; y < out.height; ++y) {
-    if (y > 0 && band.Stopped(out.width)) return E_ABORT;
+    if (y > 0 && band.Next(out.width)) return E_ABORT;
     const std::uint8_t* row = data + pixelOffset + stride * (topDown ? y : out.height - 1 - y);
     std::uint32_t* dst = &image.argb[std::size_t(y) * out.width];
     for (std::uint32_t x = 0; x < out.width; ++x) {

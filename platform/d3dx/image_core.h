@@ -58,6 +58,12 @@ struct ImageFile {
 // us allocate gigabytes before the data runs out. A size over them is kept as the refusal.
 constexpr std::uint32_t kMaxImageSide = 16384;
 constexpr std::uint64_t kMaxImageTexels = std::uint64_t(8192) * 8192;
+
+// Long picture work (a decode, a normal map, a thumbnail) looks at the stop of the work its thread
+// does (win/workstopcheck.h) once a band of this many texels: about 1 MiB of 32-bit texels, a
+// millisecond or two of work, so that a load nobody wants any more ends soon and looking costs
+// nothing worth counting.
+constexpr std::uint64_t kBandTexels = std::uint64_t(1) << 18;
 bool SizeAcceptable(std::uint64_t width, std::uint64_t height);
 
 // Why the last picture decoded on this thread was refused for what it holds (its size, a flat

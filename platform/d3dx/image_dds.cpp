@@ -2,9 +2,9 @@
 #include <algorithm>
 #include <bit>
 
-#include "d3dx/band_stop.h"
 #include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
+#include "win/workstopcheck.h"
 
 namespace d3dx {
 namespace {
@@ -130,7 +130,7 @@ HRESULT DecodeDds(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
   out.faces.resize(spans.size());
   if (texelBytes == 0) out.blocks.resize(spans.size());
   // A picture nobody wants any more is given up between bands of rows.
-  BandStop band("dds band");
+  win::WorkStopCheck band("dds band", kBandTexels, false);
   for (std::uint32_t face = 0; face < spans.size(); ++face) {
     for (std::uint32_t level = 0; level < levels; ++level) {
       const std::uint32_t w = std::max(1u, width >> level), h = std::max(1u, height >> level);
@@ -145,17 +145,17 @@ HRESULT DecodeDds(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
       const std::uint8_t* src = data + s.offset;
       if (texelBytes == 0) {
         const std::uint32_t blockRows = (h + 3) / 4;
-        const std::uint32_t bandRows = std::uint32_t(std::max<std::uint64_t>(1, BandStop::kBandTexels / (w * 4ull)));
+        const std::uint32_t bandRows = std::uint32_t(std::max<std::uint64_t>(1, kBandTexels / (w * 4ull)));
         for (std::uint32_t by = 0; by < blockRows; by += bandRows) {
           const std::uint32_t count = std::min(bandRows, blockRows - by);
           DecodeDxtBlockRows(format, src, s.pitch, by, count, image);
-          if (by + count < blockRows && band.Stopped(std::uint64_t(count) * 4 * w)) return E_ABORT;
+          if (by + count < blockRows && band.Next(std::uint64_t(count) * 4 * w)) return E_ABORT;
         }
         out.blocks[face].emplace_back(src, src + s.pitch * ((h + 3) / 4));
       } else {
         const bool hasAlpha = (pfFlags & (kPixelAlphaPixels | kPixelAlpha)) != 0;
         for (std::uint32_t y = 0; y < h; ++y) {
-          if (y > 0 && band.Stopped(w)) return E_ABORT;
+          if (y > 0 && band.Next(w)) return E_ABORT;
           for (std::uint32_t x = 0; x < w; ++x) {
             const std::uint8_t* p = src + y * s.pitch + std::size_t(x) * texelBytes;
             std::uint32_t v = 0;

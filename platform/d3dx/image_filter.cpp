@@ -6,7 +6,6 @@
 #include <thread>
 #include <vector>
 
-#include "d3dx/band_stop.h"
 #include "d3dx/image_core.h"
 #include "win/workstop.h"
 
@@ -96,7 +95,7 @@ void ForRowBands(std::uint32_t rows, std::uint32_t across, const RowsOf& rowsOf)
 template <class RowsOf>
 bool ForRowBandsUnlessStopped(std::uint32_t rows, std::uint32_t across, const char* piece, const RowsOf& rowsOf) {
   const std::uint32_t threads = RowThreads(rows, across);
-  const auto bandRows = std::uint32_t(std::max<std::uint64_t>(1, BandStop::kBandTexels / std::max(1u, across)));
+  const auto bandRows = std::uint32_t(std::max<std::uint64_t>(1, kBandTexels / std::max(1u, across)));
   const std::uint64_t round = std::uint64_t(bandRows) * threads;
   for (std::uint64_t y = 0; y < rows; y += round) {
     if (y > 0 && win::WorkStopped(piece)) return false;

@@ -6,8 +6,8 @@
 #include <jpeglib.h>
 #include <jerror.h>
 
-#include "d3dx/band_stop.h"
 #include "d3dx/image_core.h"
+#include "win/workstopcheck.h"
 
 namespace d3dx {
 namespace {
@@ -23,13 +23,13 @@ struct JpegError {
 struct JpegScans {
   jpeg_progress_mgr mgr;
   JpegError* err;
-  BandStop* band;
+  win::WorkStopCheck* band;
   std::uint64_t texelsPerCall;  // a row of blocks across the picture
 };
 
 void OnJpegScans(j_common_ptr info) {
   auto* scans = reinterpret_cast<JpegScans*>(info->progress);
-  if (!scans->band->Stopped(scans->texelsPerCall)) return;
+  if (!scans->band->Next(scans->texelsPerCall)) return;
   scans->err->stopped = true;
   std::longjmp(scans->err->jump, 1);
 }
@@ -41,7 +41,7 @@ bool GiveUp(JpegError* err) {
 
 // Starts the decompression; the coded data of a file of several scans is read here, as a band
 // of work at a time.
-void StartDecompress(jpeg_decompress_struct* jpeg, JpegError* err, BandStop* band) {
+void StartDecompress(jpeg_decompress_struct* jpeg, JpegError* err, win::WorkStopCheck* band) {
   JpegScans scans{};
   scans.mgr.progress_monitor = OnJpegScans;
   scans.err = err;
@@ -113,7 +113,7 @@ enum class JpegPass { Header, Check, Picture };
 // a band of rows, and give up (err->stopped) when it is no longer wanted.
 bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* data, std::size_t size,
               ImageFile* out, JpegPass pass, const PictureRows* into) {
-  BandStop scansBand("jpeg scans band");
+  win::WorkStopCheck scansBand("jpeg scans band", kBandTexels, false);
   if (setjmp(err->jump)) return false;
   jpeg_create_decompress(jpeg);
   jpeg_mem_src(jpeg, data, static_cast<unsigned long>(size));
@@ -137,11 +137,11 @@ bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* 
     JSAMPARRAY row = (*jpeg->mem->alloc_sarray)(reinterpret_cast<j_common_ptr>(jpeg), JPOOL_IMAGE,
                                                 jpeg->output_width * JDIMENSION(jpeg->output_components), 1);
     // Each row made is eight rows of the file's.
-    BandStop band("jpeg check band");
+    win::WorkStopCheck band("jpeg check band", kBandTexels, false);
     const std::uint64_t texelsPerRow = std::uint64_t(jpeg->image_width) * 8;
     while (jpeg->output_scanline < jpeg->output_height) {
       if (jpeg_read_scanlines(jpeg, row, 1) != 1) return false;
-      if (jpeg->output_scanline < jpeg->output_height && band.Stopped(texelsPerRow)) return GiveUp(err);
+      if (jpeg->output_scanline < jpeg->output_height && band.Next(texelsPerRow)) return GiveUp(err);
     }
     jpeg_finish_decompress(jpeg);
     return true;
@@ -152,14 +152,14 @@ bool ReadJpeg(jpeg_decompress_struct* jpeg, JpegError* err, const std::uint8_t* 
     return false;
   // Several rows a call where the decoder makes them together.
   JSAMPROW rows[16];
-  BandStop band("jpeg picture band");
+  win::WorkStopCheck band("jpeg picture band", kBandTexels, false);
   while (jpeg->output_scanline < jpeg->output_height) {
     const JDIMENSION at = jpeg->output_scanline;
     const JDIMENSION count = std::min<JDIMENSION>(16, jpeg->output_height - at);
     for (JDIMENSION i = 0; i < count; ++i) rows[i] = into->first + std::size_t(at + i) * into->pitch;
     const JDIMENSION made = jpeg_read_scanlines(jpeg, rows, count);
     if (made == 0) return false;
-    if (jpeg->output_scanline < jpeg->output_height && band.Stopped(std::uint64_t(made) * jpeg->output_width))
+    if (jpeg->output_scanline < jpeg->output_height && band.Next(std::uint64_t(made) * jpeg->output_width))
       return GiveUp(err);
   }
   jpeg_finish_decompress(jpeg);

@@ -9,9 +9,9 @@
 
 #include <png.h>
 
-#include "d3dx/band_stop.h"
 #include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
+#include "win/workstopcheck.h"
 
 namespace d3dx {
 namespace {
@@ -87,15 +87,15 @@ bool ReadPngHeader(png_structp png, png_infop info, const PngSource* src, ImageF
 // Every pass over the rows (one, or seven interlaced) in bands, looking at the work's stop
 // between them; *stopped when it is no longer wanted.
 bool ReadPngRows(png_structp png, png_bytepp rows, std::uint32_t width, std::uint32_t height, int passes,
-                 BandStop* band, bool* stopped) {
+                 win::WorkStopCheck* band, bool* stopped) {
   if (setjmp(png_jmpbuf(png))) return false;
-  const std::uint32_t bandRows = std::uint32_t(std::max<std::uint64_t>(1, BandStop::kBandTexels / width));
+  const std::uint32_t bandRows = std::uint32_t(std::max<std::uint64_t>(1, kBandTexels / width));
   for (int pass = 0; pass < passes; ++pass)
     for (std::uint32_t y = 0; y < height; y += bandRows) {
       const std::uint32_t count = std::min(bandRows, height - y);
       png_read_rows(png, rows + y, nullptr, count);
       const bool last = pass + 1 == passes && y + count == height;
-      if (!last && band->Stopped(std::uint64_t(count) * width)) {
+      if (!last && band->Next(std::uint64_t(count) * width)) {
         *stopped = true;
         return false;
       }
@@ -134,7 +134,7 @@ HRESULT DecodePng(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
     if (FAILED(hr)) return hr;
     std::vector<png_bytep> rows(file.height);
     for (std::uint32_t y = 0; y < file.height; ++y) rows[y] = into.first + std::size_t(y) * into.pitch;
-    BandStop band("png band");
+    win::WorkStopCheck band("png band", kBandTexels, false);
     bool stopped = false;
     if (!ReadPngRows(reader.png, rows.data(), file.width, file.height, passes, &band, &stopped))
       return stopped ? E_ABORT : D3DXERR_INVALIDDATA;

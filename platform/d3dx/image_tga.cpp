@@ -2,9 +2,9 @@
 // 8, 16, 24 and 32 bits per pixel, either row order and either column order.
 #include <algorithm>
 
-#include "d3dx/band_stop.h"
 #include "d3dx/image_bytes.h"
 #include "d3dx/image_core.h"
+#include "win/workstopcheck.h"
 
 namespace d3dx {
 namespace {
@@ -98,11 +98,11 @@ HRESULT DecodeTga(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
     return mapped ? palette[p[0]] : TgaPixel(p, pixelBytes, grey, alphaBits != 0);
   };
   // A picture nobody wants any more is given up between bands of texels.
-  BandStop band("tga band");
+  win::WorkStopCheck band("tga band", kBandTexels, false);
   if (!rle) {
     for (std::uint32_t y = 0; y < height; ++y) {
       for (std::uint32_t x = 0; x < width; ++x, pos += pixelBytes) pixels.push_back(decode(data + pos));
-      if (y + 1 < height && band.Stopped(width)) return E_ABORT;
+      if (y + 1 < height && band.Next(width)) return E_ABORT;
     }
   } else {
     while (pixels.size() < texels) {
@@ -119,7 +119,7 @@ HRESULT DecodeTga(const std::uint8_t* data, std::size_t size, ImageFile& out, bo
         if (pos + std::size_t(count) * pixelBytes > size) return D3DXERR_INVALIDDATA;
         for (std::uint32_t i = 0; i < count; ++i, pos += pixelBytes) pixels.push_back(decode(data + pos));
       }
-      if (pixels.size() < texels && band.Stopped(count)) return E_ABORT;
+      if (pixels.size() < texels && band.Next(count)) return E_ABORT;
     }
   }
 

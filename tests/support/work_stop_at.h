@@ -4,11 +4,9 @@
 #pragma once
 
 #include <set>
-#include <stop_token>
 #include <string>
-#include <string_view>
 
-#include "win/workstop.h"
+#include "work_stop_watch.h"
 
 namespace workstop {
 
@@ -17,38 +15,22 @@ struct StopAt {
   int nth = 1;        // the stop is asked for at this point of that name (1: the first)
 };
 
-namespace detail {
-struct Unhook {
-  ~Unhook() { win::SetWorkStopHook(nullptr); }
-};
-}  // namespace detail
-
 // Runs `work` stopped at `at`; returns how many points of that name it reached up to the stop
 // (points looked at after it, as the work winds down, do not count). Fewer than at.nth means
 // the stop was never asked for: the work never got that far.
 template <typename Work>
 int RunStoppedAt(const StopAt& at, Work&& work) {
-  std::stop_source source;
-  int reached = 0;
-  win::SetWorkStopHook([&](const char* piece, const std::stop_token&) {
-    if (!source.stop_requested() && std::string_view(piece) == at.piece && ++reached == at.nth) source.request_stop();
-  });
-  detail::Unhook unhook;
-  win::WorkStopScope scope(source.get_token());
-  work();
-  return reached;
+  testsupport::WorkStopWatch watch(at.piece, at.nth);
+  watch.Run(work);
+  return watch.Stopped() ? at.nth : watch.Seen(at.piece);
 }
 
 // Runs `work` in a scope that is never stopped; returns the names of the points it passed.
 template <typename Work>
 std::set<std::string> PiecesPassed(Work&& work) {
-  std::stop_source source;
-  std::set<std::string> passed;
-  win::SetWorkStopHook([&](const char* piece, const std::stop_token&) { passed.insert(piece); });
-  detail::Unhook unhook;
-  win::WorkStopScope scope(source.get_token());
-  work();
-  return passed;
+  testsupport::WorkStopWatch watch;
+  watch.Run(work);
+  return watch.Pieces();
 }
 
 }  // namespace workstop

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <mutex>
+#include <set>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -39,6 +40,13 @@ class WorkStopWatch {
     return found == seen_.end() ? 0 : found->second;
   }
   bool Stopped() const { return stop_.stop_requested(); }
+  // The names of the points reached so far.
+  std::set<std::string> Pieces() {
+    std::lock_guard<std::mutex> lock(lock_);
+    std::set<std::string> names;
+    for (const auto& [name, count] : seen_) names.insert(name);
+    return names;
+  }
 
  private:
   std::string piece_;
