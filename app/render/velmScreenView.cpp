@@ -53,9 +53,8 @@ constexpr DWORD kResetRetryMs = 500;
 // The idle work's cadence when nothing else wakes the loop: the render thread's frame time.
 constexpr int kIdleCadenceMs = 25;
 
-void DispatchOneMessage() {
-  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance())
-    dispatcher->processEvents(QEventLoop::AllEvents);
+void DispatchOneMessage(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents) {
+  if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->processEvents(flags);
 }
 
 // A drop-down list closes itself on Esc's shortcut query, before the key press that follows is
@@ -432,8 +431,9 @@ void velmScreenView::StopRenderThread() {
     WaitFrameDone();
     m_bRunning = 0;
     if (m_pRenderThread) {
+      // The show is stopping: clicks and keys wait, they would act on panes being let go.
       while (m_bThreadStored) {
-        DispatchOneMessage();
+        DispatchOneMessage(QEventLoop::ExcludeUserInputEvents);
         Sleep(1);
       }
       if (m_pRenderThread->joinable()) m_pRenderThread->join();
@@ -850,7 +850,9 @@ HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
       m_pGrabImage = nullptr;
       return E_FAIL;
     }
-    DispatchOneMessage();
+    // Pictures and posted calls go on; clicks and keys wait for the caller's end, so that none
+    // of them runs in the middle of what asked for the thumbnail.
+    DispatchOneMessage(QEventLoop::ExcludeUserInputEvents);
     Sleep(1);
   }
   m_pGrabImage = nullptr;

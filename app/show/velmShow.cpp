@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "DIBImage.h"
 #include "QelMixerBase.h"
 #include "QelParameter.h"
 #include "QelRenderBase.h"
@@ -70,10 +71,10 @@ bool velmShow::StoreScene(int slot) {
   CQelRenderEngine* engine = m_pEngine;
   if (!engine || slot < 0 || slot >= SceneBank::kSlots) return false;
   const bool play = IsPlayMode();
-  SceneSlot& entry = m_pSceneBank->GetSlot(slot);
   try {
-    // The scene is what the show was as the store was asked for. It is taken before the
-    // thumbnail: the UI goes on taking clicks and keys while the grab waits for a frame.
+    // The scene is what the show was as the store was asked for, taken before the thumbnail.
+    // Clicks and keys that come while the grab waits for a frame are handled after the store,
+    // so a recall pressed right after it finds the slot stored.
     CMemFile scene(1024);
     {
       velmEngineDoor::Hold hold(m_pDoor, "store a scene");
@@ -94,11 +95,17 @@ bool velmShow::StoreScene(int slot) {
       m_selection.Serialize(ar, true);
       ar.Close();
     }
-    // The grab waits for the render thread: never under the door.
-    if (!m_grabThumbnail || !m_grabThumbnail(entry.GetThumbnail(true))) return false;
+    // The grab waits for the render thread: never under the door. The frame writes a picture
+    // of the store's own, which nothing the UI thread does meanwhile can free or repaint from;
+    // the slot's thumbnail is replaced here, on the UI thread, once the grab is done.
+    CDIBImage grabbed;
+    if (!m_grabThumbnail || !m_grabThumbnail(&grabbed)) return false;
     // An export's recall reads the slots in its frame.
     velmEngineDoor::Hold hold(m_pDoor, "store a scene");
-    entry.GetFile(true)->Write(scene.GetData(), static_cast<UINT>(scene.GetLength()));
+    SceneSlot& stored = m_pSceneBank->GetSlot(slot);
+    CDIBImage* thumbnail = stored.GetThumbnail(true);
+    if (grabbed.IsCreated()) thumbnail->CopyFrom(grabbed);
+    stored.GetFile(true)->Write(scene.GetData(), static_cast<UINT>(scene.GetLength()));
   } catch (const CException&) {
     return false;
   }

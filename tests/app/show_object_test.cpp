@@ -2,6 +2,7 @@
 // public slots and layer selection, the scene file carrying the public slots, and the signals
 // the windows follow.
 #include <QSignalSpy>
+#include <functional>
 
 #include "DIBImage.h"
 #include "QelParameter.h"
@@ -14,21 +15,23 @@
 namespace apptest {
 namespace {
 
+// What the output view would grab: a blank 16-bit picture of side x side.
+bool GrabPicture(CDIBImage* thumbnail, LONG side) {
+  BITMAPINFOHEADER header{};
+  header.biSize = sizeof header;
+  header.biWidth = header.biHeight = side;
+  header.biPlanes = 1;
+  header.biBitCount = 16;
+  header.biSizeImage = CDIBImage::BytesPerLine(side, 16) * static_cast<DWORD>(side);
+  return thumbnail->CreateFromHeader(&header, nullptr);
+}
+
 class ShowObjectTest : public LayerPaneTest {
  protected:
   void SetUp() override {
     LayerPaneTest::SetUp();
     show = std::make_unique<velmShow>(nullptr, engine.get());
-    // What the output view would grab: any picture will do.
-    show->SetThumbnailGrabber([](CDIBImage* thumbnail) {
-      BITMAPINFOHEADER header{};
-      header.biSize = sizeof header;
-      header.biWidth = header.biHeight = 8;
-      header.biPlanes = 1;
-      header.biBitCount = 16;
-      header.biSizeImage = CDIBImage::BytesPerLine(8, 16) * 8;
-      return thumbnail->CreateFromHeader(&header, nullptr);
-    });
+    show->SetThumbnailGrabber([](CDIBImage* thumbnail) { return GrabPicture(thumbnail, 8); });
     gear = Render("Gear");
     speed = static_cast<CQel_FloatValue*>(gear->QueryParameter("Action")->GetVariable(2));
     size = static_cast<CQel_FloatValue*>(gear->QueryParameter("Action")->GetVariable(3));
@@ -86,6 +89,44 @@ TEST_F(ShowObjectTest, RecallToThePreviewKeepsThePublicSlotsAndEmptySlotsRecallN
   EXPECT_FALSE(show->StoreScene(SceneBank::kSlots));
   velmShow without;
   EXPECT_FALSE(without.StoreScene(0));
+}
+
+// The grab waits for a frame while the UI thread goes on with what is queued: a scene bank
+// replaced or a slot cleared in that wait must not take the picture the frame is writing, and
+// the store still ends with its scene and its thumbnail in the slot.
+TEST_F(ShowObjectTest, ASlotEmptiedWhileItsThumbnailIsGrabbedEndsStoredWhole) {
+  show->SetPlayMode(false);
+  velmLayerSelection::Show(gear, 1, true);
+  size->SetValue(1, 0.25f);
+  const struct {
+    const char* what;
+    std::function<void()> meanwhile;
+  } cases[] = {
+      {"the slot cleared", [&] { show->GetSceneBank()->GetSlot(4).Clear(); }},
+      {"the scene bank replaced", [&] {
+         SceneBank loaded;
+         show->ReplaceSceneBank(loaded);  // the old slots go with loaded
+       }},
+  };
+  const std::function<void()>* meanwhile = nullptr;
+  show->SetThumbnailGrabber([&](CDIBImage* thumbnail) {
+    if (meanwhile) (*meanwhile)();
+    return GrabPicture(thumbnail, 16);  // what the frame does after the wait
+  });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    meanwhile = nullptr;
+    ASSERT_TRUE(show->StoreScene(4));  // the slot and its thumbnail exist before the next store
+    meanwhile = &c.meanwhile;
+    ASSERT_TRUE(show->StoreScene(4));
+    ASSERT_TRUE(show->GetSceneBank()->IsUsed(4));
+    const CDIBImage* thumbnail = show->GetSceneBank()->GetThumbnail(4);
+    ASSERT_NE(thumbnail, nullptr) << "the slot was stored without its picture";
+    EXPECT_EQ(thumbnail->GetHeader().biWidth, 16);
+    size->SetValue(1, 0.0f);
+    ASSERT_TRUE(show->RecallScene(4, false));
+    EXPECT_FLOAT_EQ(size->GetValue(1), 0.25f);
+  }
 }
 
 TEST_F(ShowObjectTest, SceneFileCarriesThePublicSlots) {

@@ -1,11 +1,13 @@
 // The built program on a virtual X display, played as an operator would: a layer shown, a blend
 // of four seconds chosen, the scene stored on the grid, the layer hidden again, and the scene
-// recalled with a double click: the output fades the scene in over several frames.
+// recalled with a double click: the output fades the scene in over several frames. And a scene
+// key pressed right behind the store button recalls what the store took.
 #include <gtest/gtest.h>
 
 #include <QImage>
 #include <filesystem>
 #include <functional>
+#include <optional>
 
 #include "xvfb_shots.h"
 
@@ -38,16 +40,33 @@ int MenuBarHeight(const QImage& shot, const QImage& skin) {
   return best;
 }
 
-TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
-  const std::string missing = xvfbprogram::MissingXTool();
-  if (!missing.empty())
-    GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
-  xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
-  ASSERT_TRUE(session.Ready()) << session.Logs();
-  ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
+// The program started on its display with its windows painted, and the skin they are drawn from.
+class ShowProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string missing = xvfbprogram::MissingXTool();
+    if (!missing.empty())
+      GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+    m_session.emplace(VELMORA_PROGRAM_DIR);
+    ASSERT_TRUE(m_session->Ready()) << m_session->Logs();
+    ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(*m_session));
+    skin = QImage(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
+    ASSERT_FALSE(skin.isNull());
+  }
+  // The pause after each click keeps the next one from reading as part of a double click; what a
+  // click does is waited for in the screenshots.
+  void Click(int x, int y, int times = 1) {
+    m_session->Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
+                   std::to_string(times) + " --delay 60 1");
+    std::this_thread::sleep_for(400ms);
+  }
 
-  const QImage skin(QString::fromStdString(std::string(VELMORA_PROGRAM_DIR) + "/Skin/Skin.bmp"));
-  ASSERT_FALSE(skin.isNull());
+  std::optional<xvfbprogram::Session> m_session;
+  QImage skin;
+};
+
+TEST_F(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
+  xvfbprogram::Session& session = *m_session;
   auto shot = [&](const std::string& name) { return xvfbprogram::Shot(session, name); };
   const QRect output(0, 0, 640, 480);
   // The output's brightness once it shows what the condition looks for.
@@ -56,13 +75,7 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
         session, name, [&](const QImage& s) { return condition(Brightness(s, output)); });
     return picture.isNull() ? 0.0 : Brightness(picture, output);
   };
-  // The pause after each click keeps the next one from reading as part of a double click; what a
-  // click does is waited for in the screenshots.
-  auto click = [&](int x, int y, int times = 1) {
-    session.Run("xdotool mousemove " + std::to_string(x) + " " + std::to_string(y) + " click --repeat " +
-                std::to_string(times) + " --delay 60 1");
-    std::this_thread::sleep_for(400ms);
-  };
+  auto click = [&](int x, int y, int times = 1) { Click(x, y, times); };
   const QImage start = shot("start");
   ASSERT_FALSE(start.isNull());
   const int bar = MenuBarHeight(start, skin);
@@ -113,6 +126,32 @@ TEST(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
     if (level > dark + 0.5 && level < final - 0.5) ++between;
   EXPECT_GT(between, 0) << "no frame between the dark output and the scene: not blended";
   EXPECT_LT(levels.front(), levels.back()) << "the blend does not progress across frames";
+  EXPECT_TRUE(session.ProgramRunning());
+}
+
+// The store's click, Esc (every layer hidden) and F1 (slot 0's scene recalled), sent in one
+// go as a hurried operator sends them: they reach the program while the store waits for its
+// thumbnail, yet each is handled after the one before it has ended, so F1 brings back the layer.
+TEST_F(ShowProgram, SceneKeyRightAfterTheStoreRecallsWhatWasStored) {
+  xvfbprogram::Session& session = *m_session;
+  const QRect output(0, 0, 640, 480);
+  auto click = [&](int x, int y, int times = 1) { Click(x, y, times); };
+  const QImage start = xvfbprogram::Shot(session, "start");
+  ASSERT_FALSE(start.isNull());
+  const int bar = MenuBarHeight(start, skin);
+  const double black = Brightness(start, output);
+  auto lit = [&](const QImage& s) { return Brightness(s, output) > black + 2.0; };
+
+  // Play mode (as the program starts): the first layer shown on the output, slot 0 selected.
+  click(640 + 23, bar + 23, 2);
+  click(640 + 23, bar + 62, 2);
+  ASSERT_TRUE(lit(xvfbprogram::ShotWhen(session, "shown", lit))) << "the layer shows nothing";
+  click(63, 594);
+
+  ASSERT_EQ(0, session.Run("xdotool mousemove 86 727 click 1 mousemove 600 20 key Escape F1"));
+  // Esc is handled before F1: once the output has been dark the scene key has its turn.
+  const QImage recalled = xvfbprogram::ShotWhen(session, "recalled", lit);
+  EXPECT_TRUE(lit(recalled)) << "F1 right after the store did not bring back the stored layer";
   EXPECT_TRUE(session.ProgramRunning());
 }
 
