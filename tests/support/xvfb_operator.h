@@ -1,0 +1,123 @@
+// The operator at the keyboard and mouse of the built program running on a virtual display:
+// clicks and keys at the windows' places, the file menu, file dialogs answered with a path.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <regex>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "test_time.h"
+#include "xvfb_program.h"
+#include "xvfb_shots.h"
+
+namespace xvfbprogram {
+
+constexpr int kToolX = 640;  // the tool window's left edge on the screen
+
+// The file dialogs' own titles (a pattern of window names), in the kit's Japanese where its
+// translations are installed.
+inline const std::string kSaveTitle = "(名前を付けて保存|Save As)";
+inline const std::string kOpenTitle = "(開く|Open)";
+
+// The operator at the keyboard and mouse of one running program.
+class Operator {
+ public:
+  explicit Operator(xvfbprogram::Session& session) : m_session(session) {}
+
+  void Click(int x, int y) { Do("mousemove " + Pos(x, y) + " click 1"); }
+  void DoubleClick(int x, int y) { Do("mousemove " + Pos(x, y) + " click --repeat 2 --delay 60 1"); }
+  void Taps(int x, int y, int count, int intervalMs) {
+    Do("mousemove " + Pos(x, y) + " click --repeat " + std::to_string(count) + " --delay " +
+       std::to_string(intervalMs) + " 1");
+  }
+  // Keys go to the program's window under the pointer; the output window takes every
+  // accelerator of the program, so the pointer rests on it (it is only clicked to rotate).
+  void Key(const std::string& keys) {
+    Do("mousemove 600 20");
+    Do("key --delay 80 " + keys);
+  }
+  // Keys to whatever window has the focus (an open menu or dialog).
+  void Type(const std::string& keys) { Do("key --delay 60 " + keys); }
+  void Text(const std::string& text) { Do("type --delay 20 '" + text + "'"); }
+  // Opens the tool window's first menu ("ﾌｧｲﾙ") with the mouse; its disabled items are passed
+  // over by the arrow keys.
+  void OpenFileMenu() { ClickForMenu(kToolX + 15, m_menuHeight / 2); }
+  // Clicks what opens a menu below the point, and waits until the menu is shown.
+  void ClickForMenu(int x, int y) {
+    EXPECT_TRUE(xvfbprogram::OpenMenuAt(m_session, x, y, [&] { Click(x, y); })) << "no menu at " << x << ", " << y;
+  }
+  // Waits until the window whose name matches the pattern has the keyboard.
+  bool WaitForKeyboard(const std::string& title) {
+    const std::regex pattern("^" + title + "\n?$");
+    return m_session.WaitUntil("keyboard focus on window \"" + title + "\"", [&] {
+      return std::regex_match(m_session.Output("xdotool getwindowfocus getwindowname 2>/dev/null"), pattern);
+    });
+  }
+  // A file chooser, when it opens, gets the path typed into its name field.
+  bool AnswerFileDialog(const std::string& title, const std::filesystem::path& path) {
+    if (!WaitForDialog(title)) return false;
+    Text(path.string());
+    Type("Return");
+    return WaitForNoWindow(title);
+  }
+  // Clicks a point of a dialog, in its own coordinates.
+  bool ClickInWindow(const std::string& title, int x, int y) {
+    int left = 0, top = 0;
+    if (!m_session.WindowOrigin(title, left, top)) return false;
+    Click(left + x, top + y);
+    return true;
+  }
+
+  QImage Shot(const std::string& name) { return xvfbprogram::Shot(m_session, name); }
+  // Takes shots until one satisfies the condition (or the hang guard runs out); the last shot.
+  QImage ShotWhen(const std::string& name, const std::function<bool(const QImage&)>& condition,
+                  std::chrono::milliseconds guard = kHangGuard) {
+    return xvfbprogram::ShotWhen(m_session, name, condition, guard);
+  }
+  // A dialog up and ready for keys.
+  bool WaitForDialog(const std::string& name) { return m_session.WaitForWindow(name) && WaitForKeyboard(name); }
+  bool WaitForNoWindow(const std::string& name) { return m_session.WaitForNoWindow(name); }
+  bool WaitForExit() { return m_session.WaitForExit(); }
+
+  // Finds the menu bar's height from the layer selector's first cell, whose selection frame
+  // (green) runs along the cell's top, 7 pixels below the pane's top (right of its "S" box).
+  bool FindMenuHeight(const QImage& shot) {
+    for (int y = 5; y < 80; ++y) {
+      const QRgb p = shot.pixel(kToolX + 7 + 20, y);
+      if (qRed(p) < 40 && qGreen(p) > 180 && qBlue(p) < 40) {
+        m_menuHeight = y - 7;
+        return true;
+      }
+    }
+    return false;
+  }
+  // A point of the tool window, in the coordinates of its client area below the menu bar.
+  int ToolY(int y) const { return m_menuHeight + y; }
+
+  // Places of the tool window's panes on the screen.
+  QRect Preview() const { return QRect(kToolX + 158, ToolY(350 + 20), 80, 60); }
+  // The layer selector and the property editor: the layers' markers and the values shown.
+  QRect LayerPanes() const { return QRect(kToolX, ToolY(0), 250, 350); }
+  QRect MediaCell(int slot) const {
+    return QRect(kToolX + 8 + 47 * (slot % 5), ToolY(442 + 24 + 47 * (slot / 5)), 45, 45);
+  }
+
+ private:
+  static std::string Pos(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+  void Do(const std::string& command) {
+    EXPECT_EQ(0, m_session.Run("xdotool " + command)) << command;
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  }
+
+  xvfbprogram::Session& m_session;
+  int m_menuHeight = 19;  // a first guess until the layer selector shows where its pane starts
+};
+
+}  // namespace xvfbprogram
