@@ -7,17 +7,26 @@
 # thread: ThreadSanitizer over the whole suite (everything is built), the end-to-end show
 # sessions among it. Reports from third-party libraries are suppressed by scripts/tsan.supp
 # (each with its reason).
-# address: AddressSanitizer and LeakSanitizer over the media tests (media I/O and the DirectShow
-# layer: movies of every kind and size, AVI files, the grabber, capture). Leaks inside
-# third-party libraries are suppressed by scripts/lsan.supp (each with its reason).
-# Any other report is a fault of ours. Every report is kept in build-<kind>/sanitizer/ and
-# summarised at the end, and the script fails when there is one or when a test fails.
+# address: AddressSanitizer and LeakSanitizer over the program Velmora, every plug-in in
+# program/DLLs and the rest of the program folder, and the tests of the media layers (media I/O
+# and the DirectShow layer: movies of every kind and size, AVI files, the grabber, capture) and
+# of the program (which start the instrumented program itself). Leaks inside third-party
+# libraries are suppressed by scripts/lsan.supp (each with its reason).
+# The tools that run during the build (skingen, flowtool, the shader and media generators, the
+# test programs listing their tests) are instrumented too and run with the same suppressions, so
+# a leak or race of ours in them fails the build step.
+# Any other report is a fault of ours. Every report of the test run is kept in
+# build-<kind>/sanitizer/ and summarised at the end, and the script fails when there is one or
+# when a test fails.
 #
 # Environment: SANITIZE_JOBS (build and test processes, default the number of cores),
-# SANITIZE_TARGETS (the targets built; by default all for thread, the media test programs for
-# address), SANITIZE_LABELS (a CTest label pattern; by default every label for thread, mediaio
-# and platform/dshow for address), VELMORA_TIME_FACTOR (how much longer the tests' hang guards
-# and CTest's limit per test are; default 3 for thread, 2 for address). The guards are sized for
+# SANITIZE_TARGETS (the targets built; by default all for thread; for address the program
+# Velmora, velmora_program (the plug-ins and the program folder), test_mediaio,
+# test_platform_dshow and test_app), SANITIZE_LABELS (a CTest label pattern; by default every
+# label for thread, mediaio, platform/dshow and app for address), SANITIZE_BUILD_ONLY=1 (only
+# configure and build: an instrumented tree for another script to run, no test),
+# VELMORA_TIME_FACTOR (how much longer the tests' hang guards and CTest's limit per test are;
+# default 3 for thread, 2 for address). The guards are sized for
 # a busy machine running the plain build; the instrumented program is slower again
 # (ThreadSanitizer five to fifteen times, AddressSanitizer about twice), and with a test on every
 # core the two add up, so each sanitizer keeps a factor of its own. It stays small because the
@@ -34,8 +43,8 @@ case $kind in
     ;;
   address)
     flags="-fsanitize=address"
-    targets=${SANITIZE_TARGETS:-test_mediaio test_platform_dshow}
-    labels=${SANITIZE_LABELS:-'^(mediaio|platform/dshow)$'}
+    targets=${SANITIZE_TARGETS:-Velmora velmora_program test_mediaio test_platform_dshow test_app}
+    labels=${SANITIZE_LABELS:-'^(mediaio|platform/dshow|app)$'}
     factor=2
     ;;
   *) echo "usage: scripts/sanitize.sh thread|address [ctest args...]" >&2; exit 2 ;;
@@ -59,18 +68,27 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$flags" -DVELMORA_TEST_TIMEOUT="$test_timeout" >/dev/null
+# The tools the build runs are instrumented as well: the same suppressions hold for them, and
+# their reports go to the build's output, where the step that failed shows them.
+user_tsan=${TSAN_OPTIONS:-} user_asan=${ASAN_OPTIONS:-} user_lsan=${LSAN_OPTIONS:-}
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp exitcode=66 $user_tsan"
+export ASAN_OPTIONS="exitcode=66 detect_leaks=1 $user_asan"
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 $user_lsan"
 # shellcheck disable=SC2086  # the targets are words
 cmake --build "$build_dir" -j "$jobs" --target $targets
 built=$(date +%s)
+if [ "${SANITIZE_BUILD_ONLY:-0}" = 1 ]; then
+  echo "$kind sanitizer: build $((built - start)) s, no tests (SANITIZE_BUILD_ONLY); program in $build_dir/program"
+  exit 0
+fi
 
 reports=$build_dir/sanitizer
 rm -rf "$reports"
 mkdir -p "$reports"
 export LIBGL_ALWAYS_SOFTWARE=1 QT_QPA_PLATFORM=offscreen SDL_AUDIODRIVER=dummy
 # exitcode: a test with a report fails in CTest too; log_path: one file per process.
-export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$reports/report exitcode=66 history_size=4 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
-export ASAN_OPTIONS="log_path=$reports/report exitcode=66 detect_leaks=1 ${ASAN_OPTIONS:-}"
-export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp print_suppressions=0 ${LSAN_OPTIONS:-}"
+export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp log_path=$reports/report exitcode=66 history_size=4 second_deadlock_stack=1 $user_tsan"
+export ASAN_OPTIONS="log_path=$reports/report exitcode=66 detect_leaks=1 $user_asan"
 status=0
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs" -L "$labels" "$@") || status=$?
 ran=$(date +%s)
