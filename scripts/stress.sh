@@ -59,7 +59,9 @@ case $mode in
     ;;
   address|thread)
     build_dir=${VELMORA_SANITIZE_BUILD_DIR:-$root/build-$mode}
-    SANITIZE_BUILD_ONLY=1 VELMORA_SANITIZE_BUILD_DIR=$build_dir "$root/scripts/sanitize.sh" "$mode" >/dev/null
+    SANITIZE_BUILD_ONLY=1 VELMORA_SANITIZE_BUILD_DIR=$build_dir \
+      SANITIZE_TARGETS="${SANITIZE_TARGETS:-Velmora velmora_program test_app}" \
+      "$root/scripts/sanitize.sh" "$mode" >/dev/null
     if [ "$mode" = address ]; then
       factor=2
       export ASAN_OPTIONS="detect_leaks=1 exitcode=66 ${ASAN_OPTIONS:-}"

@@ -173,15 +173,23 @@ class Player {
     for (int i = 0; i < count && m_session.ProgramRunning(); ++i) {
       const int row = Pick(0, 9) < 6 ? 0 : Pick(1, 2);  // the sample scenes fill the first rows
       m_op.Key(std::string(kRows[row]) + "F" + std::to_string(Pick(1, 12)));
-      switch (Pick(0, 5)) {
+      switch (Pick(0, 7)) {
         case 0: m_op.Click(kToolX + 23, 19 + 23); break;  // the layer selector's mixer
         case 1: xvfbprogram::Shot(m_session, "capture"); break;
+        case 2: StoreOnTheThirdRow(Pick(0, 1) == 1); break;
         default: break;
       }
       std::this_thread::sleep_for(std::chrono::milliseconds(Pick(0, 600)));
     }
   }
   int Pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+  // A slot of the third row (Ctrl+F1-F12) selected and stored, and at once cleared again when
+  // asked: the clear's click comes while the store may still wait for its thumbnail.
+  void StoreOnTheThirdRow(bool clear) {
+    m_op.Click(43 + 50 * Pick(0, 11) + 22, 570 + 4 + 100 + 22);
+    m_session.Run(std::string("xdotool mousemove 86 727 click 1") + (clear ? " mousemove 179 727 click 1" : ""));
+  }
 
  private:
   xvfbprogram::Session& m_session;
@@ -222,9 +230,19 @@ bool PoliteKill(xvfbprogram::Session& session, Operator& op) {
   return WaitForTheEnd(session, op, "SIGTERM");
 }
 
+// Failures this test has recorded so far: a show whose steps failed (a menu or dialog that never
+// came) is counted as failed even when the program ended well.
+int FailedParts() {
+  const ::testing::TestResult* result = ::testing::UnitTest::GetInstance()->current_test_info()->result();
+  int failed = 0;
+  for (int i = 0; i < result->total_part_count(); ++i) failed += result->GetTestPartResult(i).failed() ? 1 : 0;
+  return failed;
+}
+
 // One show; its ending.
 Ending PlayShow(const StressMedia& media, unsigned seed, bool closeByMenu, const fs::path& kept) {
   // glibc's own word on a corrupted heap goes to the log, not to a terminal.
+  const int failedBefore = FailedParts();
   std::vector<std::string> environment = Words(Env("VELMORA_STRESS_ENV", ""));
   environment.push_back("LIBC_FATAL_STDERR_=1");
   xvfbprogram::Session session(
@@ -245,8 +263,8 @@ Ending PlayShow(const StressMedia& media, unsigned seed, bool closeByMenu, const
   player.Recalls(player.Pick(4, 10));
 
   // A scene stored on the third row and recalled at once.
-  op.Click(63, 570 + 4 + 100 + 20);  // slot 24 (Ctrl+F1)
-  op.Click(86, 727);                 // its store button
+  op.Click(43 + 22, 570 + 4 + 100 + 22);  // slot 24 (Ctrl+F1)
+  op.Click(86, 727);                       // the store button
   op.Key("ctrl+F1");
   player.Recalls(player.Pick(2, 5));
 
@@ -269,6 +287,10 @@ Ending PlayShow(const StressMedia& media, unsigned seed, bool closeByMenu, const
   const bool ended = session.ProgramRunning() && (closeByMenu ? CloseFromTheMenu(session, op) : PoliteKill(session, op));
   const bool hung = session.ProgramRunning();
   Ending ending = Judge(session, !hung);
+  if (ending.ok && FailedParts() != failedBefore) {
+    ending.ok = false;
+    ending.how += ", a step failed";
+  }
   if (!ending.ok) {
     ADD_FAILURE() << "show " << seed << " ended with " << ending.how << " (kept in " << kept << ")\n"
                   << session.Logs();

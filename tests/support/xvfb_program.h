@@ -326,6 +326,12 @@ class Session {
                                         {}, "", (m_root / "xvfb.log").string(), ready[1], SIGTERM);
       close(ready[1]);
       if (started) m_display = ReadDisplay(ready[0], until);
+      // A number it cannot be reached at (seen beside many servers starting and ending at
+      // once: the program could not connect) counts as none.
+      if (!m_display.empty() && Run("xdotool getdisplaygeometry >/dev/null 2>&1") != 0) {
+        StopDisplay();
+        m_display.clear();
+      }
       // Stopped before its pipe closes: it never writes to a pipe nobody reads.
       if (m_display.empty()) StopDisplay();
       close(ready[0]);
