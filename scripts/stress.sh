@@ -47,7 +47,7 @@ program_env=()
 case $mode in
   plain|malloc-check)
     build_dir=${VELMORA_BUILD_DIR:-$root/build}
-    VELMORA_BUILD_DIR=$build_dir "$root/scripts/build.sh" >/dev/null
+    VELMORA_BUILD_DIR=$build_dir "$root/scripts/build.sh" --target Velmora velmora_program test_app >/dev/null
     factor=1
     if [ "$mode" = malloc-check ]; then
       debug_malloc=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 .*x86-64/ {print $NF; exit}')
