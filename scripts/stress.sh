@@ -50,7 +50,7 @@ case $mode in
     VELMORA_BUILD_DIR=$build_dir "$root/scripts/build.sh" --target Velmora velmora_program test_app >/dev/null
     factor=1
     if [ "$mode" = malloc-check ]; then
-      debug_malloc=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 .*x86-64/ {print $NF; exit}')
+      debug_malloc=$(ldconfig -p | awk '/libc_malloc_debug\.so\.0 .*x86-64/ && !found {print $NF; found = 1}')
       [ -n "$debug_malloc" ] || { echo "libc_malloc_debug.so.0 not found" >&2; exit 1; }
       # 3: report a corrupted chunk and abort; the perturb byte fills freed and new blocks, so a
       # read after a free sees garbage rather than the old value.
