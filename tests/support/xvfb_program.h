@@ -312,7 +312,9 @@ class Session {
   // its reader gone. One that ends without a number (another server took its number first) is
   // started again, as long as the guard allows. Being our own child, it is waited for when it
   // stops, so its number is not handed out again before its socket is gone. -ac: the program
-  // and the X tools connect without an authority file.
+  // and the X tools connect without an authority file. -noreset: a server resets itself when
+  // its last client leaves and drops a connection that comes in meanwhile, which a program
+  // starting right after an X tool's look met as a display it could not connect to.
   bool StartDisplay(const std::string& screen) {
     const auto until = Clock::now() + velmTestTime(kHangGuard);
     for (int attempt = 1;; ++attempt) {
@@ -321,8 +323,8 @@ class Session {
         m_failure = "no pipe for the display number";
         return false;
       }
-      const bool started = m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-nolisten", "tcp",
-                                         "-screen", "0", screen},
+      const bool started = m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-noreset", "-nolisten",
+                                         "tcp", "-screen", "0", screen},
                                         {}, "", (m_root / "xvfb.log").string(), ready[1], SIGTERM);
       close(ready[1]);
       if (started) m_display = ReadDisplay(ready[0], until);
