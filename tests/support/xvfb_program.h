@@ -329,15 +329,15 @@ class Session {
       close(ready[1]);
       if (started) m_display = ReadDisplay(ready[0], until);
       // A number it cannot be reached at (seen beside many servers starting and ending at
-      // once: the program could not connect) counts as none.
-      if (!m_display.empty() && Run("xdotool getdisplaygeometry >/dev/null 2>&1") != 0) {
+      // once: the program could not connect) counts as none. Stopped before its pipe closes:
+      // it never writes to a pipe nobody reads.
+      const bool reached = !m_display.empty() && Run("xdotool getdisplaygeometry >/dev/null 2>&1") == 0;
+      if (!reached) {
         StopDisplay();
         m_display.clear();
       }
-      // Stopped before its pipe closes: it never writes to a pipe nobody reads.
-      if (m_display.empty()) StopDisplay();
       close(ready[0]);
-      if (!m_display.empty()) return true;
+      if (reached) return true;
       if (!started || Clock::now() >= until) {
         m_failure = "hang guard: Xvfb gave no display number in " + velmGuardText(kHangGuard) + " (" +
                     std::to_string(attempt) + " attempts)";
