@@ -6,7 +6,8 @@
 #
 # thread: ThreadSanitizer over the whole suite (everything is built), the end-to-end show
 # sessions among it. Reports from third-party libraries are suppressed by scripts/tsan.supp
-# (each with its reason).
+# (each with its reason); the suite's tsan label checks that the file still lets races of ours
+# through, Qt's frees among them (tests/tsan).
 # address: AddressSanitizer and LeakSanitizer over the program Velmora, every plug-in in
 # program/DLLs and the rest of the program folder, and the tests of the media layers (media I/O
 # and the DirectShow layer: movies of every kind and size, AVI files, the grabber, capture) and
@@ -67,7 +68,7 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
-  -DCMAKE_MODULE_LINKER_FLAGS="$flags" -DVELMORA_TEST_TIMEOUT="$test_timeout" >/dev/null
+  -DCMAKE_MODULE_LINKER_FLAGS="$flags" -DVELMORA_TEST_TIMEOUT="$test_timeout" -DVELMORA_SANITIZE="$kind" >/dev/null
 # The tools the build runs are instrumented as well: the same suppressions hold for them, and
 # their reports go to the build's output, where the step that failed shows them.
 user_tsan=${TSAN_OPTIONS:-} user_asan=${ASAN_OPTIONS:-} user_lsan=${LSAN_OPTIONS:-}
