@@ -101,7 +101,7 @@ if [ ${#files[@]} -gt 0 ]; then
   echo "== $kind sanitizer reports (${#files[@]} processes; full stacks in $reports) =="
   # one line per distinct report: its kind and the first frames of our own code
   for f in "${files[@]}"; do
-    awk '/^(==[0-9]+==)?(WARNING|ERROR): (Thread|Address|Leak)Sanitizer:/ {kind=$0; sub(/^==[0-9]+==/, "", kind); n=0; frames=""; next}
+    awk '/^(==[0-9]+==)?(WARNING|ERROR): (Thread|Address|Leak)Sanitizer:/ {kind=$0; sub(/^==[0-9]+==/, "", kind); sub(/ \(pid=[0-9]+\)/, "", kind); n=0; frames=""; next}
          kind && /^ +#[0-9]+ / && $0 !~ /\/usr\/(include|lib)\// && n < 2 {frames=frames " | " $2 " " $NF; n++}
          kind && /^SUMMARY:/ {print kind frames; kind=""}' "$f"
   done | sort | uniq -c | sort -rn
