@@ -6,8 +6,9 @@
 #
 # thread: ThreadSanitizer over the whole suite (everything is built), the end-to-end show
 # sessions among it. Reports from third-party libraries are suppressed by scripts/tsan.supp
-# (each with its reason); the suite's tsan label checks that the file still lets races of ours
-# through, Qt's frees among them (tests/tsan).
+# (each with its reason), and the threads Qt starts for itself go unchecked
+# (scripts/tsan_qt_threads.cpp, linked into every program); the suite's tsan label checks that
+# races of ours on memory Qt frees are still reported and Qt's own threads are not (tests/tsan).
 # address: AddressSanitizer and LeakSanitizer over the program Velmora, every plug-in in
 # program/DLLs and the rest of the program folder, and the tests of the media layers (media I/O
 # and the DirectShow layer: movies of every kind and size, AVI files, the grabber, capture) and
@@ -53,6 +54,19 @@ esac
 shift
 build_dir=${VELMORA_SANITIZE_BUILD_DIR:-$root/build-$kind}
 jobs=${SANITIZE_JOBS:-$(nproc)}
+exe_flags=$flags
+if [ "$kind" = thread ]; then
+  # Every program leaves the threads Qt starts for itself unchecked (the file says why). The
+  # object is named by its source, so that a change to it relinks every program.
+  qt_threads=$root/scripts/tsan_qt_threads.cpp
+  object=$build_dir/tsan_qt_threads-$(sha1sum < "$qt_threads" | cut -c1-12).o
+  if [ ! -f "$object" ]; then
+    mkdir -p "$build_dir"
+    rm -f "$build_dir"/tsan_qt_threads-*.o
+    g++ -std=c++20 -O1 -g -fPIC -fno-exceptions -Wall -Wextra -Werror $flags -c "$qt_threads" -o "$object"
+  fi
+  exe_flags="$flags $object -Wl,--export-dynamic-symbol=pthread_create"
+fi
 
 export VELMORA_TIME_FACTOR=${VELMORA_TIME_FACTOR:-$factor}
 # CTest's limit per test (a property of each test, set when it is configured) grows with the
@@ -67,7 +81,7 @@ cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ "${launcher[@]}" \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
   -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g $flags -fno-omit-frame-pointer" \
-  -DCMAKE_EXE_LINKER_FLAGS="$flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
+  -DCMAKE_EXE_LINKER_FLAGS="$exe_flags" -DCMAKE_SHARED_LINKER_FLAGS="$flags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$flags" -DVELMORA_TEST_TIMEOUT="$test_timeout" -DVELMORA_SANITIZE="$kind" >/dev/null
 # The tools the build runs are instrumented as well: the same suppressions hold for them, and
 # their reports go to the build's output, where the step that failed shows them.

@@ -1,7 +1,9 @@
-// Races that scripts/tsan.supp must leave visible (check_suppressions.py runs each case under it):
-// one of our threads writes pixels while the UI thread lets their memory go, with nothing
-// ordering the two. The render thread writes into QImage::bits() in the program, so a race of
-// ours on memory that Qt frees has to be reported as surely as one on memory we free ourselves.
+// What scripts/tsan.supp and the sanitizer build must leave visible and what they must keep out
+// (check_suppressions.py runs each case under them). Visible: one of our threads writes pixels
+// while the UI thread lets their memory go, with nothing ordering the two; the render thread
+// writes into QImage::bits() in the program, so a race of ours on memory that Qt frees has to be
+// reported as surely as one on memory we free ourselves. Kept out: Qt's own pool threads, which
+// work for the UI thread behind a hand-off the sanitizer cannot see.
 #include <QImage>
 
 #include <atomic>
@@ -43,6 +45,15 @@ void ArrayFreed() {
   writer.join();
 }
 
+// Qt's smooth scaler hands the bands of a large picture to its thread pool as tasks the pool
+// threads delete.
+int QtPoolScaled() {
+  QImage picture(1024, 768, QImage::Format_RGB32);
+  picture.fill(0x336699);
+  const QImage scaled = picture.scaled(1500, 1100, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  return scaled.pixel(750, 550) == picture.pixel(512, 384) ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,8 +62,10 @@ int main(int argc, char** argv) {
     QImageFreed();
   } else if (which == "array") {
     ArrayFreed();
+  } else if (which == "qt-pool") {
+    return QtPoolScaled();
   } else {
-    std::fprintf(stderr, "usage: %s qimage|array\n", argv[0]);
+    std::fprintf(stderr, "usage: %s qimage|array|qt-pool\n", argv[0]);
     return 2;
   }
   return 0;
