@@ -828,6 +828,11 @@ HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
     m_door.CheckThread("a thumbnail asked for from inside the door");
     return E_FAIL;
   }
+  // No render thread (stopped for the close, or never started): no frame will ever serve it.
+  if (!m_pRenderThread) {
+    Trace("Thumbnail : no render thread");
+    return E_FAIL;
+  }
   {
     velmEngineDoor::Hold hold(&m_door, "thumbnail request");
     m_pGrabImage = image;
@@ -848,6 +853,7 @@ HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
       m_bThumbnailRequest = 0;
       WaitFrameDone();
       m_pGrabImage = nullptr;
+      Trace("Thumbnail : no frame could be drawn, the grab gave up");
       return E_FAIL;
     }
     // Pictures and posted calls go on; clicks and keys wait for the caller's end, so that none
