@@ -377,6 +377,10 @@ TEST_F(ShowPanesTest, TheGridShowsWhatTheBankHoldsAfterEveryChange) {
             ASSERT_TRUE(bank->IsUsed(14) && !bank->IsUsed(35));
             EXPECT_EQ("", GridMismatch(grid, bank)) << "after a take with scenes was opened";
 
+            // The scene properties cleared: the public slots go, the scenes stay.
+            TheMainFrame()->OnCommand(ID_CLEAR_SCENE_PROPERTIES);
+            EXPECT_EQ("", GridMismatch(grid, bank)) << "after the scene properties were cleared";
+
             // A store whose thumbnail cannot be made leaves the slot, and its cell, as they were.
             velmShow* show = TheMainFrame()->GetShow();
             show->SetThumbnailGrabber([](CDIBImage*) { return false; });
