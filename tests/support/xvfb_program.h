@@ -314,7 +314,10 @@ class Session {
   // stops, so its number is not handed out again before its socket is gone. -ac: the program
   // and the X tools connect without an authority file. -noreset: a server resets itself when
   // its last client leaves and drops a connection that comes in meanwhile, which a program
-  // starting right after an X tool's look met as a display it could not connect to.
+  // starting right after an X tool's look met as a display it could not connect to. -r: no key
+  // autorepeat. xdotool holds each key down between its press and its release, and on a busy
+  // machine that can outlast the repeat delay: a typed path came out with a letter twenty
+  // times, and four Up keys chose another menu item.
   bool StartDisplay(const std::string& screen) {
     const auto until = Clock::now() + velmTestTime(kHangGuard);
     for (int attempt = 1;; ++attempt) {
@@ -323,8 +326,8 @@ class Session {
         m_failure = "no pipe for the display number";
         return false;
       }
-      const bool started = m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-noreset", "-nolisten",
-                                         "tcp", "-screen", "0", screen},
+      const bool started = m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-noreset", "-r",
+                                         "-nolisten", "tcp", "-screen", "0", screen},
                                         {}, "", (m_root / "xvfb.log").string(), ready[1], SIGTERM);
       close(ready[1]);
       if (started) m_display = ReadDisplay(ready[0], until);
