@@ -138,8 +138,10 @@ class Operator {
       if (!m_session.ProgramRunning()) return true;
       const std::vector<std::string> others = OtherWindows();
       if (others.empty()) {
-        if (closedOther && pace.Due()) kill(m_session.ProgramPid(), SIGTERM);
-        closedOther = false;
+        if (closedOther && pace.Due()) {
+          kill(m_session.ProgramPid(), SIGTERM);
+          closedOther = false;
+        }
       } else if (pace.Due()) {
         const bool question = std::find(others.begin(), others.end(), "velmora") != others.end();
         Type(question ? "alt+n" : "Escape");
