@@ -19,17 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-double Brightness(const QImage& shot, const QRect& area) {
-  double sum = 0.0;
-  int n = 0;
-  for (int y = area.top(); y <= area.bottom(); y += 4)
-    for (int x = area.left(); x <= area.right(); x += 4) {
-      const QRgb c = shot.pixel(x, y);
-      sum += qRed(c) + qGreen(c) + qBlue(c);
-      ++n;
-    }
-  return n ? sum / (3.0 * n) : 0.0;
-}
+using xvfbprogram::Brightness;
 
 // The tool window's menu bar height: where its panes' picture lines up with the skin.
 int MenuBarHeight(const QImage& shot, const QImage& skin) {
