@@ -1,15 +1,20 @@
 // links: W52DX8SHOWDLL velmora_dshow
 // Per-frame costs of media I/O: a camera frame into the render-to-buffer pixels, a movie frame
-// fetched by number, a frame written to an AVI file.
+// fetched by number, a movie layer's step to its next frame (and the heap it leaves behind), a
+// frame written to an AVI file.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "DShowMakeMovieByVFW32.h"
 #include "DShowMovieReader.h"
 #include "DShowRenderTexture.h"
+#include "resident_memory.h"
+#include "w52DX8ShowGrabManager.h"
 
 namespace {
 
@@ -62,6 +67,40 @@ void BM_MovieFrameByNumber(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_MovieFrameByNumber);
+
+// As the movie layer shows a frame: start and stop seeked to it on the running graph, then a
+// wait for the grabbed picture. heap_bytes_per_step is what each step leaves on the heap; a
+// movie shown for hours stays flat only when it is 0.
+void BM_MovieLayerFrameStep(benchmark::State& state) {
+  const std::string path = MovieOf(60);
+  Cw52DX8ShowGrabManager manager;
+  if (path.empty() || FAILED(manager.LoadMediaFile(path.c_str()))) {
+    state.SkipWithError("no movie");
+    return;
+  }
+  Cw52DX8ShowSimpleGrabInformation* info = manager.GetGrabInformation();
+  LONGLONG frame = 0;
+  auto step = [&] {
+    info->m_dSampleTime = -1.0;
+    manager.SetSETimePosition(frame++ % 60 * info->m_rtTimePerFrame + 1);
+    manager.ForceRun();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (info->m_dSampleTime < 0.0)
+      if (std::chrono::steady_clock::now() > until) return false;
+      else std::this_thread::yield();
+    return true;
+  };
+  // the buffers of every frame in place first
+  for (int i = 0; i < 60; ++i)
+    if (!step()) return state.SkipWithError("no frame");
+  const long heapBefore = velmora_support::HeapInUseKb();
+  for (auto _ : state)
+    if (!step()) return state.SkipWithError("no frame");
+  state.counters["heap_bytes_per_step"] =
+      static_cast<double>(velmora_support::HeapInUseKb() - heapBefore) * 1024.0 / static_cast<double>(state.iterations());
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_MovieLayerFrameStep)->MinTime(3.0)->UseRealTime();
 
 void BM_WriteExportFrame(benchmark::State& state) {
   const auto path = std::filesystem::temp_directory_path() / "velmora_bench_export.avi";

@@ -53,6 +53,11 @@ constexpr DWORD kResetRetryMs = 500;
 // The idle work's cadence when nothing else wakes the loop: the render thread's frame time.
 constexpr int kIdleCadenceMs = 25;
 
+// A line of the log that is written whatever the trace level.
+void LogLine(CQelRenderEngine* engine, const char* text) {
+  if (CQelLogger* log = engine ? engine->GetLogger() : nullptr) log->WriteMessage(0, text);
+}
+
 void DispatchOneMessage(QEventLoop::ProcessEventsFlags flags = QEventLoop::AllEvents) {
   if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) dispatcher->processEvents(flags);
 }
@@ -828,6 +833,11 @@ HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
     m_door.CheckThread("a thumbnail asked for from inside the door");
     return E_FAIL;
   }
+  // No render thread (stopped for the close, or never started): no frame will ever serve it.
+  if (!m_pRenderThread) {
+    LogLine(m_pEngine, "Thumbnail : refused, no render thread draws frames");
+    return E_FAIL;
+  }
   {
     velmEngineDoor::Hold hold(&m_door, "thumbnail request");
     m_pGrabImage = image;
@@ -848,6 +858,7 @@ HRESULT velmScreenView::GrabThumbnail(CDIBImage* image) {
       m_bThumbnailRequest = 0;
       WaitFrameDone();
       m_pGrabImage = nullptr;
+      LogLine(m_pEngine, "Thumbnail : no frame could be drawn, the grab gave up");
       return E_FAIL;
     }
     // Pictures and posted calls go on; clicks and keys wait for the caller's end, so that none

@@ -107,6 +107,8 @@ bool velmShow::StoreScene(int slot) {
     if (grabbed.IsCreated()) thumbnail->CopyFrom(grabbed);
     stored.GetFile(true)->Write(scene.GetData(), static_cast<UINT>(scene.GetLength()));
   } catch (const CException&) {
+    // The slot may hold the new picture by now: the grid shows what it holds.
+    emit sceneBankChanged(slot);
     return false;
   }
   m_pSceneBank->SetChanged(true);
@@ -169,6 +171,17 @@ bool velmShow::RecallScene(int slot, bool fromTake) {
   emit selectionChanged();
   emit sceneRecalled(slot, fromTake);
   return true;
+}
+
+void velmShow::ClearSceneSlot(int slot) {
+  if (slot < 0 || slot >= SceneBank::kSlots) return;
+  {
+    // An export's recall reads the slots in its frame.
+    velmEngineDoor::Hold hold(m_pDoor, "clear a scene");
+    m_pSceneBank->ClearSlot(slot);
+  }
+  m_pSceneBank->SetChanged(true);
+  emit sceneBankChanged(slot);
 }
 
 void velmShow::ReplaceSceneBank(SceneBank& loaded) {

@@ -62,6 +62,8 @@ class velmShow : public QObject {
   // that does not read whole is refused before any of it reaches the engine and is reported
   // (logged only for a take's recall or during an export).
   bool RecallScene(int slot, bool fromTake);
+  // Empties a slot; the grid shows its empty cell at once.
+  void ClearSceneSlot(int slot);
   // Replaces the bank's contents (a scene file or a take's scenes were read whole).
   void ReplaceSceneBank(SceneBank& loaded);
 
@@ -120,7 +122,8 @@ class velmShow : public QObject {
   void transitionChanged(int type, float time);
   void playModeChanged(bool on);
   void tempoChanged(int bpm);
-  // A slot's scene was stored or the bank was replaced or cleared (slot -1).
+  // A slot was stored, cleared or left by a store that failed, or the whole bank was replaced
+  // (slot -1): whoever shows the slots draws them again from the bank.
   void sceneBankChanged(int slot);
   // A scene reached the engine: values, layers, public slots and selection may all differ.
   void sceneRecalled(int slot, bool fromTake);

@@ -1,6 +1,7 @@
 #include "MainFrame.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QMenu>
@@ -59,6 +60,54 @@ CQelRenderEngine* Engine(velmScreenView* view) { return view ? view->GetEngine()
 velmEngineDoor* Door(velmScreenView* view) { return view ? view->GetEngineDoor() : nullptr; }
 
 bool IsPlayMode() { return g_pMainFrame ? g_pMainFrame->GetShow()->IsPlayMode() : true; }
+
+// Drops the clicks and keys that reach the program's windows once its close is under way: a
+// store, recall or edit then would act on panes being let go, or wait for frames that no longer
+// come, and hold the close up. The close's own questions, and the dialogs they open, are modal
+// and still take their answers; each press dropped is logged.
+class ClosingInputDrop : public QObject {
+ public:
+  explicit ClosingInputDrop(std::function<void(const char*)> log) : m_log(std::move(log)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    const char* press = nullptr;
+    switch (event->type()) {
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::TouchBegin:
+      case QEvent::TabletPress:
+        press = "Close : a click dropped";
+        break;
+      case QEvent::KeyPress:
+        press = "Close : a key dropped";
+        break;
+      case QEvent::MouseButtonRelease:
+      case QEvent::MouseMove:
+      case QEvent::Wheel:
+      case QEvent::KeyRelease:
+      case QEvent::ShortcutOverride:
+      case QEvent::Shortcut:
+      case QEvent::ContextMenu:
+      case QEvent::TouchUpdate:
+      case QEvent::TouchEnd:
+      case QEvent::TabletMove:
+      case QEvent::TabletRelease:
+        break;
+      default:
+        return QObject::eventFilter(watched, event);
+    }
+    if (QApplication::activeModalWidget()) return QObject::eventFilter(watched, event);
+    // Input from the display comes to the window first and is dropped there, before any widget.
+    if (press && m_log && watched->isWindowType()) m_log(press);
+    // Claimed, so that no shortcut takes the key either.
+    event->accept();
+    return true;
+  }
+
+ private:
+  std::function<void(const char*)> m_log;
+};
 
 // The commands' save prompts and the closing sequence's are captioned differently.
 constexpr const char* kCommandCaption = "VELMORA";
@@ -801,12 +850,23 @@ void CMainFrame::OnIdleTick() {
 }
 
 void CMainFrame::OnClose() {
-  if (m_bClosed) return;
+  if (m_bClosed || m_pClosingInput) return;
   Trace(m_pScreenView, "OnClose start");
+  // From here the operator answers the close's questions and nothing else: a click or key
+  // behind the last answer, or while the render thread stops, is dropped as it comes up. One
+  // that the answer's own turn delivers too goes to no window once its question has gone.
+  m_pClosingInput = std::make_unique<ClosingInputDrop>([this](const char* what) {
+    if (m_pScreenView && m_pScreenView->GetEngine() && m_pScreenView->GetEngine()->GetLogger())
+      m_pScreenView->GetEngine()->GetLogger()->WriteMessage(0, what);
+  });
+  if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(m_pClosingInput.get());
   // Whatever is not stored when asked to be keeps the program open: nothing is lost on the way out.
-  if (!StoredOrLetGo(IsTakeChanged(), IDS_TAKE_CHANGED, kCloseCaption, &CMainFrame::OnTakeSave)) return;
-  if (!StoredOrLetGo(IsSceneBankChanged(), IDS_SCENE_CHANGED, kCloseCaption, &CMainFrame::OnSceneSave)) return;
-  if (!StoredOrLetGo(IsMediaSetChanged(), IDS_MEDIA_CHANGED, kCloseCaption, &CMainFrame::OnMediaSave)) return;
+  if (!StoredOrLetGo(IsTakeChanged(), IDS_TAKE_CHANGED, kCloseCaption, &CMainFrame::OnTakeSave) ||
+      !StoredOrLetGo(IsSceneBankChanged(), IDS_SCENE_CHANGED, kCloseCaption, &CMainFrame::OnSceneSave) ||
+      !StoredOrLetGo(IsMediaSetChanged(), IDS_MEDIA_CHANGED, kCloseCaption, &CMainFrame::OnMediaSave)) {
+    m_pClosingInput.reset();  // the show goes on
+    return;
+  }
   m_bClosed = true;
   // An export still running ends between two frames, its movie so far stored; the writer and
   // the export image go only once the render thread, which wrote into them, has stopped.

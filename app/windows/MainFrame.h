@@ -228,6 +228,8 @@ class CMainFrame : public QWidget, public IvelmFrameServices {
   std::function<double()> m_timeSource;
   int m_iModalDepth = 0;
   bool m_bClosed = false;
+  // Once the close questions are answered, the operator's clicks and keys are dropped.
+  std::unique_ptr<QObject> m_pClosingInput;
 };
 
 extern CMainFrame* g_pMainFrame;

@@ -5,7 +5,6 @@
 #include <QPainter>
 
 #include "MainFrame.h"
-#include "SceneBank.h"
 #include "SceneGridView.h"
 #include "SkinButton.h"
 #include "velmPaneText.h"
@@ -76,11 +75,8 @@ void CSceneSelectView::OnStore() {
 void CSceneSelectView::OnClear() {
   const int slot = m_pGrid->GetSelected();
   if (!Idle(m_pFrame) || slot < 0) return;
-  SceneBank* bank = m_pFrame->GetSceneBank();
-  bank->ClearSlot(slot);
-  bank->SetChanged(true);
+  m_pFrame->GetShow()->ClearSceneSlot(slot);
   m_pGrid->ClearSelection();
-  m_pGrid->update();
 }
 
 void CSceneSelectView::OnSceneMenu() {

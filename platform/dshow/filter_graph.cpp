@@ -408,12 +408,18 @@ class CFilterGraph final : public CComRefCount, public IGraphBuilder,
   HRESULT Notify(LONG code, LONG_PTR param1, LONG_PTR param2) override {
     std::lock_guard<std::mutex> lock(m_eventLock);
     if (code == EC_COMPLETE) {
-      if (++m_completeCount < m_completeNeeded) return S_OK;
+      // One EC_COMPLETE a stream, when its last renderer has finished.
+      if (++m_completeCount != m_completeNeeded) return S_OK;
       param2 = 0;
     }
     m_events.push_back({code, param1, param2});
     m_eventCv.notify_all();
     return S_OK;
+  }
+
+  std::size_t QueuedEvents() {
+    std::lock_guard<std::mutex> lock(m_eventLock);
+    return m_events.size();
   }
 
   // ---- IMediaSeeking (through the source)
@@ -529,23 +535,34 @@ class CFilterGraph final : public CComRefCount, public IGraphBuilder,
   }
 
   void RunFilters() {
-    {
-      std::lock_guard<std::mutex> lock(m_eventLock);
-      m_completeCount = 0;
-      m_completeNeeded = 0;
-      for (const Entry& e : m_filters)
-        if (IsRenderer(e.filter)) ++m_completeNeeded;
-    }
+    BeginStreamIfStopped();
     const REFERENCE_TIME start = DShowReferenceTime();
     for (IBaseFilter* f : Ordered(false)) f->Run(start);
   }
 
   void PauseFilters() {
+    BeginStreamIfStopped();
     for (IBaseFilter* f : Ordered(false)) f->Pause();
   }
 
   void StopFilters() {
     for (IBaseFilter* f : Ordered(true)) f->Stop();
+    m_filtersStopped = true;
+  }
+
+  // Filters that leave Stopped start a new stream: their renderers have forgotten their end of
+  // stream, so the completion is counted afresh. An EC_COMPLETE of an earlier stream that is
+  // still unread no longer holds and goes: a movie stepped by seeks (each one a new stream that
+  // ends a frame later) would otherwise leave one behind per step for as long as it is shown.
+  void BeginStreamIfStopped() {
+    if (!m_filtersStopped) return;
+    m_filtersStopped = false;
+    std::lock_guard<std::mutex> lock(m_eventLock);
+    m_completeCount = 0;
+    m_completeNeeded = 0;
+    for (const Entry& e : m_filters)
+      if (IsRenderer(e.filter)) ++m_completeNeeded;
+    std::erase_if(m_events, [](const GraphEvent& e) { return e.code == EC_COMPLETE; });
   }
 
   template <class F>
@@ -577,6 +594,7 @@ class CFilterGraph final : public CComRefCount, public IGraphBuilder,
   std::recursive_mutex m_lock;
   std::vector<Entry> m_filters;
   FILTER_STATE m_state = State_Stopped;
+  bool m_filtersStopped = true;
   std::mutex m_eventLock;
   std::condition_variable m_eventCv;
   std::deque<GraphEvent> m_events;
@@ -592,3 +610,12 @@ class CFilterGraph final : public CComRefCount, public IGraphBuilder,
 IUnknown* CreateFilterGraph() { return static_cast<IGraphBuilder*>(new CFilterGraph); }
 
 }  // namespace dshow
+
+std::size_t DShowQueuedGraphEvents(IUnknown* graph) {
+  IMediaEventSink* sink = nullptr;
+  if (!graph || FAILED(graph->QueryInterface(IID_IMediaEventSink, reinterpret_cast<void**>(&sink)))) return 0;
+  auto* filterGraph = dynamic_cast<dshow::CFilterGraph*>(sink);
+  const std::size_t queued = filterGraph ? filterGraph->QueuedEvents() : 0;
+  sink->Release();
+  return queued;
+}

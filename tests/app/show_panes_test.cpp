@@ -3,6 +3,9 @@
 // and the take manager's buttons, time display, level meter and lamps.
 #include <QPaintEvent>
 #include <QTest>
+#include <algorithm>
+#include <cstdlib>
+#include <string>
 
 #include "MainFrame.h"
 #include "QelMixerBase.h"
@@ -294,6 +297,99 @@ TEST_F(ShowPanesTest, ScenesStoreClearAndRecallThroughTheGrid) {
             Select()->GetGrid()->removeEventFilter(&paints);
             EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(4))) << "the opened scene's thumbnail shows";
             EXPECT_TRUE(paints.painted.contains(CSceneGridView::SlotRect(35)));
+            TheMainFrame()->GetTakeData()->SetChanged(false);
+          }),
+      });
+  CvelmApp app(folder.Path().c_str());
+  app.InitInstance();
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  app.ExitInstance();
+}
+
+// Whether each of the 36 cells of the drawn grid shows what the bank holds: an empty slot the
+// skin's empty cell (within the 16-bit grid's rounding), a used one something else (its
+// thumbnail and caption). Names the first cell that does not.
+std::string GridMismatch(CSceneGridView* grid, SceneBank* bank) {
+  const QImage shot = Shot(grid);
+  const QImage& skin = velmSkin::Image();
+  for (int slot = 0; slot < SceneBank::kSlots; ++slot) {
+    const QRect cell = CSceneGridView::SlotRect(slot).adjusted(1, 1, -1, -1);  // inside a selection frame
+    int farthest = 0;
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+      for (int x = cell.left(); x <= cell.right(); ++x) {
+        const QRgb a = shot.pixel(x, y), b = skin.pixel(x, y + 570);
+        farthest = std::max({farthest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                             std::abs(qBlue(a) - qBlue(b))});
+      }
+    const bool showsEmpty = farthest <= 8;
+    if (showsEmpty == bank->IsUsed(slot))
+      return "slot " + std::to_string(slot) + (showsEmpty ? " is used but shows an empty cell" : " is empty but shows a scene");
+  }
+  return "";
+}
+
+TEST_F(ShowPanesTest, TheGridShowsWhatTheBankHoldsAfterEveryChange) {
+  const std::string sceneFile = folder.Path() + "/cells.snf";
+  const std::string takeFile = folder.Path() + "/cells.qtk";
+  auto storeInto = [](int slot) {
+    ClickAt(Select()->GetGrid(), CSceneGridView::SlotRect(slot).center());
+    ClickButton(Select()->GetStoreButton());
+  };
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3; },
+          Do([&] {
+            CSceneGridView* grid = Select()->GetGrid();
+            SceneBank* bank = TheMainFrame()->GetSceneBank();
+            UnderDoor([&] {
+              Blur()->Show(0, true);
+              Wheel()->Show(0, true);
+            });
+            EXPECT_EQ("", GridMismatch(grid, bank)) << "at start";
+
+            // Stored, then cleared at once: the cell is the skin's empty cell again, caption and all.
+            storeInto(2);
+            ASSERT_TRUE(bank->IsUsed(2));
+            EXPECT_EQ("", GridMismatch(grid, bank)) << "after a store";
+            ClickAt(grid, CSceneGridView::SlotRect(2).center());
+            ClickButton(Select()->GetClearButton());
+            ASSERT_FALSE(bank->IsUsed(2));
+            EXPECT_EQ("", GridMismatch(grid, bank)) << "after a clear";
+
+            // A scene file opened over other slots.
+            storeInto(3);
+            storeInto(14);
+            ASSERT_TRUE(TheMainFrame()->StoreSceneFile(sceneFile.c_str()));
+            ClickAt(grid, CSceneGridView::SlotRect(3).center());
+            ClickButton(Select()->GetClearButton());
+            storeInto(30);
+            ASSERT_TRUE(TheMainFrame()->LoadSceneFile(sceneFile.c_str()));
+            ASSERT_TRUE(bank->IsUsed(3) && bank->IsUsed(14) && !bank->IsUsed(30));
+            EXPECT_EQ("", GridMismatch(grid, bank)) << "after a scene file was opened";
+
+            // A take opened with its scenes.
+            TheMainFrame()->GetTakeData()->SetFlags(TakeData::kWithScenes);
+            ASSERT_TRUE(TheMainFrame()->StoreTakeFile(takeFile.c_str()));
+            ClickAt(grid, CSceneGridView::SlotRect(14).center());
+            ClickButton(Select()->GetClearButton());
+            storeInto(35);
+            ASSERT_TRUE(TheMainFrame()->LoadTakeFile(takeFile.c_str()));
+            ASSERT_TRUE(bank->IsUsed(14) && !bank->IsUsed(35));
+            EXPECT_EQ("", GridMismatch(grid, bank)) << "after a take with scenes was opened";
+
+            // The scene properties cleared: the public slots go, the scenes stay.
+            TheMainFrame()->OnCommand(ID_CLEAR_SCENE_PROPERTIES);
+            EXPECT_EQ("", GridMismatch(grid, bank)) << "after the scene properties were cleared";
+
+            // A store whose thumbnail cannot be made leaves the slot, and its cell, as they were.
+            velmShow* show = TheMainFrame()->GetShow();
+            show->SetThumbnailGrabber([](CDIBImage*) { return false; });
+            storeInto(7);
+            storeInto(3);
+            EXPECT_FALSE(bank->IsUsed(7));
+            EXPECT_TRUE(bank->IsUsed(3));
+            EXPECT_EQ("", GridMismatch(grid, bank)) << "after stores that failed";
+            bank->SetChanged(false);
             TheMainFrame()->GetTakeData()->SetChanged(false);
           }),
       });

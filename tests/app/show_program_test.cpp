@@ -9,23 +9,17 @@
 #include <functional>
 #include <optional>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include "xvfb_operator.h"
 #include "xvfb_shots.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-double Brightness(const QImage& shot, const QRect& area) {
-  double sum = 0.0;
-  int n = 0;
-  for (int y = area.top(); y <= area.bottom(); y += 4)
-    for (int x = area.left(); x <= area.right(); x += 4) {
-      const QRgb c = shot.pixel(x, y);
-      sum += qRed(c) + qGreen(c) + qBlue(c);
-      ++n;
-    }
-  return n ? sum / (3.0 * n) : 0.0;
-}
+using xvfbprogram::Brightness;
 
 // The tool window's menu bar height: where its panes' picture lines up with the skin.
 int MenuBarHeight(const QImage& shot, const QImage& skin) {
@@ -127,6 +121,38 @@ TEST_F(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
   EXPECT_GT(between, 0) << "no frame between the dark output and the scene: not blended";
   EXPECT_LT(levels.front(), levels.back()) << "the blend does not progress across frames";
   EXPECT_TRUE(session.ProgramRunning());
+}
+
+// The close's question about the changed scene bank answered No while the operator goes on
+// clicking a third-row slot and the store button and pressing scene keys, until the program has
+// ended: none of it is done, so none of it holds the close up (a store there would wait for a
+// thumbnail that no frame draws any more), and the program ends as if nothing had been clicked.
+TEST_F(ShowProgram, ClicksAndKeysBehindTheCloseAnswerAreDroppedAndTheProgramEnds) {
+  xvfbprogram::Session& session = *m_session;
+  xvfbprogram::Operator op(session);
+  const QRect cell(43 + 50, 570 + 4 + 100, 44, 44);  // Ctrl+F2's slot
+  const QImage start = xvfbprogram::Shot(session, "start");
+  ASSERT_FALSE(start.isNull());
+  Click(cell.center().x(), cell.center().y());
+  Click(86, 727);
+  const QImage stored = xvfbprogram::ShotWhen(
+      session, "stored", [&](const QImage& s) { return xvfbprogram::ChangedShare(start.copy(cell), s.copy(cell)) > 0.2; });
+  ASSERT_GT(xvfbprogram::ChangedShare(start.copy(cell), stored.copy(cell)), 0.2) << "the slot shows no stored scene";
+
+  kill(session.ProgramPid(), SIGTERM);
+  ASSERT_TRUE(op.WaitForDialog("velmora")) << "no question about the changed scenes";
+  // No keys the question itself would take (Esc, Return, Tab): it is answered by its No alone.
+  const std::string operatorGoesOn =
+      "xdotool mousemove " + std::to_string(cell.center().x()) + " " + std::to_string(cell.center().y()) +
+      " click 1 mousemove 86 727 click 1 mousemove 600 20 key F1 F2";
+  ASSERT_EQ(0, session.Run("sh -c 'xdotool key alt+n; while kill -0 " + std::to_string(session.ProgramPid()) +
+                           " 2>/dev/null; do " + operatorGoesOn + "; done' >/dev/null 2>&1 &"));
+  ASSERT_TRUE(session.WaitForExit());
+  const int status = session.ProgramWaitStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << session.Logs();
+  const std::string log = xvfbprogram::ReadText(session.Root() / "velmora.log");
+  EXPECT_NE(std::string::npos, log.find("dropped")) << "no click or key behind the answer was dropped:\n" << log;
+  EXPECT_EQ(std::string::npos, log.find("Thumbnail")) << "a store behind the answer asked for a thumbnail:\n" << log;
 }
 
 // The store's click, Esc (every layer hidden) and F1 (slot 0's scene recalled), sent in one

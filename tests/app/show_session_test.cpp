@@ -9,11 +9,11 @@
 
 #include <QImage>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -247,13 +247,27 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   const auto recording = Clock::now();
   op.Key("ctrl+r");
   std::this_thread::sleep_for(800ms);
+  // A recalled scene is judged once the output has settled on it: a busy machine shows the
+  // frames of its fade for long, and one of them taken for the scene made the wheel's edit look
+  // like a darkening.
+  const auto settled = [&](const char* name, const std::function<bool(const QImage&)>& shows) {
+    double last = -1.0;
+    return op.ShotWhen(name, [&](const QImage& s) {
+      const double level = Brightness(s, kOutput), before = last;
+      last = level;
+      return shows(s) && before >= 0.0 && std::abs(level - before) <= 0.05 * before;
+    });
+  };
   op.Key("F1");
-  const QImage scene1 = op.ShotWhen("F1", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; });
+  const QImage scene1 = settled("F1", [&](const QImage& s) { return Brightness(s, kOutput) > 20.0; });
   show.scene1 = PictureClass(scene1, kOutput);
   std::this_thread::sleep_for(800ms);
+  // F2 has been taken once the layer panes follow it (the tunnel hidden).
   op.Key("F2");
-  const QImage scene2 = op.ShotWhen(
-      "F2", [&](const QImage& s) { return movietest::MeanDifference(show.scene1, PictureClass(s, kOutput)) > 20.0; });
+  const QImage scene2 = settled("F2", [&](const QImage& s) {
+    return Changed(scene1.copy(op.LayerPanes()), s.copy(op.LayerPanes())) > 0.0 &&
+           movietest::MeanDifference(show.scene1, PictureClass(s, kOutput)) > 20.0;
+  });
   show.scene2 = PictureClass(scene2, kOutput);
   EXPECT_GT(movietest::MeanDifference(show.scene1, show.scene2), 20.0) << "F2 looks like F1 on the output";
   const double wheel = Brightness(scene2, kOutput);

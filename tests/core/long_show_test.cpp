@@ -3,7 +3,9 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
+#include <limits>
 #include <string>
 
 #include "resident_memory.h"
@@ -80,8 +82,14 @@ TEST_F(LongShow, AThousandDeviceLossesLeaveNoGlObjectOrMemoryBehind) {
   LoseAndRestore();
   const UINT objects = D3D8LiveGLObjectCount(device);
   const long residentKb = AnonymousResidentKb();
-  const long heapKb = HeapInUseKb();
+  // The heap is read after every restore and judged by its least reading over the first and the
+  // last stretch of cycles: the software GL driver's rasterizer threads hold their bins (megabytes
+  // of them) for as long as a drawing is in flight, which on a busy machine can be any one reading,
+  // while a leak raises every reading of the last stretch.
   constexpr int kCycles = 1000;
+  constexpr int kStretch = 50;
+  long firstHeapKb = HeapInUseKb();
+  long lastHeapKb = std::numeric_limits<long>::max();
   for (int cycle = 0; cycle < kCycles; ++cycle) {
     // Every fiftieth cycle draws first, so that restored objects are used as well as made, and
     // whatever the drawing made must go with the next loss.
@@ -89,10 +97,13 @@ TEST_F(LongShow, AThousandDeviceLossesLeaveNoGlObjectOrMemoryBehind) {
     LoseAndRestore();
     if (HasFatalFailure()) return;
     ASSERT_EQ(D3D8LiveGLObjectCount(device), objects) << "after cycle " << cycle;
+    if (cycle < kStretch) firstHeapKb = std::min(firstHeapKb, HeapInUseKb());
+    if (cycle >= kCycles - kStretch) lastHeapKb = std::min(lastHeapKb, HeapInUseKb());
   }
   frames(2);
   LoseAndRestore();
   EXPECT_EQ(D3D8LiveGLObjectCount(device), objects);
+  lastHeapKb = std::min(lastHeapKb, HeapInUseKb());
   // Memory: flat within a small margin (the log), not a thousand restores' worth.
   if (const char* sanitizer = MemoryMeasuringSanitizer())
     GTEST_SKIP() << "the memory bound is not judged under " << sanitizer
@@ -101,7 +112,7 @@ TEST_F(LongShow, AThousandDeviceLossesLeaveNoGlObjectOrMemoryBehind) {
   // free pages the layers' threads leave behind, which vary with how busy the machine is, so it
   // only has to stay far below what a thousand restores would leave (memory mapped outside the
   // allocator shows there alone).
-  EXPECT_LT(HeapInUseKb() - heapKb, 8 * 1024) << layers << " layers";
+  EXPECT_LT(lastHeapKb - firstHeapKb, 8 * 1024) << layers << " layers";
   EXPECT_LT(AnonymousResidentKb() - residentKb, 32 * 1024) << layers << " layers";
 }
 

@@ -122,6 +122,28 @@ TEST_F(GrabClips, StepsThroughALongGroupOfPicturesFrameByFrame) {
   manager.ChangeMediaControlState(Stopped);
 }
 
+// The movie layer steps its movie this way every frame of a show and reads no graph events: what
+// each step's end leaves in the graph must not pile up.
+TEST_F(GrabClips, AMovieShownFrameByFrameLeavesNoEventsBehind) {
+  Cw52DX8ShowGrabManager manager;
+  ASSERT_EQ(manager.LoadMediaFile(Path("a.avi").c_str()), 0);
+  Cw52DX8ShowGrabManagerCache* cache = manager.GetCurrentCache();
+  Cw52DX8ShowSimpleGrabInformation* info = manager.GetGrabInformation();
+  for (int step = 0; step < 90; ++step) {
+    info->m_dSampleTime = -1.0;
+    ASSERT_EQ(manager.SetSETimePosition(step % 30 * 10000000LL / 30 + 1), 0);
+    ASSERT_EQ(manager.ForceRun(), 0);
+    ASSERT_TRUE(WaitForFrame(info)) << step;
+  }
+  EXPECT_LE(DShowQueuedGraphEvents(cache->m_pMediaEvent), 1u);
+  // A reader of the events still gets the end of the step it waits for.
+  info->m_dSampleTime = -1.0;
+  ASSERT_EQ(manager.SetSETimePosition(7 * 10000000LL / 30 + 1), 0);
+  EXPECT_EQ(cache->WaitComplete(static_cast<LONG>(velmTestTime(kHangGuard).count())), 0);
+  EXPECT_EQ(GrabbedFrameNumber(info), 7);
+  EXPECT_EQ(manager.ChangeMediaControlState(Stopped), 0);
+}
+
 TEST_F(GrabClips, PlaybackLoopsThroughCheckMovieStatus) {
   Cw52DX8ShowGrabManager manager;
   ASSERT_EQ(manager.LoadMediaFile(Path("b.avi").c_str()), 0);  // 10 frames: a third of a second

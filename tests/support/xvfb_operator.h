@@ -2,14 +2,18 @@
 // clicks and keys at the windows' places, the file menu, file dialogs answered with a path.
 #pragma once
 
+#include <signal.h>
+
 #include <QImage>
 #include <QRect>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <functional>
-#include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -29,6 +33,8 @@ inline const std::string kOpenTitle = "(開く|Open)";
 // The operator at the keyboard and mouse of one running program.
 class Operator {
  public:
+  using Clock = std::chrono::steady_clock;
+
   explicit Operator(xvfbprogram::Session& session) : m_session(session) {}
 
   void Click(int x, int y) { Do("mousemove " + Pos(x, y) + " click 1"); }
@@ -55,9 +61,8 @@ class Operator {
   }
   // Waits until the window whose name matches the pattern has the keyboard.
   bool WaitForKeyboard(const std::string& title) {
-    const std::regex pattern("^" + title + "\n?$");
     return m_session.WaitUntil("keyboard focus on window \"" + title + "\"", [&] {
-      return std::regex_match(m_session.Output("xdotool getwindowfocus getwindowname 2>/dev/null"), pattern);
+      return m_session.Run("xdotool getwindowfocus getwindowname 2>/dev/null | grep -qxE '" + title + "'") == 0;
     });
   }
   // A file chooser, when it opens, gets the path typed into its name field.
@@ -86,6 +91,66 @@ class Operator {
   bool WaitForNoWindow(const std::string& name) { return m_session.WaitForNoWindow(name); }
   bool WaitForExit() { return m_session.WaitForExit(); }
 
+  // The mapped windows that are not the program's own four (a menu, a dialog, a message); the
+  // screen's root window has no name.
+  std::vector<std::string> OtherWindows() const {
+    std::vector<std::string> others;
+    std::istringstream names(
+        m_session.Output("xdotool search --onlyvisible --name '' getwindowname %@ 2>/dev/null"));
+    for (std::string name; std::getline(names, name);)
+      if (!name.empty() && name != "Vym" && name != "Vym-VIEW" && name != "sceneselect" && name != "takeplayer")
+        others.push_back(name);
+    return others;
+  }
+  // Moves the window whose name matches the pattern to a point of the screen.
+  bool MoveWindow(const std::string& title, int x, int y) {
+    return m_session.Run("xdotool search --onlyvisible --name '^" + title + "$' windowmove " + Pos(x, y) +
+                         " >/dev/null 2>&1") == 0;
+  }
+
+  // Escape, a second apart, until the window whose name matches the pattern is gone (a list
+  // that a field of it shows takes the first).
+  bool Dismiss(const std::string& title) {
+    Pace pace;
+    return m_session.WaitUntil("closing of window \"" + title + "\" by Escape", [&] {
+      if (!m_session.HasWindow(title)) return true;
+      if (pace.Due()) Type("Escape");
+      return false;
+    });
+  }
+
+  // Ends the program however the test went, its waits bounded even after a step's guard ran out
+  // (Session::WaitForEnding). What a failed step left open (a menu, a file dialog) is closed
+  // with Escape first; then close() asks for the end (the close command, a polite kill) and
+  // every question of the close ("velmora") is answered No. A window the close did not ask for
+  // (a save dialog that took an answer) is closed too, and a polite kill asks again. Repeated
+  // keys come a second apart (Pace). Whether the program ended.
+  bool EndProgram(const std::function<void()>& close) {
+    Pace pace;
+    m_session.WaitForEnding("no window but the program's own before its close", [&] {
+      if (!m_session.ProgramRunning() || OtherWindows().empty()) return true;
+      if (pace.Due()) Type("Escape");
+      return false;
+    });
+    if (m_session.ProgramRunning()) close();
+    bool closedOther = false;
+    return m_session.WaitForEnding("end of the program", [&] {
+      if (!m_session.ProgramRunning()) return true;
+      const std::vector<std::string> others = OtherWindows();
+      if (others.empty()) {
+        if (closedOther && pace.Due()) {
+          kill(m_session.ProgramPid(), SIGTERM);
+          closedOther = false;
+        }
+      } else if (pace.Due()) {
+        const bool question = std::find(others.begin(), others.end(), "velmora") != others.end();
+        Type(question ? "alt+n" : "Escape");
+        closedOther = closedOther || !question;
+      }
+      return false;
+    });
+  }
+
   // Finds the menu bar's height from the layer selector's first cell, whose selection frame
   // (green) runs along the cell's top, 7 pixels below the pane's top (right of its "S" box).
   bool FindMenuHeight(const QImage& shot) {
@@ -110,6 +175,20 @@ class Operator {
   }
 
  private:
+  // A key sent again while a window stays comes a second after the last: a busy program may not
+  // have taken that one yet, and a burst of them would reach whatever comes next.
+  class Pace {
+   public:
+    bool Due() {
+      if (Clock::now() - m_last < std::chrono::seconds(1)) return false;
+      m_last = Clock::now();
+      return true;
+    }
+
+   private:
+    Clock::time_point m_last{};
+  };
+
   static std::string Pos(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
   void Do(const std::string& command) {
     EXPECT_EQ(0, m_session.Run("xdotool " + command)) << command;

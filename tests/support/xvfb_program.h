@@ -236,29 +236,25 @@ class Session {
   // Waits until done() holds; true as soon as it does. The program must keep running unless
   // programMayEnd. A guard that runs out (scaled by the tests' time factor), or the program
   // gone, fails the test, naming the state (what done() waits for) and adding the logs. After a
-  // guard has run out the test has hung: later waits look once and do not wait again, so a hung
-  // program costs one guard, not one for every wait still to come.
+  // guard has run out the test has failed: later waits look once and do not wait again, so a
+  // hung program costs one guard, not one for every wait still to come. The end of the program
+  // is waited for with WaitForEnding, which waits even then.
   template <typename Done>
   bool WaitUntil(const std::string& state, Done done, std::chrono::milliseconds guard = kHangGuard,
                  bool programMayEnd = false) {
     if (m_hung) return done();
-    const auto until = Clock::now() + velmTestTime(guard);
-    for (;;) {
-      if (done()) return true;
-      if (!programMayEnd && !m_program.Running()) {
-        if (!m_ended) ADD_FAILURE() << "the program ended while the test waited for " << state << "\n" << Logs();
-        m_ended = true;
-        return done();
-      }
-      if (Clock::now() >= until) {
-        m_hung = true;
-        m_failure = "hang guard: no " + state + " after " + velmGuardText(guard);
-        ADD_FAILURE() << Logs();
-        return false;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    return Wait(state, done, guard, programMayEnd);
   }
+  // Waits for a state of the program's end (a question of the close, a window closed, the exit)
+  // with a guard of its own, also after a step's guard ran out: a test whose step failed still
+  // ends its program as a show ends, and the failure stays that step's.
+  template <typename Done>
+  bool WaitForEnding(const std::string& state, Done done, std::chrono::milliseconds guard = kHangGuard) {
+    return Wait(state, done, guard, true);
+  }
+  // Whether a guard has run out, and the first state that never came.
+  bool GuardRanOut() const { return m_hung; }
+  const std::string& Failure() const { return m_failure; }
 
   // Runs a shell command on the display; its exit status.
   int Run(const std::string& command) const {
@@ -298,7 +294,7 @@ class Session {
   }
   // Waits until the program has ended.
   bool WaitForExit() {
-    return WaitUntil("end of the program", [&] { return !m_program.Running(); }, kHangGuard, true);
+    return WaitForEnding("end of the program", [&] { return !m_program.Running(); });
   }
   // Waits until the program's windows are mapped (their first paints: xvfb_shots.h).
   bool WaitForProgramWindows() {
@@ -306,6 +302,28 @@ class Session {
                      [&] { return HasWindow("sceneselect") && HasWindow("takeplayer") && HasWindow("Vym"); });
   }
  private:
+  template <typename Done>
+  bool Wait(const std::string& state, Done done, std::chrono::milliseconds guard, bool programMayEnd) {
+    const auto until = Clock::now() + velmTestTime(guard);
+    for (;;) {
+      if (done()) return true;
+      if (!programMayEnd && !m_program.Running()) {
+        if (!m_ended) ADD_FAILURE() << "the program ended while the test waited for " << state << "\n" << Logs();
+        m_ended = true;
+        return done();
+      }
+      if (Clock::now() >= until) {
+        // The first state that never came stays the failure; a later one is added to it.
+        const std::string failure = "hang guard: no " + state + " after " + velmGuardText(guard);
+        m_failure = m_hung ? m_failure + "\nthen " + failure : failure;
+        m_hung = true;
+        ADD_FAILURE() << Logs();
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  }
+
   // Xvfb picks a free display number itself (its lock files make that safe beside other
   // servers) and writes it to the pipe once it takes connections. Beside many other servers
   // that can take long: the pipe stays open until it has written or ended, so it never finds
@@ -314,7 +332,10 @@ class Session {
   // stops, so its number is not handed out again before its socket is gone. -ac: the program
   // and the X tools connect without an authority file. -noreset: a server resets itself when
   // its last client leaves and drops a connection that comes in meanwhile, which a program
-  // starting right after an X tool's look met as a display it could not connect to.
+  // starting right after an X tool's look met as a display it could not connect to. -r: no key
+  // autorepeat. xdotool holds each key down between its press and its release, and on a busy
+  // machine that can outlast the repeat delay: a typed path came out with a letter twenty
+  // times, and four Up keys chose another menu item.
   bool StartDisplay(const std::string& screen) {
     const auto until = Clock::now() + velmTestTime(kHangGuard);
     for (int attempt = 1;; ++attempt) {
@@ -323,8 +344,8 @@ class Session {
         m_failure = "no pipe for the display number";
         return false;
       }
-      const bool started = m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-noreset", "-nolisten",
-                                         "tcp", "-screen", "0", screen},
+      const bool started = m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-noreset", "-r",
+                                         "-nolisten", "tcp", "-screen", "0", screen},
                                         {}, "", (m_root / "xvfb.log").string(), ready[1], SIGTERM);
       close(ready[1]);
       if (started) m_display = ReadDisplay(ready[0], until);

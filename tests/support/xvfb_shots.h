@@ -77,6 +77,19 @@ inline bool Painted(const QImage& shot, const QRect& region) {
   return false;
 }
 
+// Mean level (0-255) of a region, sampled every 4 pixels: a dark output from a lit one.
+inline double Brightness(const QImage& shot, const QRect& region) {
+  double sum = 0.0;
+  int n = 0;
+  for (int y = region.top(); y <= region.bottom() && y < shot.height(); y += 4)
+    for (int x = region.left(); x <= region.right() && x < shot.width(); x += 4) {
+      const QRgb p = shot.pixel(x, y);
+      sum += qRed(p) + qGreen(p) + qBlue(p);
+      ++n;
+    }
+  return n ? sum / (3.0 * n) : 0.0;
+}
+
 // Share of sampled pixels that differ between two pictures of the same size (1: sizes differ).
 inline double ChangedShare(const QImage& a, const QImage& b) {
   if (a.size() != b.size() || a.isNull()) return 1.0;

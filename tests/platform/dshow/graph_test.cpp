@@ -41,13 +41,19 @@ struct Graph : ::testing::Test {
   void TearDown() override { graph->Release(); }
   static std::string Path(const char* name) { return (dir / name).string(); }
 
-  // Adds the file's source and a null renderer, connects them; returns the number of filters.
+  // Adds the file's source and a renderer of the class, connects them; returns the number of
+  // filters.
   int ConnectToRenderer(const char* file, const GUID& rendererClass) {
-    IBaseFilter* source = nullptr;
-    EXPECT_EQ(graph->AddSourceFilter(Wide(Path(file)).c_str(), u"Source", &source), S_OK);
     IBaseFilter* renderer = nullptr;
     CoCreateInstance(rendererClass, nullptr, CLSCTX_INPROC_SERVER, IID_IBaseFilter,
                      reinterpret_cast<void**>(&renderer));
+    return ConnectToRenderer(file, renderer);
+  }
+
+  // The same with the given renderer, whose reference it takes over.
+  int ConnectToRenderer(const char* file, IBaseFilter* renderer) {
+    IBaseFilter* source = nullptr;
+    EXPECT_EQ(graph->AddSourceFilter(Wide(Path(file)).c_str(), u"Source", &source), S_OK);
     graph->AddFilter(renderer, u"Renderer");
     IPin* out = nullptr;
     IPin* in = nullptr;
@@ -197,6 +203,59 @@ TEST_F(Graph, OneShotGrabberTakesOneFrameAndEnds) {
   for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
                       static_cast<IUnknown*>(info.pGraph), static_cast<IUnknown*>(filter),
                       static_cast<IUnknown*>(grabber), static_cast<IUnknown*>(det)})
+    u->Release();
+}
+
+// A null renderer that counts the ends of stream it is handed, so that a test knows a stream
+// has ended without taking the graph's events.
+class EndCountingRenderer final : public CBaseRenderer {
+ public:
+  EndCountingRenderer() : CBaseRenderer(CLSID_NullRenderer, "End Counting Renderer", nullptr, nullptr) {}
+  HRESULT CheckMediaType(const CMediaType*) override { return S_OK; }
+  HRESULT DoRenderSample(IMediaSample*) override { return S_OK; }
+  void OnEndOfStream() override { ++ends; }
+  std::atomic<int> ends{0};
+};
+
+// The movie layer shows a frame by seeking start and stop to it on the running graph: each
+// step is a stream that ends one frame later, and nobody takes those events.
+TEST_F(Graph, AMovieSteppedBySeeksKeepsOnlyItsLastCompletion) {
+  auto* renderer = new EndCountingRenderer;
+  renderer->AddRef();  // kept for the count after the graph has taken its own
+  ASSERT_EQ(ConnectToRenderer("long.avi", renderer), 2);
+  IMediaControl* control = Query<IMediaControl>(graph, IID_IMediaControl);
+  IMediaEvent* events = Query<IMediaEvent>(graph, IID_IMediaEvent);
+  IMediaSeeking* seeking = Query<IMediaSeeking>(graph, IID_IMediaSeeking);
+  auto showFrame = [&](int frame) {
+    LONGLONG at = frame * UNITS / 30 + 1, stop = at;
+    return seeking->SetPositions(&at, AM_SEEKING_AbsolutePositioning | AM_SEEKING_SeekToKeyFrame, &stop,
+                                 AM_SEEKING_AbsolutePositioning);
+  };
+  ASSERT_EQ(showFrame(0), S_OK);
+  ASSERT_EQ(control->Run(), S_OK);
+  constexpr int kSteps = 60;
+  for (int step = 1; step <= kSteps; ++step) {
+    ASSERT_TRUE(testsupport::WaitUntil([&] { return renderer->ends == step; })) << step;
+    ASSERT_EQ(showFrame(step % 30), S_OK);
+  }
+  ASSERT_TRUE(testsupport::WaitUntil([&] { return renderer->ends == kSteps + 1; }));
+  // A stop leaves the last completion for its reader; only a new stream drops it.
+  control->Stop();
+  EXPECT_EQ(DShowQueuedGraphEvents(graph), 1u);
+  LONG code = 0;
+  LONG_PTR p1 = 0, p2 = 0;
+  EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  EXPECT_EQ(events->GetEvent(&code, &p1, &p2, 0), E_ABORT);
+  // A reader that waits for the end of a step still sees it.
+  ASSERT_EQ(control->Run(), S_OK);
+  ASSERT_EQ(showFrame(12), S_OK);
+  EXPECT_EQ(events->WaitForCompletion(static_cast<LONG>(velmTestTime(kHangGuard).count()), &code), S_OK);
+  EXPECT_EQ(code, EC_COMPLETE);
+  EXPECT_EQ(DShowQueuedGraphEvents(graph), 0u);
+  control->Stop();
+  for (IUnknown* u : {static_cast<IUnknown*>(control), static_cast<IUnknown*>(events),
+                      static_cast<IUnknown*>(seeking), static_cast<IUnknown*>(static_cast<IBaseFilter*>(renderer))})
     u->Release();
 }
 

@@ -1,0 +1,71 @@
+// How long the close takes once its last question is answered: the built program on a virtual
+// display, its scene bank changed by a store on the third row, closed by a polite kill and the
+// question answered No. close_ms runs from the answer to the program's end.
+//  - BM_CloseAnsweredNo/0: nothing else is clicked;
+//  - BM_CloseAnsweredNo/1: the operator goes on clicking a slot and the store button and
+//    pressing scene keys behind the answer, until the program has ended.
+// The two should be about the same: nothing clicked once the close is under way may hold it up.
+// links: Qt6::Gui GTest::gtest
+#include <benchmark/benchmark.h>
+#include <signal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../tests/support/xvfb_operator.h"
+#include "../tests/support/xvfb_program.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+void BM_CloseAnsweredNo(benchmark::State& state) {
+  const bool clicking = state.range(0) != 0;
+  std::string missing;
+  if (!xvfbprogram::HaveTools({"Xvfb", "xdotool"}, missing)) {
+    state.SkipWithError((missing + " is not installed").c_str());
+    return;
+  }
+  std::vector<double> closes;
+  for (auto _ : state) {
+    xvfbprogram::Session session(VELMORA_PROGRAM_DIR);
+    xvfbprogram::Operator op(session);
+    if (!session.Ready() || !session.WaitForProgramWindows()) {
+      state.SkipWithError("the program did not come up on the virtual display");
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(3));  // past start-up
+    op.Click(43 + 50 + 22, 570 + 4 + 100 + 22);
+    op.Click(86, 727);
+    std::this_thread::sleep_for(std::chrono::seconds(2));  // the store's thumbnail drawn
+    kill(session.ProgramPid(), SIGTERM);
+    if (!op.WaitForDialog("velmora")) {
+      state.SkipWithError("no question about the changed scenes");
+      return;
+    }
+    const std::string pid = std::to_string(session.ProgramPid());
+    const auto start = Clock::now();
+    if (clicking)
+      session.Run("sh -c 'xdotool key alt+n; while kill -0 " + pid +
+                  " 2>/dev/null; do xdotool mousemove 115 696 click 1 mousemove 86 727 click 1 mousemove 600 20"
+                  " key F1 F2; done' >/dev/null 2>&1 &");
+    else
+      session.Run("xdotool key alt+n");
+    while (session.ProgramRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const std::chrono::duration<double> took = Clock::now() - start;
+    state.SetIterationTime(took.count());
+    closes.push_back(took.count() * 1000.0);
+  }
+  std::sort(closes.begin(), closes.end());
+  if (!closes.empty()) {
+    state.counters["close_ms"] = closes[closes.size() / 2];
+    state.counters["close_ms_max"] = closes.back();
+  }
+}
+
+BENCHMARK(BM_CloseAnsweredNo)->Arg(0)->Arg(1)->Iterations(5)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+}  // namespace
