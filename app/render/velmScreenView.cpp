@@ -11,6 +11,7 @@
 #include <QWindow>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "DIBImage.h"
@@ -462,7 +463,10 @@ void velmScreenView::OnPresent(IDirect3DSwapChain8*, HWND window, const BYTE* bg
   QImage picture;
   for (PresentImages& slot : m_presentImages) {
     if (slot.window != window || slot.handedOut < 0) continue;
-    if (slot.images[slot.handedOut].constBits() == bgra) picture = slot.images[slot.handedOut];
+    const std::shared_ptr<PresentBuffer>& buffer = slot.buffers[slot.handedOut];
+    if (buffer->pixels.get() == bgra && buffer->size == QSize(static_cast<int>(width), static_cast<int>(height)) &&
+        pitch == static_cast<INT>(width * 4u))
+      picture = ShownPicture(buffer);
     slot.handedOut = -1;
   }
   if (picture.isNull()) {
@@ -487,20 +491,41 @@ BYTE* velmScreenView::PictureBuffer(HWND window, UINT width, UINT height) {
     if (!slot) return nullptr;
     slot->window = window;
   }
-  // An image the window still shows is not written; one it has let go of is written again.
+  // A buffer the window still shows is not written; one it has let go of is written again.
   const QSize size(static_cast<int>(width), static_cast<int>(height));
+  if (size.isEmpty()) return nullptr;
   for (int i = 0; i < 3; ++i) {
-    QImage& image = slot->images[i];
-    if (image.isNull() || image.size() != size) {
-      image = QImage(size, QImage::Format_RGB32);
-      if (image.isNull()) return nullptr;
-    } else if (!image.isDetached()) {
+    std::shared_ptr<PresentBuffer>& buffer = slot->buffers[i];
+    if (!buffer || buffer->size != size) {
+      // One of another size still shown stays with its image until the window lets go.
+      auto fresh = std::make_shared<PresentBuffer>();
+      fresh->pixels.reset(new (std::nothrow) uchar[static_cast<std::size_t>(width) * height * 4u]);
+      if (!fresh->pixels) return nullptr;
+      fresh->size = size;
+      buffer = std::move(fresh);
+    } else if (buffer->shown.load(std::memory_order_acquire)) {
       continue;
     }
     slot->handedOut = i;
-    return image.bits();
+    return buffer->pixels.get();
   }
   return nullptr;
+}
+
+QImage velmScreenView::ShownPicture(const std::shared_ptr<PresentBuffer>& buffer) {
+  // The image keeps the buffer alive, past this view too, and frees it for writing as it goes.
+  auto* keep = new std::shared_ptr<PresentBuffer>(buffer);
+  const auto letGo = [](void* info) {
+    auto* kept = static_cast<std::shared_ptr<PresentBuffer>*>(info);
+    (*kept)->shown.store(false, std::memory_order_release);
+    delete kept;
+  };
+  buffer->shown.store(true, std::memory_order_relaxed);
+  // Read-only: a window that wanted to change it would get a copy of its own.
+  QImage picture(static_cast<const uchar*>(buffer->pixels.get()), buffer->size.width(), buffer->size.height(),
+                 static_cast<qsizetype>(buffer->size.width()) * 4, QImage::Format_RGB32, letGo, keep);
+  if (picture.isNull()) letGo(keep);  // no image was made, so none will let go
+  return picture;
 }
 
 // ---------------------------------------------------------------------------------------------

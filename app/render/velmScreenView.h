@@ -156,11 +156,20 @@ class velmScreenView : public velmD3DFrame, public ID3D8PresentSink {
   int m_iStillFramesDrawn = 0;
   unsigned m_uSeenChanges = 0;
   // Pictures handed to the windows, reused once a window has let go of them (render thread).
+  // A window gets a QImage over one of these buffers; when the image's last copy goes, on
+  // whichever thread, the buffer is marked free with a release, and the device writes into it
+  // again only after seeing that: the hand-back is ours, not a count inside Qt read relaxed.
+  struct PresentBuffer {
+    std::unique_ptr<uchar[]> pixels;
+    QSize size;
+    std::atomic<bool> shown{false};
+  };
   struct PresentImages {
     HWND window = nullptr;
-    QImage images[3];
+    std::shared_ptr<PresentBuffer> buffers[3];
     int handedOut = -1;  // the one whose rows the device is writing
   };
+  static QImage ShownPicture(const std::shared_ptr<PresentBuffer>& buffer);
   PresentImages m_presentImages[2];
   int m_iScreenMode = 0;
   bool m_bQuit = false;

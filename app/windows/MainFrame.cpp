@@ -47,6 +47,7 @@
 #include "velmStringTable.h"
 #include "velmTakePlayerFrm.h"
 #include "velmUIServices.h"
+#include "velmUiCall.h"
 
 CMainFrame* g_pMainFrame = nullptr;
 
@@ -71,6 +72,8 @@ class ClosingInputDrop : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
+    // A call posted from the render thread is seen whole before even its type is read.
+    velmUiCall::TakeOver(event);
     const char* press = nullptr;
     switch (event->type()) {
       case QEvent::MouseButtonPress:
