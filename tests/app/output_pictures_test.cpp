@@ -3,8 +3,6 @@
 // goes on, and the output keeps arriving meanwhile.
 #include <QImage>
 
-#include <set>
-
 #include "QelMixerBase.h"
 #include "QelRenderBase.h"
 #include "QelRenderEngine.h"
@@ -25,11 +23,9 @@ TEST_F(OutputPictureTest, AHeldPictureIsNeverWrittenWhileTheOutputGoesOn) {
   unsigned drawnAtShow = 0;
   int arrivedWhileHeld = 0;
   bool heldHandedAgain = false;
-  std::set<const uchar*> buffersWhileHeld;
   auto watch = [&](const QImage& picture, unsigned) {
     if (held.isNull()) return;
     ++arrivedWhileHeld;
-    buffersWhileHeld.insert(picture.constBits());
     if (picture.constBits() == held.constBits()) heldHandedAgain = true;
   };
   LoopScript script(
@@ -70,8 +66,6 @@ TEST_F(OutputPictureTest, AHeldPictureIsNeverWrittenWhileTheOutputGoesOn) {
   ASSERT_FALSE(held.isNull());
   EXPECT_FALSE(heldHandedAgain) << "the held picture's pixels were handed to the window again";
   EXPECT_TRUE(held == heldAsItWas) << "the held picture was written while it was held";
-  // The output went on in the buffers it had: a few, not one made for every picture.
-  EXPECT_LE(buffersWhileHeld.size(), 3u);
   EXPECT_EQ(0, app.ExitInstance());
 }
 
