@@ -46,12 +46,9 @@ void BM_CloseAnsweredNo(benchmark::State& state) {
       state.SkipWithError("no question about the changed scenes");
       return;
     }
-    const std::string pid = std::to_string(session.ProgramPid());
     const auto start = Clock::now();
     if (clicking)
-      session.Run("sh -c 'xdotool key alt+n; while kill -0 " + pid +
-                  " 2>/dev/null; do xdotool mousemove 115 696 click 1 mousemove 86 727 click 1 mousemove 600 20"
-                  " key F1 F2; done' >/dev/null 2>&1 &");
+      op.AnswerNoAndGoOnClicking(115, 696);
     else
       session.Run("xdotool key alt+n");
     while (session.ProgramRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -53,9 +53,12 @@ CMainFrame* g_pMainFrame = nullptr;
 
 namespace {
 
-void Trace(velmScreenView* view, const char* text) {
-  if (view && view->GetEngine() && view->GetEngine()->GetLogger()) view->GetEngine()->GetLogger()->WriteMessage(1, text);
+// Level 0 is written whatever the trace level; 1 only when tracing.
+void Log(velmScreenView* view, int level, const char* text) {
+  if (view && view->GetEngine() && view->GetEngine()->GetLogger()) view->GetEngine()->GetLogger()->WriteMessage(level, text);
 }
+
+void Trace(velmScreenView* view, const char* text) { Log(view, 1, text); }
 
 CQelRenderEngine* Engine(velmScreenView* view) { return view ? view->GetEngine() : nullptr; }
 velmEngineDoor* Door(velmScreenView* view) { return view ? view->GetEngineDoor() : nullptr; }
@@ -858,10 +861,7 @@ void CMainFrame::OnClose() {
   // From here the operator answers the close's questions and nothing else: a click or key
   // behind the last answer, or while the render thread stops, is dropped as it comes up. One
   // that the answer's own turn delivers too goes to no window once its question has gone.
-  m_pClosingInput = std::make_unique<ClosingInputDrop>([this](const char* what) {
-    if (m_pScreenView && m_pScreenView->GetEngine() && m_pScreenView->GetEngine()->GetLogger())
-      m_pScreenView->GetEngine()->GetLogger()->WriteMessage(0, what);
-  });
+  m_pClosingInput = std::make_unique<ClosingInputDrop>([this](const char* what) { Log(m_pScreenView, 0, what); });
   if (QCoreApplication* application = QCoreApplication::instance()) application->installEventFilter(m_pClosingInput.get());
   // Whatever is not stored when asked to be keeps the program open: nothing is lost on the way out.
   if (!StoredOrLetGo(IsTakeChanged(), IDS_TAKE_CHANGED, kCloseCaption, &CMainFrame::OnTakeSave) ||

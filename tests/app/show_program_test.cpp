@@ -141,12 +141,7 @@ TEST_F(ShowProgram, ClicksAndKeysBehindTheCloseAnswerAreDroppedAndTheProgramEnds
 
   kill(session.ProgramPid(), SIGTERM);
   ASSERT_TRUE(op.WaitForDialog("velmora")) << "no question about the changed scenes";
-  // No keys the question itself would take (Esc, Return, Tab): it is answered by its No alone.
-  const std::string operatorGoesOn =
-      "xdotool mousemove " + std::to_string(cell.center().x()) + " " + std::to_string(cell.center().y()) +
-      " click 1 mousemove 86 727 click 1 mousemove 600 20 key F1 F2";
-  ASSERT_EQ(0, session.Run("sh -c 'xdotool key alt+n; while kill -0 " + std::to_string(session.ProgramPid()) +
-                           " 2>/dev/null; do " + operatorGoesOn + "; done' >/dev/null 2>&1 &"));
+  ASSERT_TRUE(op.AnswerNoAndGoOnClicking(cell.center().x(), cell.center().y()));
   ASSERT_TRUE(session.WaitForExit());
   const int status = session.ProgramWaitStatus();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << session.Logs();

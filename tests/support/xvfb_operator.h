@@ -65,6 +65,14 @@ class Operator {
       return m_session.Run("xdotool getwindowfocus getwindowname 2>/dev/null | grep -qxE '" + title + "'") == 0;
     });
   }
+  // A hurried operator behind a close: the open question answered No (by its No alone, none of
+  // the keys it would take), then, without waiting, the slot at (x, y) and the store button
+  // clicked and scene keys pressed, again and again until the program has ended. Returns at once.
+  bool AnswerNoAndGoOnClicking(int x, int y) {
+    const std::string goOn = "xdotool mousemove " + Pos(x, y) + " click 1 mousemove 86 727 click 1 mousemove 600 20 key F1 F2";
+    return m_session.Run("sh -c 'xdotool key alt+n; while kill -0 " + std::to_string(m_session.ProgramPid()) +
+                         " 2>/dev/null; do " + goOn + "; done' >/dev/null 2>&1 &") == 0;
+  }
   // A file chooser, when it opens, gets the path typed into its name field.
   bool AnswerFileDialog(const std::string& title, const std::filesystem::path& path) {
     if (!WaitForDialog(title)) return false;
