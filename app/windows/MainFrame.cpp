@@ -563,6 +563,14 @@ bool CMainFrame::StoredOrLetGo(bool changed, UINT textId, const char* caption, b
   return answer != IDYES || (this->*store)();
 }
 
+// A take that carries scenes or a media set replaces the ones in hand: changed ones are asked
+// about as the scene and media open commands ask, stored where they came from (or where the
+// operator says, when they have no file).
+bool CMainFrame::StoredBeforeTheTakeReplaces(bool scenes, bool media) {
+  return (!scenes || StoredOrLetGo(IsSceneBankChanged(), IDS_SCENE_CHANGED, kCommandCaption, &CMainFrame::OnSceneSave)) &&
+         (!media || StoredOrLetGo(IsMediaSetChanged(), IDS_MEDIA_CHANGED, kCommandCaption, &CMainFrame::OnMediaSave));
+}
+
 std::string CMainFrame::AskOpenPath(UINT id, const char* initial) {
   const FileKind kind = FileKindOf(id);
   return velmUIServices().OpenFileName("", initial ? initial : "", kind.filter);

@@ -184,6 +184,7 @@ class CMainFrame : public QWidget, public IvelmFrameServices {
   // changed, No, or Yes and the store happened); false on Cancel or a store that did not happen
   // (its file dialog cancelled, the store failed), so that nothing is lost.
   bool StoredOrLetGo(bool changed, UINT textId, const char* caption, bool (CMainFrame::*store)());
+  bool StoredBeforeTheTakeReplaces(bool scenes, bool media);
   std::string AskOpenPath(UINT id, const char* initial);
   std::string AskSavePath(UINT id, const char* initial);
   bool IsTakeChanged() const;

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <optional>
 
 #include "DIBImage.h"
 #include "DShowRenderSound.h"
@@ -65,7 +66,7 @@ void CMainFrame::PlayTake() {
 // A read error of the file itself (not its contents) is reported with the system's reason.
 bool CMainFrame::LoadTakeFile(const char* path) try {
   if (!velmConfirm("TAKE_LOAD", IDS_TAKE_LOAD_CONFIRM, false)) return false;
-  WaitCursor wait;
+  std::optional<WaitCursor> wait(std::in_place);
   CFile file;
   CFileException failure;
   if (!path || !file.Open(path, CFile::modeRead | CFile::shareDenyNone, &failure)) {
@@ -111,6 +112,12 @@ bool CMainFrame::LoadTakeFile(const char* path) try {
     if (unaccounted()) return false;
     file.Seek(static_cast<LONGLONG>(mediaStart), CFile::begin);
   }
+
+  // The file is whole: the scenes and the media set it replaces are asked about now, with the
+  // normal cursor, and a store the operator asked for that did not happen opens nothing.
+  wait.reset();
+  if (!StoredBeforeTheTakeReplaces(bank != nullptr, withMedia)) return false;
+  wait.emplace();
 
   GetTakeData()->Swap(*take);
   GetTakeData()->SetPath(path);

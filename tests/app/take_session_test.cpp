@@ -4,9 +4,11 @@
 // to the same output; broken take and scene files refused with nothing in hand lost.
 #include <QCoreApplication>
 #include <QTest>
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 
 #include "DIBImage.h"
@@ -25,8 +27,10 @@
 #include "TakeData.h"
 #include "app_fixture.h"
 #include "loop_script.h"
+#include "mfc/cfile.h"
 #include "mfc/cmemfile.h"
 #include "velmArcBall.h"
+#include "velmCommandIds.h"
 #include "velmScreenView.h"
 #include "velmStringTable.h"
 #include "win/winuser.h"
@@ -498,6 +502,142 @@ TEST_F(TakeSessionTest, EscIsRecordedAndBrokenFilesAreRefusedWithNothingInHandLo
   EXPECT_TRUE(mediaKept);
   EXPECT_TRUE(renderingKept);
   EXPECT_TRUE(goodLoads);
+}
+
+// A take that carries scenes or a media set, opened over ones changed since they were last
+// stored, asks about them once the file is read, as the scene and media open commands ask: No
+// lets them go, Cancel (or a store asked for that does not happen) keeps the take, the scenes and
+// the media set in hand, and Yes stores them first, where they came from or where the operator
+// says. The question is only about what the take replaces.
+TEST_F(TakeSessionTest, OpeningATakeAsksFirstAboutChangedScenesAndMediaItReplaces) {
+  const std::string root = folder.Path();
+  const std::string withScenes = root + "/scenes.tcf", withMedia = root + "/media.tcf", withBoth = root + "/both.tcf",
+                    plain = root + "/plain.tcf", bankFile = root + "/bank.snf", mediaFile = root + "/media.mcf",
+                    chosen = root + "/chosen";
+  enum Answer { kNo = IDNO, kCancel = IDCANCEL, kYes = IDYES };
+  struct Case {
+    const char* name;
+    const std::string& take;
+    int answer;
+    bool hasFiles;         // the bank and the media set have files of their own (else Yes asks)
+    const char* savePath;  // the save dialog's answer when one is asked ("" cancels)
+    std::vector<UINT> questions;
+    bool opened, banksReplaced, mediaReplaced;
+    const char* bankStoredTo;   // "" when the changed bank may not be stored anywhere
+    const char* mediaStoredTo;  // likewise for the media set
+  };
+  const std::string snf = chosen + ".snf", mcf = chosen + ".mcf";
+  const Case cases[] = {
+      {"scenes, No", withScenes, kNo, true, "", {IDS_SCENE_CHANGED}, true, true, false, "", ""},
+      {"scenes, Cancel", withScenes, kCancel, true, "", {IDS_SCENE_CHANGED}, false, false, false, "", ""},
+      {"scenes, Yes", withScenes, kYes, true, "", {IDS_SCENE_CHANGED}, true, true, false, bankFile.c_str(), ""},
+      {"scenes without a file, Yes", withScenes, kYes, false, snf.c_str(), {IDS_SCENE_CHANGED}, true, true, false,
+       snf.c_str(), ""},
+      {"scenes without a file, Yes, no file chosen", withScenes, kYes, false, "", {IDS_SCENE_CHANGED}, false, false,
+       false, "", ""},
+      {"media, No", withMedia, kNo, true, "", {IDS_MEDIA_CHANGED}, true, false, true, "", ""},
+      {"media, Cancel", withMedia, kCancel, true, "", {IDS_MEDIA_CHANGED}, false, false, false, "", ""},
+      {"media, Yes", withMedia, kYes, true, "", {IDS_MEDIA_CHANGED}, true, false, true, "", mediaFile.c_str()},
+      {"media without a file, Yes", withMedia, kYes, false, mcf.c_str(), {IDS_MEDIA_CHANGED}, true, false, true, "",
+       mcf.c_str()},
+      {"both, No", withBoth, kNo, true, "", {IDS_SCENE_CHANGED, IDS_MEDIA_CHANGED}, true, true, true, "", ""},
+      {"both, Yes", withBoth, kYes, true, "", {IDS_SCENE_CHANGED, IDS_MEDIA_CHANGED}, true, true, true,
+       bankFile.c_str(), mediaFile.c_str()},
+      {"neither", plain, kYes, true, "", {}, true, false, false, "", ""},
+  };
+  struct Outcome {
+    std::vector<std::string> questions, captions;
+    bool opened = false, bankIsTakes = false, bankChanged = false, mediaIsTakes = false, mediaChanged = false;
+    bool bankFileChanged = false, mediaFileChanged = false, bankStored = false, mediaStored = false;
+  };
+  std::vector<Outcome> outcomes;
+  // What a file holds: the take's scenes hold slot 3, the changed bank slot 5; the take's media
+  // set names one picture, the changed one another.
+  const auto bankIn = [](const std::string& path) {
+    SceneBank bank;
+    CFile file;
+    if (!file.Open(path.c_str(), CFile::modeRead)) return -1;
+    CArchive ar(&file, CArchive::load);
+    if (!bank.Serialize(ar)) return -1;
+    return bank.IsUsed(5) && !bank.IsUsed(3) ? 5 : bank.IsUsed(3) && !bank.IsUsed(5) ? 3 : 0;
+  };
+  const auto holds = [](const std::string& path, const std::string& text) {
+    const Bytes bytes = ReadFile(path);
+    return std::search(bytes.begin(), bytes.end(), text.begin(), text.end()) != bytes.end();
+  };
+  RunProgram(
+      folder,
+      {
+          [&] { return OutputPictures() >= 3; },
+          Do([&] {
+            MediaManager* media = TheScreenView()->GetMediaManager();
+            ShowWheelInPlayMode();
+            ASSERT_TRUE(TheMainFrame()->StoreScene(3));
+            media->GetMediaSet()->SetEntry(7, 3, "/pictures/take.bmp");
+            TheMainFrame()->StartRecording();
+            TheMainFrame()->StopTake();
+            const std::pair<const std::string*, BYTE> takes[] = {
+                {&withScenes, TakeData::kWithScenes},
+                {&withMedia, TakeData::kWithMedia},
+                {&withBoth, TakeData::kWithScenes | TakeData::kWithMedia},
+                {&plain, 0}};
+            for (const auto& [path, flags] : takes) {
+              Take()->SetFlags(flags);
+              ASSERT_TRUE(TheMainFrame()->StoreTakeFile(path->c_str())) << *path;
+            }
+            ui.fileAnswer.clear();
+            for (const Case& c : cases) {
+              // The take in hand is a new one; the scenes and the media set changed since the take.
+              Take()->Reset();
+              TheMainFrame()->GetShow()->ClearSceneSlot(3);
+              ASSERT_TRUE(TheMainFrame()->StoreScene(5));
+              TheMainFrame()->GetSceneBank()->SetPath(c.hasFiles ? bankFile.c_str() : "");
+              media->GetMediaSet()->SetEntry(7, 3, "/pictures/changed.bmp");
+              media->GetMediaSet()->SetPath(c.hasFiles ? mediaFile.c_str() : "");
+              media->SetModified(true);
+              for (const std::string& path : {bankFile, mediaFile, snf, mcf}) fs::remove(path);
+              ui.messages.clear();
+              ui.messageAnswer = c.answer;
+              ui.savePath = c.savePath;
+              ui.fileAnswer = c.take;
+              TheMainFrame()->OnCommand(ID_TAKE_OPEN);
+              Outcome o;
+              for (const ShownMessage& m : ui.messages) {
+                o.questions.push_back(m.text);
+                o.captions.push_back(m.caption);
+              }
+              o.opened = Take()->GetPath() == c.take.c_str() && Take()->GetEventCount() > 0;
+              o.bankIsTakes = TheMainFrame()->GetSceneBank()->IsUsed(3) && !TheMainFrame()->GetSceneBank()->IsUsed(5);
+              o.bankChanged = TheMainFrame()->GetSceneBank()->IsChanged();
+              o.mediaIsTakes = media->GetMediaSet()->GetEntry(7, 3) == "/pictures/take.bmp";
+              o.mediaChanged = media->IsModified();
+              o.bankStored = *c.bankStoredTo && bankIn(c.bankStoredTo) == 5;
+              o.mediaStored = *c.mediaStoredTo && holds(c.mediaStoredTo, "changed.bmp");
+              o.bankFileChanged = !*c.bankStoredTo && (fs::exists(bankFile) || fs::exists(snf));
+              o.mediaFileChanged = !*c.mediaStoredTo && (fs::exists(mediaFile) || fs::exists(mcf));
+              outcomes.push_back(o);
+            }
+          }),
+      });
+  ASSERT_EQ(std::size(cases), outcomes.size());
+  for (std::size_t i = 0; i < outcomes.size(); ++i) {
+    const Case& c = cases[i];
+    const Outcome& o = outcomes[i];
+    std::vector<std::string> asked;
+    for (UINT id : c.questions) asked.push_back(velmLoadString(id).str());
+    EXPECT_EQ(asked, o.questions) << c.name;
+    for (const std::string& caption : o.captions) EXPECT_EQ("VELMORA", caption) << c.name;
+    EXPECT_EQ(c.opened, o.opened) << c.name << ": the take opened";
+    EXPECT_EQ(c.banksReplaced, o.bankIsTakes) << c.name << ": the scenes are the take's";
+    EXPECT_EQ(c.mediaReplaced, o.mediaIsTakes) << c.name << ": the media set is the take's";
+    // What stays in hand unstored still counts as changed; what the take brought does not.
+    EXPECT_EQ(!c.banksReplaced && !*c.bankStoredTo, o.bankChanged) << c.name << ": the scenes count as changed";
+    if (!c.mediaReplaced) EXPECT_TRUE(o.mediaChanged) << c.name << ": the media set counts as changed";
+    if (*c.bankStoredTo) EXPECT_TRUE(o.bankStored) << c.name << ": the changed scenes were not stored to " << c.bankStoredTo;
+    if (*c.mediaStoredTo) EXPECT_TRUE(o.mediaStored) << c.name << ": the changed media set was not stored to " << c.mediaStoredTo;
+    EXPECT_FALSE(o.bankFileChanged) << c.name << ": a scene file was written";
+    EXPECT_FALSE(o.mediaFileChanged) << c.name << ": a media file was written";
+  }
 }
 
 }  // namespace
