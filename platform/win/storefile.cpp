@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 
 namespace win {
 
@@ -58,6 +59,30 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 }
 
 std::atomic<unsigned> g_serial{0};
+
+// The new files of the stores under way, for an end that cannot wait for them. Never destroyed:
+// a store on another thread may still be under way while the exit handlers run.
+struct WorkFiles {
+  std::mutex lock;
+  std::set<std::string> paths;
+};
+
+WorkFiles& TheWorkFiles() {
+  static WorkFiles* files = new WorkFiles;
+  return *files;
+}
+
+void Track(const std::string& work) {
+  WorkFiles& files = TheWorkFiles();
+  std::lock_guard<std::mutex> hold(files.lock);
+  files.paths.insert(work);
+}
+
+void Untrack(const std::string& work) {
+  WorkFiles& files = TheWorkFiles();
+  std::lock_guard<std::mutex> hold(files.lock);
+  files.paths.erase(work);
+}
 
 }  // namespace
 
@@ -111,6 +136,7 @@ int StoreFile::Begin(const std::string& target) {
     }
     m_fd = fd;
     m_work = work;
+    Track(work);
     if (existed) {
       // Owner first: changing it may clear the set-id bits the mode then puts back.
       if (st.st_uid != ::geteuid() || st.st_gid != ::getegid()) (void)::fchown(fd, st.st_uid, st.st_gid);
@@ -153,6 +179,7 @@ int StoreFile::Commit() {
     error = Injected(StoreStep::kRename, m_target);
     if (!error && ::rename(m_work.c_str(), m_target.c_str()) != 0) error = errno;
   }
+  if (!m_inPlace) Untrack(m_work);
   if (error) {
     if (!m_inPlace) ::unlink(m_work.c_str());
     m_work.clear();
@@ -175,8 +202,18 @@ void StoreFile::Abandon() {
     ::close(m_fd);
     m_fd = -1;
   }
-  if (!m_work.empty() && !m_inPlace) ::unlink(m_work.c_str());
+  if (!m_work.empty() && !m_inPlace) {
+    ::unlink(m_work.c_str());
+    Untrack(m_work);
+  }
   m_work.clear();
+}
+
+void AbandonStoresInProgress() {
+  WorkFiles& files = TheWorkFiles();
+  std::lock_guard<std::mutex> hold(files.lock);
+  for (const std::string& work : files.paths) ::unlink(work.c_str());
+  files.paths.clear();
 }
 
 int StoreWholeFile(const std::string& path, const void* data, std::size_t size) {

@@ -54,6 +54,10 @@ class StoreFile {
   bool m_inPlace = false;
 };
 
+// Removes the new file of every store under way, for a program that must end at once (its display
+// gone): their targets stay as they were, and no half-written file is left beside them.
+void AbandonStoresInProgress();
+
 // One buffer stored whole: 0, or the errno of the step that failed.
 int StoreWholeFile(const std::string& path, const void* data, std::size_t size);
 

@@ -101,6 +101,28 @@ TEST_F(StoreFileTest, AnAbandonedStoreAndALaterWriteAfterAFailureStoreNothing) {
   EXPECT_EQ(OtherFiles(folder, "a.qmx"), 0);
 }
 
+// A program that must end at once (its display gone) drops the stores under way: their new files
+// go and their targets stay as they were; stores already committed or abandoned are not touched.
+TEST_F(StoreFileTest, StoresInProgressAreDroppedWholeForAnEndAtOnce) {
+  const std::string movie = folder.Write("show.avi", kOld);
+  const std::string take = folder / "show.tcf";
+  const std::string scenes = folder / "bank.snf";
+  win::StoreFile cut, alsoCut, done;
+  ASSERT_EQ(cut.Begin(movie), 0);
+  ASSERT_EQ(cut.Write("half a movie", 12), 0);
+  ASSERT_EQ(alsoCut.Begin(take), 0);
+  ASSERT_EQ(done.Begin(scenes), 0);
+  ASSERT_EQ(done.Write("scenes", 6), 0);
+  ASSERT_EQ(done.Commit(), 0);
+  ASSERT_EQ(OtherFiles(folder, "show.avi"), 3);  // two new files and the committed one
+
+  win::AbandonStoresInProgress();
+  EXPECT_EQ(TempFolder::Read(movie), kOld);
+  EXPECT_FALSE(fs::exists(take));
+  EXPECT_EQ(TempFolder::Read(scenes), "scenes");
+  EXPECT_EQ(OtherFiles(folder, "show.avi"), 1) << "a new file is left";
+}
+
 TEST_F(StoreFileTest, TheInjectionCanNameOnePath) {
   const std::string a = folder.Write("a", kOld);
   const std::string b = folder.Write("b", kOld);
