@@ -23,16 +23,21 @@ std::string velmFileReason(int osError) {
   return win::FileErrorText(osError);
 }
 
+bool velmLogMessage(const char* text, const char* detail) {
+  if (CQelLogger* logger = g_fileLogger.load()) {
+    logger->WriteMessage(0, text, detail ? detail : "");
+    return true;
+  }
+  // Without a log (start-up, shutdown, tests) the reason still reaches the terminal.
+  std::fprintf(stderr, "velmora: %s [%s]\n", text, detail ? detail : "");
+  return false;
+}
+
 void velmLogFileFailure(const char* what, const char* path, const char* reason) {
   std::string line = what ? what : "file";
   line += ": ";
   line += reason ? reason : "unknown error";
-  if (CQelLogger* logger = g_fileLogger.load()) {
-    logger->WriteMessage(0, line.c_str(), path ? path : "");
-  } else {
-    // Without a log (start-up, shutdown, tests) the reason still reaches the terminal.
-    std::fprintf(stderr, "velmora: %s [%s]\n", line.c_str(), path ? path : "");
-  }
+  velmLogMessage(line.c_str(), path);
 }
 
 void velmLogFileFailure(const char* what, const char* path, int osError) {

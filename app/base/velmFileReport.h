@@ -12,6 +12,10 @@ class CQelLogger;
 // The log the reports go to: the engine's, while there is one (null before and after).
 void velmSetFileLogger(CQelLogger* logger);
 
+// One message line in the log, with the detail line; without a log it goes to the terminal.
+// Whether it reached the log.
+bool velmLogMessage(const char* text, const char* detail);
+
 // The system's reason for an errno value (or "not a regular file" for win::kNotRegularFile); 0
 // means the file was read but its contents were not what the program can use.
 std::string velmFileReason(int osError);

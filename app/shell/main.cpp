@@ -7,6 +7,7 @@
 
 #include "MainFrame.h"
 #include "velmApp.h"
+#include "velmDisplayLoss.h"
 #include "velmQtUIServices.h"
 #include "velmUIServices.h"
 #include "win/hugepages.h"
@@ -28,6 +29,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, RequestClose);
   std::signal(SIGTERM, RequestClose);
 
+  // A display that goes away ends the program at once, with its reason in the log.
+  velmDisplayLoss::Install();
   QApplication application(argc, argv);
   velmQtUIServices::InstallKitTranslation();
   // The program's own dialogs behind the seam, for as long as it runs.
@@ -35,6 +38,9 @@ int main(int argc, char** argv) {
   velmSetUIServices(&dialogs);
   QTimer closeWatch;
   QObject::connect(&closeWatch, &QTimer::timeout, [] {
+    // The show runs (and the GL driver has started): an exit from inside a library now ends it
+    // before anything is torn down under the render thread.
+    if (velmGetApp() && velmGetApp()->HasStarted()) velmDisplayLoss::ArmExitGuard();
     if (!g_bCloseRequested.exchange(false)) return;
     // A message box up at start-up is answered first; start-up then ends by itself.
     if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
@@ -45,6 +51,7 @@ int main(int argc, char** argv) {
   CvelmApp app;
   app.InitInstance();
   const int status = app.ExitInstance();
+  velmDisplayLoss::DisarmExitGuard();
   // A start that failed has shown its message; a script or session manager learns it from the
   // status.
   return app.HasStarted() ? status : EXIT_FAILURE;

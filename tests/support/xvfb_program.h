@@ -296,6 +296,17 @@ class Session {
   bool WaitForExit() {
     return WaitForEnding("end of the program", [&] { return !m_program.Running(); });
   }
+  // Takes the display away under the program, as an X server that ends or a remote display that
+  // closes: SIGKILL ends the server at once, SIGTERM lets it close its clients' connections
+  // first. Whether it had ended once the guard ran out.
+  bool KillDisplay(int signal) {
+    const pid_t pid = m_xvfb.Pid();
+    if (pid <= 0) return false;
+    kill(pid, signal);
+    const bool ended = WaitForEnding("end of the display", [&] { return !m_xvfb.Running(); });
+    RemoveDisplayFiles(pid);
+    return ended;
+  }
   // Waits until the program's windows are mapped (their first paints: xvfb_shots.h).
   bool WaitForProgramWindows() {
     return WaitUntil("mapping of the program's windows (sceneselect, takeplayer, Vym)",
@@ -387,7 +398,11 @@ class Session {
   // that had to be killed leaves them, so they go here while they are still its own.
   void StopDisplay() {
     const pid_t pid = m_xvfb.Pid();
-    if (!m_xvfb.Stop(std::chrono::seconds(10)) || m_display.empty()) return;
+    if (m_xvfb.Stop(std::chrono::seconds(10))) RemoveDisplayFiles(pid);
+  }
+  // The lock file and socket of a server that was killed, while they are still its own.
+  void RemoveDisplayFiles(pid_t pid) {
+    if (m_display.empty()) return;
     const std::string number = m_display.substr(1);
     const std::string lock = "/tmp/.X" + number + "-lock";
     if (std::atoi(ReadText(lock).c_str()) != pid) return;

@@ -1,0 +1,78 @@
+#include "velmDisplayLoss.h"
+
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QString>
+#include <QtGlobal>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "velmFileReport.h"
+#include "win/storefile.h"
+
+namespace velmDisplayLoss {
+
+namespace {
+
+// Both of the X11 plug-in's messages before its exit(1) begin so: the event loop's check of the
+// connection and Xlib's I/O error handler.
+constexpr char kConnectionBroke[] = "The X11 connection broke";
+
+QtMessageHandler g_previous = nullptr;
+std::atomic<bool> g_exitGuardArmed{false};
+std::atomic<bool> g_exitGuardRegistered{false};
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
+    const QByteArray bytes = text.toLocal8Bit();
+    if (IsDisplayLost(bytes.constData())) EndNow("the connection to the display broke", bytes.constData());
+  }
+  if (g_previous) {
+    g_previous(type, context, text);
+  } else {
+    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
+  }
+}
+
+void OnExit() {
+  if (g_exitGuardArmed.load()) EndNow("a library ended the program while the show ran", "exit() from inside a library");
+}
+
+}  // namespace
+
+void Install() {
+  QtMessageHandler previous = qInstallMessageHandler(OnQtMessage);
+  if (previous != OnQtMessage) g_previous = previous;
+}
+
+void ArmExitGuard() {
+  // Handlers run last registered first: registered now, ours runs before the GL driver's and
+  // the libraries' own.
+  if (!g_exitGuardRegistered.exchange(true)) std::atexit(OnExit);
+  g_exitGuardArmed = true;
+}
+
+void DisarmExitGuard() { g_exitGuardArmed = false; }
+
+bool IsDisplayLost(const char* message) {
+  return message && std::strncmp(message, kConnectionBroke, sizeof kConnectionBroke - 1) == 0;
+}
+
+void EndNow(const char* reason, const char* detail) {
+  // One end, from whichever thread comes first; a second waits here for the process to go.
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) {
+    for (;;) ::pause();
+  }
+  win::AbandonStoresInProgress();
+  const std::string line = std::string("Display : ") + reason + ", the program ends";
+  // The terminal hears it too, as it would have heard the plug-in's own message.
+  if (velmLogMessage(line.c_str(), detail)) std::fprintf(stderr, "velmora: %s [%s]\n", line.c_str(), detail ? detail : "");
+  ::_exit(EXIT_FAILURE);
+}
+
+}  // namespace velmDisplayLoss
