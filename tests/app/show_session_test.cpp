@@ -18,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "TakeData.h"
+#include "mfc/cmemfile.h"
+#include "movie_facts.h"
 #include "xvfb_operator.h"
 #include "xvfb_program.h"
 #include "xvfb_shots.h"
-#include "movie_facts.h"
 
 namespace {
 
@@ -110,6 +112,16 @@ int UsedSceneSlots(const std::string& file) {
     at += 44 + u32(at + 20);  // biSizeImage
   }
   return at == file.size() ? used : -1;
+}
+
+// The length of a stored take in hundredths of a second, read as the program reads it (the
+// scenes and the media stored behind it are not); -1 when it does not load.
+int TakeLength(const std::string& file) {
+  std::vector<BYTE> bytes(file.begin(), file.end());
+  CMemFile memory(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&memory, CArchive::load);
+  TakeData take;
+  return take.Serialize(ar) ? take.GetLength() : -1;
 }
 
 // What the first program leaves for the second to compare with.
@@ -334,6 +346,8 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   ASSERT_GT(takeFile.size(), 37u) << "the take was not stored";
   EXPECT_EQ(0, takeFile.compare(0, 36, "73E329EB-4AA3-48fb-91E8-394ADA0066B4"));
   EXPECT_EQ(3, takeFile[36] & 3) << "the take was stored without its scenes or media";
+  const int takeLength = TakeLength(takeFile);
+  EXPECT_GT(takeLength, 0) << "the stored take does not load";
 
   // The movie: "ﾑｰﾋﾞｰ出力..." is the third item from the menu's end; the take has no sound, so
   // the program asks first; then the file, and the export runs under its progress dialog.
@@ -351,7 +365,8 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   // The take starts on the cleared output: its first pictures are black.
   const movietest::MovieFacts movie = movietest::ReadMovie(show.movie.string(), 24 * 4);
   EXPECT_TRUE(movie.opened) << "FFmpeg cannot read the movie";
-  EXPECT_GT(movie.frames, show.recordedMs * 24 / 1000 / 2) << "the movie is too short for the take";
+  // Judged by the take's own end: the test's clock ran on past it while it waited for pictures.
+  EXPECT_TRUE(movietest::HoldsTheTake(movie, takeLength, 24));
   EXPECT_EQ(320, movie.width);  // the export size at start
   EXPECT_EQ(240, movie.height);
   EXPECT_FALSE(movie.hasAudio) << "a take without a sound track exports no sound";
