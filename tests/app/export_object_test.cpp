@@ -32,6 +32,7 @@ namespace apptest {
 namespace {
 
 namespace fs = std::filesystem;
+using movietest::HoldsTheTake;
 using movietest::MovieFacts;
 using movietest::ReadMovie;
 
@@ -160,7 +161,7 @@ TEST_F(ExportObjectTest, ATakeWithASceneRecallExportsWithoutASignalFromTheRender
 
   const MovieFacts facts = ReadMovie(movie, 0);
   ASSERT_TRUE(facts.opened);
-  EXPECT_NEAR(1.5 * 30, facts.frames, 1) << "to the end marker, not around the loop";
+  EXPECT_TRUE(HoldsTheTake(facts, 150, 30)) << "to the end marker, not around the loop";
 }
 
 TEST_F(ExportObjectTest, ClosingDuringAnExportStopsItFirstAndKeepsTheMovieSoFar) {

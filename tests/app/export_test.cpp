@@ -31,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using movietest::BlockMeans;
+using movietest::HoldsTheTake;
 using movietest::MeanDifference;
 using movietest::MovieFacts;
 using movietest::ReadMovie;
@@ -111,7 +112,7 @@ TEST_P(ExportRateTest, WritesTheTakesFramesAtTheRateAndSizeWithItsSound) {
 
   const MovieFacts facts = ReadMovie(movie, 40);
   ASSERT_TRUE(facts.opened);
-  EXPECT_NEAR(3 * c.fps, facts.frames, 1) << "the take's length times the rate";
+  EXPECT_TRUE(HoldsTheTake(facts, 300, c.fps)) << "the take's 3 s at the rate";
   EXPECT_NEAR(c.fps, facts.rate, 0.01);
   EXPECT_EQ(c.width, facts.width);
   EXPECT_EQ(c.height, facts.height);

@@ -8,6 +8,8 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -83,6 +85,19 @@ inline MovieFacts ReadMovie(const std::string& path, int keepFrames) {
   avcodec_free_context(&decoder);
   avformat_close_input(&format);
   return facts;
+}
+
+// Whether a movie exported at fps holds a take of length hundredths, as the export writes it:
+// one frame every 1/fps from 0 through the take's end. The take stores its end truncated to a
+// hundredth, so a frame time within the hundredth after length may be in the movie or not.
+inline ::testing::AssertionResult HoldsTheTake(const MovieFacts& movie, int length, int fps) {
+  const int least = length * fps / 100 + 1, most = (length + 1) * fps / 100 + 1;
+  if (movie.frames >= least && movie.frames <= most) return ::testing::AssertionSuccess();
+  ::testing::AssertionResult failure = ::testing::AssertionFailure();
+  failure << movie.frames << " frames for a take of " << length << " hundredths at " << fps << " a second, not "
+          << least;
+  if (most != least) failure << " or " << most;
+  return failure;
 }
 
 // 44.1 kHz mono 16-bit: a sine that swells and fades every half second.

@@ -18,16 +18,17 @@
 #include <thread>
 #include <vector>
 
+#include "TakeData.h"
+#include "mfc/cmemfile.h"
+#include "movie_facts.h"
 #include "xvfb_operator.h"
 #include "xvfb_program.h"
 #include "xvfb_shots.h"
-#include "movie_facts.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 using xvfbprogram::kOpenTitle;
 using xvfbprogram::kSaveTitle;
@@ -36,6 +37,8 @@ using xvfbprogram::Operator;
 const QRect kOutput(0, 0, 640, 480);
 // The tempo display of the public controller, the right half of the take-player window.
 const QRect kTempo(320 + 1, 480 + 17, 38, 18);
+// The take manager's time display, in the left half: it reads zero while no take runs.
+const QRect kTakeTime(114, 480 + 50, 56, 9);
 // The scene grid's thumbnail of a slot of its first row, in the scene-select window at (0, 570).
 QRect SceneCell(int slot) { return QRect(43 + 50 * slot, 570 + 4, 44, 44); }
 
@@ -112,6 +115,29 @@ int UsedSceneSlots(const std::string& file) {
   return at == file.size() ? used : -1;
 }
 
+// The length of a stored take in hundredths of a second, read as the program reads it (the
+// scenes and the media stored behind it are not); -1 when it does not load.
+int TakeLength(const std::string& file) {
+  std::vector<BYTE> bytes(file.begin(), file.end());
+  CMemFile memory(bytes.data(), static_cast<UINT>(bytes.size()));
+  CArchive ar(&memory, CArchive::load);
+  TakeData take;
+  return take.Serialize(ar) ? take.GetLength() : -1;
+}
+
+// Esc in play mode, waited for: the output black.
+QImage Cleared(Operator& op, const char* name) {
+  op.Key("Escape");
+  return op.ShotWhen(name, [](const QImage& s) { return Brightness(s, kOutput) < 6.0; });
+}
+
+// Whether the take plays to its end: once started shows (a sign that the playback began which
+// lasts past its end), the time display back at rest, as restTime shows it.
+bool PlaysOut(Operator& op, const QImage& restTime, const std::function<bool(const QImage&)>& started) {
+  const auto out = [&](const QImage& s) { return started(s) && s.copy(kTakeTime) == restTime; };
+  return out(op.ShotWhen("played out", out, kLongHangGuard));
+}
+
 // What the first program leaves for the second to compare with.
 struct Show {
   fs::path files;
@@ -120,7 +146,6 @@ struct Show {
   QImage scene1Cell, scene2Cell;                     // the scene grid's thumbnails of F1 and F2
   QImage playedPanes;                                // the layer panes after the playback
   QImage tempo;                                      // the tempo display while the take played
-  int recordedMs = 0;
 };
 
 // A picture closer to the take's last picture than to the first scene's.
@@ -233,10 +258,10 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
 
   // Play mode; the output cleared (Esc); the tempo tapped: six taps 0.4 s apart.
   op.Key("ctrl+m");
-  op.Key("Escape");
-  const QImage cleared = op.ShotWhen("cleared", [&](const QImage& s) { return Brightness(s, kOutput) < 6.0; });
+  const QImage cleared = Cleared(op, "cleared");
   EXPECT_LT(Brightness(cleared, kOutput), 6.0) << "the clear key leaves the output showing";
   const QImage tempo120 = cleared.copy(kTempo);
+  const QImage restTime = cleared.copy(kTakeTime);
   op.Taps(320 + 31, 480 + 41 + 21, 6, 400);
   const QImage tapped =
       op.ShotWhen("tapped", [&](const QImage& s) { return Changed(tempo120, s.copy(kTempo)) > 0.05; });
@@ -244,7 +269,6 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   const QImage tempo = tapped.copy(kTempo);
 
   // The take: F1, F2, then the wheel's brightness (third row) pushed up on the output.
-  const auto recording = Clock::now();
   op.Key("ctrl+r");
   std::this_thread::sleep_for(800ms);
   // A recalled scene is judged once the output has settled on it: a busy machine shows the
@@ -277,8 +301,6 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   EXPECT_GT(Brightness(edited, kOutput), wheel * 1.15) << "the slider does not brighten the output";
   std::this_thread::sleep_for(800ms);
   op.Key("ctrl+space");  // stop
-  show.recordedMs =
-      static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - recording).count());
   // The panes as the stop leaves them: a busy machine may still be painting the last change.
   QImage lastPanes;
   const QImage recorded = op.ShotWhen(
@@ -293,19 +315,21 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
 
   // Played back: from the cleared output through both scenes to the edited value, the layer
   // panes end as they were when the take stopped, and the tempo display shows the take's.
-  op.Key("Escape");
+  EXPECT_LT(Brightness(Cleared(op, "cleared for the playback"), kOutput), 6.0);
   op.Key("ctrl+space");
   const QImage played = op.ShotWhen(
       "played",
-      [&](const QImage& s) { return Changed(recorded.copy(op.LayerPanes()), s.copy(op.LayerPanes())) < 0.01; },
-      kHangGuard + std::chrono::milliseconds(show.recordedMs));
+      [&](const QImage& s) { return Changed(recorded.copy(op.LayerPanes()), s.copy(op.LayerPanes())) < 0.01; });
   EXPECT_LT(Changed(recorded.copy(op.LayerPanes()), played.copy(op.LayerPanes())), 0.01)
       << "the layer panes differ after the playback (show_session_recorded.png, show_session_played.png)";
   if (Changed(recorded.copy(op.LayerPanes()), played.copy(op.LayerPanes())) >= 0.01) {
     recorded.save("show_session_recorded.png");
     played.save("show_session_played.png");
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));  // the take has surely ended
+  // The file menu's take commands wait for the take at rest. The output was cleared before the
+  // playback: a lit one is the playback's.
+  EXPECT_TRUE(PlaysOut(op, restTime, [](const QImage& s) { return Brightness(s, kOutput) > 20.0; }))
+      << "the take does not play to its end";
   // The output keeps moving after the take's end, so one shot may catch it far from both
   // pictures; wait for a shot that resembles the recorded end.
   const QImage ended = op.ShotWhen("ended", EndsOnTheRecordedPicture(show));
@@ -334,6 +358,8 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   ASSERT_GT(takeFile.size(), 37u) << "the take was not stored";
   EXPECT_EQ(0, takeFile.compare(0, 36, "73E329EB-4AA3-48fb-91E8-394ADA0066B4"));
   EXPECT_EQ(3, takeFile[36] & 3) << "the take was stored without its scenes or media";
+  const int takeLength = TakeLength(takeFile);
+  EXPECT_GT(takeLength, 0) << "the stored take does not load";
 
   // The movie: "ﾑｰﾋﾞｰ出力..." is the third item from the menu's end; the take has no sound, so
   // the program asks first; then the file, and the export runs under its progress dialog.
@@ -351,7 +377,8 @@ void ShowSession::PlayAndStoreTheShow(xvfbprogram::Session& session) {
   // The take starts on the cleared output: its first pictures are black.
   const movietest::MovieFacts movie = movietest::ReadMovie(show.movie.string(), 24 * 4);
   EXPECT_TRUE(movie.opened) << "FFmpeg cannot read the movie";
-  EXPECT_GT(movie.frames, show.recordedMs * 24 / 1000 / 2) << "the movie is too short for the take";
+  // Judged by the take's own end: the test's clock ran on past it while it waited for pictures.
+  EXPECT_TRUE(movietest::HoldsTheTake(movie, takeLength, 24));
   EXPECT_EQ(320, movie.width);  // the export size at start
   EXPECT_EQ(240, movie.height);
   EXPECT_FALSE(movie.hasAudio) << "a take without a sound track exports no sound";
@@ -431,13 +458,16 @@ void ShowSession::ReloadTheShow() {
       << "F2 does not show the first program's F2";
 
   // The take plays to the same end: layer markers, values and tempo as the first program's.
+  const QImage restTime = scene2.copy(kTakeTime);
+  EXPECT_GT(Changed(show.tempo, scene2.copy(kTempo)), 0.05) << "the take's tempo is shown before it plays";
   op.Key("ctrl+space");
   const QImage replayed = op.ShotWhen(
-      "replayed", [&](const QImage& s) { return Changed(show.playedPanes, s.copy(op.LayerPanes())) < 0.01; },
-      kHangGuard + std::chrono::milliseconds(show.recordedMs));
+      "replayed", [&](const QImage& s) { return Changed(show.playedPanes, s.copy(op.LayerPanes())) < 0.01; });
   EXPECT_LT(Changed(show.playedPanes, replayed.copy(op.LayerPanes())), 0.01)
       << "the fresh program's playback ends with other layers or values shown";
-  std::this_thread::sleep_for(std::chrono::milliseconds(show.recordedMs));
+  // The playback sets the take's tempo as it starts.
+  EXPECT_TRUE(PlaysOut(op, restTime, [&](const QImage& s) { return Changed(show.tempo, s.copy(kTempo)) < 0.01; }))
+      << "the take does not play to its end";
   const QImage ended = op.ShotWhen("ended", EndsOnTheRecordedPicture(show));
   EXPECT_LT(movietest::MeanDifference(show.finalOutput, PictureClass(ended, kOutput)),
             movietest::MeanDifference(show.scene1, PictureClass(ended, kOutput)))
