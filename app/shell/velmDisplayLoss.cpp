@@ -27,16 +27,37 @@ QtMessageHandler g_previous = nullptr;
 std::atomic<bool> g_exitGuardArmed{false};
 std::atomic<bool> g_exitGuardRegistered{false};
 
+// Whether a Qt message says that the connection to the display broke.
+bool IsDisplayLost(const char* message) {
+  return message && std::strncmp(message, kConnectionBroke, sizeof kConnectionBroke - 1) == 0;
+}
+
+// Logs "Display : <reason>, the program ends" with the detail, removes the new files of stores
+// under way and ends the process with status 1, running no exit handler.
+[[noreturn]] void EndNow(const char* reason, const char* detail) {
+  // One end, from whichever thread comes first; a second waits here for the process to go.
+  static std::atomic<bool> ending{false};
+  if (ending.exchange(true)) {
+    for (;;) ::pause();
+  }
+  win::AbandonStoresInProgress();
+  const std::string line = std::string("Display : ") + reason + ", the program ends";
+  // The terminal hears it too, as it would have heard the plug-in's own message.
+  if (velmLogMessage(line.c_str(), detail)) std::fprintf(stderr, "velmora: %s [%s]\n", line.c_str(), detail ? detail : "");
+  // Straight to the kernel, past _exit's wrappers too: a thread checker's end-of-run work would
+  // report every thread of ours cut off here (a movie's stream that had just finished, not yet
+  // joined) as a leak.
+  ::syscall(SYS_exit_group, EXIT_FAILURE);
+  for (;;) ::pause();
+}
+
 void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type == QtWarningMsg || type == QtCriticalMsg || type == QtFatalMsg) {
     const QByteArray bytes = text.toLocal8Bit();
     if (IsDisplayLost(bytes.constData())) EndNow("the connection to the display broke", bytes.constData());
   }
-  if (g_previous) {
-    g_previous(type, context, text);
-  } else {
-    std::fprintf(stderr, "%s\n", qPrintable(qFormatLogMessage(type, context, text)));
-  }
+  // Qt hands back its own default handler where none was installed before.
+  if (g_previous) g_previous(type, context, text);
 }
 
 void OnExit() {
@@ -58,26 +79,5 @@ void ArmExitGuard() {
 }
 
 void DisarmExitGuard() { g_exitGuardArmed = false; }
-
-bool IsDisplayLost(const char* message) {
-  return message && std::strncmp(message, kConnectionBroke, sizeof kConnectionBroke - 1) == 0;
-}
-
-void EndNow(const char* reason, const char* detail) {
-  // One end, from whichever thread comes first; a second waits here for the process to go.
-  static std::atomic<bool> ending{false};
-  if (ending.exchange(true)) {
-    for (;;) ::pause();
-  }
-  win::AbandonStoresInProgress();
-  const std::string line = std::string("Display : ") + reason + ", the program ends";
-  // The terminal hears it too, as it would have heard the plug-in's own message.
-  if (velmLogMessage(line.c_str(), detail)) std::fprintf(stderr, "velmora: %s [%s]\n", line.c_str(), detail ? detail : "");
-  // Straight to the kernel, past _exit's wrappers too: a thread checker's end-of-run work would
-  // report every thread of ours cut off here (a movie's stream that had just finished, not yet
-  // joined) as a leak.
-  ::syscall(SYS_exit_group, EXIT_FAILURE);
-  for (;;) ::pause();
-}
 
 }  // namespace velmDisplayLoss

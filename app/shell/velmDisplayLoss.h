@@ -19,11 +19,4 @@ void Install();
 void ArmExitGuard();
 void DisarmExitGuard();
 
-// Whether a Qt message says that the connection to the display broke.
-bool IsDisplayLost(const char* message);
-
-// Logs "Display : <reason>, the program ends" with the detail, removes the new files of stores
-// under way and ends the process with status 1, running no exit handler.
-[[noreturn]] void EndNow(const char* reason, const char* detail);
-
 }  // namespace velmDisplayLoss

@@ -132,8 +132,7 @@ class DisplayLoss : public ::testing::TestWithParam<MomentCase> {
         break;
       case Moment::kRightAfterStore:
         // Killed behind the click, while the store may still wait for its thumbnail.
-        ASSERT_EQ(0, session.Run("xdotool mousemove " + std::to_string(cell.center().x()) + " " +
-                                 std::to_string(cell.center().y()) + " click 1 sleep 0.3 mousemove 86 727 click 1"));
+        store();
         break;
       case Moment::kCloseQuestion: {
         const QImage before = op.Shot("before store").copy(cell);
