@@ -16,6 +16,13 @@ void CQelEvent::Start(float time) {
   m_bEnded = false;
 }
 
+void CQelEvent::Stop() {
+  m_fStartTime = -1.0f;
+  m_fElapsed = 0.0f;
+  m_fValue = 0.0f;
+  m_bEnded = false;
+}
+
 bool CQelEvent::IsDead() {
   const bool ended = m_bEnded;
   m_bEnded = false;

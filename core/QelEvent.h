@@ -11,6 +11,8 @@ class CQelEvent {
 
   void SetLife(float life);
   void Start(float time);
+  // Ends a run where it is, without the end a run that has run its life reports.
+  void Stop();
   float GetValue() const { return m_fValue; }
   bool IsAlive() const { return m_fStartTime >= 0.0f; }
   // True once per run, after the run has ended.

@@ -1,6 +1,7 @@
 #include "QelRenderEngine.h"
 
 #include <cstring>
+#include <limits>
 
 #include "DX8ArcBall.h"
 #include "DX8DynamicVertexIndexManager.h"
@@ -275,6 +276,19 @@ void CQelRenderEngine::StartTransition() {
     m_bTransitionPending = true;
   else
     PropertyLerp(0, 1.0f);
+}
+
+void CQelRenderEngine::RestartOutput() {
+  m_bTransitionPending = false;
+  if (m_pTransitionEvent) m_pTransitionEvent->Stop();
+  if (m_pEffectEvent) m_pEffectEvent->Stop();
+  if (m_pTransition) m_pTransition->Reset();
+  PropertyLerp(0, 1.0f);
+  // Behind any time: the next frame is a beat, and takes the sound and the live input.
+  m_fAccentTime = -std::numeric_limits<float>::max();
+  m_bAccent = false;
+  m_fSoundTime = 1.0f;
+  m_fLiveInputTime = m_fLiveInputStep;
 }
 
 bool CQelRenderEngine::IsOutputStill() const {

@@ -130,6 +130,12 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   }
   void StartTransition();
   bool IsTransitioning() const;
+  // The output starts afresh on the state the engine holds, as at the first frame of a show: a
+  // transition asked for or running ends with its values at their targets, the root effect's run
+  // and the transitions' turn of variants start over, and the beat, the sound and the live input
+  // are taken from the next frame on whatever time it has. A movie export starts here, so that
+  // its frames follow from the take alone, never from what the output showed or played before.
+  void RestartOutput();
   // True when a frame drawn now is the black picture the last one was: no layer shown on
   // either pos, no transition pending or running, no root effect that moves, live output. A
   // mixer with no shown layer draws nothing, and a root effect over black is black once its

@@ -20,6 +20,12 @@ class CQelTransition {
   void SetRenderEngine(CQelRenderEngine* engine) { m_pRenderEngine = engine; }
   // Selects the effect, sets the root effect it needs and flips the engine's pos-0 texture.
   void Start(int type);
+  // No effect under way, and the turn of the scroll and cube directions from its first.
+  void Reset() {
+    m_iType = 0;
+    m_fProgress = 0.0f;
+    m_iVariant = 0;
+  }
   void SetProgress(float v) { m_fProgress = v; }
   int GetType() const { return m_iType; }
   float GetProgress() const { return m_fProgress; }

@@ -300,6 +300,89 @@ TEST_F(EngineState, RecordedTransitionTimesThatWouldNeverEndAreClamped) {
   }
 }
 
+// An output started afresh on a state record takes nothing from what ran before: after a long
+// live run with a transition under way, a root effect running and the transitions' variants
+// turned, the frames from time 0 on are those of an engine that ran nothing before the record.
+TEST_F(EngineState, ARestartedOutputFollowsItsRecordAloneWhateverRanBefore) {
+  struct Frames {
+    std::vector<bool> accents, transitioning, soundTaken, effectRunning;
+    std::vector<float> red;
+    int variant = -1;
+    bool operator==(const Frames&) const = default;
+  };
+  const auto tree = [this](CQelRenderEngine& e) {
+    e.NewWorkFlow();
+    mixers.push_back(new TestMixer("M"));
+    e.GetRootWorkFlow()->RegisterMixer(nullptr, mixers.back(), "M");
+    layers.push_back(new ColorLayer("L"));
+    e.GetRootWorkFlow()->RegisterRenderBase(mixers.back(), layers.back());
+    mixers.back()->m_pRed->SetPublicIndex(1);  // public: fades on pos 0
+    return mixers.back();
+  };
+  const auto play = [](CQelRenderEngine& e, TestMixer* mixer) {
+    Frames frames;
+    for (int k = 0; k < 60; ++k) {
+      e.FrameMove(0, nullptr, static_cast<float>(k) / 24.0f, 1.0f / 24.0f);
+      frames.accents.push_back(e.IsAccent());
+      frames.transitioning.push_back(e.IsTransitioning());
+      frames.soundTaken.push_back(e.IsStoredLatestSoundInformation());
+      frames.effectRunning.push_back(e.GetEffectEvent()->IsAlive());
+      frames.red.push_back(mixer->m_pRed->GetValue(0));
+    }
+    // the next scroll goes the way the first of a show goes
+    e.GetTransition()->Start(3);
+    frames.variant = e.GetTransition()->GetVariant();
+    return frames;
+  };
+
+  // The record: the mixer shown at full red, the white-out root effect, a scroll of a bar.
+  TestMixer* mixer = tree(*engine);
+  mixer->m_pRed->SetValue(1, 1.0f);
+  mixer->Show(1, true);
+  engine->GetRootEffect()->SetValue(1, 3);
+  engine->SetTransitionType(3, 1.0f);
+  const Bytes record = Store(*engine, 1);
+
+  // This engine has run a show for ten minutes and is in the middle of a cube transition.
+  mixer->m_pRed->SetValue(0, 0.2f);
+  float time = 600.0f;
+  Run(time, 0.3f, 2);
+  engine->SetTransitionType(5, 4.0f);
+  engine->StartTransition();
+  Run(time, 0.1f, 1);
+  engine->GetRootEffect()->SetValue(0, 4);
+  Run(time, 0.1f, 2);
+  engine->GetTransition()->Start(3);
+  ASSERT_TRUE(engine->IsTransitioning());
+  ASSERT_TRUE(engine->GetEffectEvent()->IsAlive());
+  ASSERT_TRUE(Load(*engine, 0, record));
+  engine->RestartOutput();
+  const Frames afterAShow = play(*engine, mixer);
+
+  // A fresh engine with the same tree.
+  TempFolder otherFolder;
+  auto fresh = std::make_unique<CQelRenderEngine>(otherFolder.path.c_str(), "TRC");
+  ASSERT_EQ(fresh->Initilization(nullptr), 0);
+  TestMixer* freshMixer = tree(*fresh);
+  ASSERT_TRUE(Load(*fresh, 0, record));
+  fresh->RestartOutput();
+  const Frames fromNothing = play(*fresh, freshMixer);
+  fresh.reset();
+
+  EXPECT_TRUE(afterAShow == fromNothing);
+  // The record holds from the first frame on, without a transition into it; the beat falls on
+  // the first frame and then every half second (120 beats a minute); the sound is taken at once.
+  EXPECT_EQ(std::count(afterAShow.transitioning.begin(), afterAShow.transitioning.end(), true), 0);
+  EXPECT_EQ(afterAShow.red.front(), 1.0f);
+  EXPECT_EQ(afterAShow.red.back(), 1.0f);
+  EXPECT_TRUE(afterAShow.accents[0]);
+  EXPECT_TRUE(afterAShow.accents[13]);
+  EXPECT_EQ(std::count(afterAShow.accents.begin(), afterAShow.accents.end(), true), 5);
+  EXPECT_TRUE(afterAShow.soundTaken[0]);
+  EXPECT_TRUE(afterAShow.effectRunning[0]) << "the record's root effect runs from the first frame";
+  EXPECT_EQ(afterAShow.variant, 1);
+}
+
 TEST_F(EngineState, SoundIsSampledAfterMoreThanATwentyFourthOfASecond) {
   float time = 0.0f;
   std::vector<bool> refreshed;
