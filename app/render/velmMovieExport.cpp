@@ -94,8 +94,9 @@ HRESULT velmMovieExport::Begin(const char* path, const Format& format, HWND pare
   m_bRunning = true;
 
   m_view.m_fExportStep = 1.0f / static_cast<float>(format.fps);
-  take->BeginExport();
-  m_view.BeginExport(m_pImage.get(), sound.IsEmpty() ? nullptr : static_cast<const char*>(sound), this);
+  take->BeginExport([&] {
+    m_view.BeginExport(m_pImage.get(), sound.IsEmpty() ? nullptr : static_cast<const char*>(sound), this);
+  });
   return 0;
 }
 

@@ -167,7 +167,7 @@ void Take::RecordLayer(CQelALTShortCutBaseManager* layer) {
 // ---------------------------------------------------------------------------------------------
 // The movie export
 
-void Take::BeginExport() {
+void Take::BeginExport(const std::function<void()>& startFrames) {
   CQelRenderEngine* engine = m_pShow ? m_pShow->GetEngine() : nullptr;
   if (!engine) return;
   velmEngineDoor* door = m_pShow->GetEngineDoor();
@@ -178,13 +178,15 @@ void Take::BeginExport() {
   }
   m_pShow->SetCurrentLayer(nullptr);
   m_pShow->ClearPublicSlots();
-  {
-    // The first frame shows the take's opening state, not the hidden output.
-    velmEngineDoor::Hold hold(door, "begin the export");
-    m_data.BeginPlayback(0.0);
-    m_data.PlayOpening();
-  }
+  // The opening's events are played as the export plays every later one.
   m_pShow->SetTakeState(velmShow::kTakeExporting);
+  // The first frame shows the take's opening state, not the hidden output nor a transition from
+  // the live picture, whatever was on the output or played before: the movie is the take's alone.
+  velmEngineDoor::Hold hold(door, "begin the export");
+  m_data.BeginPlayback(0.0);
+  m_data.PlayOpening();
+  engine->RestartOutput();
+  if (startFrames) startFrames();
 }
 
 bool Take::PlayExport(double time) { return m_data.Play(time, true); }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QObject>
+#include <functional>
 
 #include "TakeData.h"
 #include "win/types.h"
@@ -63,9 +64,11 @@ class Take : public QObject {
   void RecordLayer(CQelALTShortCutBaseManager* layer);
 
   // ---- the movie export
-  // The output cleared, the current layer and the public slots let go, the take started at 0
-  // with its opening state played; the take state becomes exporting.
-  void BeginExport();
+  // The output cleared, the current layer and the public slots let go, the take state exporting;
+  // then, in one hold of the engine's door, the take started at 0 with its opening state played,
+  // the output started afresh on it (no transition from what was live) and startFrames run, which
+  // turns the output view to the movie's frames: no live frame comes between.
+  void BeginExport(const std::function<void()>& startFrames = nullptr);
   // Render thread, within its frame: the events due at time; false once the take has ended.
   bool PlayExport(double time);
   // Back to rest.

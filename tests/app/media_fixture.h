@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -34,6 +35,27 @@ inline void CopyBuiltMedia(ProgramFolder& folder) {
   for (const char* media : {"Movie", "SWF", "TEXT", "Picture", "Texture", "3DModel"})
     fs::copy(built / media, folder.Root() / media, fs::copy_options::recursive);
 }
+
+// The program folder's first settings file, written as the build writes it: it opens the sample
+// scene bank.
+inline bool SeedSettings(const std::filesystem::path& folder) {
+  const std::string command = std::string("'") + VELMORA_CMAKE_COMMAND + "' -DPROGRAM_DIR='" + folder.string() +
+                              "' -P '" + VELMORA_SEED_SETTINGS + "'";
+  return std::system(command.c_str()) == 0;
+}
+
+// A program folder as the build leaves it: the built media, the sample scene bank and the first
+// settings file, which opens it.
+class SampleBankTest : public AppTest {
+ protected:
+  void SetUp() override {
+    AppTest::SetUp();
+    CopyBuiltMedia(folder);
+    std::filesystem::copy_file(std::filesystem::path(VELMORA_PROGRAM_DIR) / "Sample.snf", folder.Root() / "Sample.snf");
+    ASSERT_TRUE(SeedSettings(folder.Root()));
+    ui.messageAnswer = IDNO;  // the default media list is not saved at close
+  }
+};
 
 // Only the layer shown at the output, under the blur mixer.
 inline void ShowOnly(CQelRenderEngine* engine, const char* layer) {

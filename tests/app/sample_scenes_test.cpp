@@ -36,12 +36,6 @@ std::string ReadAll(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-bool SeedSettings(const fs::path& folder) {
-  const std::string command = std::string("'") + VELMORA_CMAKE_COMMAND + "' -DPROGRAM_DIR='" + folder.string() +
-                              "' -P '" + VELMORA_SEED_SETTINGS + "'";
-  return std::system(command.c_str()) == 0;
-}
-
 // Distinct colours in a thumbnail: a grabbed picture has many, an empty or black one one.
 int Colours(CDIBImage* image) {
   std::set<DWORD> colours;
@@ -67,16 +61,7 @@ TEST(SampleSceneSettings, WrittenOnlyWhereNoSettingsFileIsYet) {
   }
 }
 
-class SampleScenesTest : public AppTest {
- protected:
-  void SetUp() override {
-    AppTest::SetUp();
-    CopyBuiltMedia(folder);
-    fs::copy_file(fs::path(VELMORA_PROGRAM_DIR) / "Sample.snf", folder.Root() / "Sample.snf");
-    ASSERT_TRUE(SeedSettings(folder.Root()));
-    ui.messageAnswer = IDNO;  // the default media list is not saved at close
-  }
-};
+class SampleScenesTest : public SampleBankTest {};
 
 TEST_F(SampleScenesTest, FirstStartHasTwoRowsOfScenesAndF1PlaysOne) {
   int used = 0, drawn = 0, usedBeyond = 0;

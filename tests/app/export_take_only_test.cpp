@@ -1,0 +1,144 @@
+// A movie exported from a take holds the take and nothing else: whatever the output showed before
+// the command, and whatever was played before it, the same take gives the same frames.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "MainFrame.h"
+#include "QelRenderEngine.h"
+#include "Take.h"
+#include "TakeData.h"
+#include "loop_script.h"
+#include "media_fixture.h"
+#include "movie_facts.h"
+#include "program_windows.h"
+
+namespace apptest {
+namespace {
+
+using movietest::HoldsTheTake;
+using movietest::MovieFacts;
+using movietest::ReadMovie;
+
+// Mean luma of a decoded RGB frame.
+double Luma(const std::vector<uint8_t>& rgb) {
+  double sum = 0.0;
+  for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) sum += 0.299 * rgb[i] + 0.587 * rgb[i + 1] + 0.114 * rgb[i + 2];
+  return rgb.empty() ? 0.0 : sum / static_cast<double>(rgb.size() / 3);
+}
+
+// Mean absolute difference of two decoded frames of one size, per channel sample.
+double Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+  if (a.size() != b.size() || a.empty()) return 255.0;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < a.size(); ++i) sum += a[i] > b[i] ? a[i] - b[i] : b[i] - a[i];
+  return sum / static_cast<double>(a.size());
+}
+
+class ExportTakeOnlyTest : public SampleBankTest {};
+
+// The sample bank's slots the show below plays.
+constexpr int kTunnel = 0;      // F1: tunnel and ribbon, a blend
+constexpr int kCube = 1;        // F2: movie cube, whose transition is the turning cube
+constexpr int kGears = 6;       // F7: gears in smoke
+constexpr int kSpikeBall = 8;   // F9: spike ball with the after-image
+
+// A take recorded from a cleared output (the transition left from the cube scene): the tunnel at
+// 0.5 s, the spike ball at 1.25 s, the end at 2 s. It is played back to its end, the gears are
+// recalled onto the output and the take exported; then the output is cleared and the take exported
+// again. Both movies start black, as the take does, and hold the same frames.
+TEST_F(ExportTakeOnlyTest, TheSameTakeGivesTheSameMovieWhateverWasLiveOrPlayedBefore) {
+  const std::string afterGears = (folder.Root() / "after-gears.avi").string();
+  const std::string afterClear = (folder.Root() / "after-clear.avi").string();
+  HRESULT begun[2] = {E_FAIL, E_FAIL};
+  unsigned drawn = 0;
+  bool held = false;
+  double litLive = 0.0;
+  const auto lit = [] { return OutputShare([](const QColor& c) { return c.value() > 40; }); };
+  const auto dark = [] { return OutputShare([](const QColor& c) { return c.value() > 8; }) < 0.002; };
+  const auto settled = [&] {
+    return OutputShowsFrameAfter(drawn) && !UnderDoor([] { return TheScreenView()->GetEngine()->IsTransitioning(); });
+  };
+  const auto idle = [] { return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle; };
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3 && TheMainFrame()->RecallScene(kCube, false); },
+          [&] {
+            if (!settled() || lit() < 0.2) return false;
+            TheMainFrame()->OnClear();
+            drawn = DrawnFrames();
+            return true;
+          },
+          [&] {
+            if (!settled() || !dark()) return false;
+            CQelRenderEngine* engine = TheScreenView()->GetEngine();
+            TakeData* take = TheMainFrame()->GetTakeData();
+            take->Reset();
+            take->BeginRecording(0.0);
+            {
+              CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
+              UnderDoor([&] { engine->Serialize(0, ar); });
+            }
+            take->AddSceneEvent(0.5, kTunnel);
+            take->AddSceneEvent(1.25, kSpikeBall);
+            take->AddEndMarker(2.0);
+            take->SetChanged(false);
+            return TheMainFrame()->GetTake()->Play();
+          },
+          [&] {
+            if (!idle()) return false;
+            return TheMainFrame()->RecallScene(kGears, false);
+          },
+          [&] {
+            drawn = DrawnFrames();
+            return true;
+          },
+          [&] {
+            if (!settled() || lit() < 0.2) return false;
+            litLive = lit();
+            begun[0] = TheMainFrame()->BeginMovieExport(afterGears.c_str());
+            return true;
+          },
+          [&] {
+            if (!idle()) return false;
+            TheMainFrame()->OnClear();
+            drawn = DrawnFrames();
+            return true;
+          },
+          Until([&] { return settled() && dark(); }, &held),
+          [&] {
+            begun[1] = TheMainFrame()->BeginMovieExport(afterClear.c_str());
+            return true;
+          },
+          [&] { return idle(); },
+      });
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_EQ(0, begun[0]);
+  EXPECT_EQ(0, begun[1]);
+  EXPECT_GT(litLive, 0.2) << "the gears were not on the output before the first export";
+  EXPECT_EQ(0, app.ExitInstance());
+
+  const MovieFacts movies[2] = {ReadMovie(afterGears, 1000), ReadMovie(afterClear, 1000)};
+  for (const MovieFacts& movie : movies) {
+    ASSERT_TRUE(movie.opened);
+    EXPECT_TRUE(HoldsTheTake(movie, 200, 24));
+    ASSERT_EQ(movie.frames, static_cast<int>(movie.pictures.size()));
+  }
+  ASSERT_EQ(movies[0].frames, movies[1].frames);
+  // Until the tunnel's recall at 0.5 s the take shows a cleared output.
+  for (int k = 0; k < 12; ++k)
+    for (int m = 0; m < 2; ++m)
+      EXPECT_LT(Luma(movies[m].pictures[k]), 3.0) << (m ? "after the clear" : "after the gears") << ", frame " << k;
+  // The first second (the blend into the tunnel), frame for frame within the codec's noise.
+  for (int k = 0; k < 24; ++k)
+    EXPECT_LT(Difference(movies[0].pictures[k], movies[1].pictures[k]), 2.0) << "frame " << k;
+  // The take shows something after its first recall.
+  EXPECT_GT(Luma(movies[1].pictures[23]), 5.0);
+}
+
+}  // namespace
+}  // namespace apptest
