@@ -632,9 +632,15 @@ TEST_F(TakeSessionTest, OpeningATakeAsksFirstAboutChangedScenesAndMediaItReplace
     EXPECT_EQ(c.mediaReplaced, o.mediaIsTakes) << c.name << ": the media set is the take's";
     // What stays in hand unstored still counts as changed; what the take brought does not.
     EXPECT_EQ(!c.banksReplaced && !*c.bankStoredTo, o.bankChanged) << c.name << ": the scenes count as changed";
-    if (!c.mediaReplaced) EXPECT_TRUE(o.mediaChanged) << c.name << ": the media set counts as changed";
-    if (*c.bankStoredTo) EXPECT_TRUE(o.bankStored) << c.name << ": the changed scenes were not stored to " << c.bankStoredTo;
-    if (*c.mediaStoredTo) EXPECT_TRUE(o.mediaStored) << c.name << ": the changed media set was not stored to " << c.mediaStoredTo;
+    if (!c.mediaReplaced) {
+      EXPECT_TRUE(o.mediaChanged) << c.name << ": the media set counts as changed";
+    }
+    if (*c.bankStoredTo) {
+      EXPECT_TRUE(o.bankStored) << c.name << ": the changed scenes were not stored to " << c.bankStoredTo;
+    }
+    if (*c.mediaStoredTo) {
+      EXPECT_TRUE(o.mediaStored) << c.name << ": the changed media set was not stored to " << c.mediaStoredTo;
+    }
     EXPECT_FALSE(o.bankFileChanged) << c.name << ": a scene file was written";
     EXPECT_FALSE(o.mediaFileChanged) << c.name << ": a media file was written";
   }
