@@ -29,9 +29,11 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, RequestClose);
   std::signal(SIGTERM, RequestClose);
 
-  // A display that goes away ends the program at once, with its reason in the log.
+  // A display that goes away ends the program at once, with its reason in the log; one that
+  // cannot be opened ends the start with status 1 and a line naming it.
   velmDisplayLoss::Install();
   QApplication application(argc, argv);
+  velmDisplayLoss::DisplayOpened();
   velmQtUIServices::InstallKitTranslation();
   // The program's own dialogs behind the seam, for as long as it runs.
   velmQtUIServices dialogs;

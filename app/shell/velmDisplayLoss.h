@@ -4,13 +4,21 @@
 // draws and the media and capture threads still run. The program ends instead at once, with
 // status 1: the reason logged, the new files of stores under way removed (their targets stay as
 // they were), and no exit handler or library destructor run.
+//
+// A start that cannot open its display (none set, one nothing serves, no usable platform plug-in)
+// ends the same way, where Qt would abort with a core and advise a reinstall: one line names the
+// display tried and says the program needs one.
 #pragma once
 
 namespace velmDisplayLoss {
 
-// Installs the Qt message handler that recognises the broken connection; from main, before the
-// application object.
+// Installs the Qt message handler that recognises the broken connection and the failed start;
+// from main, before the application object.
 void Install();
+
+// The application object is built: its platform is open. Qt's platform messages held while it
+// was being built go out as they came.
+void DisplayOpened();
 
 // While the show runs, an exit() from inside a library that got past the message handler ends
 // the program the same way, before the exit handlers registered until then. Armed once the render

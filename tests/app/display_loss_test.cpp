@@ -1,19 +1,23 @@
 // The built program's display taken away under it (the X server killed, or ended so that it closes
-// its clients' connections), with glibc's checking allocator, at the moments a show meets it: a
-// scene playing on the output, the close's question up, right behind a scene store, and a movie
-// export under way. Every time the program ends with status 1 and its log says why; nothing of
+// its clients' connections), with glibc's checking allocator, at the moments a show meets it: its
+// start, a scene playing on the output, the close's question up, right behind a scene store, and
+// a movie export under way. Every time the program ends with status 1 and says why; nothing of
 // ours runs on into what the exit would tear down (a crash, a corrupted heap), and the export
-// leaves no half movie behind, in place of the target or beside it.
+// leaves no half movie behind, in place of the target or beside it. A start without a display it
+// can open (none set, one nothing serves, no usable platform plug-in) ends the same way, with one
+// line naming the display, where Qt would abort and leave a core.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QImage>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,24 +39,24 @@ constexpr char kDebugAllocator[] = "libc_malloc_debug.so.0";
 constexpr char kLogLine[] = "Display : the connection to the display broke, the program ends";
 const QRect kOutput(0, 0, 640, 480);
 
-enum class Moment { kMidShow, kCloseQuestion, kRightAfterStore, kExport };
+// The line of a start that could not open its display (display empty: none was set), up to
+// where it names the display.
+std::string StartLine(const std::string& display) {
+  return display.empty() ? "Display : the program needs a display and none is set"
+                         : "Display : the program needs a display and could not open DISPLAY=" + display;
+}
 
-struct MomentCase {
-  Moment moment;
-  const char* name;
-};
+// How the program ended, for a failure: its status, or the signal and whether it left a core.
+std::string Ending(int status) {
+  if (WIFEXITED(status)) return "status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status))
+    return "signal " + std::to_string(WTERMSIG(status)) + (WCOREDUMP(status) ? ", core dumped" : "");
+  return "wait status " + std::to_string(status);
+}
 
-const MomentCase kMoments[] = {
-    {Moment::kMidShow, "MidShow"},
-    {Moment::kCloseQuestion, "WhileTheCloseAsks"},
-    {Moment::kRightAfterStore, "RightAfterAStore"},
-    {Moment::kExport, "DuringAnExport"},
-};
-
-// Runs of each moment; the display is killed outright in half of them and ended in the others.
-constexpr int kRuns = 5;
-
-class DisplayLoss : public ::testing::TestWithParam<MomentCase> {
+// The program under glibc's checking allocator, on a virtual display of its own.
+template <typename Param>
+class CheckedProgram : public ::testing::TestWithParam<Param> {
  protected:
   void SetUp() override {
     const std::string missing = xvfbprogram::MissingXTool();
@@ -68,6 +72,32 @@ class DisplayLoss : public ::testing::TestWithParam<MomentCase> {
     m_environment = {std::string("LD_PRELOAD=") + kDebugAllocator, "MALLOC_CHECK_=3", "MALLOC_PERTURB_=165"};
   }
 
+  std::vector<std::string> m_environment;
+};
+
+enum class Moment { kStart, kMidShow, kCloseQuestion, kRightAfterStore, kExport };
+
+struct MomentCase {
+  Moment moment;
+  const char* name;
+};
+
+const MomentCase kMoments[] = {
+    {Moment::kStart, "AtTheStart"},
+    {Moment::kMidShow, "MidShow"},
+    {Moment::kCloseQuestion, "WhileTheCloseAsks"},
+    {Moment::kRightAfterStore, "RightAfterAStore"},
+    {Moment::kExport, "DuringAnExport"},
+};
+
+// Runs of each moment; the display is killed outright in half of them and ended in the others.
+constexpr int kRuns = 5;
+// At the start, the display goes this long after the launch in the last run, and evenly earlier
+// in the others (the first at once): before Qt connects to it, and after.
+constexpr auto kStartSpread = 1500ms;
+
+class DisplayLoss : public CheckedProgram<MomentCase> {
+ protected:
   // Plays the show up to the moment on a display of its own, takes the display away and judges
   // how the program ended.
   void Run(int run) {
@@ -80,19 +110,30 @@ class DisplayLoss : public ::testing::TestWithParam<MomentCase> {
     };
     xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", sampleBank, m_environment);
     ASSERT_TRUE(session.Ready()) << session.Logs();
-    ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
-    Operator op(session);
     const fs::path movie = session.Root() / "cut.avi";
-    ASSERT_NO_FATAL_FAILURE(PlayUpTo(session, op, movie));
+    if (GetParam().moment == Moment::kStart) {
+      std::this_thread::sleep_for(kStartSpread * run / (kRuns - 1));
+    } else {
+      ASSERT_TRUE(xvfbprogram::WaitForPaintedProgramWindows(session));
+      Operator op(session);
+      ASSERT_NO_FATAL_FAILURE(PlayUpTo(session, op, movie));
+    }
 
     ASSERT_TRUE(session.KillDisplay(signal)) << session.Logs();
     ASSERT_TRUE(session.WaitForExit());
     const int status = session.ProgramWaitStatus();
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
-        << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status)) : "wait status " + std::to_string(status))
-        << "\n" << session.Logs();
-    const std::string log = xvfbprogram::ReadText(session.Root() / "velmora.log");
-    EXPECT_NE(std::string::npos, log.find(kLogLine)) << "the log does not say why the program ended:\n" << log;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Ending(status) << "\n" << session.Logs();
+    if (GetParam().moment == Moment::kStart) {
+      // Which of the two depends on when Qt connected: before, the start fails; after, the
+      // connection breaks. The terminal hears either (the log opens only with the engine).
+      const std::string output = session.ProgramLog();
+      EXPECT_TRUE(output.find(StartLine(session.Display()) + " (") != std::string::npos ||
+                  output.find(kLogLine) != std::string::npos)
+          << "the program does not say why it ended:\n" << output;
+    } else {
+      const std::string log = xvfbprogram::ReadText(session.Root() / "velmora.log");
+      EXPECT_NE(std::string::npos, log.find(kLogLine)) << "the log does not say why the program ended:\n" << log;
+    }
 
     if (GetParam().moment == Moment::kExport) {
       // Cut, the movie is not there at all, nor is the file it was being written into.
@@ -102,8 +143,6 @@ class DisplayLoss : public ::testing::TestWithParam<MomentCase> {
   }
 
  private:
-  std::vector<std::string> m_environment;
-
   // The new files of the movie's store, beside its target until the store is whole.
   static std::vector<fs::path> WorkFiles(const fs::path& folder) {
     std::vector<fs::path> found;
@@ -128,6 +167,7 @@ class DisplayLoss : public ::testing::TestWithParam<MomentCase> {
       op.Click(86, 727);
     };
     switch (GetParam().moment) {
+      case Moment::kStart:  // not played: the display goes while the program starts
       case Moment::kMidShow:
         break;
       case Moment::kRightAfterStore:
@@ -170,5 +210,70 @@ TEST_P(DisplayLoss, TheProgramEndsWithStatusOneAndSaysWhy) {
 
 INSTANTIATE_TEST_SUITE_P(Moments, DisplayLoss, ::testing::ValuesIn(kMoments),
                          [](const ::testing::TestParamInfo<MomentCase>& info) { return std::string(info.param.name); });
+
+// Where a start looks for its display. The session's own display is up in every case; the
+// program is pointed away from it, or given a platform plug-in that does not exist.
+enum class StartDisplay { kUnserved, kNoneSet, kSessionsOwn };
+
+struct StartCase {
+  const char* name;
+  StartDisplay display;
+  const char* platform;  // QT_QPA_PLATFORM; null: unset, so Qt picks its own (xcb)
+  const char* reason;    // what Qt says of the failure, on the line
+};
+
+const StartCase kStarts[] = {
+    {"DisplayNothingServes", StartDisplay::kUnserved, nullptr, "could not connect to display"},
+    {"NoDisplayAndNoWayland", StartDisplay::kNoneSet, nullptr, "could not connect to display"},
+    {"PlatformPluginMissing", StartDisplay::kSessionsOwn, "nosuchplugin", "\"nosuchplugin\""},
+};
+
+class StartWithoutDisplay : public CheckedProgram<StartCase> {};
+
+TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineNamingTheDisplay) {
+  const StartCase& start = GetParam();
+  // A number nothing serves, kept from the servers other tests start while the program runs.
+  xvfbprogram::DisplayNumberHold unserved;
+  if (start.display == StartDisplay::kUnserved) {
+    ASSERT_TRUE(unserved.TakeUnserved(900)) << "no display number free to hold";
+  }
+  // An entry without "=" removes the variable (glibc's putenv), so the program meets no Wayland
+  // and picks the platform it would pick by itself.
+  std::vector<std::string> environment = m_environment;
+  for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) environment.push_back(name);
+  environment.push_back(start.platform ? std::string("QT_QPA_PLATFORM=") + start.platform : "QT_QPA_PLATFORM");
+  if (start.display == StartDisplay::kUnserved) environment.push_back("DISPLAY=:" + std::to_string(unserved.Number()));
+  if (start.display == StartDisplay::kNoneSet) environment.push_back("DISPLAY");
+
+  // Cores allowed, so that an abort would show as one.
+  rlimit cores{};
+  getrlimit(RLIMIT_CORE, &cores);
+  const rlimit before = cores;
+  cores.rlim_cur = cores.rlim_max;
+  setrlimit(RLIMIT_CORE, &cores);
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {}, environment);
+  setrlimit(RLIMIT_CORE, &before);
+  ASSERT_TRUE(session.Failure().empty() && !session.Display().empty()) << session.Logs();
+  ASSERT_TRUE(session.WaitForExit());
+
+  const int status = session.ProgramWaitStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Ending(status) << "\n" << session.Logs();
+  const std::string display = start.display == StartDisplay::kUnserved ? ":" + std::to_string(unserved.Number())
+                              : start.display == StartDisplay::kNoneSet ? ""
+                                                                        : session.Display();
+  // The terminal holds that line alone: Qt's own warnings are its reason, not lines of their own.
+  std::istringstream output(session.ProgramLog());
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(output, line);) lines.push_back(line);
+  ASSERT_EQ(1u, lines.size()) << session.ProgramLog();
+  EXPECT_EQ(0u, lines[0].find("velmora: " + StartLine(display) + " (")) << lines[0];
+  EXPECT_NE(std::string::npos, lines[0].find(start.reason)) << lines[0];
+  // scripts/run.sh starts a virtual display only where none is set.
+  EXPECT_EQ(display.empty(), lines[0].find("scripts/run.sh would start it on a virtual display") != std::string::npos)
+      << lines[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, StartWithoutDisplay, ::testing::ValuesIn(kStarts),
+                         [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

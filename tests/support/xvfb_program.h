@@ -7,14 +7,18 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
 #include <sys/types.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -117,6 +121,56 @@ class Child {
  private:
   pid_t m_pid = -1;
   int m_status = -1;
+};
+
+// A display number kept from every X server for as long as the hold lives: its local socket bound
+// and never listened on. Xvfb -displayfd takes the first number whose socket it can bind, and a
+// client's connection there is refused, as at a number nothing serves.
+class DisplayNumberHold {
+ public:
+  DisplayNumberHold() = default;
+  DisplayNumberHold(const DisplayNumberHold&) = delete;
+  DisplayNumberHold& operator=(const DisplayNumberHold&) = delete;
+  ~DisplayNumberHold() { Release(); }
+
+  // Whether the number is now held; false when a server (or another hold) has it.
+  bool Take(int number) {
+    Release();
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    // The abstract name the X server binds and libxcb connects to first, its length exact.
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + name.size());
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0) {
+      close(fd);
+      return false;
+    }
+    m_fd = fd;
+    m_number = number;
+    return true;
+  }
+  // Takes the first number from `from` that nothing serves: no server has its socket, and no
+  // socket file is left there either (a server that could not bind the abstract name).
+  bool TakeUnserved(int from) {
+    for (int number = from; number < from + 1000; ++number) {
+      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
+      if (Take(number)) return true;
+    }
+    return false;
+  }
+  int Number() const { return m_number; }
+  void Release() {
+    if (m_fd >= 0) close(m_fd);
+    m_fd = -1;
+    m_number = -1;
+  }
+
+ private:
+  int m_fd = -1;
+  int m_number = -1;
 };
 
 // CPU time (user + system) of a process in seconds, from /proc.
@@ -298,13 +352,16 @@ class Session {
   }
   // Takes the display away under the program, as an X server that ends or a remote display that
   // closes: SIGKILL ends the server at once, SIGTERM lets it close its clients' connections
-  // first. Whether it had ended once the guard ran out.
+  // first. Whether it had ended once the guard ran out. Its number stays held for the rest of the
+  // session: a program that had not connected yet must find no display there, not the one
+  // another test starts next.
   bool KillDisplay(int signal) {
     const pid_t pid = m_xvfb.Pid();
     if (pid <= 0) return false;
     kill(pid, signal);
     const bool ended = WaitForEnding("end of the display", [&] { return !m_xvfb.Running(); });
     RemoveDisplayFiles(pid);
+    if (ended && !m_display.empty()) m_numberHold.Take(std::atoi(m_display.c_str() + 1));
     return ended;
   }
   // Waits until the program's windows are mapped (their first paints: xvfb_shots.h).
@@ -418,6 +475,8 @@ class Session {
   bool m_ended = false;
   Child m_xvfb;
   Child m_program;
+  // The number of the display taken away; released once the destructor has stopped the program.
+  DisplayNumberHold m_numberHold;
 };
 
 }  // namespace xvfbprogram
