@@ -1,6 +1,6 @@
 // How long the close takes once its last question is answered: the built program on a virtual
 // display, its scene bank changed by a store on the third row, closed by a polite kill and the
-// question answered No. close_ms runs from the answer to the program's end.
+// question answered No with a click. close_ms runs from the answer to the program's end.
 //  - BM_CloseAnsweredNo/0: nothing else is clicked;
 //  - BM_CloseAnsweredNo/1: the operator goes on clicking a slot and the store button and
 //    pressing scene keys behind the answer, until the program has ended.
@@ -46,11 +46,15 @@ void BM_CloseAnsweredNo(benchmark::State& state) {
       state.SkipWithError("no question about the changed scenes");
       return;
     }
+    // The clock starts once the answer has been sent and the program can read it (the clicking
+    // operator sends it while the program is held, and lets it go as the helper returns), not
+    // while the question's place on the screen is looked up.
+    const bool answered = clicking ? op.AnswerNoAndGoOnClicking(115, 696) : op.AnswerNo();
     const auto start = Clock::now();
-    if (clicking)
-      op.AnswerNoAndGoOnClicking(115, 696);
-    else
-      session.Run("xdotool key alt+n");
+    if (!answered) {
+      state.SkipWithError("the question could not be answered");
+      return;
+    }
     while (session.ProgramRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const std::chrono::duration<double> took = Clock::now() - start;
     state.SetIterationTime(took.count());

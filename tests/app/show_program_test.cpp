@@ -127,6 +127,8 @@ TEST_F(ShowProgram, SceneStoredOnTheGridIsRecalledWithItsBlend) {
 // clicking a third-row slot and the store button and pressing scene keys, until the program has
 // ended: none of it is done, so none of it holds the close up (a store there would wait for a
 // thumbnail that no frame draws any more), and the program ends as if nothing had been clicked.
+// The first clicks and keys reach the program with the answer (the operator's helper sees to it),
+// so some are always there to drop, however busy the machine.
 TEST_F(ShowProgram, ClicksAndKeysBehindTheCloseAnswerAreDroppedAndTheProgramEnds) {
   xvfbprogram::Session& session = *m_session;
   xvfbprogram::Operator op(session);
@@ -146,7 +148,8 @@ TEST_F(ShowProgram, ClicksAndKeysBehindTheCloseAnswerAreDroppedAndTheProgramEnds
   const int status = session.ProgramWaitStatus();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "wait status " << status << "\n" << session.Logs();
   const std::string log = xvfbprogram::ReadText(session.Root() / "velmora.log");
-  EXPECT_NE(std::string::npos, log.find("dropped")) << "no click or key behind the answer was dropped:\n" << log;
+  EXPECT_NE(std::string::npos, log.find("a click dropped")) << "no click behind the answer was dropped:\n" << log;
+  EXPECT_NE(std::string::npos, log.find("a key dropped")) << "no key behind the answer was dropped:\n" << log;
   EXPECT_EQ(std::string::npos, log.find("Thumbnail")) << "a store behind the answer asked for a thumbnail:\n" << log;
 }
 

@@ -65,13 +65,35 @@ class Operator {
       return m_session.Run("xdotool getwindowfocus getwindowname 2>/dev/null | grep -qxE '" + title + "'") == 0;
     });
   }
-  // A hurried operator behind a close: the open question answered No (by its No alone, none of
-  // the keys it would take), then, without waiting, the slot at (x, y) and the store button
-  // clicked and scene keys pressed, again and again until the program has ended. Returns at once.
+  // Clicks No on the open question of the close ("velmora"), without waiting for what it does.
+  // A click answers as it comes up; Alt+N would leave the question up a tenth of a second longer
+  // (the button takes its key as a click played out after it).
+  bool AnswerNo() {
+    int x = 0, y = 0;
+    return QuestionNo(x, y) && m_session.Run("xdotool mousemove " + Pos(x, y) + " click 1") == 0;
+  }
+  // A hurried operator behind a close: the open question answered No, then, without waiting, the
+  // slot at (x, y) and the store button clicked and scene keys pressed, again and again until the
+  // program has ended. The answer and the first round reach the program together: they are sent
+  // while it is held still, as a machine too busy to run it would hold it, so it reads the round
+  // right behind the answer, once the question has gone and before the close goes on, however
+  // long the close takes and whenever the later rounds come. Returns once the program has been
+  // let go, the later rounds still going on.
   bool AnswerNoAndGoOnClicking(int x, int y) {
-    const std::string goOn = "xdotool mousemove " + Pos(x, y) + " click 1 mousemove 86 727 click 1 mousemove 600 20 key F1 F2";
-    return m_session.Run("sh -c 'xdotool key alt+n; while kill -0 " + std::to_string(m_session.ProgramPid()) +
-                         " 2>/dev/null; do " + goOn + "; done' >/dev/null 2>&1 &") == 0;
+    int noX = 0, noY = 0;
+    if (!QuestionNo(noX, noY)) return false;
+    const std::string round = "mousemove " + Pos(x, y) + " click 1 mousemove 86 727 click 1 mousemove 600 20 key F1 F2";
+    if (!m_session.HoldProgram()) {
+      m_session.LetProgramGo();
+      return false;
+    }
+    // By the time a second tool's look at the pointer comes back, the server has sent the
+    // program every event of the first.
+    const bool sent = m_session.Run("xdotool mousemove " + Pos(noX, noY) + " click 1 " + round) == 0 &&
+                      m_session.Run("xdotool getmouselocation >/dev/null") == 0;
+    m_session.LetProgramGo();
+    return sent && m_session.Run("sh -c 'while kill -0 " + std::to_string(m_session.ProgramPid()) +
+                                 " 2>/dev/null; do xdotool " + round + "; done' >/dev/null 2>&1 &") == 0;
   }
   // A file chooser, when it opens, gets the path typed into its name field.
   bool AnswerFileDialog(const std::string& title, const std::filesystem::path& path) {
@@ -82,8 +104,8 @@ class Operator {
   }
   // Clicks a point of a dialog, in its own coordinates.
   bool ClickInWindow(const std::string& title, int x, int y) {
-    int left = 0, top = 0;
-    if (!m_session.WindowOrigin(title, left, top)) return false;
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!m_session.WindowGeometry(title, left, top, width, height)) return false;
     Click(left + x, top + y);
     return true;
   }
@@ -198,6 +220,16 @@ class Operator {
   };
 
   static std::string Pos(int x, int y) { return std::to_string(x) + " " + std::to_string(y); }
+  // The middle of the No of the close's open question. Its buttons sit at its bottom right,
+  // Yes, No and Cancel, whatever its text: No's middle 148 pixels left of the right edge and 23
+  // above the bottom.
+  bool QuestionNo(int& x, int& y) const {
+    int left = 0, top = 0, width = 0, height = 0;
+    if (!m_session.WindowGeometry("velmora", left, top, width, height)) return false;
+    x = left + width - 148;
+    y = top + height - 23;
+    return true;
+  }
   void Do(const std::string& command) {
     EXPECT_EQ(0, m_session.Run("xdotool " + command)) << command;
     std::this_thread::sleep_for(std::chrono::milliseconds(150));

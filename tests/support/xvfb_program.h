@@ -173,13 +173,14 @@ class DisplayNumberHold {
   int m_number = -1;
 };
 
-// CPU time (user + system) of a process in seconds, from /proc.
-inline double CpuSeconds(pid_t pid) {
-  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-  const std::size_t close = text.rfind(')');
-  if (close == std::string::npos) return -1.0;
+// The fields of a process's or thread's stat file in /proc from its state (field 3) on; empty
+// when it is gone.
+inline std::vector<std::string> StatFields(const std::filesystem::path& stat) {
+  std::ifstream in(stat);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   std::vector<std::string> fields;
+  const std::size_t close = text.rfind(')');
+  if (close == std::string::npos) return fields;
   std::string field;
   for (std::size_t i = close + 2; i <= text.size(); ++i) {
     if (i == text.size() || text[i] == ' ') {
@@ -189,9 +190,25 @@ inline double CpuSeconds(pid_t pid) {
       field += text[i];
     }
   }
+  return fields;
+}
+
+// CPU time (user + system) of a process in seconds, from /proc.
+inline double CpuSeconds(pid_t pid) {
+  const std::vector<std::string> fields = StatFields("/proc/" + std::to_string(pid) + "/stat");
   // fields[0] is the state (field 3); utime and stime are fields 14 and 15.
   if (fields.size() < 13) return -1.0;
   return (std::stod(fields[11]) + std::stod(fields[12])) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// Whether every thread of a process has stopped (or ended): none of it runs any more.
+inline bool ThreadsStopped(pid_t pid) {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+    const std::vector<std::string> fields = StatFields(task.path() / "stat");
+    if (!fields.empty() && fields[0] != "T" && fields[0] != "Z" && fields[0] != "X") return false;
+  }
+  return !error;
 }
 
 inline std::string ReadText(const std::filesystem::path& path) {
@@ -324,14 +341,18 @@ class Session {
     }
     return text;
   }
-  // The screen position of the mapped window of that exact name; false when there is none.
-  bool WindowOrigin(const std::string& name, int& x, int& y) const {
+  // The screen rectangle (position and size) of the mapped window of that exact name; false when
+  // there is none.
+  bool WindowGeometry(const std::string& name, int& x, int& y, int& width, int& height) const {
     const std::string text =
         Output("xdotool search --onlyvisible --name '^" + name + "$' getwindowgeometry --shell 2>/dev/null");
-    const std::size_t atX = text.find("\nX="), atY = text.find("\nY=");
-    if (atX == std::string::npos || atY == std::string::npos) return false;
-    x = std::atoi(text.c_str() + atX + 3);
-    y = std::atoi(text.c_str() + atY + 3);
+    int* const values[] = {&x, &y, &width, &height};
+    const char* const keys[] = {"\nX=", "\nY=", "\nWIDTH=", "\nHEIGHT="};
+    for (int i = 0; i < 4; ++i) {
+      const std::size_t at = text.find(keys[i]);
+      if (at == std::string::npos) return false;
+      *values[i] = std::atoi(text.c_str() + at + std::strlen(keys[i]));
+    }
     return true;
   }
   // Whether a window of that exact name is mapped.
@@ -349,6 +370,17 @@ class Session {
   // Waits until the program has ended.
   bool WaitForExit() {
     return WaitForEnding("end of the program", [&] { return !m_program.Running(); });
+  }
+  // Holds the program still (SIGSTOP), as a machine too busy to run it would: what the display
+  // sends it meanwhile waits in its connection, and is read in one go once it is let go
+  // (LetProgramGo). Whether every thread of it has stopped.
+  bool HoldProgram() {
+    const pid_t pid = m_program.Pid();
+    if (pid <= 0 || kill(pid, SIGSTOP) != 0) return false;
+    return WaitUntil("every thread of the program held", [&] { return ThreadsStopped(pid); });
+  }
+  void LetProgramGo() {
+    if (m_program.Pid() > 0) kill(m_program.Pid(), SIGCONT);
   }
   // Takes the display away under the program, as an X server that ends or a remote display that
   // closes: SIGKILL ends the server at once, SIGTERM lets it close its clients' connections
@@ -376,7 +408,9 @@ class Session {
     for (;;) {
       if (done()) return true;
       if (!programMayEnd && !m_program.Running()) {
-        if (!m_ended) ADD_FAILURE() << "the program ended while the test waited for " << state << "\n" << Logs();
+        if (!m_ended)
+          ADD_FAILURE() << "the program ended (wait status " << m_program.WaitStatus() << ") while the test waited for "
+                        << state << "\n" << Logs();
         m_ended = true;
         return done();
       }
