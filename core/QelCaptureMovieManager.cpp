@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "DShowCaptureCamera.h"
 #include "DShowRenderTexture.h"
@@ -123,6 +124,17 @@ HRESULT CQelCaptureMovieManager::SampleCamera(IDirect3DTexture8* target) {
   if (FAILED(target->UnlockRect(0))) return E_FAIL;
   // before the first frame (or after the camera went) there is nothing to keep
   return frame ? 0 : S_FALSE;
+}
+
+void CQelCaptureMovieManager::ClearRing() {
+  m_iCurrent = 0;
+  if (!m_ppRing) return;
+  for (int i = 0; i < m_iRingAllocated; ++i) {
+    D3DLOCKED_RECT locked{};
+    if (!m_ppRing[i] || FAILED(m_ppRing[i]->LockRect(0, &locked, nullptr, 0))) continue;
+    std::memset(locked.pBits, 0, static_cast<std::size_t>(locked.Pitch) * m_uTextureHeight);
+    m_ppRing[i]->UnlockRect(0);
+  }
 }
 
 HRESULT CQelCaptureMovieManager::DoRenderSample(IDirect3DDevice8* device) {

@@ -41,6 +41,8 @@ class CQelCaptureMovieManager {
   // output) and makes the ring.
   HRESULT InitDeviceObjects(IDirect3DDevice8* device, CQelLogger* logger);
   HRESULT DeleteDeviceObjects(IDirect3DDevice8* device);
+  // Every sample black and the next one written first, as the ring is made.
+  void ClearRing();
   // Writes one sample into the ring and moves on; nothing moves when there was nothing to take.
   HRESULT DoRenderSample(IDirect3DDevice8* device);
 

@@ -289,6 +289,7 @@ void CQelRenderEngine::RestartOutput() {
   m_bAccent = false;
   m_fSoundTime = 1.0f;
   m_fLiveInputTime = m_fLiveInputStep;
+  m_bOutputPicturesStale = true;
 }
 
 bool CQelRenderEngine::IsOutputStill() const {

@@ -133,8 +133,10 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   // The output starts afresh on the state the engine holds, as at the first frame of a show: a
   // transition asked for or running ends with its values at their targets, the root effect's run
   // and the transitions' turn of variants start over, and the beat, the sound and the live input
-  // are taken from the next frame on whatever time it has. A movie export starts here, so that
-  // its frames follow from the take alone, never from what the output showed or played before.
+  // are taken from the next frame on whatever time it has, and the output's pictures that layers
+  // read back (the final mix, the mixers' targets, the live-input ring) are black again, as the
+  // program's first frame finds them. A movie export starts here, so that its frames follow from
+  // the take alone, never from what the output showed or played before.
   void RestartOutput();
   // True when a frame drawn now is the black picture the last one was: no layer shown on
   // either pos, no transition pending or running, no root effect that moves, live output. A
@@ -256,6 +258,10 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   // The offscreen viewport of pos covers its whole target.
   bool OffscreenViewportIsWhole(int pos);
   HRESULT FinalPass(IDirect3DDevice8* device, IDirect3DTexture8* texture);
+  // Clears every pos-0 picture the engine keeps between frames to black, and the final mix's
+  // value back to the first offscreen target; the device's target and viewport are left as they
+  // were.
+  void ClearOutputPictures(IDirect3DDevice8* device);
   // The back buffer of pos as the target; cleared unless the next draw covers all of it.
   void SetOutputTarget(IDirect3DDevice8* device, int pos, bool clear);
   void MixerEffect_Flash(IDirect3DDevice8* device);
@@ -318,6 +324,8 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   bool m_bLayerWarmUp = true;
   bool m_bLayersWarmed = false;  // by a restore since the tree was loaded
   std::atomic<bool> m_bTransitionPending{false};
+  // Asked for by RestartOutput on the UI thread, done by the next pos-0 frame on the render thread.
+  std::atomic<bool> m_bOutputPicturesStale{false};
   std::atomic<int> m_iTransitionType{-1};
   std::atomic<float> m_fTransitionTime{1.0f};
   // Written by the main thread while the render thread runs.

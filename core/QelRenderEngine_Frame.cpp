@@ -45,6 +45,8 @@ HRESULT CQelRenderEngine::FrameMoveSound(float time, float elapsed) {
 HRESULT CQelRenderEngine::FrameMove(int pos, IDirect3DDevice8* device, float time, float elapsed) {
   if (m_pDynamicVIManager) m_pDynamicVIManager->FrameMove();
   if (pos != 0) return 0;
+  // Before the live input samples the final mix: the first sample of a restart is black too.
+  if (m_bOutputPicturesStale.exchange(false)) ClearOutputPictures(device);
   if (m_pEventManager) m_pEventManager->Update(elapsed);
 
   // live input: at most one sample per frame, the remainder carried over
@@ -172,6 +174,41 @@ HRESULT CQelRenderEngine::Render(int pos, IDirect3DDevice8* device, float time, 
     if (FAILED(hr)) return hr;
   }
   return 0;
+}
+
+void CQelRenderEngine::ClearOutputPictures(IDirect3DDevice8* device) {
+  if (!device) return;
+  IDirect3DSurface8* target = nullptr;
+  IDirect3DSurface8* depth = nullptr;
+  D3DVIEWPORT8 view{};
+  device->GetRenderTarget(&target);
+  device->GetDepthStencilSurface(&depth);
+  device->GetViewport(&view);
+  const auto clear = [device](IDirect3DSurface8* surface) {
+    if (surface && SUCCEEDED(device->SetRenderTarget(surface, nullptr)))
+      device->Clear(0, nullptr, D3DCLEAR_TARGET, 0x00000000, 1.0f, 0);
+  };
+  // The pool holds both offscreen targets (the final mix and the one a transition leaves) and
+  // every mixer's targets, an after-image's history among them; the blur chain's scratch too.
+  if (m_ppRenderTexture[0])
+    for (int i = 0; i < m_iMaxRenderTargetTextureNum; ++i) {
+      IDirect3DSurface8* surface = nullptr;
+      if (m_ppRenderTexture[0][i] && SUCCEEDED(m_ppRenderTexture[0][i]->GetSurfaceLevel(0, &surface))) {
+        clear(surface);
+        surface->Release();
+      }
+    }
+  if (m_ppBlurSurface[0])
+    for (int i = 0; i < m_iMaxRenderTargetTextureNum_ForBlur; ++i) clear(m_ppBlurSurface[0][i]);
+  if (target) {
+    device->SetRenderTarget(target, depth);
+    device->SetViewport(&view);
+    target->Release();
+  }
+  if (depth) depth->Release();
+  m_iCurrentOffscreen = 0;
+  if (m_pCommValue[2]) m_pCommValue[2]->SetData(0, TextureToCommData(m_pOffscreenTexture[0][0]));
+  if (m_pCaptureMovieManager) m_pCaptureMovieManager->ClearRing();
 }
 
 HRESULT CQelRenderEngine::FinalPass(IDirect3DDevice8* device, IDirect3DTexture8* texture) {

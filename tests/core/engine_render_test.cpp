@@ -1,6 +1,9 @@
 // The engine composing through the layer tree on a headless device: a mixer's two layers in its
 // pool texture, drawn tinted in each billboard mode; engine-global layers; the show and hide
 // calls of the frame; a device loss and restore.
+#include <algorithm>
+#include <vector>
+
 #include "QelCaptureMovieManager.h"
 #include "QelShaderManager.h"
 #include "Qel_PlugInCommValue.h"
@@ -291,6 +294,57 @@ TEST_F(EngineRender, LiveInputSamplesTheFinalOutputEveryTwentyFourthOfASecond) {
   const int before = now->GetData(0);
   engine->FrameMove(1, device, time + 1.0f, 1.0f);
   EXPECT_EQ(now->GetData(0), before);
+}
+
+// An output started afresh finds every picture it reads back black, as the first frame of the
+// program does: both offscreen targets (a transition has swapped them), the mixer's target and
+// every sample of the live-input ring, which held the final output; the final mix's value is the
+// first target again, and the first sample after the restart is black too.
+TEST_F(EngineRender, ARestartedOutputReadsBackBlackPicturesOnly) {
+  TestMixer* mixer = QuarterMixer();
+  Restore();
+  CQelCaptureMovieManager* ring = engine->GetCaptureMovieManager();
+  CQel_PlugInCommValue* final = engine->QueryPlugInCommunication("FINALMIXEROUT");
+  ASSERT_TRUE(ring->IsExistsTextureBuffer());
+  IDirect3DTexture8* copy = nullptr;
+  ASSERT_EQ(device->CreateTexture(kSize, kSize, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &copy), D3D_OK);
+  // The brightest colour of a picture, 0 for black.
+  const auto brightest = [&](IDirect3DTexture8* texture) {
+    DWORD most = 0xFFFFFFFF;
+    if (!texture || FAILED(CQelRenderEngine::CopyTexture(device, texture, copy))) return most;
+    D3DLOCKED_RECT locked{};
+    if (FAILED(copy->LockRect(0, &locked, nullptr, D3DLOCK_READONLY))) return most;
+    most = 0;
+    for (UINT y = 0; y < kSize; ++y)
+      for (UINT x = 0; x < kSize; ++x)
+        most = std::max(most, reinterpret_cast<const DWORD*>(static_cast<const BYTE*>(locked.pBits) + y * locked.Pitch)[x] & 0xFFFFFF);
+    copy->UnlockRect(0);
+    return most;
+  };
+
+  float time = 0.0f;
+  for (int i = 0; i < 20; ++i) Frame(0, time += 0.05f, 0.05f);
+  engine->SetTransitionType(1, 0.25f);
+  engine->StartTransition();
+  for (int i = 0; i < 20; ++i) Frame(0, time += 0.05f, 0.05f);
+  ASSERT_EQ(engine->GetCurrentOffscreenIndex(), 1) << "a transition swaps the offscreen targets";
+  ASSERT_FALSE(engine->IsTransitioning());
+  std::vector<IDirect3DTexture8*> pictures = {engine->GetOffscreenTexture(0, 0), engine->GetOffscreenTexture(0, 1),
+                                              mixer->GetRenderTexture(0, 0)};
+  for (int i = 0; i < ring->GetRingBufferNum(); ++i) pictures.push_back(ring->GetFixedIndexTexture(i));
+  for (std::size_t i = 0; i < pictures.size(); ++i) ASSERT_NE(brightest(pictures[i]), 0u) << "picture " << i;
+
+  engine->RestartOutput();
+  ASSERT_EQ(engine->FrameMove(0, device, 0.0f, 1.0f / 24.0f), 0);
+  for (std::size_t i = 0; i < pictures.size(); ++i) EXPECT_EQ(brightest(pictures[i]), 0u) << "picture " << i;
+  EXPECT_EQ(engine->GetCurrentOffscreenIndex(), 0);
+  EXPECT_EQ(engine->CommDataToTexture(final->GetData(0)), engine->GetOffscreenTexture(0, 0));
+  EXPECT_EQ(ring->GetCurrentTexture(0), ring->GetFixedIndexTexture(0)) << "the ring fills from its start again";
+  // The output is drawn from the restart on, as ever.
+  ASSERT_EQ(engine->Render(0, device, 0.0f, 1.0f / 24.0f), 0);
+  ASSERT_EQ(device->Present(nullptr, nullptr, nullptr, nullptr), D3D_OK);
+  EXPECT_TRUE(Near(capture.At(8, 8), R));
+  copy->Release();
 }
 
 TEST_F(EngineRender, ChildMixersRenderFirstAndAddIntoTheirParent) {
