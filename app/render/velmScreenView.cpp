@@ -899,6 +899,9 @@ HRESULT velmScreenView::BeginExport(CDIBImage* image, const char* soundTrackPath
   velmEngineDoor::Hold hold(&m_door, "export start");
   m_fTime = 0.0f;
   m_dTime = 0.0;
+  // The first frame moves by the movie's own step, as every later one does, never by the last
+  // live or preview step.
+  m_fElapsedTime = m_fExportStep.load();
   m_pGrabImage = image;
   m_pExport = exporter;
   m_bExportMode = 1;

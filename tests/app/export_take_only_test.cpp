@@ -39,11 +39,32 @@ double Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 
 class ExportTakeOnlyTest : public SampleBankTest {};
 
+// Two movies of one take of the given length (in hundredths of a second) whose first recall comes
+// at 0.5 s: both hold the take, show black until the recall and the same first second frame for
+// frame within the codec's noise, and the recall shows by the end of that second.
+void ExpectTheSameFirstSecond(const std::string (&paths)[2], const char* const (&after)[2], int length) {
+  const MovieFacts movies[2] = {ReadMovie(paths[0], 1000), ReadMovie(paths[1], 1000)};
+  for (const MovieFacts& movie : movies) {
+    ASSERT_TRUE(movie.opened);
+    EXPECT_TRUE(HoldsTheTake(movie, length, 24));
+    ASSERT_EQ(movie.frames, static_cast<int>(movie.pictures.size()));
+    ASSERT_GE(movie.frames, 24);
+  }
+  ASSERT_EQ(movies[0].frames, movies[1].frames);
+  for (int k = 0; k < 12; ++k)
+    for (int m = 0; m < 2; ++m) EXPECT_LT(Luma(movies[m].pictures[k]), 3.0) << after[m] << ", frame " << k;
+  for (int k = 0; k < 24; ++k)
+    EXPECT_LT(Difference(movies[0].pictures[k], movies[1].pictures[k]), 2.0) << "frame " << k;
+  EXPECT_GT(Luma(movies[0].pictures[23]), 5.0);
+}
+
 // The sample bank's slots the show below plays.
 constexpr int kTunnel = 0;      // F1: tunnel and ribbon, a blend
 constexpr int kCube = 1;        // F2: movie cube, whose transition is the turning cube
 constexpr int kGears = 6;       // F7: gears in smoke
 constexpr int kSpikeBall = 8;   // F9: spike ball with the after-image
+constexpr int kBlobFeedback = 9;  // F10: stacked panels that show the final output
+constexpr int kSpiralCubes = 18;  // Shift+F7
 
 // A take recorded from a cleared output (the transition left from the cube scene): the tunnel at
 // 0.5 s, the spike ball at 1.25 s, the end at 2 s. It is played back to its end, the gears are
@@ -122,22 +143,86 @@ TEST_F(ExportTakeOnlyTest, TheSameTakeGivesTheSameMovieWhateverWasLiveOrPlayedBe
   EXPECT_GT(litLive, 0.2) << "the gears were not on the output before the first export";
   EXPECT_EQ(0, app.ExitInstance());
 
-  const MovieFacts movies[2] = {ReadMovie(afterGears, 1000), ReadMovie(afterClear, 1000)};
-  for (const MovieFacts& movie : movies) {
-    ASSERT_TRUE(movie.opened);
-    EXPECT_TRUE(HoldsTheTake(movie, 200, 24));
-    ASSERT_EQ(movie.frames, static_cast<int>(movie.pictures.size()));
-  }
-  ASSERT_EQ(movies[0].frames, movies[1].frames);
-  // Until the tunnel's recall at 0.5 s the take shows a cleared output.
-  for (int k = 0; k < 12; ++k)
-    for (int m = 0; m < 2; ++m)
-      EXPECT_LT(Luma(movies[m].pictures[k]), 3.0) << (m ? "after the clear" : "after the gears") << ", frame " << k;
-  // The first second (the blend into the tunnel), frame for frame within the codec's noise.
-  for (int k = 0; k < 24; ++k)
-    EXPECT_LT(Difference(movies[0].pictures[k], movies[1].pictures[k]), 2.0) << "frame " << k;
-  // The take shows something after its first recall.
-  EXPECT_GT(Luma(movies[1].pictures[23]), 5.0);
+  ExpectTheSameFirstSecond({afterGears, afterClear}, {"after the gears", "after the clear"}, 200);
+}
+
+// A take whose opening shows the output in stacked panels and nothing else, from the live show
+// of the blob-feedback scene; the tunnel at 0.5 s, the end at 1 s. It is exported with the gears
+// on the output, then with the spiral cubes on the output and the command right behind a frame of
+// the longest step (a preview's 4 s). The panels start on the black the program's first frame
+// shows, so both movies open black, move by the movie's own step from frame 0 and hold the same
+// frames.
+TEST_F(ExportTakeOnlyTest, ATakeThatShowsTheOutputExportsTheSameWhateverWasLive) {
+  const std::string afterGears = (folder.Root() / "after-gears.avi").string();
+  const std::string afterCubes = (folder.Root() / "after-cubes.avi").string();
+  HRESULT begun[2] = {E_FAIL, E_FAIL};
+  float firstStep = 0.0f, exportStep = 0.0f;
+  unsigned drawn = 0;
+  double litLive[2] = {0.0, 0.0};
+  const auto lit = [] { return OutputShare([](const QColor& c) { return c.value() > 40; }); };
+  const auto settled = [&] {
+    return OutputShowsFrameAfter(drawn) && !UnderDoor([] { return TheScreenView()->GetEngine()->IsTransitioning(); });
+  };
+  const auto idle = [] { return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle; };
+  const auto recall = [&](int slot) {
+    if (!TheMainFrame()->RecallScene(slot, false)) return false;
+    drawn = DrawnFrames();
+    return true;
+  };
+  LoopScript script(
+      {
+          [&] { return OutputPictures() >= 3 && recall(kBlobFeedback); },
+          [&] {
+            if (!settled() || lit() < 0.05) return false;
+            CQelRenderEngine* engine = TheScreenView()->GetEngine();
+            TakeData* take = TheMainFrame()->GetTakeData();
+            take->Reset();
+            take->BeginRecording(0.0);
+            {
+              CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
+              UnderDoor([&] {
+                for (const char* name : {"Background", "GBlob"}) engine->QueryRender(name)->Show(0, false);
+                engine->Serialize(0, ar);
+              });
+            }
+            take->AddSceneEvent(0.5, kTunnel);
+            take->AddEndMarker(1.0);
+            take->SetChanged(false);
+            return recall(kGears);
+          },
+          [&] {
+            if (!settled() || lit() < 0.2) return false;
+            litLive[0] = lit();
+            begun[0] = TheMainFrame()->BeginMovieExport(afterGears.c_str());
+            return true;
+          },
+          [&] { return idle() && recall(kSpiralCubes); },
+          [&] {
+            if (!settled() || lit() < 0.05) return false;
+            litLive[1] = lit();
+            UnderDoor([&] {
+              TheScreenView()->m_fElapsedTime = 4.0f;
+              begun[1] = TheMainFrame()->BeginMovieExport(afterCubes.c_str());
+              // What the export's first frame moves by: no frame can run before it under the hold.
+              firstStep = TheScreenView()->m_fElapsedTime;
+              exportStep = TheScreenView()->m_fExportStep;
+            });
+            return true;
+          },
+          [&] { return idle(); },
+      });
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_EQ(0, begun[0]);
+  EXPECT_EQ(0, begun[1]);
+  EXPECT_GT(litLive[0], 0.2) << "the gears were not on the output before the first export";
+  EXPECT_GT(litLive[1], 0.05) << "the cubes were not on the output before the second export";
+  EXPECT_FLOAT_EQ(1.0f / 24.0f, exportStep);
+  EXPECT_FLOAT_EQ(exportStep, firstStep) << "the first frame moves by the step drawn before the export";
+  EXPECT_EQ(0, app.ExitInstance());
+
+  ExpectTheSameFirstSecond({afterGears, afterCubes}, {"after the gears", "after the cubes"}, 100);
 }
 
 }  // namespace
