@@ -35,8 +35,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, RequestClose);
   std::signal(SIGTERM, RequestClose);
 
-  // A display that goes away ends the program at once, with its reason in the log; one that
-  // cannot be opened ends the start with status 1 and a line naming it.
+  // A display that goes away ends the program at once, with its reason in the log; a start that
+  // cannot open its display or platform plug-in ends with status 1 and a line naming which.
   velmDisplayLoss::Install();
   QApplication application(argc, argv);
   velmDisplayLoss::DisplayOpened();

@@ -123,6 +123,27 @@ TEST(ProgramStart, ThatFailsEndsWithANonZeroStatus) {
   EXPECT_NE(0, WEXITSTATUS(status)) << session.Logs();
 }
 
+// The start catches the terminal's output until it knows whether it failed: a start that went on
+// lets through Qt's words and, once it has ended, what libraries write straight to the terminal;
+// the library loader's report, turned on for the start alone, stays off.
+TEST(ProgramOutput, ReachesTheTerminalPastTheStartWithNothingOfTheStartsOwn) {
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  // Without XDG_RUNTIME_DIR Qt warns as the program starts; EGL, which the output opens after
+  // the start, reports its steps at that level.
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {},
+                               {"XDG_RUNTIME_DIR", "QT_LOGGING_RULES", "EGL_LOG_LEVEL=debug"});
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(session.WaitForProgramWindows());
+  ASSERT_EQ(0, kill(session.ProgramPid(), SIGTERM));
+  ASSERT_TRUE(session.WaitForExit());
+  const std::string output = session.ProgramLog();
+  EXPECT_NE(std::string::npos, output.find("XDG_RUNTIME_DIR not set")) << output;
+  EXPECT_NE(std::string::npos, output.find("libEGL debug: ")) << output;
+  EXPECT_EQ(std::string::npos, output.find("qt.core.library")) << output;
+  EXPECT_EQ(std::string::npos, output.find("loaded library")) << output;
+}
+
 TEST(ProgramOutput, IntoAPipeNobodyReadsIsDroppedAndTheShowRunsOnToItsEnd) {
   const std::string missing = xvfbprogram::MissingXTool();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";

@@ -1,0 +1,244 @@
+#include "velmStartFailure.h"
+
+#include <netdb.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstddef>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace velmStartFailure {
+
+namespace {
+
+// What a connection to a display's address met: something that takes connections, nothing, or
+// no answer (a network display out of reach), with the system's reason.
+enum class Reach { kAccepted, kNothingThere, kNoAnswer };
+
+struct Probe {
+  Reach reach;
+  std::string why;
+};
+
+// A network display that has not answered by then counts as out of reach.
+constexpr int kNetworkPatienceMs = 1000;
+
+std::string ErrorText(int error) { return std::generic_category().message(error); }
+
+Probe Connect(const sockaddr* address, socklen_t length) {
+  const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {Reach::kNoAnswer, ErrorText(errno)};
+  int error = connect(fd, address, length) == 0 ? 0 : errno;
+  if (error == EINPROGRESS) {
+    pollfd out{fd, POLLOUT, 0};
+    socklen_t size = sizeof error;
+    if (poll(&out, 1, kNetworkPatienceMs) != 1 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0)
+      error = ETIMEDOUT;
+  }
+  close(fd);
+  // A local socket whose queue is full has a server behind it all the same.
+  if (error == 0 || error == EAGAIN) return {Reach::kAccepted, ""};
+  if (error == ECONNREFUSED || error == ENOENT) return {Reach::kNothingThere, ErrorText(error)};
+  return {Reach::kNoAnswer, ErrorText(error)};
+}
+
+// A local socket by its file, or by its abstract name (no file) where abstract.
+Probe ConnectLocal(const std::string& name, bool abstract) {
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  const std::size_t skip = abstract ? 1 : 0;
+  if (skip + name.size() >= sizeof address.sun_path) return {Reach::kNoAnswer, ErrorText(ENAMETOOLONG)};
+  std::memcpy(address.sun_path + skip, name.data(), name.size());
+  return Connect(reinterpret_cast<const sockaddr*>(&address),
+                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + skip + name.size()));
+}
+
+// An X display ("[host]:N[.S]"), where libxcb would look for it: the local socket (its abstract
+// name first, then its file) for ":N" and "unix:N", TCP port 6000 + N on the host for the rest.
+Probe ProbeX(const std::string& display) {
+  const std::size_t colon = display.rfind(':');
+  if (colon == std::string::npos || colon + 1 == display.size() ||
+      !std::isdigit(static_cast<unsigned char>(display[colon + 1])))
+    return {Reach::kNoAnswer, "not a display name"};
+  const int number = std::atoi(display.c_str() + colon + 1);
+  const std::string host = display.substr(0, colon);
+  if (host.empty() || host == "unix") {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+    const Probe abstract = ConnectLocal(socket, true);
+    return abstract.reach == Reach::kAccepted ? abstract : ConnectLocal(socket, false);
+  }
+  addrinfo hints{};
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (const int error = getaddrinfo(host.c_str(), std::to_string(6000 + number).c_str(), &hints, &found))
+    return {Reach::kNoAnswer, gai_strerror(error)};
+  Probe probe{Reach::kNoAnswer, "no address"};
+  for (const addrinfo* address = found; address && probe.reach != Reach::kAccepted; address = address->ai_next)
+    probe = Connect(address->ai_addr, address->ai_addrlen);
+  freeaddrinfo(found);
+  return probe;
+}
+
+std::string Variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// A Wayland display: its socket, named by itself when absolute, else in XDG_RUNTIME_DIR.
+Probe ProbeWayland(const std::string& display) {
+  if (display.front() == '/') return ConnectLocal(display, false);
+  const std::string folder = Variable("XDG_RUNTIME_DIR");
+  if (folder.empty()) return {Reach::kNoAnswer, "XDG_RUNTIME_DIR is not set"};
+  return ConnectLocal(folder + "/" + display, false);
+}
+
+// A platform plug-in that opens a display, and its message when it could not.
+struct DisplayPlugin {
+  const char* name;
+  const char* category;
+  const char* failure;   // how its message begins
+  const char* variable;  // the display it opens
+  Probe (*probe)(const std::string& display);
+  bool cookies;  // the server lets in clients that show its cookie (XAUTHORITY)
+};
+
+constexpr DisplayPlugin kDisplayPlugins[] = {
+    {"xcb", "qt.qpa.xcb", "could not connect to display", "DISPLAY", ProbeX, true},
+    {"wayland", "qt.qpa.wayland", "Failed to create wl_display", "WAYLAND_DISPLAY", ProbeWayland, false},
+};
+
+// Runs of white space as one space, none at the ends: a message on the line.
+std::string Simplified(const std::string& text) {
+  std::string simple;
+  for (const char c : text) {
+    if (!std::isspace(static_cast<unsigned char>(c))) simple += c;
+    else if (!simple.empty() && simple.back() != ' ') simple += ' ';
+  }
+  if (!simple.empty() && simple.back() == ' ') simple.pop_back();
+  return simple;
+}
+
+// Adds a message to the words on the line, each after a "; " that ends it.
+void Append(std::string& words, const std::string& more) {
+  std::string simple = Simplified(more);
+  if (!simple.empty() && simple.back() == '.') simple.pop_back();
+  if (simple.empty()) return;
+  if (!words.empty()) words += "; ";
+  words += simple;
+}
+
+// Why a display that was named could not be opened, as far as its address tells.
+std::string WhyNotOpened(const DisplayPlugin& plugin, const Probe& probe, const std::string& refusal) {
+  switch (probe.reach) {
+    case Reach::kNothingThere:
+      return "nothing serves it";
+    case Reach::kNoAnswer:
+      return "it could not be reached: " + probe.why;
+    case Reach::kAccepted:
+      break;
+  }
+  // A server that refuses a client tells it why (libxcb writes that to the terminal); one that
+  // says nothing closed the connection for another reason, or was ending.
+  if (refusal.empty()) return "its server took the connection but did not complete it";
+  std::string why = "its server refused the connection: " + refusal;
+  if (plugin.cookies) {
+    const std::string authority = Variable("XAUTHORITY");
+    why += authority.empty() ? "; the program's cookie comes from ~/.Xauthority, as no XAUTHORITY is set"
+                             : "; the program's cookie comes from XAUTHORITY=" + authority;
+  }
+  return why;
+}
+
+Failure DisplayFailure(const DisplayPlugin& plugin, const std::string& heldWords, const std::string& caught) {
+  Failure failure;
+  failure.detail = heldWords;
+  const std::string display = Variable(plugin.variable);
+  if (display.empty()) {
+    failure.reason = "the program needs a display and none is set ";
+    // scripts/run.sh starts a virtual X display where neither variable is set, and only then.
+    if (std::strcmp(plugin.variable, "DISPLAY") == 0 && Variable("WAYLAND_DISPLAY").empty())
+      failure.reason += "(no DISPLAY or WAYLAND_DISPLAY); scripts/run.sh would start it on a virtual display";
+    else
+      failure.reason += std::string("(no ") + plugin.variable + " for the platform plug-in \"" + plugin.name + "\")";
+    return failure;
+  }
+  const Probe probe = plugin.probe(display);
+  const std::string refusal = Simplified(caught);
+  failure.tellsCaught = probe.reach == Reach::kAccepted && !refusal.empty();
+  failure.reason = std::string("the program needs a display and could not open ") + plugin.variable + "=" + display +
+                   " (" + WhyNotOpened(plugin, probe, refusal) + ")";
+  return failure;
+}
+
+// The plug-in that Qt's loader names ("Could not find the Qt platform plugin "x" in ..."), or "".
+std::string PluginNamed(const std::vector<QtMessage>& held) {
+  constexpr char kNaming[] = "platform plugin \"";
+  for (const QtMessage& message : held) {
+    if (message.category != "qt.qpa.plugin") continue;
+    const std::size_t at = message.text.find(kNaming);
+    if (at == std::string::npos) continue;
+    const std::size_t from = at + sizeof kNaming - 1, to = message.text.find('"', from);
+    if (to != std::string::npos) return message.text.substr(from, to - from);
+  }
+  return "";
+}
+
+// Qt's fatal message without its advice to reinstall, which never helps here.
+std::string FatalWords(std::string fatal) {
+  constexpr char kReinstall[] = "Reinstalling the application may fix this problem.";
+  const std::size_t at = fatal.find(kReinstall);
+  if (at != std::string::npos) fatal.erase(at, sizeof kReinstall - 1);
+  return fatal;
+}
+
+// "QT_FATAL_WARNINGS=1" and the like, for a start that a warning made fatal ended; "" when
+// neither is set.
+std::string FatalSettings() {
+  std::string settings;
+  for (const char* name : {"QT_FATAL_WARNINGS", "QT_FATAL_CRITICALS"}) {
+    const std::string value = Variable(name);
+    if (!value.empty()) settings += (settings.empty() ? "" : " or ") + std::string(name) + "=" + value;
+  }
+  return settings;
+}
+
+}  // namespace
+
+std::string LoadFailure(const std::string& text) {
+  const std::size_t at = text.find("Cannot load library");
+  return at == std::string::npos ? std::string() : text.substr(at);
+}
+
+Failure Describe(const std::vector<QtMessage>& held, const std::vector<std::string>& loadFailures,
+                 const std::string& fatal, const std::string& caught) {
+  std::string heldWords;
+  for (const QtMessage& message : held) Append(heldWords, message.text);
+  // A plug-in that loaded and could not open its display: the display failed, not the plug-in.
+  for (const DisplayPlugin& plugin : kDisplayPlugins) {
+    for (const QtMessage& message : held) {
+      if (message.category == plugin.category && message.text.rfind(plugin.failure, 0) == 0)
+        return DisplayFailure(plugin, heldWords, caught);
+    }
+  }
+  Failure failure;
+  failure.detail = heldWords;
+  for (const std::string& library : loadFailures) Append(failure.detail, library);
+  Append(failure.detail, FatalWords(fatal));
+  const std::string plugin = PluginNamed(held);
+  const std::string settings = FatalSettings();
+  if (!plugin.empty())
+    failure.reason = "the platform plug-in \"" + plugin + "\" could not be loaded";
+  else if (!fatal.empty())
+    failure.reason = "Qt could not start the application";
+  else
+    failure.reason = "the start was aborted" + (settings.empty() ? "" : " at a warning made fatal by " + settings);
+  return failure;
+}
+
+}  // namespace velmStartFailure
