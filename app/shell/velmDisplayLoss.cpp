@@ -164,9 +164,14 @@ void PassOnAtStart(QtMsgType type, const QMessageLogContext& context, const QStr
 
 // Why the start failed, as its line says it. Under g_startLock.
 velmStartFailure::Failure DescribeStart(const QString& fatal, const std::string& caught) {
-  std::vector<velmStartFailure::QtMessage> held;
-  for (const HeldMessage& message : g_held) held.push_back({message.category.toStdString(), message.text.toStdString()});
-  return velmStartFailure::Describe(held, g_loadFailures, fatal.toStdString(), caught);
+  velmStartFailure::Start start;
+  for (const HeldMessage& message : g_held)
+    start.held.push_back({message.category.toStdString(), message.text.toStdString()});
+  start.loadFailures = g_loadFailures;
+  start.loaderHeard = g_quietLibraryDebug.load();
+  start.fatal = fatal.toStdString();
+  start.caught = caught;
+  return velmStartFailure::Describe(start);
 }
 
 // Under g_startLock.

@@ -176,6 +176,15 @@ Failure DisplayFailure(const DisplayPlugin& plugin, const std::string& heldWords
   return failure;
 }
 
+// How Qt says that it found a plug-in and could not make it work.
+constexpr char kFoundButNotLoaded[] = "even though it was found";
+
+bool Says(const std::vector<QtMessage>& held, const char* words) {
+  for (const QtMessage& message : held)
+    if (message.text.find(words) != std::string::npos) return true;
+  return false;
+}
+
 // The plug-in that Qt's loader names ("Could not find the Qt platform plugin "x" in ..."), or "".
 std::string PluginNamed(const std::vector<QtMessage>& held) {
   constexpr char kNaming[] = "platform plugin \"";
@@ -215,26 +224,34 @@ std::string LoadFailure(const std::string& text) {
   return at == std::string::npos ? std::string() : text.substr(at);
 }
 
-Failure Describe(const std::vector<QtMessage>& held, const std::vector<std::string>& loadFailures,
-                 const std::string& fatal, const std::string& caught) {
+Failure Describe(const Start& start) {
   std::string heldWords;
-  for (const QtMessage& message : held) Append(heldWords, message.text);
-  // A plug-in that loaded and could not open its display: the display failed, not the plug-in.
+  for (const QtMessage& message : start.held) Append(heldWords, message.text);
+  const std::string named = PluginNamed(start.held);
+  // Qt found the plug-in it names, and its loader could load it: the plug-in itself gave up.
+  const bool loadedNamed = start.loaderHeard && start.loadFailures.empty() &&
+                           (Says(start.held, kFoundButNotLoaded) || start.fatal.find(kFoundButNotLoaded) != std::string::npos);
   for (const DisplayPlugin& plugin : kDisplayPlugins) {
-    for (const QtMessage& message : held) {
-      if (message.category == plugin.category && message.text.rfind(plugin.failure, 0) == 0)
-        return DisplayFailure(plugin, heldWords, caught);
+    bool spoke = false, couldNotConnect = false;
+    for (const QtMessage& message : start.held) {
+      if (message.category.rfind(plugin.category, 0) != 0) continue;
+      spoke = true;
+      couldNotConnect = couldNotConnect || message.text.rfind(plugin.failure, 0) == 0;
     }
+    // A plug-in that loaded and that Qt gave up could not open its display, whether it said so or
+    // not (a server that ended while it set its connection up); an abort blames the display only
+    // where the plug-in said so.
+    const bool loaded = spoke || (loadedNamed && named == plugin.name);
+    if (couldNotConnect || (loaded && !start.fatal.empty())) return DisplayFailure(plugin, heldWords, start.caught);
   }
   Failure failure;
   failure.detail = heldWords;
-  for (const std::string& library : loadFailures) Append(failure.detail, library);
-  Append(failure.detail, FatalWords(fatal));
-  const std::string plugin = PluginNamed(held);
+  for (const std::string& library : start.loadFailures) Append(failure.detail, library);
+  Append(failure.detail, FatalWords(start.fatal));
   const std::string settings = FatalSettings();
-  if (!plugin.empty())
-    failure.reason = "the platform plug-in \"" + plugin + "\" could not be loaded";
-  else if (!fatal.empty())
+  if (!named.empty())
+    failure.reason = "the platform plug-in \"" + named + "\" could not be loaded";
+  else if (!start.fatal.empty())
     failure.reason = "Qt could not start the application";
   else
     failure.reason = "the start was aborted" + (settings.empty() ? "" : " at a warning made fatal by " + settings);

@@ -28,10 +28,17 @@ struct Failure {
 // own words, "Cannot load library <file>: (<reason>)"), or "" for any other.
 std::string LoadFailure(const std::string& text);
 
-// held: Qt's platform messages of the start; loadFailures: Qt's reports of libraries it could not
-// load; fatal: Qt's fatal message, empty where the start was aborted without one; caught: what
-// libraries wrote to the terminal meanwhile.
-Failure Describe(const std::vector<QtMessage>& held, const std::vector<std::string>& loadFailures,
-                 const std::string& fatal, const std::string& caught);
+// What the start heard before it failed.
+struct Start {
+  std::vector<QtMessage> held;  // Qt's platform messages
+  // Qt's loader's reports of libraries it could not load, where the start took its report
+  // (loaderHeard: not where someone had it on to see it, which shows it on the terminal).
+  std::vector<std::string> loadFailures;
+  bool loaderHeard = true;
+  std::string fatal;   // Qt's fatal message; empty where the start was aborted without one
+  std::string caught;  // what libraries wrote to the terminal meanwhile
+};
+
+Failure Describe(const Start& start);
 
 }  // namespace velmStartFailure

@@ -1,9 +1,10 @@
 // What a failed start's line says, for the failures the program tests cannot stage on this
-// machine (a Wayland display, an X server that closes the connection without a word) and for the
-// rules between them: the display is blamed only where its plug-in said it could not connect, the
-// virtual display is advised only where scripts/run.sh would start one that the plug-in can use,
-// and terminal output caught during the start is taken as a server's refusal only where a server
-// answered.
+// machine or only by chance (a Wayland display, an X server that closes the connection without a
+// word or ends while the plug-in connects, an X11 plug-in that misses a library) and for the rules
+// between them: the display is blamed where its plug-in loaded and gave up (an abort, only where
+// the plug-in said it could not connect), the plug-in where it could not be loaded; the virtual
+// display is advised only where scripts/run.sh would start one that the plug-in can use; terminal
+// output caught during the start is taken as a server's refusal only where a server answered.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
@@ -21,6 +22,7 @@
 #include <vector>
 
 #include "velmStartFailure.h"
+#include "xvfb_program.h"
 
 namespace {
 
@@ -64,46 +66,88 @@ class SilentServer {
 };
 
 // Where the display is, as the case sets the environment up.
-enum class Where { kNoneSet, kWaylandOnly, kWaylandNothingServes, kXSilentServer };
+enum class Where { kNoneSet, kWaylandOnly, kWaylandNothingServes, kXSilentServer, kXNothingServes };
+
+constexpr char kGaveUp[] = "This application failed to start because no Qt platform plugin could be initialized.";
 
 struct Case {
   const char* name;
   std::vector<QtMessage> held;
-  const char* fatal;
-  const char* caught;
-  Where where;
-  const char* fatalWarnings;  // QT_FATAL_WARNINGS, or null
-  const char* reason;         // how the reason begins; "<display>" stands for the display set up
-  bool tellsCaught;
+  std::vector<std::string> loadFailures = {};
+  bool loaderHeard = true;
+  const char* fatal = kGaveUp;  // "": the start was aborted
+  const char* caught = "";
+  Where where = Where::kNoneSet;
+  const char* fatalWarnings = nullptr;  // QT_FATAL_WARNINGS, or null
+  const char* reason = "";              // how the reason begins; "<display>" stands for the display set up
+  bool tellsCaught = false;
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
 const Case kCases[] = {
-    {"WaylandWithNoDisplaySet", {kWaylandNoConnection}, "", "", Where::kNoneSet, nullptr,
-     "the program needs a display and none is set (no WAYLAND_DISPLAY for the platform plug-in \"wayland\")", false},
-    {"WaylandDisplayNothingServes", {kWaylandNoConnection}, "", "", Where::kWaylandNothingServes, nullptr,
-     "the program needs a display and could not open WAYLAND_DISPLAY=<display> (nothing serves it)", false},
+    {.name = "WaylandWithNoDisplaySet",
+     .held = {kWaylandNoConnection},
+     .reason = "the program needs a display and none is set (no WAYLAND_DISPLAY for the platform plug-in \"wayland\")"},
+    {.name = "WaylandDisplayNothingServes",
+     .held = {kWaylandNoConnection},
+     .where = Where::kWaylandNothingServes,
+     .reason = "the program needs a display and could not open WAYLAND_DISPLAY=<display> (nothing serves it)"},
     // scripts/run.sh starts no virtual display where WAYLAND_DISPLAY is set.
-    {"XcbWithOnlyAWaylandDisplay", {kXcbNoConnection, kXcbNotLoaded}, "", "", Where::kWaylandOnly, nullptr,
-     "the program needs a display and none is set (no DISPLAY for the platform plug-in \"xcb\")", false},
+    {.name = "XcbWithOnlyAWaylandDisplay",
+     .held = {kXcbNoConnection, kXcbNotLoaded},
+     .where = Where::kWaylandOnly,
+     .reason = "the program needs a display and none is set (no DISPLAY for the platform plug-in \"xcb\")"},
     // A server that says nothing has not refused the program; what was caught is not its words.
-    {"XServerClosesWithoutAWord", {kXcbNoConnection}, "", "", Where::kXSilentServer, nullptr,
-     "the program needs a display and could not open DISPLAY=<display> (its server took the connection but did "
-     "not complete it)",
-     false},
-    {"XServerRefusesWithItsWords", {kXcbNoConnection}, "", "Invalid MIT-MAGIC-COOKIE-1 key\n", Where::kXSilentServer,
-     nullptr,
-     "the program needs a display and could not open DISPLAY=<display> (its server refused the connection: Invalid "
-     "MIT-MAGIC-COOKIE-1 key; the program's cookie comes from XAUTHORITY=/nowhere/cookies)",
-     true},
-    {"CaughtOutputWithNoServerIsNoRefusal", {kXcbNoConnection}, "", "a library's own line\n", Where::kNoneSet,
-     nullptr, "the program needs a display and none is set (no DISPLAY or WAYLAND_DISPLAY); scripts/run.sh", false},
+    {.name = "XServerClosesWithoutAWord",
+     .held = {kXcbNoConnection},
+     .where = Where::kXSilentServer,
+     .reason = "the program needs a display and could not open DISPLAY=<display> (its server took the connection "
+               "but did not complete it)"},
+    {.name = "XServerRefusesWithItsWords",
+     .held = {kXcbNoConnection},
+     .caught = "Invalid MIT-MAGIC-COOKIE-1 key\n",
+     .where = Where::kXSilentServer,
+     .reason = "the program needs a display and could not open DISPLAY=<display> (its server refused the "
+               "connection: Invalid MIT-MAGIC-COOKIE-1 key; the program's cookie comes from XAUTHORITY=/nowhere/cookies)",
+     .tellsCaught = true},
+    {.name = "CaughtOutputWithNoServerIsNoRefusal",
+     .held = {kXcbNoConnection},
+     .caught = "a library's own line\n",
+     .reason = "the program needs a display and none is set (no DISPLAY or WAYLAND_DISPLAY); scripts/run.sh"},
+    // The X11 plug-in loaded and said something else, or nothing, then Qt gave it up: its server
+    // ended while it connected.
+    {.name = "XServerGoneWhileThePluginConnected",
+     .held = {{"qt.qpa.xcb", "XKeyboard extension not present on the X server"}, kXcbNotLoaded},
+     .where = Where::kXNothingServes,
+     .reason = "the program needs a display and could not open DISPLAY=<display> (nothing serves it)"},
+    {.name = "XServerGoneWithNothingSaid",
+     .held = {kXcbNotLoaded},
+     .where = Where::kXNothingServes,
+     .reason = "the program needs a display and could not open DISPLAY=<display> (nothing serves it)"},
+    // The same found plug-in that its loader could not load, or where the loader's report went to
+    // whoever had it on: the plug-in is named.
+    {.name = "XcbPluginMissesALibrary",
+     .held = {kXcbNotLoaded},
+     .loadFailures = {"Cannot load library /qt/platforms/libqxcb.so: (libxcb-cursor.so.0: cannot open shared "
+                      "object file: No such file or directory)"},
+     .where = Where::kXNothingServes,
+     .reason = "the platform plug-in \"xcb\" could not be loaded"},
+    {.name = "XcbPluginFailedWithTheLoaderUnheard",
+     .held = {kXcbNotLoaded},
+     .loaderHeard = false,
+     .where = Where::kXNothingServes,
+     .reason = "the platform plug-in \"xcb\" could not be loaded"},
     // A plug-in's warning that QT_FATAL_WARNINGS made fatal, with no failure of display or plug-in.
-    {"AbortedAtAFatalWarning", {{"qt.qpa.xcb", "QXcbConnection: XCB error: 3 (BadWindow)"}}, "", "", Where::kNoneSet,
-     "1", "the start was aborted at a warning made fatal by QT_FATAL_WARNINGS=1", false},
-    {"FatalWithNoPluginNamed", {}, "QGuiApplication: no screens", "", Where::kNoneSet, nullptr,
-     "Qt could not start the application", false},
+    {.name = "AbortedAtAFatalWarning",
+     .held = {{"qt.qpa.xcb", "QXcbConnection: XCB error: 3 (BadWindow)"}},
+     .fatal = "",
+     .fatalWarnings = "1",
+     .reason = "the start was aborted at a warning made fatal by QT_FATAL_WARNINGS=1"},
+    {.name = "FatalWithNoPluginNamed",
+     .held = {},
+     .fatal = "QGuiApplication: no screens",
+     .reason = "Qt could not start the application"},
 };
 
 class StartFailure : public ::testing::TestWithParam<Case> {
@@ -130,6 +174,7 @@ class StartFailure : public ::testing::TestWithParam<Case> {
 TEST_P(StartFailure, NamesWhatFailedAndTakesOnlyAServersWordsAsItsReason) {
   const Case& c = GetParam();
   SilentServer server;
+  xvfbprogram::DisplayNumberHold unserved;
   std::string display;
   setenv("XAUTHORITY", "/nowhere/cookies", 1);
   if (c.fatalWarnings) setenv("QT_FATAL_WARNINGS", c.fatalWarnings, 1);
@@ -151,9 +196,15 @@ TEST_P(StartFailure, NamesWhatFailedAndTakesOnlyAServersWordsAsItsReason) {
       display = server.Display();
       setenv("DISPLAY", display.c_str(), 1);
       break;
+    case Where::kXNothingServes:
+      ASSERT_TRUE(unserved.TakeUnserved(900)) << "no display number free to hold";
+      display = ":" + std::to_string(unserved.Number());
+      setenv("DISPLAY", display.c_str(), 1);
+      break;
   }
 
-  const velmStartFailure::Failure failure = velmStartFailure::Describe(c.held, {}, c.fatal, c.caught);
+  const velmStartFailure::Failure failure =
+      velmStartFailure::Describe({c.held, c.loadFailures, c.loaderHeard, c.fatal, c.caught});
   std::string reason = c.reason;
   if (const std::size_t at = reason.find("<display>"); at != std::string::npos) reason.replace(at, 9, display);
   EXPECT_EQ(0u, failure.reason.find(reason)) << failure.reason;
