@@ -11,6 +11,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <algorithm>
+#include <iterator>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -66,15 +67,27 @@ std::atomic<bool> g_quietLibraryDebug{false};
 std::atomic<int> g_terminal{-1};
 std::atomic<int> g_caught{-1};
 
-// What an abort during the start writes, made ready whenever a message is held: Qt aborts right
-// behind a warning that QT_FATAL_WARNINGS makes fatal, and a signal handler cannot build a line.
-struct AbortLine {
-  char text[8192];
-  std::size_t length;
+// What an abort or a crash during the start writes, made ready whenever a message is held, since
+// a signal handler cannot build it: Qt aborts right behind a warning that QT_FATAL_WARNINGS makes
+// fatal, and a crash lets out the held messages as they came.
+struct Prepared {
+  char line[8192];  // the line of a failed start, for an abort
+  std::size_t lineLength;
   off_t caughtUsed;  // the caught output the line gives as its reason
+  char held[8192];   // the held messages, a line each
+  std::size_t heldLength;
 };
-AbortLine g_abortLines[2];
-std::atomic<const AbortLine*> g_abortLine{nullptr};
+Prepared g_preparedTexts[2];
+std::atomic<const Prepared*> g_prepared{nullptr};
+
+// A crash while the start opens a local X display that has gone meanwhile (Qt's X11 plug-in reads
+// replies its server never sent) is that display's loss: the start ends as a failed one does,
+// with this line. Empty where the start opens another platform or a display elsewhere.
+velmStartFailure::LocalDisplay g_startDisplay;
+char g_goneLine[1024];
+std::size_t g_goneLength = 0;
+constexpr int kCrashSignals[] = {SIGSEGV, SIGBUS};
+struct sigaction g_previousCrash[std::size(kCrashSignals)];
 
 // Whether a Qt message says that the connection to the display broke.
 bool IsDisplayLost(const char* message) {
@@ -174,27 +187,77 @@ velmStartFailure::Failure DescribeStart(const QString& fatal, const std::string&
   return velmStartFailure::Describe(start);
 }
 
+// Copies as much of the text as fits, ending in a new line.
+std::size_t Keep(char* to, std::size_t room, const std::string& text) {
+  const std::size_t length = std::min(text.size(), room);
+  std::memcpy(to, text.data(), length);
+  if (length > 0) to[length - 1] = '\n';
+  return length;
+}
+
 // Under g_startLock.
-void PrepareAbortLine() {
+void PrepareLines() {
   const std::string caught = ReadCaught();
   const velmStartFailure::Failure failure = DescribeStart(QString(), caught);
-  const std::string line = "velmora: " + EndLine(failure.reason) + " [" + failure.detail + "]\n";
-  AbortLine* next = g_abortLine.load() == &g_abortLines[0] ? &g_abortLines[1] : &g_abortLines[0];
-  next->length = std::min(line.size(), sizeof next->text);
-  std::memcpy(next->text, line.data(), next->length);
-  next->text[next->length - 1] = '\n';
+  std::string held;
+  for (const HeldMessage& message : g_held) held += message.text.toStdString() + "\n";
+  Prepared* next = g_prepared.load() == &g_preparedTexts[0] ? &g_preparedTexts[1] : &g_preparedTexts[0];
+  next->lineLength = Keep(next->line, sizeof next->line, "velmora: " + EndLine(failure.reason) + " [" + failure.detail + "]\n");
   next->caughtUsed = failure.tellsCaught ? static_cast<off_t>(caught.size()) : 0;
-  g_abortLine = next;
+  next->heldLength = Keep(next->held, sizeof next->held, held);
+  g_prepared = next;
 }
 
 // An abort during the start: with a message held, the start ends as a failed one does; with none,
 // the abort goes on as it would have (the handler is reset as it runs), after what was caught.
 void OnAbortAtStart(int) {
-  const AbortLine* line = g_abortLine.load();
-  StopCatching(line ? line->caughtUsed : 0);
-  if (!line) return;
-  WriteAll(STDERR_FILENO, line->text, line->length);
+  const Prepared* prepared = g_prepared.load();
+  StopCatching(prepared ? prepared->caughtUsed : 0);
+  if (!prepared) return;
+  WriteAll(STDERR_FILENO, prepared->line, prepared->lineLength);
   ::syscall(SYS_exit_group, EXIT_FAILURE);
+}
+
+// A crash during the start: where its X display has gone, the start ends as a failed one does;
+// else the crash goes on as it would have, once what was caught and held is out.
+void OnCrashAtStart(int signal) {
+  const Prepared* prepared = g_prepared.load();
+  StopCatching(0);
+  if (prepared) WriteAll(STDERR_FILENO, prepared->held, prepared->heldLength);
+  if (g_goneLength > 0 && !velmStartFailure::Served(g_startDisplay)) {
+    WriteAll(STDERR_FILENO, g_goneLine, g_goneLength);
+    ::syscall(SYS_exit_group, EXIT_FAILURE);
+  }
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    if (kCrashSignals[i] == signal) ::sigaction(signal, &g_previousCrash[i], nullptr);
+}
+
+void OnSignalsAtStart() {
+  struct sigaction onAbort {}, onCrash {};
+  onAbort.sa_handler = OnAbortAtStart;
+  onAbort.sa_flags = SA_RESETHAND;
+  sigemptyset(&onAbort.sa_mask);
+  ::sigaction(SIGABRT, &onAbort, &g_previousAbort);
+  onCrash.sa_handler = OnCrashAtStart;
+  sigemptyset(&onCrash.sa_mask);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &onCrash, &g_previousCrash[i]);
+}
+
+void SignalsAsBefore() {
+  ::sigaction(SIGABRT, &g_previousAbort, nullptr);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &g_previousCrash[i], nullptr);
+}
+
+// The line of a crash as the start's X display went, where Qt will open a local X display.
+void PrepareGoneLine() {
+  const char* platform = std::getenv("QT_QPA_PLATFORM");
+  const char* display = std::getenv("DISPLAY");
+  if ((platform && *platform && std::strncmp(platform, "xcb", 3) != 0) || !display) return;
+  g_startDisplay = velmStartFailure::LocalX(display);
+  if (!g_startDisplay.local) return;
+  const std::string reason = velmStartFailure::CouldNotOpen("DISPLAY", display, "nothing serves it");
+  g_goneLength = Keep(g_goneLine, sizeof g_goneLine,
+                      "velmora: " + EndLine(reason) + " [Qt's X11 plug-in crashed as it opened the display]\n");
 }
 
 // Ends a start that went on (its application object built, or an exit() inside it): what it
@@ -205,8 +268,8 @@ void FinishStart() {
     std::lock_guard lock(g_startLock);
     if (!g_starting) return;
     g_starting = false;
-    ::sigaction(SIGABRT, &g_previousAbort, nullptr);
-    g_abortLine = nullptr;
+    SignalsAsBefore();
+    g_prepared = nullptr;
     StopCatching(0);
     held.swap(g_held);
     g_loadFailures.clear();
@@ -256,7 +319,7 @@ bool TakenAtStart(QtMsgType type, const QMessageLogContext& context, const QStri
     return true;
   }
   g_held.push_back({type, context.file, context.function, context.category, context.line, text});
-  PrepareAbortLine();
+  PrepareLines();
   return true;
 }
 
@@ -293,12 +356,9 @@ void Install() {
     std::lock_guard lock(g_startLock);
     g_starting = true;
     StartCatching();
+    PrepareGoneLine();
   }
-  struct sigaction onAbort {};
-  onAbort.sa_handler = OnAbortAtStart;
-  onAbort.sa_flags = SA_RESETHAND;
-  sigemptyset(&onAbort.sa_mask);
-  ::sigaction(SIGABRT, &onAbort, &g_previousAbort);
+  OnSignalsAtStart();
   // An exit() inside the start still lets out what it held.
   std::atexit(FinishStart);
   g_previousFilter = QLoggingCategory::installFilter(StartFilter);

@@ -10,7 +10,9 @@
 // and whether nothing serves it or its server refused the program; scripts/run.sh is advised only
 // where its virtual display would serve) or the platform plug-in (which one, and Qt's reason).
 // No message held during the start is lost, whatever ends it: a fatal message, an abort (a
-// warning that QT_FATAL_WARNINGS makes fatal), a broken connection, an exit().
+// warning that QT_FATAL_WARNINGS makes fatal), a broken connection, an exit(), a crash. A crash
+// as the start opens a local X display that nothing serves then (Qt's X11 plug-in reads replies
+// that never came where the server ends as it connects) is that display's failure, status 1.
 #pragma once
 
 namespace velmDisplayLoss {

@@ -31,9 +31,10 @@ constexpr int kNetworkPatienceMs = 1000;
 
 std::string ErrorText(int error) { return std::generic_category().message(error); }
 
-Probe Connect(const sockaddr* address, socklen_t length) {
+// 0 where something takes connections at the address, else why not. Safe in a signal handler.
+int ConnectError(const sockaddr* address, socklen_t length) {
   const int fd = socket(address->sa_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-  if (fd < 0) return {Reach::kNoAnswer, ErrorText(errno)};
+  if (fd < 0) return errno;
   int error = connect(fd, address, length) == 0 ? 0 : errno;
   if (error == EINPROGRESS) {
     pollfd out{fd, POLLOUT, 0};
@@ -43,36 +44,54 @@ Probe Connect(const sockaddr* address, socklen_t length) {
   }
   close(fd);
   // A local socket whose queue is full has a server behind it all the same.
-  if (error == 0 || error == EAGAIN) return {Reach::kAccepted, ""};
+  return error == EAGAIN ? 0 : error;
+}
+
+Probe Connect(const sockaddr* address, socklen_t length) {
+  const int error = ConnectError(address, length);
+  if (error == 0) return {Reach::kAccepted, ""};
   if (error == ECONNREFUSED || error == ENOENT) return {Reach::kNothingThere, ErrorText(error)};
   return {Reach::kNoAnswer, ErrorText(error)};
 }
 
-// A local socket by its file, or by its abstract name (no file) where abstract.
-Probe ConnectLocal(const std::string& name, bool abstract) {
-  sockaddr_un address{};
+// A local socket's address: its file, or its abstract name (no file) where abstract. False where
+// the name is too long for one.
+bool LocalAddress(const std::string& name, bool abstract, sockaddr_un& address, socklen_t& length) {
+  address = {};
   address.sun_family = AF_UNIX;
   const std::size_t skip = abstract ? 1 : 0;
-  if (skip + name.size() >= sizeof address.sun_path) return {Reach::kNoAnswer, ErrorText(ENAMETOOLONG)};
+  if (skip + name.size() >= sizeof address.sun_path) return false;
   std::memcpy(address.sun_path + skip, name.data(), name.size());
-  return Connect(reinterpret_cast<const sockaddr*>(&address),
-                 static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + skip + name.size()));
+  length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + skip + name.size());
+  return true;
 }
 
-// An X display ("[host]:N[.S]"), where libxcb would look for it: the local socket (its abstract
-// name first, then its file) for ":N" and "unix:N", TCP port 6000 + N on the host for the rest.
-Probe ProbeX(const std::string& display) {
+Probe ConnectLocal(const sockaddr_un& address, socklen_t length) {
+  return Connect(reinterpret_cast<const sockaddr*>(&address), length);
+}
+
+// The display's number and host from "[host]:N[.S]"; false for no display name.
+bool ParseX(const std::string& display, std::string& host, int& number) {
   const std::size_t colon = display.rfind(':');
   if (colon == std::string::npos || colon + 1 == display.size() ||
       !std::isdigit(static_cast<unsigned char>(display[colon + 1])))
-    return {Reach::kNoAnswer, "not a display name"};
-  const int number = std::atoi(display.c_str() + colon + 1);
-  const std::string host = display.substr(0, colon);
-  if (host.empty() || host == "unix") {
-    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-    const Probe abstract = ConnectLocal(socket, true);
-    return abstract.reach == Reach::kAccepted ? abstract : ConnectLocal(socket, false);
+    return false;
+  number = std::atoi(display.c_str() + colon + 1);
+  host = display.substr(0, colon);
+  return true;
+}
+
+// An X display, where libxcb would look for it: the local socket (its abstract name first, then
+// its file) for ":N" and "unix:N", TCP port 6000 + N on the host for the rest.
+Probe ProbeX(const std::string& display) {
+  const LocalDisplay local = LocalX(display);
+  if (local.local) {
+    const Probe abstract = ConnectLocal(local.abstract, local.abstractLength);
+    return abstract.reach == Reach::kAccepted ? abstract : ConnectLocal(local.file, local.fileLength);
   }
+  std::string host;
+  int number = 0;
+  if (!ParseX(display, host, number)) return {Reach::kNoAnswer, "not a display name"};
   addrinfo hints{};
   hints.ai_socktype = SOCK_STREAM;
   addrinfo* found = nullptr;
@@ -92,10 +111,13 @@ std::string Variable(const char* name) {
 
 // A Wayland display: its socket, named by itself when absolute, else in XDG_RUNTIME_DIR.
 Probe ProbeWayland(const std::string& display) {
-  if (display.front() == '/') return ConnectLocal(display, false);
   const std::string folder = Variable("XDG_RUNTIME_DIR");
-  if (folder.empty()) return {Reach::kNoAnswer, "XDG_RUNTIME_DIR is not set"};
-  return ConnectLocal(folder + "/" + display, false);
+  const std::string path = display.front() == '/' ? display : folder + "/" + display;
+  if (display.front() != '/' && folder.empty()) return {Reach::kNoAnswer, "XDG_RUNTIME_DIR is not set"};
+  sockaddr_un address;
+  socklen_t length = 0;
+  if (!LocalAddress(path, false, address, length)) return {Reach::kNoAnswer, ErrorText(ENAMETOOLONG)};
+  return ConnectLocal(address, length);
 }
 
 // A platform plug-in that opens a display, and its message when it could not.
@@ -171,8 +193,7 @@ Failure DisplayFailure(const DisplayPlugin& plugin, const std::string& heldWords
   const Probe probe = plugin.probe(display);
   const std::string refusal = Simplified(caught);
   failure.tellsCaught = probe.reach == Reach::kAccepted && !refusal.empty();
-  failure.reason = std::string("the program needs a display and could not open ") + plugin.variable + "=" + display +
-                   " (" + WhyNotOpened(plugin, probe, refusal) + ")";
+  failure.reason = CouldNotOpen(plugin.variable, display, WhyNotOpened(plugin, probe, refusal));
   return failure;
 }
 
@@ -218,6 +239,26 @@ std::string FatalSettings() {
 }
 
 }  // namespace
+
+LocalDisplay LocalX(const std::string& display) {
+  LocalDisplay local;
+  std::string host;
+  int number = 0;
+  if (!ParseX(display, host, number) || (!host.empty() && host != "unix")) return local;
+  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  local.local = LocalAddress(socket, true, local.abstract, local.abstractLength) &&
+                LocalAddress(socket, false, local.file, local.fileLength);
+  return local;
+}
+
+bool Served(const LocalDisplay& display) {
+  return !display.local || ConnectError(reinterpret_cast<const sockaddr*>(&display.abstract), display.abstractLength) == 0 ||
+         ConnectError(reinterpret_cast<const sockaddr*>(&display.file), display.fileLength) == 0;
+}
+
+std::string CouldNotOpen(const std::string& variable, const std::string& display, const std::string& why) {
+  return "the program needs a display and could not open " + variable + "=" + display + " (" + why + ")";
+}
 
 std::string LoadFailure(const std::string& text) {
   const std::size_t at = text.find("Cannot load library");

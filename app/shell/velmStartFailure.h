@@ -5,6 +5,9 @@
 // the display is named from the environment, as the plug-in read it.
 #pragma once
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <string>
 #include <vector>
 
@@ -23,6 +26,22 @@ struct Failure {
   // refusing the connection); else it goes out as it came.
   bool tellsCaught = false;
 };
+
+// The local addresses of an X display (":N" or "unix:N"): its socket's abstract name and its
+// file; local is false for a display elsewhere.
+struct LocalDisplay {
+  bool local = false;
+  sockaddr_un abstract{}, file{};
+  socklen_t abstractLength = 0, fileLength = 0;
+};
+LocalDisplay LocalX(const std::string& display);
+
+// Whether something takes connections at the display (true for one elsewhere: not looked at).
+// Safe in a signal handler.
+bool Served(const LocalDisplay& display);
+
+// The line's reason for a display that was named and could not be opened, and why.
+std::string CouldNotOpen(const std::string& variable, const std::string& display, const std::string& why);
 
 // The part of a Qt library message that says a library could not be loaded and why (the loader's
 // own words, "Cannot load library <file>: (<reason>)"), or "" for any other.

@@ -253,6 +253,11 @@ const StartCase kStarts[] = {
     {"PlatformPluginMissesALibrary", StartDisplay::kSessionsOwn, "velmbroken",
      "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH, Named::kPlugin,
      "libvelmora_absent_dependency.so: cannot open shared object file", false},
+    // As Qt's X11 plug-in crashes where its server ends while it connects: a crash as the start
+    // opens a display that nothing serves is that display's failure.
+    {"X11PluginCrashesAndNothingServesTheDisplay", StartDisplay::kUnserved, "xcbcrashing",
+     "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH, Named::kDisplay,
+     " (nothing serves it), the program ends [Qt's X11 plug-in crashed as it opened the display]", false},
 };
 
 void PrintTo(const StartCase& start, std::ostream* out) { *out << start.name; }
@@ -339,5 +344,26 @@ TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineNamingWhatFailed) {
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartWithoutDisplay, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// A crash at the start where the display is served stays a crash of the program's own: it is not
+// passed off as a display that failed.
+TEST(StartCrash, WithTheDisplayServedIsNoDisplayFailure) {
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  rlimit cores{};
+  getrlimit(RLIMIT_CORE, &cores);
+  const rlimit before = cores;
+  cores.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &cores);
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {},
+                               {"QT_QPA_PLATFORM=xcbcrashing", "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH});
+  setrlimit(RLIMIT_CORE, &before);
+  ASSERT_TRUE(session.Failure().empty() && !session.Display().empty()) << session.Logs();
+  ASSERT_TRUE(session.WaitForExit());
+  const int status = session.ProgramWaitStatus();
+  // Ended by the crash (or by a sanitizer's report of it), not as a failed start.
+  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Ending(status) << "\n" << session.Logs();
+  EXPECT_EQ(std::string::npos, session.ProgramLog().find("Display : ")) << session.Logs();
+}
 
 }  // namespace
