@@ -16,6 +16,7 @@
 
 #include <QImage>
 #include <QLibraryInfo>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
@@ -355,14 +356,18 @@ TEST(StartCrash, WithTheDisplayServedIsNoDisplayFailure) {
   const rlimit before = cores;
   cores.rlim_cur = 0;
   setrlimit(RLIMIT_CORE, &cores);
-  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {},
-                               {"QT_QPA_PLATFORM=xcbcrashing", "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH});
+  // The crash is the test's own: a sanitizer lets it through rather than report it.
+  std::vector<std::string> environment = {"QT_QPA_PLATFORM=xcbcrashing", "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH};
+  for (const char* name : {"TSAN_OPTIONS", "ASAN_OPTIONS"}) {
+    const char* options = std::getenv(name);
+    environment.push_back(std::string(name) + "=" + (options ? options : "") + " handle_segv=0");
+  }
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {}, environment);
   setrlimit(RLIMIT_CORE, &before);
   ASSERT_TRUE(session.Failure().empty() && !session.Display().empty()) << session.Logs();
   ASSERT_TRUE(session.WaitForExit());
   const int status = session.ProgramWaitStatus();
-  // Ended by the crash (or by a sanitizer's report of it), not as a failed start.
-  EXPECT_FALSE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Ending(status) << "\n" << session.Logs();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << Ending(status) << "\n" << session.Logs();
   EXPECT_EQ(std::string::npos, session.ProgramLog().find("Display : ")) << session.Logs();
 }
 
