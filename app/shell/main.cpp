@@ -21,7 +21,13 @@ void RequestClose(int) { g_bCloseRequested = true; }
 }  // namespace
 
 int main(int argc, char** argv) {
-  // First, before any thread or window: large textures get their memory in huge pages.
+  // Before anything writes or starts a thread, so that every thread inherits it: a write to a
+  // pipe or socket whose reader has gone fails (EPIPE) instead of ending the show by SIGPIPE.
+  // Terminal output piped into a launcher or a `| head` that ended is dropped (the log keeps
+  // every line), and an X connection that breaks so ends the program as any lost display does.
+  // Kept across the huge-page restart below, which runs this program again.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Then, before any thread or window: large textures get their memory in huge pages.
   win::StartWithHugePageMemory();
   // Ctrl+C or a polite kill closes the show the way the close command does; the sound library
   // would otherwise take these signals for itself.
@@ -29,8 +35,8 @@ int main(int argc, char** argv) {
   std::signal(SIGINT, RequestClose);
   std::signal(SIGTERM, RequestClose);
 
-  // A display that goes away ends the program at once, with its reason in the log; one that
-  // cannot be opened ends the start with status 1 and a line naming it.
+  // A display that goes away ends the program at once, with its reason in the log; a start that
+  // cannot open its display or platform plug-in ends with status 1 and a line naming which.
   velmDisplayLoss::Install();
   QApplication application(argc, argv);
   velmDisplayLoss::DisplayOpened();

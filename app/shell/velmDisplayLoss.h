@@ -5,19 +5,25 @@
 // status 1: the reason logged, the new files of stores under way removed (their targets stay as
 // they were), and no exit handler or library destructor run.
 //
-// A start that cannot open its display (none set, one nothing serves, no usable platform plug-in)
-// ends the same way, where Qt would abort with a core and advise a reinstall: one line names the
-// display tried and says the program needs one.
+// A start that cannot build its application object ends the same way, where Qt would abort with
+// a core and advise a reinstall, with one line that names what failed: the display (which one,
+// and whether nothing serves it or its server refused the program; scripts/run.sh is advised only
+// where its virtual display would serve) or the platform plug-in (which one, and Qt's reason).
+// No message held during the start is lost, whatever ends it: a fatal message, an abort (a
+// warning that QT_FATAL_WARNINGS makes fatal), a broken connection, an exit(), a crash. A crash
+// as the start opens a local X display that nothing serves then (Qt's X11 plug-in reads replies
+// that never came where the server ends as it connects) is that display's failure, status 1.
 #pragma once
 
 namespace velmDisplayLoss {
 
-// Installs the Qt message handler that recognises the broken connection and the failed start;
-// from main, before the application object.
+// Installs the Qt message handler that recognises the broken connection and the failed start, and
+// catches what libraries write to the terminal until the start ends; from main, before the
+// application object.
 void Install();
 
-// The application object is built: its platform is open. Qt's platform messages held while it
-// was being built go out as they came.
+// The application object is built: its platform is open. What was caught and held while it was
+// being built goes out as it came.
 void DisplayOpened();
 
 // While the show runs, an exit() from inside a library that got past the message handler ends

@@ -3,9 +3,10 @@
 // start, a scene playing on the output, the close's question up, right behind a scene store, and
 // a movie export under way. Every time the program ends with status 1 and says why; nothing of
 // ours runs on into what the exit would tear down (a crash, a corrupted heap), and the export
-// leaves no half movie behind, in place of the target or beside it. A start without a display it
-// can open (none set, one nothing serves, no usable platform plug-in) ends the same way, with one
-// line naming the display, where Qt would abort and leave a core.
+// leaves no half movie behind, in place of the target or beside it. A start that cannot open its
+// display (none set, one nothing serves, one whose server refuses the program) or its platform
+// plug-in (none of that name, one that misses a library) ends the same way, with one line naming
+// what failed, where Qt would abort and leave a core.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -14,9 +15,12 @@
 #include <sys/wait.h>
 
 #include <QImage>
+#include <QLibraryInfo>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -212,38 +216,89 @@ INSTANTIATE_TEST_SUITE_P(Moments, DisplayLoss, ::testing::ValuesIn(kMoments),
                          [](const ::testing::TestParamInfo<MomentCase>& info) { return std::string(info.param.name); });
 
 // Where a start looks for its display. The session's own display is up in every case; the
-// program is pointed away from it, or given a platform plug-in that does not exist.
-enum class StartDisplay { kUnserved, kNoneSet, kSessionsOwn };
+// program is pointed away from it (to a number nothing serves, to none, to a server that wants a
+// cookie the program lacks), or given a platform plug-in that does not exist or cannot be loaded.
+enum class StartDisplay { kUnserved, kNoneSet, kSessionsOwn, kGuardedNoCookie, kGuardedWrongCookie };
+
+// What the line's headline names: the display, the plug-in, or the display where the plug-in is
+// installed and the plug-in where it is not (Wayland's, which this machine may lack).
+enum class Named { kDisplay, kPlugin, kDisplayOrMissingPlugin };
 
 struct StartCase {
   const char* name;
   StartDisplay display;
   const char* platform;  // QT_QPA_PLATFORM; null: unset, so Qt picks its own (xcb)
-  const char* reason;    // what Qt says of the failure, on the line
+  const char* setting;   // one more variable for the program, or null
+  Named named;
+  const char* says;  // what the line says of the failure, after the headline
+  bool advice;       // scripts/run.sh, which starts a virtual X display, would serve
 };
 
 const StartCase kStarts[] = {
-    {"DisplayNothingServes", StartDisplay::kUnserved, nullptr, "could not connect to display"},
-    {"NoDisplayAndNoWayland", StartDisplay::kNoneSet, nullptr, "could not connect to display"},
-    {"PlatformPluginMissing", StartDisplay::kSessionsOwn, "nosuchplugin", "\"nosuchplugin\""},
+    {"DisplayNothingServes", StartDisplay::kUnserved, nullptr, nullptr, Named::kDisplay,
+     " (nothing serves it), the program ends [could not connect to display", false},
+    {"NoDisplayAndNoWayland", StartDisplay::kNoneSet, nullptr, nullptr, Named::kDisplay, "could not connect to display",
+     true},
+    {"PlatformPluginMissing", StartDisplay::kSessionsOwn, "nosuchplugin", nullptr, Named::kPlugin,
+     "Could not find the Qt platform plugin \"nosuchplugin\"", false},
+    {"PlatformPluginMissingAndNoDisplay", StartDisplay::kNoneSet, "nosuchplugin", nullptr, Named::kPlugin,
+     "Could not find the Qt platform plugin \"nosuchplugin\"", false},
+    {"WaylandAndNoDisplay", StartDisplay::kNoneSet, "wayland", nullptr, Named::kDisplayOrMissingPlugin, "wayland",
+     false},
+    {"RefusedWithoutCookie", StartDisplay::kGuardedNoCookie, nullptr, nullptr, Named::kDisplay,
+     " (its server refused the connection: ", false},
+    {"RefusedWithAnotherCookie", StartDisplay::kGuardedWrongCookie, nullptr, nullptr, Named::kDisplay,
+     "; the program's cookie comes from XAUTHORITY=/tmp/velmora_guarded_", false},
+    {"FatalWarningsAndNoDisplay", StartDisplay::kNoneSet, nullptr, "QT_FATAL_WARNINGS=1", Named::kDisplay,
+     "could not connect to display", true},
+    {"PlatformPluginMissesALibrary", StartDisplay::kSessionsOwn, "velmbroken",
+     "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH, Named::kPlugin,
+     "libvelmora_absent_dependency.so: cannot open shared object file", false},
+    // As Qt's X11 plug-in crashes where its server ends while it connects: a crash as the start
+    // opens a display that nothing serves is that display's failure.
+    {"X11PluginCrashesAndNothingServesTheDisplay", StartDisplay::kUnserved, "xcbcrashing",
+     "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH, Named::kDisplay,
+     " (nothing serves it), the program ends [Qt's X11 plug-in crashed as it opened the display]", false},
 };
+
+void PrintTo(const StartCase& start, std::ostream* out) { *out << start.name; }
+
+// Whether Qt has a platform plug-in of that name where it looks first.
+bool PlatformPluginInstalled(const std::string& name) {
+  const fs::path folder = QLibraryInfo::path(QLibraryInfo::PluginsPath).toStdString() + "/platforms";
+  return fs::exists(folder / ("libq" + name + ".so"));
+}
 
 class StartWithoutDisplay : public CheckedProgram<StartCase> {};
 
-TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineNamingTheDisplay) {
+TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineNamingWhatFailed) {
   const StartCase& start = GetParam();
   // A number nothing serves, kept from the servers other tests start while the program runs.
   xvfbprogram::DisplayNumberHold unserved;
   if (start.display == StartDisplay::kUnserved) {
     ASSERT_TRUE(unserved.TakeUnserved(900)) << "no display number free to hold";
   }
+  const bool guarded =
+      start.display == StartDisplay::kGuardedNoCookie || start.display == StartDisplay::kGuardedWrongCookie;
+  xvfbprogram::GuardedDisplay guard;
+  if (guarded) {
+    std::string missing;
+    if (!xvfbprogram::HaveTools({"xauth"}, missing)) GTEST_SKIP() << "xauth is not installed: no server wants a cookie";
+    ASSERT_TRUE(guard.Start()) << "the server wanting a cookie did not come up";
+  }
   // An entry without "=" removes the variable (glibc's putenv), so the program meets no Wayland
   // and picks the platform it would pick by itself.
   std::vector<std::string> environment = m_environment;
   for (const char* name : {"WAYLAND_DISPLAY", "XDG_SESSION_TYPE"}) environment.push_back(name);
   environment.push_back(start.platform ? std::string("QT_QPA_PLATFORM=") + start.platform : "QT_QPA_PLATFORM");
+  if (start.setting) environment.push_back(start.setting);
   if (start.display == StartDisplay::kUnserved) environment.push_back("DISPLAY=:" + std::to_string(unserved.Number()));
   if (start.display == StartDisplay::kNoneSet) environment.push_back("DISPLAY");
+  if (guarded) {
+    environment.push_back("DISPLAY=" + guard.Display());
+    environment.push_back("XAUTHORITY=" + (start.display == StartDisplay::kGuardedNoCookie ? guard.NoCookie()
+                                                                                           : guard.WrongCookie()));
+  }
 
   // Cores allowed, so that an abort would show as one.
   rlimit cores{};
@@ -258,22 +313,62 @@ TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineNamingTheDisplay) {
 
   const int status = session.ProgramWaitStatus();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Ending(status) << "\n" << session.Logs();
-  const std::string display = start.display == StartDisplay::kUnserved ? ":" + std::to_string(unserved.Number())
-                              : start.display == StartDisplay::kNoneSet ? ""
-                                                                        : session.Display();
-  // The terminal holds that line alone: Qt's own warnings are its reason, not lines of their own.
+  // The terminal holds that line alone: Qt's own warnings, and an X server's words for refusing
+  // the program, are its reason, not lines of their own.
   std::istringstream output(session.ProgramLog());
   std::vector<std::string> lines;
   for (std::string line; std::getline(output, line);) lines.push_back(line);
   ASSERT_EQ(1u, lines.size()) << session.ProgramLog();
-  EXPECT_EQ(0u, lines[0].find("velmora: " + StartLine(display) + " (")) << lines[0];
-  EXPECT_NE(std::string::npos, lines[0].find(start.reason)) << lines[0];
-  // scripts/run.sh starts a virtual display only where none is set.
-  EXPECT_EQ(display.empty(), lines[0].find("scripts/run.sh would start it on a virtual display") != std::string::npos)
-      << lines[0];
+  const std::string& line = lines[0];
+
+  const bool namesDisplay = start.named == Named::kDisplay ||
+                            (start.named == Named::kDisplayOrMissingPlugin && PlatformPluginInstalled(start.platform));
+  if (namesDisplay) {
+    const std::string display = start.display == StartDisplay::kUnserved ? ":" + std::to_string(unserved.Number())
+                                : start.display == StartDisplay::kNoneSet ? ""
+                                : guarded                                 ? guard.Display()
+                                                                          : session.Display();
+    // A Wayland display is named by its own variable.
+    const std::string headline = start.platform && std::string(start.platform) == "wayland"
+                                     ? "Display : the program needs a display and none is set (no WAYLAND_DISPLAY"
+                                     : StartLine(display) + " (";
+    EXPECT_EQ(0u, line.find("velmora: " + headline)) << line;
+  } else {
+    const std::string plugin = start.platform;
+    EXPECT_EQ(0u, line.find("velmora: Display : the platform plug-in \"" + plugin +
+                            "\" could not be loaded, the program ends ["))
+        << line;
+  }
+  EXPECT_NE(std::string::npos, line.find(start.says)) << line;
+  EXPECT_EQ(start.advice, line.find("scripts/run.sh") != std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(Starts, StartWithoutDisplay, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// A crash at the start where the display is served stays a crash of the program's own: it is not
+// passed off as a display that failed.
+TEST(StartCrash, WithTheDisplayServedIsNoDisplayFailure) {
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  rlimit cores{};
+  getrlimit(RLIMIT_CORE, &cores);
+  const rlimit before = cores;
+  cores.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &cores);
+  // The crash is the test's own: a sanitizer lets it through rather than report it.
+  std::vector<std::string> environment = {"QT_QPA_PLATFORM=xcbcrashing", "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH};
+  for (const char* name : {"TSAN_OPTIONS", "ASAN_OPTIONS"}) {
+    const char* options = std::getenv(name);
+    environment.push_back(std::string(name) + "=" + (options ? options : "") + " handle_segv=0");
+  }
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {}, environment);
+  setrlimit(RLIMIT_CORE, &before);
+  ASSERT_TRUE(session.Failure().empty() && !session.Display().empty()) << session.Logs();
+  ASSERT_TRUE(session.WaitForExit());
+  const int status = session.ProgramWaitStatus();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << Ending(status) << "\n" << session.Logs();
+  EXPECT_EQ(std::string::npos, session.ProgramLog().find("Display : ")) << session.Logs();
+}
 
 }  // namespace

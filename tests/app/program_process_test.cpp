@@ -2,9 +2,11 @@
 // see it: named by its own file after it restarts itself for huge pages, with the caller's own
 // settings kept, and ending with a status that tells a failed start from a show that ended.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,23 @@ std::string ProcessName(pid_t pid) {
   std::string name = xvfbprogram::ReadText("/proc/" + std::to_string(pid) + "/comm");
   while (!name.empty() && name.back() == '\n') name.pop_back();
   return name;
+}
+
+// Changes a session's program folder so that the program starts with its standard output and
+// error in a pipe whose only reader has gone, as under a launcher, a `| head` or a log collector
+// that ended: its own file is renamed, and a script in its place makes the pipe and then becomes
+// the program (same process, same pid).
+void StartWithOutputNobodyReads(const fs::path& folder) {
+  fs::rename(folder / "Velmora", folder / "Velmora.real");
+  std::ofstream(folder / "Velmora") << "#!/bin/sh\n"
+                                       "cd \"$(dirname \"$0\")\" || exit 126\n"
+                                       "mkfifo output || exit 126\n"
+                                       "# Opened for reading and writing, a FIFO opens at once; the output then goes\n"
+                                       "# into it and its one reader is closed.\n"
+                                       "exec 3<>output 1>output 2>&1 3<&-\n"
+                                       "rm output\n"
+                                       "exec ./Velmora.real \"$@\"\n";
+  fs::permissions(folder / "Velmora", fs::perms::owner_all);
 }
 
 // A variable of the environment the process was last executed with; "<unset>" when it has none.
@@ -102,6 +121,50 @@ TEST(ProgramStart, ThatFailsEndsWithANonZeroStatus) {
   const int status = session.ProgramWaitStatus();
   ASSERT_TRUE(WIFEXITED(status)) << "wait status " << status << "\n" << session.Logs();
   EXPECT_NE(0, WEXITSTATUS(status)) << session.Logs();
+}
+
+// The start catches the terminal's output until it knows whether it failed: a start that went on
+// lets through Qt's words and, once it has ended, what libraries write straight to the terminal;
+// the library loader's report, turned on for the start alone, stays off.
+TEST(ProgramOutput, ReachesTheTerminalPastTheStartWithNothingOfTheStartsOwn) {
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  // Without XDG_RUNTIME_DIR Qt warns as the program starts; EGL, which the output opens after
+  // the start, reports its steps at that level.
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {},
+                               {"XDG_RUNTIME_DIR", "QT_LOGGING_RULES", "EGL_LOG_LEVEL=debug"});
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(session.WaitForProgramWindows());
+  ASSERT_EQ(0, kill(session.ProgramPid(), SIGTERM));
+  ASSERT_TRUE(session.WaitForExit());
+  const std::string output = session.ProgramLog();
+  EXPECT_NE(std::string::npos, output.find("XDG_RUNTIME_DIR not set")) << output;
+  EXPECT_NE(std::string::npos, output.find("libEGL debug: ")) << output;
+  EXPECT_EQ(std::string::npos, output.find("qt.core.library")) << output;
+  EXPECT_EQ(std::string::npos, output.find("loaded library")) << output;
+}
+
+TEST(ProgramOutput, IntoAPipeNobodyReadsIsDroppedAndTheShowRunsOnToItsEnd) {
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  // The program gets SIGPIPE as its launcher had it: by default here, whatever this test was
+  // started with (an ignored signal would stay ignored through the script and hide the fault).
+  struct sigaction byDefault {}, before {};
+  byDefault.sa_handler = SIG_DFL;
+  sigaction(SIGPIPE, &byDefault, &before);
+  // Without XDG_RUNTIME_DIR Qt warns at once: the program writes from its first moments.
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", StartWithOutputNobodyReads, {"XDG_RUNTIME_DIR"});
+  sigaction(SIGPIPE, &before, nullptr);
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(session.WaitForProgramWindows());
+
+  ASSERT_EQ(0, kill(session.ProgramPid(), SIGTERM));
+  ASSERT_TRUE(session.WaitForExit());
+  const int status = session.ProgramWaitStatus();
+  ASSERT_TRUE(WIFEXITED(status)) << (WIFSIGNALED(status) ? "ended by signal " + std::to_string(WTERMSIG(status))
+                                                        : "wait status " + std::to_string(status))
+                                 << "\n" << session.Logs();
+  EXPECT_EQ(0, WEXITSTATUS(status)) << session.Logs();
 }
 
 }  // namespace

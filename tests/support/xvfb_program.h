@@ -513,4 +513,68 @@ class Session {
   DisplayNumberHold m_numberHold;
 };
 
+// An X server that lets in only the clients showing its cookie: a display whose server refuses a
+// program given no cookie (NoCookie: a file that does not exist) or another one (WrongCookie: a
+// file with another cookie for the same display). Needs xauth beside Xvfb.
+class GuardedDisplay {
+ public:
+  GuardedDisplay() = default;
+  GuardedDisplay(const GuardedDisplay&) = delete;
+  GuardedDisplay& operator=(const GuardedDisplay&) = delete;
+  ~GuardedDisplay() {
+    m_server.Stop();
+    std::error_code ignored;
+    if (!m_folder.empty()) std::filesystem::remove_all(m_folder, ignored);
+  }
+
+  // Whether the server came up and takes connections (within the guard, scaled as the tests'
+  // are); Display() then names it.
+  bool Start() {
+    char pattern[] = "/tmp/velmora_guarded_XXXXXX";
+    if (!mkdtemp(pattern)) return false;
+    m_folder = pattern;
+    // The server loads every cookie of its file, whatever display the entry names.
+    if (!AddCookie(m_folder / "server", ":0")) return false;
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return false;
+    const bool started = m_server.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-auth",
+                                         (m_folder / "server").string(), "-noreset", "-nolisten", "tcp", "-screen", "0",
+                                         "640x480x24"},
+                                        {}, "", (m_folder / "xvfb.log").string(), ready[1], SIGTERM);
+    close(ready[1]);
+    std::string number;
+    const auto until = std::chrono::steady_clock::now() + velmTestTime(kHangGuard);
+    for (char c = 0; started && c != '\n' && std::chrono::steady_clock::now() < until;) {
+      pollfd in{ready[0], POLLIN, 0};
+      if (poll(&in, 1, 100) <= 0) continue;
+      if (read(ready[0], &c, 1) != 1) break;  // the server ended without a number
+      if (c != '\n') number += c;
+    }
+    close(ready[0]);
+    if (number.empty()) return false;
+    m_display = ":" + number;
+    return AddCookie(m_folder / "wrong", m_display);
+  }
+  const std::string& Display() const { return m_display; }
+  std::string NoCookie() const { return (m_folder / "none").string(); }
+  std::string WrongCookie() const { return (m_folder / "wrong").string(); }
+
+ private:
+  // A new random cookie for the display, into the file.
+  static bool AddCookie(const std::filesystem::path& file, const std::string& display) {
+    std::ifstream random("/dev/urandom", std::ios::binary);
+    std::string cookie;
+    for (int i = 0; i < 16; ++i) {
+      char hex[3];
+      std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(random.get()));
+      cookie += hex;
+    }
+    return std::system(("xauth -q -f '" + file.string() + "' add '" + display + "' . " + cookie).c_str()) == 0;
+  }
+
+  Child m_server;
+  std::filesystem::path m_folder;
+  std::string m_display;
+};
+
 }  // namespace xvfbprogram
