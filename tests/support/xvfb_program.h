@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -162,10 +163,17 @@ class DisplayNumberHold {
     return false;
   }
   int Number() const { return m_number; }
+  // Lets the number go. While it is held no server can have put a socket file there, so one that
+  // is there is left behind (by a server of ours that was killed): that fails the test.
   void Release() {
-    if (m_fd >= 0) close(m_fd);
+    if (m_fd < 0) return;
+    const std::string socketFile = "/tmp/.X11-unix/X" + std::to_string(m_number);
+    struct stat file {};
+    const bool left = lstat(socketFile.c_str(), &file) == 0;
+    close(m_fd);
     m_fd = -1;
     m_number = -1;
+    if (left) ADD_FAILURE() << "display number held, and " << socketFile << " is left behind";
   }
 
  private:
