@@ -8,12 +8,15 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -123,9 +126,19 @@ class Child {
   int m_status = -1;
 };
 
-// A display number kept from every X server for as long as the hold lives: its local socket bound
-// and never listened on. Xvfb -displayfd takes the first number whose socket it can bind, and a
-// client's connection there is refused, as at a number nothing serves.
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// A display number kept from every X server for as long as the hold lives. On Linux an X server
+// listens on an abstract socket beside its socket file, and passes over a number whose abstract
+// name is bound (Xvfb -displayfd as well, which ignores lock files and replaces a socket file it
+// finds). So the hold is that name: bound and never listened on, for a number nothing serves, or
+// the very socket a server of ours listens on, taken over before the server is ended, so that the
+// number passes to the hold with no moment free for another server. A connection there is
+// refused (at a taken-over socket once its server accepts none: Refuse), as at a number nothing
+// serves. Whatever is left at the number when it is let go fails the test.
 class DisplayNumberHold {
  public:
   DisplayNumberHold() = default;
@@ -133,13 +146,28 @@ class DisplayNumberHold {
   DisplayNumberHold& operator=(const DisplayNumberHold&) = delete;
   ~DisplayNumberHold() { Release(); }
 
-  // Whether the number is now held; false when a server (or another hold) has it.
+  static std::string SocketFile(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+  static std::string LockFile(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
+
+  // Takes the first number from `from` that nothing serves: no server has its socket, and no
+  // socket or lock file is there either.
+  bool TakeUnserved(int from) {
+    Release();
+    for (int number = from; number < from + 1000; ++number) {
+      struct stat file {};
+      if (lstat(SocketFile(number).c_str(), &file) == 0 || lstat(LockFile(number).c_str(), &file) == 0) continue;
+      if (Take(number)) return true;
+    }
+    return false;
+  }
+  // Whether the number is now held, its abstract name bound; false when a server (or another
+  // hold) has it.
   bool Take(int number) {
     Release();
     const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return false;
     // The abstract name the X server binds and libxcb connects to first, its length exact.
-    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    const std::string name = SocketFile(number);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::memcpy(address.sun_path + 1, name.data(), name.size());
@@ -152,25 +180,127 @@ class DisplayNumberHold {
     m_number = number;
     return true;
   }
-  // Takes the first number from `from` that nothing serves: no server has its socket, and no
-  // socket file is left there either (a server that could not bind the abstract name).
-  bool TakeUnserved(int from) {
-    for (int number = from; number < from + 1000; ++number) {
-      if (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(number))) continue;
-      if (Take(number)) return true;
+  // Takes over the number of a server of ours, which it keeps until it ends: the server's
+  // listening abstract socket, copied from it. number: the one the server gave, or -1 for
+  // whichever it listens on. A server that has ended by itself has let its number go: one still
+  // free is held as a free one is. False, with the reason, when it cannot be.
+  bool TakeOver(pid_t server, int number, std::string& why) {
+    Release();
+    const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, server, 0));
+    if (pidfd < 0) {
+      why = std::string("pidfd_open: ") + std::strerror(errno);
+      return false;
+    }
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd", error)) {
+      std::error_code gone;
+      if (std::filesystem::read_symlink(entry.path(), gone).string().rfind("socket:", 0) != 0) continue;
+      const int fd = static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, std::atoi(entry.path().filename().c_str()), 0));
+      if (fd < 0) {
+        why = std::string("pidfd_getfd: ") + std::strerror(errno);
+        continue;
+      }
+      const int listening = ListeningNumber(fd);
+      if (listening >= 0 && (number < 0 || listening == number)) {
+        close(pidfd);
+        m_fd = fd;
+        m_number = listening;
+        m_server = server;
+        return true;
+      }
+      close(fd);
+    }
+    close(pidfd);
+    if (why.empty()) {
+      if (number >= 0 && Take(number)) {
+        m_server = server;
+        return true;
+      }
+      why = "the server listens on no display " + (number < 0 ? std::string("number") : ":" + std::to_string(number)) +
+            (error ? " (" + error.message() + ")" : "") + (number < 0 ? "" : ", and another has the number");
     }
     return false;
   }
   int Number() const { return m_number; }
+  // The server whose number was taken over, or -1.
+  pid_t Server() const { return m_server; }
+  // From now on a connection to the number is refused, and one that came before and was never
+  // accepted is closed: for a server that will accept none any more.
+  void Refuse() {
+    if (m_server < 0 || m_fd < 0) return;
+    shutdown(m_fd, SHUT_RDWR);
+    for (int client; (client = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) close(client);
+  }
+  // The server whose number was taken over has ended. What it left (its socket file, when it was
+  // killed) is removed: no other server can have put it there while the number is held.
+  void ServerGone() {
+    if (m_server < 0) return;
+    Refuse();
+    m_serverGone = true;
+    const std::string socketFile = SocketFile(m_number);
+    if (Unserved(socketFile)) std::remove(socketFile.c_str());
+    if (NamesServer(LockFile(m_number))) std::remove(LockFile(m_number).c_str());
+  }
+  // Lets the number go. A socket file there now (no server can have one while the number is held
+  // and its own server has ended), or a lock file naming the ended server, is left behind and
+  // fails the test.
   void Release() {
-    if (m_fd >= 0) close(m_fd);
+    if (m_fd < 0) return;
+    std::vector<std::string> left;
+    if (m_server < 0 || m_serverGone) {
+      struct stat file {};
+      if (lstat(SocketFile(m_number).c_str(), &file) == 0) left.push_back(SocketFile(m_number));
+      if (NamesServer(LockFile(m_number))) left.push_back(LockFile(m_number));
+    }
+    close(m_fd);
+    for (const std::string& path : left) ADD_FAILURE() << "display :" << m_number << " left " << path << " behind";
     m_fd = -1;
     m_number = -1;
+    m_server = -1;
+    m_serverGone = false;
   }
 
  private:
+  // The display number of a listening abstract X socket, or -1 for any other descriptor.
+  static int ListeningNumber(int fd) {
+    sockaddr_un address{};
+    socklen_t length = sizeof address;
+    int listening = 0;
+    socklen_t size = sizeof listening;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sun_family != AF_UNIX ||
+        getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
+      return -1;
+    const std::size_t offset = offsetof(sockaddr_un, sun_path);
+    if (length <= offset + 1 || address.sun_path[0] != '\0') return -1;
+    const std::string name(address.sun_path + 1, length - offset - 1);
+    const std::string prefix = SocketFile(0).substr(0, SocketFile(0).size() - 1);
+    if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
+        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
+      return -1;
+    return std::atoi(name.c_str() + prefix.size());
+  }
+  // Whether the path is a socket file that nothing listens on.
+  static bool Unserved(const std::string& path) {
+    struct stat file {};
+    if (lstat(path.c_str(), &file) != 0 || !S_ISSOCK(file.st_mode)) return false;
+    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
+    const bool refused =
+        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
+    close(fd);
+    return refused;
+  }
+  bool NamesServer(const std::string& lock) const {
+    return m_server > 0 && std::atoi(ReadText(lock).c_str()) == m_server;
+  }
+
   int m_fd = -1;
   int m_number = -1;
+  pid_t m_server = -1;
+  bool m_serverGone = false;
 };
 
 // The fields of a process's or thread's stat file in /proc from its state (field 3) on; empty
@@ -209,11 +339,6 @@ inline bool ThreadsStopped(pid_t pid) {
     if (!fields.empty() && fields[0] != "T" && fields[0] != "Z" && fields[0] != "X") return false;
   }
   return !error;
-}
-
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
 // The program on a display of its own. Every wait is for a state, with a hang guard (test_time.h)
@@ -264,6 +389,7 @@ class Session {
   ~Session() {
     m_program.Stop();
     StopDisplay();
+    m_numberHold.Release();
     // A change of the engine from outside its door (the program says so on stderr) fails the
     // session's test whatever else it looked at.
     if (!m_root.empty()) {
@@ -384,17 +510,20 @@ class Session {
   }
   // Takes the display away under the program, as an X server that ends or a remote display that
   // closes: SIGKILL ends the server at once, SIGTERM lets it close its clients' connections
-  // first. Whether it had ended once the guard ran out. Its number stays held for the rest of the
-  // session: a program that had not connected yet must find no display there, not the one
-  // another test starts next.
+  // first. Whether it had ended once the guard ran out; false, failing the test, when its number
+  // could not be held. Its number is held from before the signal to the end of the session: a
+  // program that had not connected yet must find no display there, not the one another test
+  // starts next.
   bool KillDisplay(int signal) {
     const pid_t pid = m_xvfb.Pid();
-    if (pid <= 0) return false;
+    if (pid <= 0 || !HoldNumber(pid)) return false;
     kill(pid, signal);
-    const bool ended = WaitForEnding("end of the display", [&] { return !m_xvfb.Running(); });
-    RemoveDisplayFiles(pid);
-    if (ended && !m_display.empty()) m_numberHold.Take(std::atoi(m_display.c_str() + 1));
-    return ended;
+    // A killed server accepts nothing more: connections are refused from here on, as they would
+    // be at its own socket once it is gone. One ended politely closes its own.
+    if (signal == SIGKILL) m_numberHold.Refuse();
+    if (!WaitForEnding("end of the display", [&] { return !m_xvfb.Running(); })) return false;
+    m_numberHold.ServerGone();
+    return true;
   }
   // Waits until the program's windows are mapped (their first paints: xvfb_shots.h).
   bool WaitForProgramWindows() {
@@ -426,13 +555,14 @@ class Session {
     }
   }
 
-  // Xvfb picks a free display number itself (its lock files make that safe beside other
-  // servers) and writes it to the pipe once it takes connections. Beside many other servers
-  // that can take long: the pipe stays open until it has written or ended, so it never finds
-  // its reader gone. One that ends without a number (another server took its number first) is
-  // started again, as long as the guard allows. Being our own child, it is waited for when it
-  // stops, so its number is not handed out again before its socket is gone. -ac: the program
-  // and the X tools connect without an authority file. -noreset: a server resets itself when
+  // Xvfb picks a free display number itself (with -displayfd it writes no lock file and reads
+  // none: it passes over the numbers whose abstract socket is bound, by another server or a
+  // DisplayNumberHold) and writes it to the pipe once it takes connections. Beside many other
+  // servers that can take long: the pipe stays open until it has written or ended, so it never
+  // finds its reader gone. One that ends without a number (another server took its number
+  // first) is started again, as long as the guard allows. Its number is held from before it is
+  // stopped until its socket file is gone (StopDisplay). -ac: the program and the X tools
+  // connect without an authority file. -noreset: a server resets itself when
   // its last client leaves and drops a connection that comes in meanwhile, which a program
   // starting right after an X tool's look met as a display it could not connect to. -r: no key
   // autorepeat. xdotool holds each key down between its press and its release, and on a busy
@@ -457,6 +587,7 @@ class Session {
       const bool reached = !m_display.empty() && Run("xdotool getdisplaygeometry >/dev/null 2>&1") == 0;
       if (!reached) {
         StopDisplay();
+        m_numberHold.Release();
         m_display.clear();
       }
       close(ready[0]);
@@ -485,20 +616,26 @@ class Session {
     return std::string();
   }
 
-  // Ends the display. Xvfb ends on the polite signal and removes its lock file and socket; one
-  // that had to be killed leaves them, so they go here while they are still its own.
+  // Ends the display, its number held until it is let go (Release checks that nothing is left
+  // there). Xvfb ends on the polite signal and removes its socket file; one that had to be
+  // killed leaves it, and it goes once the server has.
   void StopDisplay() {
     const pid_t pid = m_xvfb.Pid();
-    if (m_xvfb.Stop(std::chrono::seconds(10))) RemoveDisplayFiles(pid);
+    if (pid <= 0) return;
+    const bool held = HoldNumber(pid);
+    m_xvfb.Stop(std::chrono::seconds(10));
+    if (held) m_numberHold.ServerGone();
   }
-  // The lock file and socket of a server that was killed, while they are still its own.
-  void RemoveDisplayFiles(pid_t pid) {
-    if (m_display.empty()) return;
-    const std::string number = m_display.substr(1);
-    const std::string lock = "/tmp/.X" + number + "-lock";
-    if (std::atoi(ReadText(lock).c_str()) != pid) return;
-    std::remove(lock.c_str());
-    std::remove(("/tmp/.X11-unix/X" + number).c_str());
+  // Takes the display's number over from its running server (DisplayNumberHold::TakeOver),
+  // unless it already has. A number it cannot hold fails the test; a server that never gave a
+  // number and listens on none has none to hold.
+  bool HoldNumber(pid_t pid) {
+    if (m_numberHold.Server() == pid) return true;
+    const int number = m_display.empty() ? -1 : std::atoi(m_display.c_str() + 1);
+    std::string why;
+    if (m_numberHold.TakeOver(pid, number, why)) return true;
+    if (number >= 0) ADD_FAILURE() << "the number of display " << m_display << " cannot be held: " << why;
+    return false;
   }
 
   std::filesystem::path m_root;
@@ -509,7 +646,7 @@ class Session {
   bool m_ended = false;
   Child m_xvfb;
   Child m_program;
-  // The number of the display taken away; released once the destructor has stopped the program.
+  // The display's number from before its server is ended; let go once the program has ended.
   DisplayNumberHold m_numberHold;
 };
 
