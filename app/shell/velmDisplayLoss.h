@@ -4,27 +4,24 @@
 // draws and the media and capture threads still run. The program ends instead at once, with
 // status 1: the reason logged, the new files of stores under way removed (their targets stay as
 // they were), and no exit handler or library destructor run.
-//
-// A start that cannot build its application object ends the same way, where Qt would abort with
-// a core and advise a reinstall, with one line that names what failed: the display (which one,
-// and whether nothing serves it or its server refused the program; scripts/run.sh is advised only
-// where its virtual display would serve) or the platform plug-in (which one, and Qt's reason).
-// No message held during the start is lost, whatever ends it: a fatal message, an abort (a
-// warning that QT_FATAL_WARNINGS makes fatal), a broken connection, an exit(), a crash. A crash
-// as the start opens a local X display that nothing serves then (Qt's X11 plug-in reads replies
-// that never came where the server ends as it connects) is that display's failure, status 1.
 #pragma once
+
+#include <string>
 
 namespace velmDisplayLoss {
 
-// Installs the Qt message handler that recognises the broken connection and the failed start, and
-// catches what libraries write to the terminal until the start ends; from main, before the
+// Installs the Qt message handler that recognises the broken connection; from main, before the
 // application object.
 void Install();
 
-// The application object is built: its platform is open. What was caught and held while it was
-// being built goes out as it came.
-void DisplayOpened();
+// "Display : <reason>, the program ends": the line of every end of the program for its display.
+std::string EndLine(const std::string& reason);
+
+// Logs the end's line with the detail (and says it on the terminal),
+// removes the new files of stores under way and ends the process with status 1, running no exit
+// handler. A start that failed ends here too: the log is not open yet, so the terminal alone has
+// the line.
+[[noreturn]] void EndNow(const std::string& reason, const std::string& detail);
 
 // While the show runs, an exit() from inside a library that got past the message handler ends
 // the program the same way, before the exit handlers registered until then. Armed once the render

@@ -2,20 +2,35 @@
 
 #include <netdb.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <QByteArray>
+#include <QLoggingCategory>
+#include <QString>
+#include <QtGlobal>
+#include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
+#include <mutex>
 #include <system_error>
+
+#include "velmDisplayLoss.h"
 
 namespace velmStartFailure {
 
 namespace {
+
+// ---------------------------------------------------------------------------------------------
+// Where the display is, as a connection to its address finds it
 
 // What a connection to a display's address met: something that takes connections, nothing, or
 // no answer (a network display out of reach), with the system's reason.
@@ -66,9 +81,13 @@ bool LocalAddress(const std::string& name, bool abstract, sockaddr_un& address, 
   return true;
 }
 
-Probe ConnectLocal(const sockaddr_un& address, socklen_t length) {
-  return Connect(reinterpret_cast<const sockaddr*>(&address), length);
-}
+// The local addresses of an X display (":N" or "unix:N"): its socket's abstract name and its
+// file; local is false for a display elsewhere.
+struct LocalDisplay {
+  bool local = false;
+  sockaddr_un abstract{}, file{};
+  socklen_t abstractLength = 0, fileLength = 0;
+};
 
 // The display's number and host from "[host]:N[.S]"; false for no display name.
 bool ParseX(const std::string& display, std::string& host, int& number) {
@@ -79,6 +98,21 @@ bool ParseX(const std::string& display, std::string& host, int& number) {
   number = std::atoi(display.c_str() + colon + 1);
   host = display.substr(0, colon);
   return true;
+}
+
+LocalDisplay LocalX(const std::string& display) {
+  LocalDisplay local;
+  std::string host;
+  int number = 0;
+  if (!ParseX(display, host, number) || (!host.empty() && host != "unix")) return local;
+  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
+  local.local = LocalAddress(socket, true, local.abstract, local.abstractLength) &&
+                LocalAddress(socket, false, local.file, local.fileLength);
+  return local;
+}
+
+Probe ConnectLocal(const sockaddr_un& address, socklen_t length) {
+  return Connect(reinterpret_cast<const sockaddr*>(&address), length);
 }
 
 // An X display, where libxcb would look for it: the local socket (its abstract name first, then
@@ -120,6 +154,9 @@ Probe ProbeWayland(const std::string& display) {
   return ConnectLocal(address, length);
 }
 
+// ---------------------------------------------------------------------------------------------
+// What failed, from Qt's words and the display's address
+
 // A platform plug-in that opens a display, and its message when it could not.
 struct DisplayPlugin {
   const char* name;
@@ -134,6 +171,11 @@ constexpr DisplayPlugin kDisplayPlugins[] = {
     {"xcb", "qt.qpa.xcb", "could not connect to display", "DISPLAY", ProbeX, true},
     {"wayland", "qt.qpa.wayland", "Failed to create wl_display", "WAYLAND_DISPLAY", ProbeWayland, false},
 };
+
+// The category of Qt's platform loader, which says which plug-in it could not find or load.
+constexpr char kLoaderCategory[] = "qt.qpa.plugin";
+
+bool InCategory(const std::string& category, const char* prefix) { return category.rfind(prefix, 0) == 0; }
 
 // Runs of white space as one space, none at the ends: a message on the line.
 std::string Simplified(const std::string& text) {
@@ -155,8 +197,10 @@ void Append(std::string& words, const std::string& more) {
   words += simple;
 }
 
-// Why a display that was named could not be opened, as far as its address tells.
-std::string WhyNotOpened(const DisplayPlugin& plugin, const Probe& probe, const std::string& refusal) {
+// Why a display that was named could not be opened, as far as its address tells. A server that
+// took the connection and let the plug-in go refused it; its own words, where it gave any, are on
+// the terminal above the line (the X library writes them there).
+std::string WhyNotOpened(const DisplayPlugin& plugin, const Probe& probe) {
   switch (probe.reach) {
     case Reach::kNothingThere:
       return "nothing serves it";
@@ -165,10 +209,7 @@ std::string WhyNotOpened(const DisplayPlugin& plugin, const Probe& probe, const 
     case Reach::kAccepted:
       break;
   }
-  // A server that refuses a client tells it why (libxcb writes that to the terminal); one that
-  // says nothing closed the connection for another reason, or was ending.
-  if (refusal.empty()) return "its server took the connection but did not complete it";
-  std::string why = "its server refused the connection: " + refusal;
+  std::string why = "its server refused the connection";
   if (plugin.cookies) {
     const std::string authority = Variable("XAUTHORITY");
     why += authority.empty() ? "; the program's cookie comes from ~/.Xauthority, as no XAUTHORITY is set"
@@ -177,9 +218,12 @@ std::string WhyNotOpened(const DisplayPlugin& plugin, const Probe& probe, const 
   return why;
 }
 
-Failure DisplayFailure(const DisplayPlugin& plugin, const std::string& heldWords, const std::string& caught) {
-  Failure failure;
-  failure.detail = heldWords;
+std::string CouldNotOpen(const std::string& variable, const std::string& display, const std::string& why) {
+  return "the program needs a display and could not open " + variable + "=" + display + " (" + why + ")";
+}
+
+Failure DisplayFailure(const DisplayPlugin& plugin, const std::string& heldWords) {
+  Failure failure{"", heldWords, true};
   const std::string display = Variable(plugin.variable);
   if (display.empty()) {
     failure.reason = "the program needs a display and none is set ";
@@ -190,10 +234,7 @@ Failure DisplayFailure(const DisplayPlugin& plugin, const std::string& heldWords
       failure.reason += std::string("(no ") + plugin.variable + " for the platform plug-in \"" + plugin.name + "\")";
     return failure;
   }
-  const Probe probe = plugin.probe(display);
-  const std::string refusal = Simplified(caught);
-  failure.tellsCaught = probe.reach == Reach::kAccepted && !refusal.empty();
-  failure.reason = CouldNotOpen(plugin.variable, display, WhyNotOpened(plugin, probe, refusal));
+  failure.reason = CouldNotOpen(plugin.variable, display, WhyNotOpened(plugin, plugin.probe(display)));
   return failure;
 }
 
@@ -210,7 +251,7 @@ bool Says(const std::vector<QtMessage>& held, const char* words) {
 std::string PluginNamed(const std::vector<QtMessage>& held) {
   constexpr char kNaming[] = "platform plugin \"";
   for (const QtMessage& message : held) {
-    if (message.category != "qt.qpa.plugin") continue;
+    if (message.category != kLoaderCategory) continue;
     const std::size_t at = message.text.find(kNaming);
     if (at == std::string::npos) continue;
     const std::size_t from = at + sizeof kNaming - 1, to = message.text.find('"', from);
@@ -227,75 +268,217 @@ std::string FatalWords(std::string fatal) {
   return fatal;
 }
 
-// "QT_FATAL_WARNINGS=1" and the like, for a start that a warning made fatal ended; "" when
-// neither is set.
-std::string FatalSettings() {
-  std::string settings;
-  for (const char* name : {"QT_FATAL_WARNINGS", "QT_FATAL_CRITICALS"}) {
-    const std::string value = Variable(name);
-    if (!value.empty()) settings += (settings.empty() ? "" : " or ") + std::string(name) + "=" + value;
+// Whether Qt gives the message when a platform cannot be opened: its loader's, or a display
+// plug-in's own failure to connect. Only these are held; the rest go out at once.
+bool OfAFailedPlatform(const std::string& category, const std::string& text) {
+  if (category == kLoaderCategory) return true;
+  for (const DisplayPlugin& plugin : kDisplayPlugins)
+    if (InCategory(category, plugin.category) && text.rfind(plugin.failure, 0) == 0) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The watch over the start
+
+// Qt's library loader, whose debug messages say which library a plug-in could not load and why.
+constexpr char kLibraryCategory[] = "qt.core.library";
+
+// From Watch until Opened, or until the start has failed. Qt's event reader thread may speak
+// meanwhile.
+std::mutex g_lock;
+bool g_watching = false;
+Start g_start;
+QtMessageHandler g_previous = nullptr;
+QLoggingCategory::CategoryFilter g_previousFilter = nullptr;
+// The loader's debug messages are on for the start alone (never shown), unless someone had them
+// on to see them.
+std::atomic<bool> g_quietLoader{false};
+// The held messages as Qt would have printed them, for whatever lets them out (a signal handler
+// among them).
+char g_heldText[16384];
+std::atomic<std::size_t> g_heldLength{0};
+// How many warnings (criticals) until the one that QT_FATAL_WARNINGS (QT_FATAL_CRITICALS) makes
+// fatal, counted as Qt counts them, behind the handler; 0 where none is.
+std::atomic<int> g_warningsToFatal{0};
+std::atomic<int> g_criticalsToFatal{0};
+
+// Where the start opens a local X display, the line of a crash while that display has gone: Qt's
+// X11 plug-in reads replies that never came where the server ends as it connects.
+LocalDisplay g_display;
+char g_goneLine[1024];
+std::size_t g_goneLength = 0;
+constexpr int kCrashSignals[] = {SIGABRT, SIGSEGV, SIGBUS};
+struct sigaction g_beforeCrash[std::size(kCrashSignals)];
+
+// All of it, or as much as the terminal takes now. Safe in a signal handler.
+void WriteAll(const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(STDERR_FILENO, data, size);
+    if (written <= 0) return;
+    data += written;
+    size -= static_cast<std::size_t>(written);
   }
-  return settings;
+}
+
+// Safe in a signal handler.
+void LetHeldOut() { WriteAll(g_heldText, g_heldLength.exchange(0)); }
+
+bool Served(const LocalDisplay& display) {
+  return ConnectError(reinterpret_cast<const sockaddr*>(&display.abstract), display.abstractLength) == 0 ||
+         ConnectError(reinterpret_cast<const sockaddr*>(&display.file), display.fileLength) == 0;
+}
+
+// An abort or a crash during the start goes on as it would have once what the start held is out;
+// a crash while the start's local X display has gone is that display's failure.
+void OnCrash(int signal) {
+  LetHeldOut();
+  if (signal != SIGABRT && g_goneLength > 0 && !Served(g_display)) {
+    WriteAll(g_goneLine, g_goneLength);
+    ::syscall(SYS_exit_group, EXIT_FAILURE);
+  }
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i)
+    if (kCrashSignals[i] == signal) ::sigaction(signal, &g_beforeCrash[i], nullptr);
+}
+
+void PrepareGoneLine() {
+  const std::string platform = Variable("QT_QPA_PLATFORM"), display = Variable("DISPLAY");
+  if ((!platform.empty() && platform.rfind("xcb", 0) != 0) || display.empty()) return;
+  g_display = LocalX(display);
+  if (!g_display.local) return;
+  const std::string line = "velmora: " +
+                           velmDisplayLoss::EndLine(CouldNotOpen("DISPLAY", display, "nothing serves it")) +
+                           " [Qt's X11 plug-in crashed as it opened the display]\n";
+  g_goneLength = std::min(line.size(), sizeof g_goneLine);
+  std::memcpy(g_goneLine, line.data(), g_goneLength);
+}
+
+int FatalCount(const char* variable) {
+  const QByteArray value = qgetenv(variable);
+  if (value.isEmpty()) return 0;
+  bool number = false;
+  const int count = value.toInt(&number, 0);
+  return number ? count : 1;
+}
+
+// Whether Qt aborts right behind the handler with this message.
+bool QtEndsOn(QtMsgType type) {
+  if (type == QtFatalMsg) return true;
+  std::atomic<int>* count = type == QtWarningMsg    ? &g_warningsToFatal
+                            : type == QtCriticalMsg ? &g_criticalsToFatal
+                                                    : nullptr;
+  return count && count->load() != 0 && count->fetch_sub(1) == 1;
+}
+
+// Under g_lock.
+void Hold(QtMsgType type, const QMessageLogContext& context, const std::string& category, const QString& text) {
+  g_start.held.push_back({category, text.toStdString()});
+  const QByteArray line = qFormatLogMessage(type, context, text).toLocal8Bit() + '\n';
+  const std::size_t length = g_heldLength.load();
+  const std::size_t size = std::min(static_cast<std::size_t>(line.size()), sizeof g_heldText - length);
+  std::memcpy(g_heldText + length, line.constData(), size);
+  g_heldLength = length + size;
+}
+
+// Whether the start took the message: held for the line, or one of the loader's quiet reports.
+// Qt's fatal message, or a warning it will abort on, that names the display or the plug-in ends
+// the start here.
+bool TakenAtStart(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  std::unique_lock lock(g_lock);
+  if (!g_watching) return false;
+  const std::string category = context.category ? context.category : "";
+  if (type == QtDebugMsg && g_quietLoader.load() && category == kLibraryCategory) {
+    const std::string words = text.toStdString();
+    const std::size_t at = words.find("Cannot load library");
+    if (at != std::string::npos) g_start.loadFailures.push_back(words.substr(at));
+    return true;
+  }
+  const bool held = type != QtDebugMsg && OfAFailedPlatform(category, text.toStdString());
+  if (held) Hold(type, context, category, text);
+  if (QtEndsOn(type)) {
+    g_start.fatal = held ? "" : text.toStdString();
+    g_start.loaderHeard = g_quietLoader.load();
+    const Failure failure = Describe(g_start);
+    if (type == QtFatalMsg || failure.named) {
+      g_watching = false;
+      lock.unlock();
+      velmDisplayLoss::EndNow(failure.reason, failure.detail);
+    }
+    // A warning made fatal that names no failure of the start stays Qt's abort.
+    LetHeldOut();
+  }
+  return held;
+}
+
+void OnQtMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (!TakenAtStart(type, context, text) && g_previous) g_previous(type, context, text);
+}
+
+// For the start only, the library loader's debug messages are on (unless someone turned them
+// on to see): why a plug-in that was found could not be loaded.
+void StartFilter(QLoggingCategory* category) {
+  if (g_previousFilter) g_previousFilter(category);
+  if (std::strcmp(category->categoryName(), kLibraryCategory) == 0 && !category->isDebugEnabled()) {
+    category->setEnabled(QtDebugMsg, true);
+    g_quietLoader = true;
+  }
 }
 
 }  // namespace
 
-LocalDisplay LocalX(const std::string& display) {
-  LocalDisplay local;
-  std::string host;
-  int number = 0;
-  if (!ParseX(display, host, number) || (!host.empty() && host != "unix")) return local;
-  const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-  local.local = LocalAddress(socket, true, local.abstract, local.abstractLength) &&
-                LocalAddress(socket, false, local.file, local.fileLength);
-  return local;
+void Watch() {
+  g_warningsToFatal = FatalCount("QT_FATAL_WARNINGS");
+  g_criticalsToFatal = FatalCount("QT_FATAL_CRITICALS");
+  PrepareGoneLine();
+  {
+    std::lock_guard lock(g_lock);
+    g_watching = true;
+  }
+  struct sigaction onCrash {};
+  onCrash.sa_handler = OnCrash;
+  sigemptyset(&onCrash.sa_mask);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &onCrash, &g_beforeCrash[i]);
+  // An exit() inside the start still lets out what it held.
+  std::atexit(LetHeldOut);
+  g_previousFilter = QLoggingCategory::installFilter(StartFilter);
+  g_previous = qInstallMessageHandler(OnQtMessage);
 }
 
-bool Served(const LocalDisplay& display) {
-  return !display.local || ConnectError(reinterpret_cast<const sockaddr*>(&display.abstract), display.abstractLength) == 0 ||
-         ConnectError(reinterpret_cast<const sockaddr*>(&display.file), display.fileLength) == 0;
+void Opened() {
+  // The loader's debug messages off again first, so that none gets out.
+  QLoggingCategory::installFilter(g_previousFilter);
+  g_quietLoader = false;
+  qInstallMessageHandler(g_previous);
+  for (std::size_t i = 0; i < std::size(kCrashSignals); ++i) ::sigaction(kCrashSignals[i], &g_beforeCrash[i], nullptr);
+  std::lock_guard lock(g_lock);
+  g_watching = false;
+  g_start = {};
+  LetHeldOut();
 }
 
-std::string CouldNotOpen(const std::string& variable, const std::string& display, const std::string& why) {
-  return "the program needs a display and could not open " + variable + "=" + display + " (" + why + ")";
-}
-
-std::string LoadFailure(const std::string& text) {
-  const std::size_t at = text.find("Cannot load library");
-  return at == std::string::npos ? std::string() : text.substr(at);
+void EndInterrupted() {
+  LetHeldOut();
+  ::_exit(EXIT_SUCCESS);
 }
 
 Failure Describe(const Start& start) {
   std::string heldWords;
   for (const QtMessage& message : start.held) Append(heldWords, message.text);
   const std::string named = PluginNamed(start.held);
-  // Qt found the plug-in it names, and its loader could load it: the plug-in itself gave up.
+  // Qt found the plug-in it names, and its loader could load it: the plug-in itself gave up, as
+  // a display plug-in does where its server ended while it connected.
   const bool loadedNamed = start.loaderHeard && start.loadFailures.empty() &&
                            (Says(start.held, kFoundButNotLoaded) || start.fatal.find(kFoundButNotLoaded) != std::string::npos);
   for (const DisplayPlugin& plugin : kDisplayPlugins) {
-    bool spoke = false, couldNotConnect = false;
-    for (const QtMessage& message : start.held) {
-      if (message.category.rfind(plugin.category, 0) != 0) continue;
-      spoke = true;
-      couldNotConnect = couldNotConnect || message.text.rfind(plugin.failure, 0) == 0;
-    }
-    // A plug-in that loaded and that Qt gave up could not open its display, whether it said so or
-    // not (a server that ended while it set its connection up); an abort blames the display only
-    // where the plug-in said so.
-    const bool loaded = spoke || (loadedNamed && named == plugin.name);
-    if (couldNotConnect || (loaded && !start.fatal.empty())) return DisplayFailure(plugin, heldWords, start.caught);
+    bool couldNotConnect = false;
+    for (const QtMessage& message : start.held)
+      couldNotConnect = couldNotConnect || (InCategory(message.category, plugin.category) &&
+                                            message.text.rfind(plugin.failure, 0) == 0);
+    if (couldNotConnect || (loadedNamed && named == plugin.name)) return DisplayFailure(plugin, heldWords);
   }
-  Failure failure;
-  failure.detail = heldWords;
+  Failure failure{"Qt could not start the application", heldWords, !named.empty()};
   for (const std::string& library : start.loadFailures) Append(failure.detail, library);
   Append(failure.detail, FatalWords(start.fatal));
-  const std::string settings = FatalSettings();
-  if (!named.empty())
-    failure.reason = "the platform plug-in \"" + named + "\" could not be loaded";
-  else if (!start.fatal.empty())
-    failure.reason = "Qt could not start the application";
-  else
-    failure.reason = "the start was aborted" + (settings.empty() ? "" : " at a warning made fatal by " + settings);
+  if (failure.named) failure.reason = "the platform plug-in \"" + named + "\" could not be loaded";
   return failure;
 }
 

@@ -6,7 +6,8 @@
 // leaves no half movie behind, in place of the target or beside it. A start that cannot open its
 // display (none set, one nothing serves, one whose server refuses the program) or its platform
 // plug-in (none of that name, one that misses a library) ends the same way, with one line naming
-// what failed, where Qt would abort and leave a core.
+// what failed, where Qt would abort and leave a core. A start that hangs ends on Ctrl+C or a polite
+// kill; an abort or a crash at the start that is not its display's stays what it is.
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
@@ -27,6 +28,7 @@
 #include <vector>
 
 #include "resident_memory.h"
+#include "silent_display.h"
 #include "xvfb_operator.h"
 #include "xvfb_program.h"
 #include "xvfb_shots.h"
@@ -246,7 +248,7 @@ const StartCase kStarts[] = {
     {"WaylandAndNoDisplay", StartDisplay::kNoneSet, "wayland", nullptr, Named::kDisplayOrMissingPlugin, "wayland",
      false},
     {"RefusedWithoutCookie", StartDisplay::kGuardedNoCookie, nullptr, nullptr, Named::kDisplay,
-     " (its server refused the connection: ", false},
+     " (its server refused the connection; the program's cookie comes from XAUTHORITY=/tmp/velmora_guarded_", false},
     {"RefusedWithAnotherCookie", StartDisplay::kGuardedWrongCookie, nullptr, nullptr, Named::kDisplay,
      "; the program's cookie comes from XAUTHORITY=/tmp/velmora_guarded_", false},
     {"FatalWarningsAndNoDisplay", StartDisplay::kNoneSet, nullptr, "QT_FATAL_WARNINGS=1", Named::kDisplay,
@@ -313,13 +315,16 @@ TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineNamingWhatFailed) {
 
   const int status = session.ProgramWaitStatus();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << Ending(status) << "\n" << session.Logs();
-  // The terminal holds that line alone: Qt's own warnings, and an X server's words for refusing
-  // the program, are its reason, not lines of their own.
+  // The terminal holds that line alone: Qt's own warnings are its reason, not lines of their own.
+  // A server that refuses the program may have its words above it, as the X library writes them.
   std::istringstream output(session.ProgramLog());
   std::vector<std::string> lines;
   for (std::string line; std::getline(output, line);) lines.push_back(line);
-  ASSERT_EQ(1u, lines.size()) << session.ProgramLog();
-  const std::string& line = lines[0];
+  ASSERT_FALSE(lines.empty());
+  if (!guarded) {
+    ASSERT_EQ(1u, lines.size()) << session.ProgramLog();
+  }
+  const std::string& line = lines.back();
 
   const bool namesDisplay = start.named == Named::kDisplay ||
                             (start.named == Named::kDisplayOrMissingPlugin && PlatformPluginInstalled(start.platform));
@@ -370,5 +375,78 @@ TEST(StartCrash, WithTheDisplayServedIsNoDisplayFailure) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << Ending(status) << "\n" << session.Logs();
   EXPECT_EQ(std::string::npos, session.ProgramLog().find("Display : ")) << session.Logs();
 }
+
+// A start whose display takes the connection and never answers hangs in Qt's connect; Ctrl+C or a
+// polite kill then ends it at once, with status 0 as for a show that ends, and no display line.
+struct Interruption {
+  int signal;
+  const char* name;
+};
+
+const Interruption kInterruptions[] = {{SIGINT, "CtrlC"}, {SIGTERM, "PoliteKill"}};
+
+class StartThatHangs : public ::testing::TestWithParam<Interruption> {};
+
+TEST_P(StartThatHangs, EndsOnTheSignalWithStatusZero) {
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  SilentServer silent;
+  ASSERT_FALSE(silent.Display().empty()) << "no display number free for the silent server";
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {}, {"DISPLAY=" + silent.Display()});
+  ASSERT_TRUE(session.Ready()) << session.Logs();
+  ASSERT_TRUE(session.WaitUntil("the program's connection to the silent display", [&] { return silent.Called(); }));
+
+  ASSERT_EQ(0, kill(session.ProgramPid(), GetParam().signal));
+  ASSERT_TRUE(session.WaitForExit());
+  const int status = session.ProgramWaitStatus();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Ending(status) << "\n" << session.Logs();
+  EXPECT_EQ(std::string::npos, session.ProgramLog().find("Display : ")) << session.Logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, StartThatHangs, ::testing::ValuesIn(kInterruptions),
+                         [](const ::testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
+
+// A library that says something as Qt's X11 plug-in and then aborts as the program connects (an
+// assertion of its own): the abort stays an abort, not a failed display, and what was said is on
+// the terminal, whether the start held it (a failure to connect) or let it out at once.
+struct LibraryAbort {
+  const char* name;
+  const char* warning;
+};
+
+const LibraryAbort kLibraryAborts[] = {
+    {"AfterAWarningOfItsOwn", "QXcbConnection: the library's own check failed"},
+    {"AfterAFailureToConnect", "could not connect to display (the library's own check failed)"},
+};
+
+void PrintTo(const LibraryAbort& abort, std::ostream* out) { *out << abort.name; }
+
+class StartAbort : public ::testing::TestWithParam<LibraryAbort> {};
+
+TEST_P(StartAbort, StaysAnAbortOnceWhatWasSaidIsOut) {
+  const std::string missing = xvfbprogram::MissingXTool();
+  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
+  rlimit cores{};
+  getrlimit(RLIMIT_CORE, &cores);
+  const rlimit before = cores;
+  cores.rlim_cur = 0;
+  setrlimit(RLIMIT_CORE, &cores);
+  // The library comes after a sanitizer's runtime, which then need not come first.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {},
+                               {"LD_PRELOAD=" VELMORA_ABORTING_CONNECT,
+                                std::string("VELMORA_ABORT_WARNING=") + GetParam().warning,
+                                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + " verify_asan_link_order=0"});
+  setrlimit(RLIMIT_CORE, &before);
+  ASSERT_TRUE(session.Failure().empty() && !session.Display().empty()) << session.Logs();
+  ASSERT_TRUE(session.WaitForExit());
+  const int status = session.ProgramWaitStatus();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << Ending(status) << "\n" << session.Logs();
+  EXPECT_NE(std::string::npos, session.ProgramLog().find(GetParam().warning)) << session.Logs();
+  EXPECT_EQ(std::string::npos, session.ProgramLog().find("Display : ")) << session.Logs();
+}
+
+INSTANTIATE_TEST_SUITE_P(Libraries, StartAbort, ::testing::ValuesIn(kLibraryAborts),
+                         [](const ::testing::TestParamInfo<LibraryAbort>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -341,6 +341,26 @@ inline bool ThreadsStopped(pid_t pid) {
   return !error;
 }
 
+// A program folder of its own at folder, from the built one. The media folders are the program's
+// to change (a DXF model becomes a Qmx file when the media load): each gets copies, so runs side
+// by side never touch each other's files. The program's folder is where its file is: the file is
+// copied, the rest linked; no settings or log come along.
+inline void CopyProgramFolder(const std::filesystem::path& built, const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  const std::vector<std::string> media = {"Movie", "3DModel", "SWF", "TEXT", "Picture", "Texture"};
+  std::error_code error;
+  fs::create_directories(folder, error);
+  for (const auto& entry : fs::directory_iterator(built)) {
+    const fs::path name = entry.path().filename();
+    if (name == "Velmora")
+      fs::copy_file(entry.path(), folder / name, error);
+    else if (std::find(media.begin(), media.end(), name.string()) != media.end())
+      fs::copy(entry.path(), folder / name, fs::copy_options::recursive, error);
+    else if (name != "velmora.ini" && name != "velmora.log")
+      fs::create_symlink(entry.path(), folder / name, error);
+  }
+}
+
 // The program on a display of its own. Every wait is for a state, with a hang guard (test_time.h)
 // that a test going well never reaches; reaching one fails the test with the state that never
 // came and the program's and the display's logs.
@@ -354,28 +374,13 @@ class Session {
   explicit Session(const std::string& programDir, const std::string& screen = "1280x1024x24",
                    const std::function<void(const std::filesystem::path&)>& prepare = {},
                    const std::vector<std::string>& environment = {}) {
-    namespace fs = std::filesystem;
     char pattern[] = "/tmp/velmora_xvfb_XXXXXX";
     if (!mkdtemp(pattern)) {
       m_failure = "no session folder in /tmp";
       return;
     }
     m_root = pattern;
-    const fs::path built = programDir;
-    // The media folders are the program's to change (a DXF model becomes a Qmx file when the
-    // media load): each run gets copies, so runs side by side never touch each other's files.
-    const std::vector<std::string> media = {"Movie", "3DModel", "SWF", "TEXT", "Picture", "Texture"};
-    for (const auto& entry : fs::directory_iterator(built)) {
-      const fs::path name = entry.path().filename();
-      // The program's folder is where its file is: the file is copied, the rest linked.
-      std::error_code error;
-      if (name == "Velmora")
-        fs::copy_file(entry.path(), m_root / name, error);
-      else if (std::find(media.begin(), media.end(), name.string()) != media.end())
-        fs::copy(entry.path(), m_root / name, fs::copy_options::recursive, error);
-      else if (name != "velmora.ini" && name != "velmora.log")
-        fs::create_symlink(entry.path(), m_root / name, error);
-    }
+    CopyProgramFolder(programDir, m_root);
     if (prepare) prepare(m_root);
     if (!StartDisplay(screen)) return;
     m_displayEntry = "DISPLAY=" + m_display;
