@@ -148,21 +148,22 @@ TEST(ProgramOutput, ReachesTheTerminalPastTheStartWithNothingOfTheStartsOwn) {
 struct Streams {
   const char* name;
   const char* setup;  // shell commands that set the streams up
+  std::vector<int> closed;  // the streams closed
   bool fullPipe;      // the output goes into a pipe that is full and that nobody reads
   bool displayGoes;   // the show ends by its display going away, else by a polite kill
 };
 
 const Streams kStreams[] = {
-    {"StandardErrorClosed", "exec 2>&-", false, false},
-    {"AllThreeClosed", "exec <&- >&- 2>&-", false, false},
-    {"StandardErrorOnAFullDevice", "exec 2>/dev/full", false, false},
+    {"StandardErrorClosed", "exec 2>&-", {2}, false, false},
+    {"AllThreeClosed", "exec <&- >&- 2>&-", {0, 1, 2}, false, false},
+    {"StandardErrorOnAFullDevice", "exec 2>/dev/full", {}, false, false},
     // As under a launcher, a `| head` or a log collector that ended. Opened for reading and
     // writing, a FIFO opens at once; the output then goes into it and its one reader is closed.
-    {"IntoAPipeWhoseReaderHasGone", "mkfifo output || exit 126\nexec 3<>output 1>output 2>&1 3<&-\nrm output", false,
-     false},
+    {"IntoAPipeWhoseReaderHasGone", "mkfifo output || exit 126\nexec 3<>output 1>output 2>&1 3<&-\nrm output", {},
+     false, false},
     // As into a terminal that stalled, or a reader that stopped reading.
-    {"IntoAFullPipe", "exec >terminal 2>&1", true, false},
-    {"IntoAFullPipeAndItsDisplayGoes", "exec >terminal 2>&1", true, true},
+    {"IntoAFullPipe", "exec >terminal 2>&1", {}, true, false},
+    {"IntoAFullPipeAndItsDisplayGoes", "exec >terminal 2>&1", {}, true, true},
 };
 
 void PrintTo(const Streams& streams, std::ostream* out) { *out << streams.name; }
@@ -208,6 +209,13 @@ TEST_P(ProgramStreams, NeverHoldTheProgramUpNorGrow) {
   sigaction(SIGPIPE, &before, nullptr);
   ASSERT_TRUE(session.Ready()) << session.Logs();
   ASSERT_TRUE(session.WaitForProgramWindows());
+  // A stream that was closed stays empty: no file, socket or pipe the program opened became it,
+  // where a library's write to the terminal would land.
+  for (const int fd : streams.closed) {
+    std::error_code error;
+    const fs::path stream = "/proc/" + std::to_string(session.ProgramPid()) + "/fd/" + std::to_string(fd);
+    EXPECT_EQ("/dev/null", fs::read_symlink(stream, error).string()) << "standard stream " << fd;
+  }
 
   if (streams.displayGoes) {
     ASSERT_TRUE(session.KillDisplay(SIGKILL));
