@@ -351,31 +351,6 @@ TEST_P(StartWithoutDisplay, EndsWithStatusOneAndOneLineNamingWhatFailed) {
 INSTANTIATE_TEST_SUITE_P(Starts, StartWithoutDisplay, ::testing::ValuesIn(kStarts),
                          [](const ::testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
 
-// A crash at the start where the display is served stays a crash of the program's own: it is not
-// passed off as a display that failed.
-TEST(StartCrash, WithTheDisplayServedIsNoDisplayFailure) {
-  const std::string missing = xvfbprogram::MissingXTool();
-  if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
-  rlimit cores{};
-  getrlimit(RLIMIT_CORE, &cores);
-  const rlimit before = cores;
-  cores.rlim_cur = 0;
-  setrlimit(RLIMIT_CORE, &cores);
-  // The crash is the test's own: a sanitizer lets it through rather than report it.
-  std::vector<std::string> environment = {"QT_QPA_PLATFORM=xcbcrashing", "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH};
-  for (const char* name : {"TSAN_OPTIONS", "ASAN_OPTIONS"}) {
-    const char* options = std::getenv(name);
-    environment.push_back(std::string(name) + "=" + (options ? options : "") + " handle_segv=0");
-  }
-  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {}, environment);
-  setrlimit(RLIMIT_CORE, &before);
-  ASSERT_TRUE(session.Failure().empty() && !session.Display().empty()) << session.Logs();
-  ASSERT_TRUE(session.WaitForExit());
-  const int status = session.ProgramWaitStatus();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGSEGV) << Ending(status) << "\n" << session.Logs();
-  EXPECT_EQ(std::string::npos, session.ProgramLog().find("Display : ")) << session.Logs();
-}
-
 // A start whose display takes the connection and never answers hangs in Qt's connect; Ctrl+C or a
 // polite kill then ends it at once, with status 0 as for a show that ends, and no display line.
 struct Interruption {
@@ -406,24 +381,38 @@ TEST_P(StartThatHangs, EndsOnTheSignalWithStatusZero) {
 INSTANTIATE_TEST_SUITE_P(Signals, StartThatHangs, ::testing::ValuesIn(kInterruptions),
                          [](const ::testing::TestParamInfo<Interruption>& info) { return std::string(info.param.name); });
 
-// A library that says something as Qt's X11 plug-in and then aborts as the program connects (an
-// assertion of its own): the abort stays an abort, not a failed display, and what was said is on
-// the terminal, whether the start held it (a failure to connect) or let it out at once.
-struct LibraryAbort {
+// A crash or an abort at the start that is not its display's stays what it is, not a display that
+// failed: Qt's X11 plug-in crashing with the display served, or a library that says something as
+// the X11 plug-in and then aborts as the program connects (an assertion of its own). What was said
+// is on the terminal, whether the start held it (a failure to connect) or let it out at once.
+struct Breakage {
   const char* name;
-  const char* warning;
+  std::vector<std::string> environment;
+  int signal;
+  const char* said;  // on the terminal, or null
 };
 
-const LibraryAbort kLibraryAborts[] = {
-    {"AfterAWarningOfItsOwn", "QXcbConnection: the library's own check failed"},
-    {"AfterAFailureToConnect", "could not connect to display (the library's own check failed)"},
+const Breakage kBreakages[] = {
+    {"X11PluginCrashesWithTheDisplayServed",
+     {"QT_QPA_PLATFORM=xcbcrashing", "QT_PLUGIN_PATH=" VELMORA_BROKEN_PLUGIN_PATH},
+     SIGSEGV,
+     nullptr},
+    {"LibraryAbortsAfterAWarningOfItsOwn",
+     {"LD_PRELOAD=" VELMORA_ABORTING_CONNECT, "VELMORA_ABORT_WARNING=QXcbConnection: the library's own check failed"},
+     SIGABRT,
+     "QXcbConnection: the library's own check failed"},
+    {"LibraryAbortsAfterAFailureToConnect",
+     {"LD_PRELOAD=" VELMORA_ABORTING_CONNECT, "VELMORA_ABORT_WARNING=could not connect to display (its own check failed)"},
+     SIGABRT,
+     "could not connect to display (its own check failed)"},
 };
 
-void PrintTo(const LibraryAbort& abort, std::ostream* out) { *out << abort.name; }
+void PrintTo(const Breakage& breakage, std::ostream* out) { *out << breakage.name; }
 
-class StartAbort : public ::testing::TestWithParam<LibraryAbort> {};
+class StartCrash : public ::testing::TestWithParam<Breakage> {};
 
-TEST_P(StartAbort, StaysAnAbortOnceWhatWasSaidIsOut) {
+TEST_P(StartCrash, WithTheDisplayServedStaysWhatItIs) {
+  const Breakage& breakage = GetParam();
   const std::string missing = xvfbprogram::MissingXTool();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: the program cannot be run on a virtual display";
   rlimit cores{};
@@ -431,22 +420,27 @@ TEST_P(StartAbort, StaysAnAbortOnceWhatWasSaidIsOut) {
   const rlimit before = cores;
   cores.rlim_cur = 0;
   setrlimit(RLIMIT_CORE, &cores);
-  // The library comes after a sanitizer's runtime, which then need not come first.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {},
-                               {"LD_PRELOAD=" VELMORA_ABORTING_CONNECT,
-                                std::string("VELMORA_ABORT_WARNING=") + GetParam().warning,
-                                std::string("ASAN_OPTIONS=") + (asan ? asan : "") + " verify_asan_link_order=0"});
+  // The crash is the test's own: a sanitizer lets it through rather than report it, and takes a
+  // preloaded library after its own runtime.
+  std::vector<std::string> environment = breakage.environment;
+  for (const char* name : {"TSAN_OPTIONS", "ASAN_OPTIONS"}) {
+    const char* options = std::getenv(name);
+    environment.push_back(std::string(name) + "=" + (options ? options : "") + " handle_segv=0" +
+                          (std::string(name) == "ASAN_OPTIONS" ? " verify_asan_link_order=0" : ""));
+  }
+  xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "1280x1024x24", {}, environment);
   setrlimit(RLIMIT_CORE, &before);
   ASSERT_TRUE(session.Failure().empty() && !session.Display().empty()) << session.Logs();
   ASSERT_TRUE(session.WaitForExit());
   const int status = session.ProgramWaitStatus();
-  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGABRT) << Ending(status) << "\n" << session.Logs();
-  EXPECT_NE(std::string::npos, session.ProgramLog().find(GetParam().warning)) << session.Logs();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == breakage.signal) << Ending(status) << "\n" << session.Logs();
   EXPECT_EQ(std::string::npos, session.ProgramLog().find("Display : ")) << session.Logs();
+  if (breakage.said) {
+    EXPECT_NE(std::string::npos, session.ProgramLog().find(breakage.said)) << session.Logs();
+  }
 }
 
-INSTANTIATE_TEST_SUITE_P(Libraries, StartAbort, ::testing::ValuesIn(kLibraryAborts),
-                         [](const ::testing::TestParamInfo<LibraryAbort>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Starts, StartCrash, ::testing::ValuesIn(kBreakages),
+                         [](const ::testing::TestParamInfo<Breakage>& info) { return std::string(info.param.name); });
 
 }  // namespace
