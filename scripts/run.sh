@@ -15,16 +15,18 @@ if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
 fi
 
 # The virtual display lets in only the program, by a cookie of its own. The display runs in a
-# session of its own, so that Ctrl+C at the terminal reaches the program alone: it closes the show
-# as the close command does, and only once it has ended (its end closes descriptor 9, which it
-# holds unknowing) does the display end too. This script becomes the program, so that its status,
-# and a polite kill of it, are the program's.
+# session of its own and its keeper ignores the signals that end a job, so that Ctrl+C at the
+# terminal or a polite kill of the job (timeout's) reaches the program alone: it closes the show as
+# the close command does, and only once it has ended (its end closes descriptor 9, which it holds
+# unknowing) does the display end too. This script becomes the program, so that its status, and a
+# polite kill of it, are the program's.
 folder=$(mktemp -d "${TMPDIR:-/tmp}/velmora-display.XXXXXX")
 od -An -N16 -tx1 /dev/urandom | tr -d ' \n' >"$folder/cookie"
+: >"$folder/auth"
 xauth -q -f "$folder/auth" add :0 . "$(cat "$folder/cookie")"
 mkfifo "$folder/ready"
 exec 9> >(
-  trap '' INT
+  trap '' INT TERM HUP
   setsid Xvfb -displayfd 3 -auth "$folder/auth" -nolisten tcp -screen 0 1280x1024x24 \
     3>"$folder/ready" </dev/null >/dev/null 2>&1 &
   server=$!

@@ -1,6 +1,6 @@
 // scripts/run.sh on a machine without a display, as a newcomer on a server first runs it: the
 // program starts on a virtual display, and Ctrl+C at the terminal (a SIGINT to the whole process
-// group) or a polite kill of the script alone closes the show as on a real display, with status 0
+// group) or a polite kill of the script or its job closes the show as on a real display, with status 0
 // passed on and no display line, and then ends the display: nothing of it is left running.
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -58,7 +58,8 @@ struct Ending {
   bool wholeGroup;  // as a terminal's Ctrl+C: to every process of the foreground group
 };
 
-const Ending kEndings[] = {{"CtrlC", SIGINT, true}, {"PoliteKill", SIGTERM, false}};
+// A polite kill of the script alone (a service manager's), or of its whole job (timeout's).
+const Ending kEndings[] = {{"CtrlC", SIGINT, true}, {"PoliteKill", SIGTERM, false}, {"PoliteKillOfTheJob", SIGTERM, true}};
 
 void PrintTo(const Ending& ending, std::ostream* out) { *out << ending.name; }
 
