@@ -1,14 +1,18 @@
 // The program tests' virtual displays leave /tmp as they found it, and one taken away under its
-// program keeps its number from every other X server, from the signal that ends it to the end of
-// the session: a server starting beside never finds the number free between the end of ours and
-// the hold, and no socket file of it is left, however it ended.
+// program keeps its number from every other X server to the end of the session: from the signal
+// that ends it where this system lets a process copy another's descriptors (a server starting
+// beside never finds the number free in between), else from the server's end. No socket or lock
+// file of it is left, however it ended.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
 
@@ -49,6 +53,25 @@ bool Connects(const std::string& display) {
   return connected;
 }
 
+// Whether this system lets the test copy a descriptor of a child of its own, as the take-over of
+// a display's number does.
+bool CopiesAChildsDescriptors() {
+  int pipe[2];
+  if (pipe2(pipe, O_CLOEXEC) != 0) return false;
+  const pid_t child = fork();
+  if (child == 0) {  // waits for the test to close its end
+    close(pipe[1]);
+    char c;
+    _exit(static_cast<int>(read(pipe[0], &c, 1)));
+  }
+  const int pidfd = child < 0 ? -1 : static_cast<int>(syscall(SYS_pidfd_open, child, 0));
+  const int copy = pidfd < 0 ? -1 : static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, pipe[0], 0));
+  for (const int fd : {pipe[0], pipe[1], pidfd, copy})
+    if (fd >= 0) close(fd);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return copy >= 0;
+}
+
 struct Ending {
   int signal;
   const char* name;
@@ -58,20 +81,24 @@ const Ending kEndings[] = {{SIGKILL, "Killed"}, {SIGTERM, "EndedPolitely"}};
 
 class TestDisplayTakenAway : public ::testing::TestWithParam<Ending> {};
 
-TEST_P(TestDisplayTakenAway, KeepsItsNumberFromEveryServerAndLeavesNoSocketFile) {
+TEST_P(TestDisplayTakenAway, KeepsItsNumberFromEveryServerAndLeavesNothingBehind) {
   const std::string missing = xvfbprogram::MissingXTool();
   if (!missing.empty()) GTEST_SKIP() << missing << " is not installed: no virtual display can be started";
   xvfbprogram::Session session(VELMORA_PROGRAM_DIR, "640x480x24", WaitingProgram);
   ASSERT_TRUE(session.Ready()) << session.Logs();
   const int number = std::atoi(session.Display().c_str() + 1);
+  const bool withoutGap = session.TakeOverNumber();
+  ASSERT_EQ(CopiesAChildsDescriptors(), withoutGap) << "the number is taken over where, and only where, it can be";
 
-  // A server starting beside tries the number again and again while the display is taken away,
-  // as Xvfb -displayfd tries each number in turn.
+  // Where the number is held from before the signal, a server starting beside tries it again and
+  // again while the display is taken away, as Xvfb -displayfd tries each number in turn, and
+  // never gets it. Where it is held only from the server's end on, one trying that fast could
+  // find it free in between (and fail the test's hold): there it does not try.
   std::atomic<bool> done{false};
   std::atomic<int> taken{0};
   std::thread beside([&] {
     DisplayNumberHold other;
-    while (!done) {
+    while (!done && withoutGap) {
       if (other.Take(number)) ++taken;
       other.Release();
       std::this_thread::sleep_for(1ms);
@@ -83,6 +110,8 @@ TEST_P(TestDisplayTakenAway, KeepsItsNumberFromEveryServerAndLeavesNoSocketFile)
   ASSERT_TRUE(ended) << session.Logs();
 
   EXPECT_EQ(0, taken.load()) << "a server starting beside could have taken display :" << number;
+  DisplayNumberHold other;
+  EXPECT_FALSE(other.Take(number)) << "display :" << number << " is free once its server has ended";
   EXPECT_FALSE(Connects(session.Display())) << "a client still reaches the display taken away";
   EXPECT_FALSE(Exists(DisplayNumberHold::SocketFile(number))) << "the display's socket file is left";
   EXPECT_FALSE(Exists(DisplayNumberHold::LockFile(number))) << "the display's lock file is left";

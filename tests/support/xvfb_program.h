@@ -25,6 +25,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -132,13 +133,14 @@ inline std::string ReadText(const std::filesystem::path& path) {
 }
 
 // A display number kept from every X server for as long as the hold lives. On Linux an X server
-// listens on an abstract socket beside its socket file, and passes over a number whose abstract
-// name is bound (Xvfb -displayfd as well, which ignores lock files and replaces a socket file it
-// finds). So the hold is that name: bound and never listened on, for a number nothing serves, or
-// the very socket a server of ours listens on, taken over before the server is ended, so that the
-// number passes to the hold with no moment free for another server. A connection there is
-// refused (at a taken-over socket once its server accepts none: Refuse), as at a number nothing
-// serves. Whatever is left at the number when it is let go fails the test.
+// listens on an abstract socket (ours on that alone: -nolisten unix), and passes over a number
+// whose abstract name is bound (Xvfb -displayfd as well, which ignores lock files). So the hold
+// is that name: bound and never listened on, for a number nothing serves or whose server of ours
+// has ended, or the very socket a server of ours listens on, taken over before the server is
+// ended, so that the number passes to the hold with no moment free for another server. A
+// connection there is refused (at a taken-over socket once its server accepts none: Refuse), as
+// at a number nothing serves. A socket or lock file at the number when it is let go fails the
+// test.
 class DisplayNumberHold {
  public:
   DisplayNumberHold() = default;
@@ -180,46 +182,40 @@ class DisplayNumberHold {
     m_number = number;
     return true;
   }
-  // Takes over the number of a server of ours, which it keeps until it ends: the server's
-  // listening abstract socket, copied from it. number: the one the server gave, or -1 for
-  // whichever it listens on. A server that has ended by itself has let its number go: one still
-  // free is held as a free one is. False, with the reason, when it cannot be.
-  bool TakeOver(pid_t server, int number, std::string& why) {
+  // Takes over the number of a running server of ours, which it keeps until it ends: the
+  // server's listening abstract socket, copied from it. False where this system lets no process
+  // copy another's descriptors (pidfd_getfd: refused by the default seccomp profile of
+  // containers, by Yama's ptrace_scope 2 and 3, absent before Linux 5.3), or where the server no
+  // longer listens at the number.
+  bool TakeOver(pid_t server, int number) {
     Release();
     const int pidfd = static_cast<int>(syscall(SYS_pidfd_open, server, 0));
-    if (pidfd < 0) {
-      why = std::string("pidfd_open: ") + std::strerror(errno);
-      return false;
-    }
+    if (pidfd < 0) return false;
     std::error_code error;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(server) + "/fd", error)) {
       std::error_code gone;
       if (std::filesystem::read_symlink(entry.path(), gone).string().rfind("socket:", 0) != 0) continue;
       const int fd = static_cast<int>(syscall(SYS_pidfd_getfd, pidfd, std::atoi(entry.path().filename().c_str()), 0));
-      if (fd < 0) {
-        why = std::string("pidfd_getfd: ") + std::strerror(errno);
-        continue;
-      }
-      const int listening = ListeningNumber(fd);
-      if (listening >= 0 && (number < 0 || listening == number)) {
+      if (fd < 0) continue;
+      if (ListensAt(fd, number)) {
         close(pidfd);
         m_fd = fd;
-        m_number = listening;
+        m_number = number;
         m_server = server;
         return true;
       }
       close(fd);
     }
     close(pidfd);
-    if (why.empty()) {
-      if (number >= 0 && Take(number)) {
-        m_server = server;
-        return true;
-      }
-      why = "the server listens on no display " + (number < 0 ? std::string("number") : ":" + std::to_string(number)) +
-            (error ? " (" + error.message() + ")" : "") + (number < 0 ? "" : ", and another has the number");
-    }
     return false;
+  }
+  // Holds the number of a server of ours that has ended; false when another server (or hold)
+  // took it first.
+  bool TakeEnded(pid_t server, int number) {
+    if (!Take(number)) return false;
+    m_server = server;
+    m_serverGone = true;
+    return true;
   }
   int Number() const { return m_number; }
   // The server whose number was taken over, or -1.
@@ -231,26 +227,22 @@ class DisplayNumberHold {
     shutdown(m_fd, SHUT_RDWR);
     for (int client; (client = accept4(m_fd, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)) >= 0;) close(client);
   }
-  // The server whose number was taken over has ended. What it left (its socket file, when it was
-  // killed) is removed: no other server can have put it there while the number is held.
+  // The server whose number was taken over has ended.
   void ServerGone() {
     if (m_server < 0) return;
     Refuse();
     m_serverGone = true;
-    const std::string socketFile = SocketFile(m_number);
-    if (Unserved(socketFile)) std::remove(socketFile.c_str());
-    if (NamesServer(LockFile(m_number))) std::remove(LockFile(m_number).c_str());
   }
-  // Lets the number go. A socket file there now (no server can have one while the number is held
-  // and its own server has ended), or a lock file naming the ended server, is left behind and
-  // fails the test.
+  // Lets the number go. A socket or lock file there now (no server can have made one while the
+  // number is held and its own server has ended) is left behind and fails the test.
   void Release() {
     if (m_fd < 0) return;
     std::vector<std::string> left;
     if (m_server < 0 || m_serverGone) {
-      struct stat file {};
-      if (lstat(SocketFile(m_number).c_str(), &file) == 0) left.push_back(SocketFile(m_number));
-      if (NamesServer(LockFile(m_number))) left.push_back(LockFile(m_number));
+      for (const std::string& path : {SocketFile(m_number), LockFile(m_number)}) {
+        struct stat file {};
+        if (lstat(path.c_str(), &file) == 0) left.push_back(path);
+      }
     }
     close(m_fd);
     for (const std::string& path : left) ADD_FAILURE() << "display :" << m_number << " left " << path << " behind";
@@ -261,40 +253,17 @@ class DisplayNumberHold {
   }
 
  private:
-  // The display number of a listening abstract X socket, or -1 for any other descriptor.
-  static int ListeningNumber(int fd) {
+  // Whether the descriptor is a socket listening at the number's abstract name.
+  static bool ListensAt(int fd, int number) {
     sockaddr_un address{};
     socklen_t length = sizeof address;
     int listening = 0;
     socklen_t size = sizeof listening;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0 || address.sun_family != AF_UNIX ||
-        getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening)
-      return -1;
-    const std::size_t offset = offsetof(sockaddr_un, sun_path);
-    if (length <= offset + 1 || address.sun_path[0] != '\0') return -1;
-    const std::string name(address.sun_path + 1, length - offset - 1);
-    const std::string prefix = SocketFile(0).substr(0, SocketFile(0).size() - 1);
-    if (name.rfind(prefix, 0) != 0 || name.size() == prefix.size() ||
-        name.find_first_not_of("0123456789", prefix.size()) != std::string::npos)
-      return -1;
-    return std::atoi(name.c_str() + prefix.size());
-  }
-  // Whether the path is a socket file that nothing listens on.
-  static bool Unserved(const std::string& path) {
-    struct stat file {};
-    if (lstat(path.c_str(), &file) != 0 || !S_ISSOCK(file.st_mode)) return false;
-    const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd < 0) return false;
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.data(), std::min(path.size(), sizeof address.sun_path - 1));
-    const bool refused =
-        connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0 && errno == ECONNREFUSED;
-    close(fd);
-    return refused;
-  }
-  bool NamesServer(const std::string& lock) const {
-    return m_server > 0 && std::atoi(ReadText(lock).c_str()) == m_server;
+    const std::string name = SocketFile(number);
+    return getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0 &&
+           getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) == 0 && listening &&
+           address.sun_family == AF_UNIX && length == offsetof(sockaddr_un, sun_path) + 1 + name.size() &&
+           address.sun_path[0] == '\0' && std::memcmp(address.sun_path + 1, name.data(), name.size()) == 0;
   }
 
   int m_fd = -1;
@@ -513,22 +482,32 @@ class Session {
   void LetProgramGo() {
     if (m_program.Pid() > 0) kill(m_program.Pid(), SIGCONT);
   }
+  // Takes the display's number over from its running server (DisplayNumberHold::TakeOver), so
+  // that it is held from now to the end of the session with no moment free for another server,
+  // however the server ends. False where this system lets no process copy another's descriptors:
+  // the number is then held from right after the server's end (HoldAfterEnd), and the range the
+  // sessions' numbers come from (StartDisplay) keeps the other servers away meanwhile.
+  bool TakeOverNumber() {
+    const pid_t pid = m_xvfb.Pid();
+    if (pid <= 0 || m_display.empty()) return false;
+    return m_numberHold.Server() == pid || m_numberHold.TakeOver(pid, Number());
+  }
   // Takes the display away under the program, as an X server that ends or a remote display that
   // closes: SIGKILL ends the server at once, SIGTERM lets it close its clients' connections
   // first. Whether it had ended once the guard ran out; false, failing the test, when its number
-  // could not be held. Its number is held from before the signal to the end of the session: a
-  // program that had not connected yet must find no display there, not the one another test
-  // starts next.
+  // could not be held. Its number is held to the end of the session (from before the signal where
+  // TakeOverNumber can): a program that had not connected yet must find no display there, not
+  // the one another test starts next.
   bool KillDisplay(int signal) {
     const pid_t pid = m_xvfb.Pid();
-    if (pid <= 0 || !HoldNumber(pid)) return false;
+    if (pid <= 0) return false;
+    TakeOverNumber();
     kill(pid, signal);
     // A killed server accepts nothing more: connections are refused from here on, as they would
     // be at its own socket once it is gone. One ended politely closes its own.
     if (signal == SIGKILL) m_numberHold.Refuse();
     if (!WaitForEnding("end of the display", [&] { return !m_xvfb.Running(); })) return false;
-    m_numberHold.ServerGone();
-    return true;
+    return HoldAfterEnd(pid);
   }
   // Waits until the program's windows are mapped (their first paints: xvfb_shots.h).
   bool WaitForProgramWindows() {
@@ -560,30 +539,40 @@ class Session {
     }
   }
 
-  // Xvfb picks a free display number itself (with -displayfd it writes no lock file and reads
-  // none: it passes over the numbers whose abstract socket is bound, by another server or a
-  // DisplayNumberHold) and writes it to the pipe once it takes connections. Beside many other
-  // servers that can take long: the pipe stays open until it has written or ended, so it never
-  // finds its reader gone. One that ends without a number (another server took its number
-  // first) is started again, as long as the guard allows. Its number is held from before it is
-  // stopped until its socket file is gone (StopDisplay). -ac: the program and the X tools
-  // connect without an authority file. -noreset: a server resets itself when
-  // its last client leaves and drops a connection that comes in meanwhile, which a program
-  // starting right after an X tool's look met as a display it could not connect to. -r: no key
-  // autorepeat. xdotool holds each key down between its press and its release, and on a busy
-  // machine that can outlast the repeat delay: a typed path came out with a letter twenty
-  // times, and four Up keys chose another menu item.
+  // Each session's server gets a number of the session's own: the first free one from a random
+  // point in a range that Xvfb -displayfd's search (from 0 up) and the other holds (from 900 up)
+  // never reach, so that a number our server has let go is all but never taken by another before
+  // its hold, where that comes only after the server's end (TakeOverNumber). The number is
+  // bound (DisplayNumberHold) until the server is started; one that finds it taken meanwhile
+  // ends at once and is started again on another, as long as the guard allows. -nolisten unix:
+  // the abstract socket alone, which libxcb tries first, so no socket file is ever made;
+  // -displayfd: no lock file, and the number is written to the pipe once it takes connections.
+  // Beside many other servers that can take long: the pipe stays open until it has written or
+  // ended, so it never finds its reader gone. -ac: the program and the X tools connect without
+  // an authority file. -noreset: a server resets itself when its last client leaves and drops a
+  // connection that comes in meanwhile, which a program starting right after an X tool's look
+  // met as a display it could not connect to. -r: no key autorepeat. xdotool holds each key down
+  // between its press and its release, and on a busy machine that can outlast the repeat delay:
+  // a typed path came out with a letter twenty times, and four Up keys chose another menu item.
   bool StartDisplay(const std::string& screen) {
+    constexpr int kFirstNumber = 10000;
+    // TCP ports 6000 + N stay below 65536 whatever a server listens on.
+    constexpr int kNumbers = 48000;
+    std::random_device random;
     const auto until = Clock::now() + velmTestTime(kHangGuard);
     for (int attempt = 1;; ++attempt) {
       int ready[2];
-      if (pipe2(ready, O_CLOEXEC) != 0) {
-        m_failure = "no pipe for the display number";
+      if (!m_numberHold.TakeUnserved(kFirstNumber + static_cast<int>(random() % kNumbers)) ||
+          pipe2(ready, O_CLOEXEC) != 0) {
+        m_failure = "no display number free to hold, or no pipe for the display";
         return false;
       }
-      const bool started = m_xvfb.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-ac", "-noreset", "-r",
-                                         "-nolisten", "tcp", "-screen", "0", screen},
-                                        {}, "", (m_root / "xvfb.log").string(), ready[1], SIGTERM);
+      const std::string number = std::to_string(m_numberHold.Number());
+      m_numberHold.Release();
+      const bool started =
+          m_xvfb.Start({"Xvfb", ":" + number, "-displayfd", std::to_string(ready[1]), "-ac", "-noreset", "-r",
+                        "-nolisten", "unix", "-nolisten", "tcp", "-screen", "0", screen},
+                       {}, "", (m_root / "xvfb.log").string(), ready[1], SIGTERM);
       close(ready[1]);
       if (started) m_display = ReadDisplay(ready[0], until);
       // A number it cannot be reached at (seen beside many servers starting and ending at
@@ -598,7 +587,7 @@ class Session {
       close(ready[0]);
       if (reached) return true;
       if (!started || Clock::now() >= until) {
-        m_failure = "hang guard: Xvfb gave no display number in " + velmGuardText(kHangGuard) + " (" +
+        m_failure = "hang guard: Xvfb gave no display in " + velmGuardText(kHangGuard) + " (" +
                     std::to_string(attempt) + " attempts)";
         return false;
       }
@@ -622,26 +611,28 @@ class Session {
   }
 
   // Ends the display, its number held until it is let go (Release checks that nothing is left
-  // there). Xvfb ends on the polite signal and removes its socket file; one that had to be
-  // killed leaves it, and it goes once the server has.
+  // there).
   void StopDisplay() {
     const pid_t pid = m_xvfb.Pid();
     if (pid <= 0) return;
-    const bool held = HoldNumber(pid);
+    TakeOverNumber();
     m_xvfb.Stop(std::chrono::seconds(10));
-    if (held) m_numberHold.ServerGone();
+    HoldAfterEnd(pid);
   }
-  // Takes the display's number over from its running server (DisplayNumberHold::TakeOver),
-  // unless it already has. A number it cannot hold fails the test; a server that never gave a
-  // number and listens on none has none to hold.
-  bool HoldNumber(pid_t pid) {
-    if (m_numberHold.Server() == pid) return true;
-    const int number = m_display.empty() ? -1 : std::atoi(m_display.c_str() + 1);
-    std::string why;
-    if (m_numberHold.TakeOver(pid, number, why)) return true;
-    if (number >= 0) ADD_FAILURE() << "the number of display " << m_display << " cannot be held: " << why;
+  // Holds the number of the display whose server has ended, unless it was taken over already.
+  // False, failing the test, when another server had it first; a server that never gave its
+  // number has none to hold.
+  bool HoldAfterEnd(pid_t server) {
+    if (m_display.empty()) return false;
+    if (m_numberHold.Server() == server) {
+      m_numberHold.ServerGone();
+      return true;
+    }
+    if (m_numberHold.TakeEnded(server, Number())) return true;
+    ADD_FAILURE() << "display " << m_display << " was taken by another server as soon as ours had ended";
     return false;
   }
+  int Number() const { return std::atoi(m_display.c_str() + 1); }
 
   std::filesystem::path m_root;
   std::string m_display;
@@ -679,9 +670,10 @@ class GuardedDisplay {
     if (!AddCookie(m_folder / "server", ":0")) return false;
     int ready[2];
     if (pipe2(ready, O_CLOEXEC) != 0) return false;
+    // Its abstract socket alone (no socket file to leave behind), as a session's display.
     const bool started = m_server.Start({"Xvfb", "-displayfd", std::to_string(ready[1]), "-auth",
-                                         (m_folder / "server").string(), "-noreset", "-nolisten", "tcp", "-screen", "0",
-                                         "640x480x24"},
+                                         (m_folder / "server").string(), "-noreset", "-nolisten", "unix", "-nolisten",
+                                         "tcp", "-screen", "0", "640x480x24"},
                                         {}, "", (m_folder / "xvfb.log").string(), ready[1], SIGTERM);
     close(ready[1]);
     std::string number;
