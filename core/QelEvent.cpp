@@ -23,6 +23,11 @@ void CQelEvent::Stop() {
   m_bEnded = false;
 }
 
+void CQelEvent::Finish() {
+  Stop();
+  m_fValue = 1.0f;
+}
+
 bool CQelEvent::IsDead() {
   const bool ended = m_bEnded;
   m_bEnded = false;

@@ -13,6 +13,8 @@ class CQelEvent {
   void Start(float time);
   // Ends a run where it is, without the end a run that has run its life reports.
   void Stop();
+  // Ends a run at its end, as if it had run its life, again without the end to report.
+  void Finish();
   float GetValue() const { return m_fValue; }
   bool IsAlive() const { return m_fStartTime >= 0.0f; }
   // True once per run, after the run has ended.

@@ -281,7 +281,10 @@ void CQelRenderEngine::StartTransition() {
 void CQelRenderEngine::RestartOutput() {
   m_bTransitionPending = false;
   if (m_pTransitionEvent) m_pTransitionEvent->Stop();
-  if (m_pEffectEvent) m_pEffectEvent->Stop();
+  // The state's root effect, chosen or a transition's flash or fade, stands as its run left the
+  // output: a black out black, any other gone. Only a later change runs one again.
+  if (m_pRootEffect) m_pRootEffect->ClearChangeFlag(0);
+  if (m_pEffectEvent) m_pEffectEvent->Finish();
   if (m_pTransition) m_pTransition->Reset();
   PropertyLerp(0, 1.0f);
   // Behind any time: the next frame is a beat, and takes the sound and the live input.

@@ -131,8 +131,9 @@ class CQelRenderEngine : public CQelALTShortCutBaseManager {
   void StartTransition();
   bool IsTransitioning() const;
   // The output starts afresh on the state the engine holds, as at the first frame of a show: a
-  // transition asked for or running ends with its values at their targets, the root effect's run
-  // and the transitions' turn of variants start over, and the beat, the sound and the live input
+  // transition asked for or running ends with its values at their targets, the root effect (the
+  // flash or fade a transition selects among them) stands at the end of its run, the transitions'
+  // turn of variants starts over, and the beat, the sound and the live input
   // are taken from the next frame on whatever time it has, and the output's pictures that layers
   // read back (the final mix, the mixers' targets, the live-input ring) are black again, as the
   // program's first frame finds them. A movie export starts here, so that its frames follow from

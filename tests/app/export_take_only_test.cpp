@@ -2,11 +2,14 @@
 // the command, and whatever was played before it, the same take gives the same frames.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "MainFrame.h"
+#include "QelEvent.h"
 #include "QelRenderEngine.h"
 #include "Take.h"
 #include "TakeData.h"
@@ -37,6 +40,19 @@ double Difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
   return sum / static_cast<double>(a.size());
 }
 
+// Mean luma of the output window's latest picture, sampled as OutputShare samples it.
+double OutputLuma() {
+  const QImage& picture = TheScreenView()->GetOutputWindow()->GetPicture();
+  double sum = 0.0;
+  int count = 0;
+  for (int y = 0; y < picture.height(); y += 4)
+    for (int x = 0; x < picture.width(); x += 4, ++count) {
+      const QColor c(picture.pixel(x, y));
+      sum += 0.299 * c.red() + 0.587 * c.green() + 0.114 * c.blue();
+    }
+  return count ? sum / count : 0.0;
+}
+
 class ExportTakeOnlyTest : public SampleBankTest {};
 
 // Two movies of one take of the given length (in hundredths of a second) whose first recall comes
@@ -61,10 +77,28 @@ void ExpectTheSameFirstSecond(const std::string (&paths)[2], const char* const (
 // The sample bank's slots the show below plays.
 constexpr int kTunnel = 0;      // F1: tunnel and ribbon, a blend
 constexpr int kCube = 1;        // F2: movie cube, whose transition is the turning cube
+constexpr int kFlashMirror = 2;  // F3: its recall flashes white
 constexpr int kGears = 6;       // F7: gears in smoke
 constexpr int kSpikeBall = 8;   // F9: spike ball with the after-image
 constexpr int kBlobFeedback = 9;  // F10: stacked panels that show the final output
+constexpr int kJellyfish = 10;    // F11: its recall fades in from black
 constexpr int kSpiralCubes = 18;  // Shift+F7
+
+// The program's take made anew as recording starts one, on the output's state, with the given
+// recalls (at seconds, of slots) and the end at seconds; nothing to save.
+void MakeOutputTake(const std::vector<std::pair<double, int>>& recalls, double end) {
+  CQelRenderEngine* engine = TheScreenView()->GetEngine();
+  TakeData* take = TheMainFrame()->GetTakeData();
+  take->Reset();
+  take->BeginRecording(0.0);
+  {
+    CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
+    UnderDoor([&] { engine->Serialize(0, ar); });
+  }
+  for (const auto& [time, slot] : recalls) take->AddSceneEvent(time, slot);
+  take->AddEndMarker(end);
+  take->SetChanged(false);
+}
 
 // A take recorded from a cleared output (the transition left from the cube scene): the tunnel at
 // 0.5 s, the spike ball at 1.25 s, the end at 2 s. It is played back to its end, the gears are
@@ -94,18 +128,7 @@ TEST_F(ExportTakeOnlyTest, TheSameTakeGivesTheSameMovieWhateverWasLiveOrPlayedBe
           },
           [&] {
             if (!settled() || !dark()) return false;
-            CQelRenderEngine* engine = TheScreenView()->GetEngine();
-            TakeData* take = TheMainFrame()->GetTakeData();
-            take->Reset();
-            take->BeginRecording(0.0);
-            {
-              CArchive ar(take->AddEngineEvent(0.0), CArchive::store);
-              UnderDoor([&] { engine->Serialize(0, ar); });
-            }
-            take->AddSceneEvent(0.5, kTunnel);
-            take->AddSceneEvent(1.25, kSpikeBall);
-            take->AddEndMarker(2.0);
-            take->SetChanged(false);
+            MakeOutputTake({{0.5, kTunnel}, {1.25, kSpikeBall}}, 2.0);
             return TheMainFrame()->GetTake()->Play();
           },
           [&] {
@@ -223,6 +246,77 @@ TEST_F(ExportTakeOnlyTest, ATakeThatShowsTheOutputExportsTheSameWhateverWasLive)
   EXPECT_EQ(0, app.ExitInstance());
 
   ExpectTheSameFirstSecond({afterGears, afterCubes}, {"after the gears", "after the cubes"}, 100);
+}
+
+// Takes recorded once a scene's recall was long over, the scene's recall a white flash or a fade
+// in from black: each recalls the other scene at 0.5 s, the end at 1 s. A movie opens on the
+// scene as the output showed it, its recall not played again, and the take's own recall plays
+// its flash or fade as recorded.
+TEST_F(ExportTakeOnlyTest, ATakeBegunOnAShownSceneOpensOnItAndPlaysOnlyItsOwnRecalls) {
+  struct Case {
+    int opening, recalled;
+    const char* name;
+    bool recallFlashes;  // else it fades in from black
+  };
+  const Case cases[] = {{kFlashMirror, kJellyfish, "the flash mirror", false},
+                        {kJellyfish, kFlashMirror, "the jellyfish rail", true}};
+  constexpr int kCases = 2;
+  std::string paths[kCases];
+  HRESULT begun[kCases] = {E_FAIL, E_FAIL};
+  double live[kCases] = {0.0, 0.0};
+  unsigned drawn = 0;
+  const auto settled = [&] {
+    return OutputShowsFrameAfter(drawn) && !UnderDoor([] {
+      CQelRenderEngine* engine = TheScreenView()->GetEngine();
+      return engine->IsTransitioning() || engine->GetEffectEvent()->IsAlive();
+    });
+  };
+  const auto idle = [] { return TheMainFrame()->GetTakeState() == CMainFrame::kTakeIdle; };
+  std::vector<LoopScript::Step> steps = {[] { return OutputPictures() >= 3; }};
+  for (int i = 0; i < kCases; ++i) {
+    paths[i] = (folder.Root() / ("take-" + std::to_string(i) + ".avi")).string();
+    steps.push_back([&, i] {
+      if (!idle() || !TheMainFrame()->RecallScene(cases[i].opening, false)) return false;
+      drawn = DrawnFrames();
+      return true;
+    });
+    steps.push_back([&, i] {
+      if (!settled()) return false;
+      live[i] = OutputLuma();
+      MakeOutputTake({{0.5, cases[i].recalled}}, 1.0);
+      begun[i] = TheMainFrame()->BeginMovieExport(paths[i].c_str());
+      return true;
+    });
+  }
+  steps.push_back(idle);
+  LoopScript script(std::move(steps));
+  CvelmApp app(folder.Path().c_str());
+  EXPECT_EQ(0, app.InitInstance());
+  EXPECT_TRUE(script.Finished()) << "steps done: " << script.StepsDone();
+  EXPECT_EQ(0, app.ExitInstance());
+
+  for (int i = 0; i < kCases; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(0, begun[i]);
+    const MovieFacts movie = ReadMovie(paths[i], 1000);
+    ASSERT_TRUE(movie.opened);
+    EXPECT_TRUE(HoldsTheTake(movie, 100, 24));
+    ASSERT_GE(movie.pictures.size(), 20u);
+    // The opening as it was live (the scenes' own motion moves it a little), not white, not black.
+    EXPECT_GT(live[i], 10.0);
+    EXPECT_NEAR(Luma(movie.pictures[0]), live[i], 0.5 * live[i] + 5.0) << "frame 0";
+    // The recall at 0.5 s shows from the next frames on.
+    double brightest = 0.0, darkest = 255.0;
+    for (int k = 12; k < 17; ++k) {
+      brightest = std::max(brightest, Luma(movie.pictures[k]));
+      darkest = std::min(darkest, Luma(movie.pictures[k]));
+    }
+    if (c.recallFlashes)
+      EXPECT_GT(brightest, 200.0) << "no white flash after the take's recall";
+    else
+      EXPECT_LT(darkest, 3.0) << "no fade from black after the take's recall";
+  }
 }
 
 }  // namespace

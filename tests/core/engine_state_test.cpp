@@ -379,7 +379,8 @@ TEST_F(EngineState, ARestartedOutputFollowsItsRecordAloneWhateverRanBefore) {
   EXPECT_TRUE(afterAShow.accents[13]);
   EXPECT_EQ(std::count(afterAShow.accents.begin(), afterAShow.accents.end(), true), 5);
   EXPECT_TRUE(afterAShow.soundTaken[0]);
-  EXPECT_TRUE(afterAShow.effectRunning[0]) << "the record's root effect runs from the first frame";
+  EXPECT_EQ(std::count(afterAShow.effectRunning.begin(), afterAShow.effectRunning.end(), true), 0)
+      << "the record's root effect stands at the end of its run";
   EXPECT_EQ(afterAShow.variant, 1);
 }
 

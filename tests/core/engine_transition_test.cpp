@@ -151,6 +151,31 @@ TEST_F(EngineTransition, RootEffectsDrawOverThePicture) {
   EXPECT_TRUE(Near(capture.At(32, 32), kBlack));
 }
 
+// An output restarted on a state record whose root effect has run, by a transition or chosen,
+// as a take's opening holds it: the first frame shows the state as the effect left it, plain or
+// black after a black out, and no effect runs again.
+TEST_F(EngineTransition, ARestartedOutputShowsTheRecordsRootEffectAtItsEnd) {
+  struct Case {
+    int transition, effect;
+    DWORD pixel;
+  };
+  const Case cases[] = {
+      {8, 4, kRed}, {9, 6, kRed}, {10, 5, kBlack},  // the effects the flash and fades select
+      {1, 1, kRed}, {1, 3, kRed},                   // a flash and a white out chosen
+  };
+  scene->SetColor(1, 0, 0);
+  for (const Case& c : cases) {
+    engine->SetTransitionType(c.transition, 1.0f);
+    engine->GetRootEffect()->SetValue(0, static_cast<BYTE>(c.effect));
+    ASSERT_TRUE(Load(*engine, 0, Store(*engine, 0)));
+    engine->RestartOutput();
+    Frame(0, 0.0f, 1.0f / 24.0f);
+    EXPECT_TRUE(Near(capture.At(32, 32), c.pixel)) << "effect " << c.effect;
+    EXPECT_FALSE(engine->GetEffectEvent()->IsAlive()) << "effect " << c.effect;
+    EXPECT_FALSE(engine->IsTransitioning()) << "transition " << c.transition;
+  }
+}
+
 TEST_F(EngineTransition, AutoFlashFlashesOnEveryBeat) {
   scene->SetColor(1, 0, 0);
   // the beat clock restarts at 20: beats at the frames after 20.5 and 21.0
