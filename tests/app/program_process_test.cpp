@@ -46,19 +46,6 @@ void StartWithStreams(const fs::path& folder, const std::string& setup) {
   fs::permissions(folder / "Velmora", fs::perms::owner_all);
 }
 
-// A variable of the environment the process was last executed with; "<unset>" when it has none.
-std::string ExecutedWith(pid_t pid, const std::string& name) {
-  const std::string all = xvfbprogram::ReadText("/proc/" + std::to_string(pid) + "/environ");
-  for (std::size_t at = 0; at < all.size();) {
-    const std::size_t end = all.find('\0', at);
-    const std::string entry = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
-    if (end == std::string::npos) break;
-    at = end + 1;
-  }
-  return "<unset>";
-}
-
 struct Tunables {
   const char* name;
   const char* given;      // the caller's GLIBC_TUNABLES, or null
@@ -86,7 +73,7 @@ TEST_P(ProgramProcess, KeepsItsNameAndTheCallersSettingsAndEndsAShowWithStatusZe
   EXPECT_EQ("Velmora", ProcessName(pid));
   const std::string expected =
       KernelGivesHugePages() ? GetParam().restarted : (GetParam().given ? GetParam().given : "<unset>");
-  EXPECT_EQ(expected, ExecutedWith(pid, "GLIBC_TUNABLES"));
+  EXPECT_EQ(expected, xvfbprogram::ExecutedWith(pid, "GLIBC_TUNABLES"));
   EXPECT_EQ(0, session.Run("pgrep -x Velmora | grep -qx " + std::to_string(pid))) << "pgrep -x Velmora finds it";
 
   // A polite kill closes the show as the close command does; nothing was changed, so nothing is

@@ -23,19 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A variable of the environment the process was last executed with; "" when it has none.
-std::string ExecutedWith(pid_t pid, const std::string& name) {
-  const std::string all = xvfbprogram::ReadText("/proc/" + std::to_string(pid) + "/environ");
-  for (std::size_t at = 0; at < all.size();) {
-    std::size_t end = all.find('\0', at);
-    if (end == std::string::npos) end = all.size();
-    const std::string entry = all.substr(at, end - at);
-    if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
-    at = end + 1;
-  }
-  return "";
-}
-
 // Whether the process is there and not yet ended (a zombie has ended).
 bool Alive(pid_t pid) {
   const std::vector<std::string> fields = xvfbprogram::StatFields("/proc/" + std::to_string(pid) + "/stat");
@@ -108,9 +95,9 @@ TEST_P(RunScript, WithoutADisplayEndsWithStatusZeroAndLeavesNothingRunning) {
   // The script becomes the program, on a display it started.
   std::string display, authority;
   ASSERT_TRUE(testsupport::WaitUntil([&] {
-    display = ExecutedWith(pid, "DISPLAY");
-    authority = ExecutedWith(pid, "XAUTHORITY");
-    return !display.empty() || !script.Running();
+    display = xvfbprogram::ExecutedWith(pid, "DISPLAY");
+    authority = xvfbprogram::ExecutedWith(pid, "XAUTHORITY");
+    return display != "<unset>" || !script.Running();
   })) << "the program never started on a display\n" << output();
   ASSERT_TRUE(script.Running()) << output();
   const std::string on = "DISPLAY='" + display + "' XAUTHORITY='" + authority + "' ";

@@ -292,6 +292,19 @@ inline std::vector<std::string> StatFields(const std::filesystem::path& stat) {
   return fields;
 }
 
+// A variable of the environment the process was last executed with; "<unset>" when it has none.
+inline std::string ExecutedWith(pid_t pid, const std::string& name) {
+  const std::string all = ReadText("/proc/" + std::to_string(pid) + "/environ");
+  for (std::size_t at = 0; at < all.size();) {
+    const std::size_t end = all.find('\0', at);
+    const std::string entry = all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    if (entry.rfind(name + "=", 0) == 0) return entry.substr(name.size() + 1);
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  return "<unset>";
+}
+
 // CPU time (user + system) of a process in seconds, from /proc.
 inline double CpuSeconds(pid_t pid) {
   const std::vector<std::string> fields = StatFields("/proc/" + std::to_string(pid) + "/stat");
